@@ -1,0 +1,29 @@
+# Common settings of the project's own targets.
+function(tomarel_target_defaults target)
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_FOREACH QT_USE_QSTRINGBUILDER)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+endfunction()
+
+# One static library per folder of src/, from every .cpp file there.
+function(tomarel_library name)
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${_sources})
+  tomarel_target_defaults(${name})
+endfunction()
+
+# One test executable per tests/<folder>/test_*.cpp, linked with the libraries given.
+function(tomarel_tests folder)
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  foreach(_src ${_tests})
+    get_filename_component(_name ${_src} NAME_WE)
+    set(_exe ${folder}_${_name})
+    add_executable(${_exe} ${_src})
+    tomarel_target_defaults(${_exe})
+    target_link_libraries(${_exe} PRIVATE tomarel_testmain ${ARGN})
+    add_test(NAME ${folder}.${_name} COMMAND ${_exe})
+    set_tests_properties(${folder}.${_name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+      TIMEOUT 600)
+  endforeach()
+endfunction()

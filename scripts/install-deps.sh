@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package Tomarel needs to build, run and test.
+# Idempotent: when everything is present it only checks and returns.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-translations-l10n libqt6sql6-sqlite
+  libgl-dev
+  libxml2-dev libjpeg62-turbo-dev libzip-dev libcurl4-openssl-dev
+  libzint-dev mdbtools mdbtools-dev libglib2.0-dev
+  libreoffice-dev libreoffice-calc-nogui
+  libgtest-dev libgmock-dev
+  python3-pyftpdlib zbar-tools poppler-utils xvfb xauth sqlite3
+  fonts-dejavu-core locales
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,85 @@
+#include "platform/scripted_dialogs.h"
+
+namespace tomarel::platform {
+
+void ScriptedDialogs::inform(const QString& text, const QString& caption)
+{
+    shown.append({Kind::Inform, caption, text});
+}
+
+void ScriptedDialogs::warn(const QString& text, const QString& caption)
+{
+    shown.append({Kind::Warn, caption, text});
+}
+
+void ScriptedDialogs::error(const QString& text, const QString& caption)
+{
+    shown.append({Kind::Error, caption, text});
+}
+
+Answer ScriptedDialogs::ask(const QString& text, const QString& caption, AskButtons)
+{
+    shown.append({Kind::Ask, caption, text});
+    if (answers.empty())
+        return defaultAnswer;
+    const Answer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+static QString takeName(std::deque<QString>& q)
+{
+    if (q.empty())
+        return {};
+    QString s = q.front();
+    q.pop_front();
+    return s;
+}
+
+QString ScriptedDialogs::openFileName(const QString& caption, const QString&, const QString&)
+{
+    shown.append({Kind::OpenFile, caption, {}});
+    return takeName(fileNames);
+}
+
+QString ScriptedDialogs::saveFileName(const QString& caption, const QString&, const QString&, const QString&)
+{
+    shown.append({Kind::SaveFile, caption, {}});
+    return takeName(fileNames);
+}
+
+QString ScriptedDialogs::folderName(const QString& caption, const QString&)
+{
+    shown.append({Kind::Folder, caption, {}});
+    return takeName(fileNames);
+}
+
+std::optional<QString> ScriptedDialogs::inputLine(const QString& caption, const QString& prompt, const QString&)
+{
+    shown.append({Kind::Input, caption, prompt});
+    std::optional<QString> v;
+    if (!inputs.empty()) {
+        v.swap(inputs.front());
+        inputs.pop_front();
+    }
+    return v;
+}
+
+QStringList ScriptedDialogs::texts(Kind kind) const
+{
+    QStringList out;
+    for (const auto& s : shown)
+        if (s.kind == kind)
+            out << s.text;
+    return out;
+}
+
+QStringList ScriptedDialogs::allTexts() const
+{
+    QStringList out;
+    for (const auto& s : shown)
+        out << s.text;
+    return out;
+}
+
+} // namespace tomarel::platform

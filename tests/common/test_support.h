@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace tomarel::test {
+
+// Folder of the project's own fixtures (tests/data).
+QString dataPath(const QString& relative = {});
+// Folder of the outside sample files; empty when it is not there.
+QString corpusPath(const QString& relative = {});
+// A fresh folder removed at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace tomarel::test
+
+// Skips the current test when the outside sample folder is absent.
+#define TOMAREL_REQUIRE_CORPUS(rel)                                                      \
+    do {                                                                                 \
+        if (::tomarel::test::corpusPath(rel).isEmpty())                                  \
+            GTEST_SKIP() << "corpus file not present: " << QString(rel).toStdString(); \
+    } while (0)

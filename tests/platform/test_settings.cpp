@@ -1,0 +1,123 @@
+#include "common/test_support.h"
+#include "platform/codepage.h"
+#include "platform/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace tomarel::platform;
+using tomarel::test::TempDir;
+
+namespace {
+
+void writeRaw(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readRaw(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(Settings, MissingFileGivesDefaults)
+{
+    TempDir dir;
+    SettingsStore s(dir.file("tomarel.ini"));
+    EXPECT_EQ(s.ReadParamStr(param::PageTopMargin, param::DefaultPageTopMargin), "21.9");
+    EXPECT_EQ(s.ReadParamInt(param::ONIXType, 7), 7);
+    EXPECT_TRUE(s.ReadParamBool(param::GroupByZone, true));
+    EXPECT_FALSE(QFile::exists(dir.file("tomarel.ini")));
+}
+
+TEST(Settings, CyrillicRoundTripIsWindows1251OnDisk)
+{
+    TempDir dir;
+    const QString path = dir.file("tomarel.ini");
+    SettingsStore s(path);
+    s.WriteParamStr(param::INN, QStringLiteral("Издательство «Ёлка»"));
+    s.WriteParamBool(param::NonStopPriceError, false);
+    s.WriteParamBool(param::PrintAgeCategory, true);
+    s.WriteParamInt(param::ModificNo, 18);
+
+    EXPECT_EQ(s.ReadParamStr(param::INN, {}), QStringLiteral("Издательство «Ёлка»"));
+    EXPECT_FALSE(s.ReadParamBool(param::NonStopPriceError, true));
+    EXPECT_TRUE(s.ReadParamBool(param::PrintAgeCategory, false));
+    EXPECT_EQ(s.ReadParamInt(param::ModificNo, 0), 18);
+
+    const QByteArray raw = readRaw(path);
+    EXPECT_TRUE(raw.startsWith("[Params]\r\n"));
+    EXPECT_TRUE(raw.contains("NonStopPriceError=0\r\n"));
+    EXPECT_TRUE(raw.contains("PrintAgeCategory=1\r\n"));
+    EXPECT_TRUE(raw.contains(toCp1251(QStringLiteral("INN=Издательство «Ёлка»"))));
+    EXPECT_FALSE(raw.contains(QStringLiteral("Ёлка").toUtf8()));
+}
+
+TEST(Settings, RewriteKeepsOtherSectionsAndKeys)
+{
+    TempDir dir;
+    const QString path = dir.file("tomarel.ini");
+    writeRaw(path, "; comment\r\n[fmTomarelMain]\r\nLeft=10\r\n\r\n[Params]\r\nonixtype=1\r\nINN=7701\r\n");
+    SettingsStore s(path);
+    EXPECT_EQ(s.ReadParamInt(param::ONIXType, 0), 1); // keys compare without case
+    s.WriteParamInt(param::ONIXType, 0);
+    s.writeInt(QStringLiteral("fmTomarelMain"), QStringLiteral("Top"), 20);
+    EXPECT_EQ(s.readInt(QStringLiteral("fmTomarelMain"), QStringLiteral("Left"), -1), 10);
+    EXPECT_EQ(s.readInt(QStringLiteral("fmTomarelMain"), QStringLiteral("Top"), -1), 20);
+    EXPECT_EQ(s.ReadParamInt(param::ONIXType, 5), 0);
+    EXPECT_EQ(s.ReadParamStr(param::INN, {}), "7701");
+    EXPECT_TRUE(readRaw(path).startsWith("; comment\r\n"));
+}
+
+TEST(Settings, BadContentGivesDefaults)
+{
+    struct Case {
+        QByteArray content;
+        int expectedInt;
+        bool expectedBool;
+    };
+    const Case cases[] = {
+        {"[Params]\nONIXType=abc\nGroupByZone=yes\n", 3, true},
+        {"[Params\nONIXType=1\n", 3, true},               // broken section line
+        {"\xff\xfe\x00\x01garbage=\x98\x98\n", 3, true},  // not windows-1251 text
+        {"[Params]\r\nONIXType=2\r\nGroupByZone=5\r\n", 2, true}, // any non-zero integer is true
+        {"[Params]\nONIXType= 1 \nGroupByZone=0\n", 1, false},
+        {"[Params]\n=1\nONIXType\n", 3, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeRaw(dir.file("x.ini"), c.content);
+        SettingsStore s(dir.file("x.ini"));
+        EXPECT_EQ(s.ReadParamInt(param::ONIXType, 3), c.expectedInt) << c.content.constData();
+        EXPECT_EQ(s.ReadParamBool(param::GroupByZone, true), c.expectedBool) << c.content.constData();
+    }
+}
+
+TEST(Settings, FailedWriteLeavesFileIntact)
+{
+    TempDir dir;
+    const QString path = dir.file("sub/tomarel.ini");
+    SettingsStore s(path);
+    s.WriteParamStr(param::INN, "1234567890");
+    const QByteArray before = readRaw(path);
+    // A folder where the file should be: the write fails, nothing is damaged.
+    SettingsStore broken(dir.path());
+    broken.WriteParamStr(param::INN, "x");
+    EXPECT_FALSE(broken.lastWriteOk());
+    EXPECT_EQ(readRaw(path), before);
+}
+
+TEST(Settings, OwnerInnFallbackFromParentDataIni)
+{
+    TempDir dir;
+    QDir(dir.path()).mkdir("work");
+    EXPECT_TRUE(SettingsStore::ownerInnFallback(dir.file("work")).isEmpty());
+    writeRaw(dir.file("data.ini"), "[owner]\r\ninn=7812014560\r\n");
+    EXPECT_EQ(SettingsStore::ownerInnFallback(dir.file("work")), "7812014560");
+}
