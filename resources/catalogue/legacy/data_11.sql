@@ -1,0 +1,1 @@
+-- Reference rows of a level-11 catalogue.

@@ -1,0 +1,1 @@
+-- Reference rows of a level-13 catalogue.
