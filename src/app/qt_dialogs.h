@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QPointer>
+
+class QCoreApplication;
+class QWidget;
+
+namespace tomarel::app {
+
+// Button texts of the system's boxes.
+inline const QString kButtonYes = QStringLiteral("Да");
+inline const QString kButtonNo = QStringLiteral("Нет");
+inline const QString kButtonCancel = QStringLiteral("Отмена");
+inline const QString kButtonOk = QStringLiteral("OK");
+
+// The real boxes: QMessageBox, QFileDialog, QInputDialog, modal to the
+// window given (or to the application when there is none).
+class QtDialogs : public platform::Dialogs {
+public:
+    explicit QtDialogs(QWidget* parent = nullptr);
+
+    void setParent(QWidget* parent) { m_parent = parent; }
+    QWidget* parent() const { return m_parent; }
+
+    void inform(const QString& text, const QString& caption = platform::kCaptionInfo) override;
+    void warn(const QString& text, const QString& caption = platform::kCaptionWarning) override;
+    void error(const QString& text, const QString& caption = platform::kCaptionError) override;
+    platform::Answer ask(const QString& text, const QString& caption = platform::kCaptionQuestion,
+                         platform::AskButtons buttons = platform::AskButtons::YesNoCancel) override;
+    QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    QString saveFileName(const QString& caption, const QString& folder, const QString& filter,
+                         const QString& suggestedName = {}) override;
+    QString folderName(const QString& caption, const QString& folder) override;
+    std::optional<QString> inputLine(const QString& caption, const QString& prompt,
+                                     const QString& value = {}) override;
+
+    // A filter in the "Description|*.a;*.b|..." form becomes Qt's
+    // "Description (*.a *.b);;..."; a Qt filter passes unchanged.
+    static QString toQtFilter(const QString& filter);
+
+private:
+    QPointer<QWidget> m_parent;
+};
+
+// Installs Qt's own Russian texts (qtbase_ru.qm) into the application; false
+// when the translation file is not installed.
+bool InstallQtTranslations(QCoreApplication& app);
+
+} // namespace tomarel::app
