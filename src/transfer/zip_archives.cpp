@@ -1,0 +1,512 @@
+#include "transfer/zip_archives.h"
+
+#include "platform/error.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStorageInfo>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <iconv.h>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <system_error>
+#include <vector>
+#include <zip.h>
+
+namespace fs = std::filesystem;
+
+namespace tomarel::transfer {
+
+namespace {
+
+struct ZipCloser {
+    void operator()(zip_t* za) const { zip_discard(za); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+
+struct ZipFileCloser {
+    void operator()(zip_file_t* zf) const { zip_fclose(zf); }
+};
+using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+fs::path toPath(const QString& name)
+{
+    return fs::path(QFile::encodeName(name).toStdString());
+}
+
+QString fromPath(const fs::path& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
+
+// Russian Windows archivers store names in the OEM code page without the
+// language-encoding flag; every byte of it is defined, so nothing is lost.
+QString fromCp866(const QByteArray& bytes)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP866");
+    if (cd == iconv_t(-1))
+        return QString::fromLatin1(bytes);
+    QByteArray in = bytes;
+    QByteArray out(in.size() * 4 + 4, '\0');
+    char* inPtr = in.data();
+    size_t inLeft = size_t(in.size());
+    char* outPtr = out.data();
+    size_t outLeft = size_t(out.size());
+    const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (rc == size_t(-1))
+        return QString::fromLatin1(bytes);
+    out.truncate(out.size() - int(outLeft));
+    return QString::fromUtf8(out);
+}
+
+// A name flagged as UTF-8 is valid UTF-8; an unflagged one that is valid UTF-8
+// comes from a modern tool that left the flag out; anything else is CP866.
+QString decodeEntryName(const QByteArray& raw)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString name = utf8(raw);
+    if (!utf8.hasError())
+        return name;
+    return fromCp866(raw);
+}
+
+QByteArray rawName(zip_t* za, zip_uint64_t index)
+{
+    const char* name = zip_get_name(za, index, ZIP_FL_ENC_RAW);
+    return name ? QByteArray(name) : QByteArray();
+}
+
+// The entry's path below the target folder as components, or nothing when it
+// would lead out of it. Backslashes count as separators: old Windows tools
+// write them, and "..\\x" must not slip through as a plain name.
+std::optional<QStringList> safeComponents(QString name)
+{
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter())
+        return std::nullopt;
+    QStringList parts;
+    for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String(".."))
+            return std::nullopt;
+        parts << part;
+    }
+    return parts;
+}
+
+// Whether a link at `linkParts` pointing to `target` stays inside the folder.
+bool linkStaysInside(QStringList linkParts, QString target)
+{
+    target.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (target.isEmpty() || target.startsWith(QLatin1Char('/')))
+        return false;
+    if (target.size() >= 2 && target.at(1) == QLatin1Char(':') && target.at(0).isLetter())
+        return false;
+    linkParts.removeLast();
+    for (const QString& part : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (linkParts.isEmpty())
+                return false;
+            linkParts.removeLast();
+        } else {
+            linkParts << part;
+        }
+    }
+    return true;
+}
+
+enum class EntryKind { File, Folder, Link };
+
+struct Entry {
+    zip_uint64_t index = 0;
+    QString name;
+    QStringList parts;
+    EntryKind kind = EntryKind::File;
+    zip_uint64_t size = 0;
+    time_t mtime = 0;
+    bool hasMtime = false;
+};
+
+EntryKind entryKind(zip_t* za, zip_uint64_t index, const QByteArray& raw)
+{
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) == 0
+        && opsys == ZIP_OPSYS_UNIX) {
+        const mode_t mode = mode_t(attributes >> 16);
+        if (S_ISLNK(mode))
+            return EntryKind::Link;
+        if (S_ISDIR(mode))
+            return EntryKind::Folder;
+    }
+    if (raw.endsWith('/') || raw.endsWith('\\'))
+        return EntryKind::Folder;
+    return EntryKind::File;
+}
+
+// A link's data is its target; anything long is not a real link.
+std::optional<QString> readLinkTarget(zip_t* za, zip_uint64_t index)
+{
+    ZipFileHandle file(zip_fopen_index(za, index, 0));
+    if (!file)
+        return std::nullopt;
+    QByteArray target(4097, '\0');
+    const zip_int64_t n = zip_fread(file.get(), target.data(), zip_uint64_t(target.size()));
+    if (n < 0 || n >= target.size())
+        return std::nullopt;
+    target.truncate(int(n));
+    return decodeEntryName(target);
+}
+
+UnzipOutcome fail(UnzipStatus status, const QString& entry = {})
+{
+    return UnzipOutcome{status, entry};
+}
+
+// Undoes an unfinished unpack: the temporary files and the folders it made.
+struct Rollback {
+    std::vector<fs::path> temporaries;
+    std::vector<fs::path> createdFolders;
+    bool committed = false;
+
+    ~Rollback()
+    {
+        if (committed)
+            return;
+        std::error_code ec;
+        for (const fs::path& temp : temporaries)
+            fs::remove(temp, ec);
+        for (auto it = createdFolders.rbegin(); it != createdFolders.rend(); ++it)
+            fs::remove(*it, ec); // only removes a folder that is empty
+    }
+};
+
+// Walks down from the root, creating what is missing. A link already lying
+// in the folder is never followed: it might lead anywhere.
+std::optional<UnzipStatus> ensureFolder(const fs::path& root, const QStringList& parts,
+                                        Rollback& rollback)
+{
+    fs::path current = root;
+    for (const QString& part : parts) {
+        current /= toPath(part);
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(current, ec);
+        if (status.type() == fs::file_type::not_found) {
+            if (!fs::create_directory(current, ec) || ec)
+                return UnzipStatus::WriteFailed;
+            rollback.createdFolders.push_back(current);
+        } else if (status.type() == fs::file_type::symlink) {
+            return UnzipStatus::UnsafeName;
+        } else if (status.type() != fs::file_type::directory) {
+            return UnzipStatus::WriteFailed;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool ArchiveFiles(const QString& archive, const QStringList& files)
+{
+    if (archive.trimmed().isEmpty() || files.isEmpty())
+        return true;
+
+    int error = 0;
+    ZipHandle za(zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE, &error));
+    if (!za)
+        return false;
+
+    // Match existing entries by their decoded names, so that an entry an old
+    // tool stored in CP866 is replaced, not doubled.
+    QHash<QString, zip_uint64_t> existing;
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+        existing.insert(decodeEntryName(rawName(za.get(), zip_uint64_t(i))), zip_uint64_t(i));
+
+    for (const QString& file : files) {
+        const QString bareName = QFileInfo(file).fileName();
+        const QByteArray utf8Name = bareName.toUtf8();
+        zip_source_t* source =
+            zip_source_file_create(QFile::encodeName(file).constData(), 0, -1, nullptr);
+        if (!source)
+            return false;
+        const auto found = existing.constFind(bareName);
+        if (found != existing.constEnd()) {
+            if (zip_file_replace(za.get(), *found, source, 0) != 0) {
+                zip_source_free(source);
+                return false;
+            }
+            if (rawName(za.get(), *found) != utf8Name
+                && zip_file_rename(za.get(), *found, utf8Name.constData(), ZIP_FL_ENC_UTF_8) != 0)
+                return false;
+        } else {
+            const zip_int64_t index = zip_file_add(za.get(), utf8Name.constData(), source,
+                                                   ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            if (index < 0) {
+                zip_source_free(source);
+                return false;
+            }
+            existing.insert(bareName, zip_uint64_t(index));
+        }
+    }
+
+    // libzip writes a temporary file and renames it over the archive, so a
+    // failed write leaves the old archive untouched.
+    if (zip_close(za.get()) != 0)
+        return false;
+    za.release();
+    return true;
+}
+
+bool ZipFolderFiles(const QString& archive, const QString& folder)
+{
+    CheckZipLibrary();
+
+    const fs::path archivePath = fs::absolute(toPath(archive)).lexically_normal();
+    QStringList files;
+    std::error_code ec;
+    for (fs::directory_iterator it(toPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeEc;
+        if (it->symlink_status(typeEc).type() != fs::file_type::regular)
+            continue;
+        const fs::path file = fs::absolute(it->path()).lexically_normal();
+        if (file == archivePath)
+            continue; // an archive inside the folder must not swallow itself
+        files << fromPath(file);
+    }
+
+    if (!ArchiveFiles(archive, files))
+        return false;
+    return QFileInfo::exists(archive);
+}
+
+UnzipOutcome UnzipArchiveChecked(const QString& archive, const QString& folder,
+                                 const UnzipLimits& limits)
+{
+    const QFileInfo archiveInfo(archive);
+    if (!archiveInfo.isFile())
+        return fail(UnzipStatus::CannotOpen);
+    int error = 0;
+    ZipHandle za(zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error));
+    if (!za)
+        return fail(UnzipStatus::CannotOpen);
+
+    // Every entry is judged before anything is written.
+    std::vector<Entry> entries;
+    QSet<QString> filePaths;
+    QSet<QString> folderPaths;
+    quint64 totalSize = 0;
+    quint64 totalPacked = 0;
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    if (count < 0)
+        return fail(UnzipStatus::CannotOpen);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        Entry entry;
+        entry.index = zip_uint64_t(i);
+        const QByteArray raw = rawName(za.get(), entry.index);
+        entry.name = decodeEntryName(raw);
+        const std::optional<QStringList> parts = safeComponents(entry.name);
+        if (!parts)
+            return fail(UnzipStatus::UnsafeName, entry.name);
+        entry.parts = *parts;
+        entry.kind = entryKind(za.get(), entry.index, raw);
+
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za.get(), entry.index, 0, &st) != 0)
+            return fail(UnzipStatus::Corrupt, entry.name);
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+            return fail(UnzipStatus::Corrupt, entry.name);
+        entry.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        const zip_uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+        if (st.valid & ZIP_STAT_MTIME) {
+            entry.mtime = st.mtime;
+            entry.hasMtime = true;
+        }
+
+        if (entry.kind == EntryKind::Link) {
+            const std::optional<QString> target = readLinkTarget(za.get(), entry.index);
+            if (entry.parts.isEmpty() || !target || !linkStaysInside(entry.parts, *target))
+                return fail(UnzipStatus::UnsafeName, entry.name);
+            continue; // links inside are not made: a later entry could write through one
+        }
+        if (entry.parts.isEmpty()) {
+            if (entry.kind == EntryKind::Folder)
+                continue; // "./" is the target folder itself
+            return fail(UnzipStatus::UnsafeName, entry.name);
+        }
+
+        if (entry.kind == EntryKind::File) {
+            if (entry.size > limits.ratioFloor && entry.size / qMax<zip_uint64_t>(packed, 1) > limits.maxRatio)
+                return fail(UnzipStatus::TooLarge, entry.name);
+            totalSize += entry.size;
+            totalPacked += packed;
+            if (totalSize > limits.maxTotalSize)
+                return fail(UnzipStatus::TooLarge, entry.name);
+        }
+
+        const QString path = entry.parts.join(QLatin1Char('/'));
+        for (int n = 1; n < entry.parts.size(); ++n)
+            folderPaths.insert(QStringList(entry.parts.mid(0, n)).join(QLatin1Char('/')));
+        if (entry.kind == EntryKind::Folder)
+            folderPaths.insert(path);
+        else
+            filePaths.insert(path);
+        entries.push_back(entry);
+    }
+    // Entries sharing their packed data (the overlapping kind of zip bomb)
+    // claim more packed bytes than the archive holds.
+    if (totalPacked > quint64(archiveInfo.size()))
+        return fail(UnzipStatus::TooLarge);
+    for (const QString& path : std::as_const(filePaths)) {
+        if (folderPaths.contains(path))
+            return fail(UnzipStatus::Corrupt, path);
+    }
+
+    if (!QDir().mkpath(folder))
+        return fail(UnzipStatus::WriteFailed);
+    std::error_code ec;
+    const fs::path root = fs::canonical(toPath(folder), ec);
+    if (ec)
+        return fail(UnzipStatus::WriteFailed);
+    const QStorageInfo storage(fromPath(root));
+    if (storage.isValid() && storage.bytesAvailable() >= 0
+        && totalSize > quint64(storage.bytesAvailable()))
+        return fail(UnzipStatus::TooLarge);
+
+    Rollback rollback;
+    std::vector<std::pair<fs::path, fs::path>> renames; // temporary → final
+    std::vector<char> buffer(1 << 16);
+    for (const Entry& entry : entries) {
+        const QStringList folderParts =
+            entry.kind == EntryKind::Folder ? entry.parts : entry.parts.mid(0, entry.parts.size() - 1);
+        if (const auto status = ensureFolder(root, folderParts, rollback))
+            return fail(*status, entry.name);
+        if (entry.kind == EntryKind::Folder)
+            continue;
+
+        fs::path parent = root;
+        for (const QString& part : folderParts)
+            parent /= toPath(part);
+        const fs::path target = parent / toPath(entry.parts.last());
+        if (fs::symlink_status(target, ec).type() == fs::file_type::directory)
+            return fail(UnzipStatus::WriteFailed, entry.name);
+
+        QTemporaryFile temp(fromPath(parent / ".tomarel-unzip-XXXXXX"));
+        temp.setAutoRemove(false);
+        if (!temp.open())
+            return fail(UnzipStatus::WriteFailed, entry.name);
+        rollback.temporaries.push_back(toPath(temp.fileName()));
+
+        ZipFileHandle file(zip_fopen_index(za.get(), entry.index, 0));
+        if (!file)
+            return fail(UnzipStatus::Corrupt, entry.name);
+        // The stated size has passed the limits; the real bytes must not pass it.
+        quint64 written = 0;
+        for (;;) {
+            const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
+            if (n < 0)
+                return fail(UnzipStatus::Corrupt, entry.name);
+            if (n == 0)
+                break;
+            written += quint64(n);
+            if (written > entry.size)
+                return fail(UnzipStatus::TooLarge, entry.name);
+            if (temp.write(buffer.data(), n) != n)
+                return fail(UnzipStatus::WriteFailed, entry.name);
+        }
+        if (zip_fclose(file.release()) != 0 || written != entry.size)
+            return fail(UnzipStatus::Corrupt, entry.name);
+        if (!temp.flush())
+            return fail(UnzipStatus::WriteFailed, entry.name);
+        if (entry.hasMtime)
+            temp.setFileTime(QDateTime::fromSecsSinceEpoch(entry.mtime),
+                             QFileDevice::FileModificationTime);
+        temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                            | QFileDevice::ReadUser | QFileDevice::WriteUser
+                            | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        temp.close();
+        if (temp.error() != QFileDevice::NoError)
+            return fail(UnzipStatus::WriteFailed, entry.name);
+        renames.emplace_back(toPath(temp.fileName()), target);
+    }
+
+    // rename() replaces a file or a link of the final name itself and never
+    // writes through a link.
+    for (const auto& [temp, target] : renames) {
+        fs::rename(temp, target, ec);
+        if (ec)
+            return fail(UnzipStatus::WriteFailed, fromPath(target.filename()));
+    }
+    rollback.committed = true;
+    return {};
+}
+
+bool UnzipArchive(const QString& archive, const QString& folder)
+{
+    CheckUnzipLibrary();
+    return UnzipArchiveChecked(archive, folder).ok();
+}
+
+namespace {
+
+std::optional<QList<int>> parseVersion(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() > 4)
+        return std::nullopt;
+    QList<int> numbers;
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part.size() > 6)
+            return std::nullopt;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return std::nullopt;
+        }
+        numbers << part.toInt();
+    }
+    return numbers;
+}
+
+QString builtVersion()
+{
+    return QStringLiteral("%1.%2").arg(LIBZIP_VERSION_MAJOR).arg(LIBZIP_VERSION_MINOR);
+}
+
+} // namespace
+
+void CheckLibraryVersion(const QString& libraryFile, const char* version, const QString& minimum)
+{
+    if (!version || !*version)
+        throw platform::TomarelError(kMsgLibraryNotFound.arg(libraryFile));
+    const auto found = parseVersion(QString::fromLatin1(version));
+    const auto needed = parseVersion(minimum);
+    if (!found || !needed || found->front() != needed->front() || *found < *needed)
+        throw platform::TomarelError(kMsgLibraryWrongVersion.arg(libraryFile));
+}
+
+void CheckZipLibrary()
+{
+    CheckLibraryVersion(kZipLibraryFile, zip_libzip_version(), builtVersion());
+}
+
+void CheckUnzipLibrary()
+{
+    CheckLibraryVersion(kZipLibraryFile, zip_libzip_version(), builtVersion());
+}
+
+} // namespace tomarel::transfer
