@@ -1,0 +1,122 @@
+#pragma once
+
+#include "onix/xml_document.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tomarel::onix {
+
+// ---- Module-wide state --------------------------------------------------
+
+// Dialect the writers produce: 0 = ONIX 2.1, 1 = ONIX 3.0.
+extern quint8 OnixVersion;
+// Text of the last problem found by a writer or a value check; empty when none.
+extern QString OnixLastError;
+// Called by the writers right after they set OnixLastError; may be empty.
+extern std::function<void()> OnOnixError;
+
+// Puts `text` into OnixLastError and, when it is non-empty and a handler is
+// assigned, calls OnOnixError. What a writer does to report a problem.
+void ReportOnixError(const QString& text);
+
+// ---- Composite helpers --------------------------------------------------
+//
+// "Indexed nodes" of a path P below a node are, for i = 0 .. CountNodes(P)-1,
+// the first match of P followed by "[i]", nulls skipped.
+
+// Appends composite(codeChild = code, valueChild = value) when the value is
+// non-empty; nothing otherwise.
+void AddComposite(TXMLDocument& doc, XmlNode parent, const QString& compositeName,
+                  const QString& codeChild, const QString& code,
+                  const QString& valueChild, const QString& value);
+// First indexed node of `path` whose `keyChild` text equals `keyText` exactly;
+// a node without the key child has an empty key text.
+XmlNode FindWhere(const TXMLDocument& doc, XmlNode node, const QString& path,
+                  const QString& keyChild, const QString& keyText);
+QString ChildTextWhere(const TXMLDocument& doc, XmlNode node, const QString& path,
+                       const QString& resultChild, const QString& keyText,
+                       const QString& keyChild);
+QString ChildTextWhere2(const TXMLDocument& doc, XmlNode node, const QString& path,
+                        const QString& resultChild, const QString& keyText1,
+                        const QString& keyChild1, const QString& keyText2,
+                        const QString& keyChild2);
+// Clears `list`, then adds every non-empty result text of the matching nodes.
+void CollectWhere(const TXMLDocument& doc, XmlNode node, const QString& path,
+                  QStringList& list, const QString& resultChild, const QString& keyText,
+                  const QString& keyChild);
+QString NthChildTextWhere(const TXMLDocument& doc, XmlNode node, const QString& path, int n,
+                          const QString& resultChild, const QString& keyText,
+                          const QString& keyChild);
+XmlNode FindNestedWhere(const TXMLDocument& doc, XmlNode node, const QString& outerPath,
+                        const QString& keyText, const QString& keyChild,
+                        const QString& innerPath);
+QString NestedChildTextWhere(const TXMLDocument& doc, XmlNode node, const QString& outerPath,
+                             const QString& resultChild, const QString& keyText,
+                             const QString& keyChild, const QString& innerPath);
+// The first child `name` of the parent, or a new empty one. A new
+// "SupplyDetail" in ONIX 3.0 gets Supplier(SupplierRole "00") at once.
+XmlNode GetOrAddChild(TXMLDocument& doc, XmlNode parent, const QString& name);
+
+// The indexed nodes of `path` below `node` (see above), in order.
+QList<XmlNode> IndexedNodes(const TXMLDocument& doc, XmlNode node, const QString& path);
+
+// ---- Text helpers -------------------------------------------------------
+
+// "a,,b" → a, "", b; "a," → a; "" → nothing.
+void SplitString(const QString& text, const QString& delimiter, QStringList& list);
+QString ZeroPad(int value, int width);
+// yyyyMMdd, then ("T" in 3.0) HHmm when hour or minute is not zero.
+// Empty for an invalid date-time.
+QString FormatOnixDate(const QDateTime& dateTime);
+QString FormatOnixDate(const QDate& date);
+// The workstation's short date format, else yyyyMMdd from the first eight
+// characters of a text longer than 7. A null date means none. Throws
+// platform::TomarelError when those eight characters are not a date.
+QDate ParseOnixDate(const QString& text);
+// The text as a date in the workstation's short date format; null when it is not one.
+QDate ParseShortDate(const QString& text);
+
+// At least 2 characters, every one but the last a digit.
+bool DigitsBeforeLast(const QString& text);
+// GS1 check digit over the first 12 characters.
+QString Ean13CheckDigit(const QString& text);
+// Computes the check digit into `expected`; true when the 13th character equals it.
+bool CheckDigitMatches(const QString& text, QString& expected);
+QString StripHyphens(const QString& text);
+// Messages for a malformed ISBN, barcode or year; empty when acceptable.
+QString CheckIsbn(const QString& text);
+QString CheckEan13(const QString& text);
+QString CheckYear(const QString& text);
+// ISBN-10 or ISBN-13 (hyphens allowed) as EAN-13; empty when it is neither.
+QString IsbnToEan13(const QString& text);
+
+// Accepts 12,5 and 12.5 under either decimal separator; `def` when neither reads.
+double ParseFloatLenient(const QString& text, double def);
+// Reads the text strictly with the workstation's decimal separator.
+bool ParseLocalFloat(const QString& text, double& value);
+// Shortest general form (up to 15 significant digits), always with ".".
+QString FloatToDotStr(double value);
+// The same with the workstation's decimal separator.
+QString FloatToLocalStr(double value);
+QString MmToCm(const QString& text);
+QString KgToG(const QString& text);
+
+// ---- Value checks by attribute data type --------------------------------
+//
+// True when acceptable; otherwise the message goes into OnixLastError (the
+// handler is not called). An empty value always passes; limit 0 = no limit.
+
+bool CheckStringValue(const QString& value, const QString& name, int limit);
+bool CheckIntegerValue(const QString& value, const QString& name, int limit);
+// On success every "," of `value` becomes "."; pass a copy to keep the original.
+bool CheckRealValue(QString& value, const QString& name, int limit);
+bool CheckRealValue(const QString& value, const QString& name, int limit);
+bool CheckDigitsValue(const QString& value, const QString& name, int limit);
+bool CheckDateValue(const QString& value, const QString& name, int limit);
+
+} // namespace tomarel::onix

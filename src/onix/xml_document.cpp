@@ -1,0 +1,651 @@
+#include "onix/xml_document.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlsave.h>
+
+#include <array>
+#include <cstring>
+
+namespace tomarel::onix {
+namespace {
+
+const char* const kDeclarationEncoding = "windows-1251";
+
+// One step of a path: a name (UTF-8, pointing into the path's bytes) and an
+// optional index.
+struct Step {
+    const char* name = nullptr;
+    int length = 0;
+    int index = -1;
+};
+
+// Paths in this system are short; deeper ones are simply not found.
+constexpr int kMaxSteps = 24;
+
+struct ParsedPath {
+    QByteArray bytes;
+    std::array<Step, kMaxSteps> steps;
+    int count = 0;
+    bool valid = false;
+};
+
+ParsedPath parsePath(const QString& path)
+{
+    ParsedPath p;
+    p.bytes = path.toUtf8();
+    const char* s = p.bytes.constData();
+    const int n = p.bytes.size();
+    int pos = 0;
+    while (pos < n) {
+        if (p.count == kMaxSteps)
+            return p;
+        Step step;
+        step.name = s + pos;
+        while (pos < n && s[pos] != '/' && s[pos] != '[')
+            ++pos;
+        step.length = int(s + pos - step.name);
+        if (step.length == 0)
+            return p;
+        if (pos < n && s[pos] == '[') {
+            ++pos;
+            int value = 0;
+            int digits = 0;
+            while (pos < n && s[pos] >= '0' && s[pos] <= '9') {
+                if (value > 100000000)
+                    return p;
+                value = value * 10 + (s[pos] - '0');
+                ++pos;
+                ++digits;
+            }
+            if (digits == 0 || pos >= n || s[pos] != ']')
+                return p;
+            ++pos;
+            step.index = value;
+        }
+        p.steps[p.count++] = step;
+        if (pos < n) {
+            if (s[pos] != '/')
+                return p;
+            ++pos;
+            if (pos == n)
+                return p; // trailing "/"
+        }
+    }
+    p.valid = p.count > 0;
+    return p;
+}
+
+inline bool nameIs(const xmlNode* node, const Step& step)
+{
+    if (node->type != XML_ELEMENT_NODE || node->name == nullptr)
+        return false;
+    const char* name = reinterpret_cast<const char*>(node->name);
+    return std::strncmp(name, step.name, step.length) == 0 && name[step.length] == '\0';
+}
+
+// The index-th child of `node` named as the step, or null.
+xmlNode* nthChild(xmlNode* node, const Step& step, int index)
+{
+    for (xmlNode* c = node->children; c; c = c->next) {
+        if (nameIs(c, step)) {
+            if (index == 0)
+                return c;
+            --index;
+        }
+    }
+    return nullptr;
+}
+
+// First match in document order of steps[k..] below node.
+xmlNode* firstMatch(xmlNode* node, const ParsedPath& p, int k)
+{
+    const Step& step = p.steps[k];
+    const bool last = k + 1 == p.count;
+    if (step.index >= 0) {
+        xmlNode* c = nthChild(node, step, step.index);
+        if (!c || last)
+            return c;
+        return firstMatch(c, p, k + 1);
+    }
+    for (xmlNode* c = node->children; c; c = c->next) {
+        if (!nameIs(c, step))
+            continue;
+        if (last)
+            return c;
+        if (xmlNode* found = firstMatch(c, p, k + 1))
+            return found;
+    }
+    return nullptr;
+}
+
+template <typename F>
+void forEachMatch(xmlNode* node, const ParsedPath& p, int k, F& f)
+{
+    const Step& step = p.steps[k];
+    const bool last = k + 1 == p.count;
+    if (step.index >= 0) {
+        xmlNode* c = nthChild(node, step, step.index);
+        if (!c)
+            return;
+        if (last)
+            f(c);
+        else
+            forEachMatch(c, p, k + 1, f);
+        return;
+    }
+    for (xmlNode* c = node->children; c; c = c->next) {
+        if (!nameIs(c, step))
+            continue;
+        if (last)
+            f(c);
+        else
+            forEachMatch(c, p, k + 1, f);
+    }
+}
+
+bool isBlank(const xmlChar* s)
+{
+    if (!s)
+        return true;
+    for (; *s; ++s) {
+        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r')
+            return false;
+    }
+    return true;
+}
+
+// Drops whitespace-only text nodes that stand between elements (or alone
+// inside an element that also holds elements).
+void dropBlankText(xmlNode* node)
+{
+    for (xmlNode* c = node->children; c;) {
+        xmlNode* next = c->next;
+        if (c->type == XML_ELEMENT_NODE) {
+            dropBlankText(c);
+        } else if (c->type == XML_TEXT_NODE && isBlank(c->content)) {
+            bool elementSibling = false;
+            for (xmlNode* s = node->children; s; s = s->next) {
+                if (s->type == XML_ELEMENT_NODE) {
+                    elementSibling = true;
+                    break;
+                }
+            }
+            if (elementSibling) {
+                xmlUnlinkNode(c);
+                xmlFreeNode(c);
+            }
+        }
+        c = next;
+    }
+}
+
+// True when the tree holds an entity reference; such a document is refused so
+// that no entity is ever expanded when its text is read.
+bool hasEntityReference(xmlNode* node)
+{
+    for (xmlNode* c = node; c; c = c->next) {
+        if (c->type == XML_ENTITY_REF_NODE || c->type == XML_ENTITY_NODE
+            || c->type == XML_ENTITY_DECL)
+            return true;
+        if (c->type == XML_ELEMENT_NODE && c->children && hasEntityReference(c->children))
+            return true;
+    }
+    return false;
+}
+
+// Set by the entity-declaration hook: refusing at the declaration keeps a
+// "billion laughs" document from costing time or memory at all.
+struct LoadGuard {
+    bool entityDeclared = false;
+};
+
+void refuseEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (ctxt && ctxt->_private)
+        static_cast<LoadGuard*>(ctxt->_private)->entityDeclared = true;
+    xmlStopParser(ctxt);
+}
+
+void silentError(void*, const char*, ...) {}
+void silentStructuredError(void*, xmlErrorPtr) {}
+
+int writeToQIODevice(void* context, const char* buffer, int len)
+{
+    auto* file = static_cast<QIODevice*>(context);
+    return file->write(buffer, len) == len ? len : -1;
+}
+
+int closeNothing(void*) { return 0; }
+
+QByteArray encodingOf(xmlDocPtr doc)
+{
+    if (doc && doc->encoding)
+        return QByteArray(reinterpret_cast<const char*>(doc->encoding));
+    return QByteArray(kDeclarationEncoding);
+}
+
+// Whole-document serialisation into an open device.
+bool saveDocument(xmlDocPtr doc, QIODevice& out)
+{
+    const QByteArray encoding = encodingOf(doc);
+    xmlSaveCtxtPtr ctxt = xmlSaveToIO(writeToQIODevice, closeNothing, &out,
+                                      encoding.constData(), XML_SAVE_AS_XML);
+    if (!ctxt)
+        return false;
+    const long written = xmlSaveDoc(ctxt, doc);
+    const int closed = xmlSaveClose(ctxt);
+    return written >= 0 && closed >= 0;
+}
+
+} // namespace
+
+TXMLDocument::TXMLDocument() { m_doc = xmlNewDoc(BAD_CAST "1.0"); }
+
+TXMLDocument::~TXMLDocument()
+{
+    if (m_doc)
+        xmlFreeDoc(m_doc);
+}
+
+void TXMLDocument::reset(xmlDocPtr doc)
+{
+    if (m_doc)
+        xmlFreeDoc(m_doc);
+    m_doc = doc ? doc : xmlNewDoc(BAD_CAST "1.0");
+}
+
+XmlNode TXMLDocument::NewDocument(const QString& rootName, const QString& attributeText)
+{
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<")
+                         + rootName + QLatin1Char(' ') + attributeText + QStringLiteral(">\r\n</")
+                         + rootName + QLatin1Char('>');
+    // The text is Unicode here; parse it as UTF-8 but keep the declared
+    // encoding for saving.
+    const QByteArray bytes = text.toUtf8();
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt)
+        return nullptr;
+    LoadGuard guard;
+    ctxt->_private = &guard;
+    ctxt->sax->entityDecl = refuseEntityDecl;
+    ctxt->sax->error = silentError;
+    ctxt->sax->warning = silentError;
+    ctxt->sax->serror = silentStructuredError;
+    ctxt->vctxt.error = silentError;
+    ctxt->vctxt.warning = silentError;
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), bytes.size(), nullptr, "UTF-8",
+                                      XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+    const bool ok = doc && ctxt->wellFormed && !guard.entityDeclared;
+    xmlFreeParserCtxt(ctxt);
+    if (!ok) {
+        if (doc)
+            xmlFreeDoc(doc);
+        return nullptr;
+    }
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (!root || hasEntityReference(doc->children)) {
+        xmlFreeDoc(doc);
+        return nullptr;
+    }
+    // The CR LF inside the root is layout, not content.
+    for (xmlNode* c = root->children; c;) {
+        xmlNode* next = c->next;
+        if (c->type == XML_TEXT_NODE && isBlank(c->content)) {
+            xmlUnlinkNode(c);
+            xmlFreeNode(c);
+        }
+        c = next;
+    }
+    if (doc->encoding)
+        xmlFree(const_cast<xmlChar*>(doc->encoding));
+    doc->encoding = xmlStrdup(BAD_CAST kDeclarationEncoding);
+    reset(doc);
+    return root;
+}
+
+bool TXMLDocument::LoadFromFile(const QString& fileName, bool validate)
+{
+    reset(nullptr);
+    const QFileInfo info(fileName);
+    if (fileName.isEmpty() || !info.isFile())
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt)
+        return false;
+    LoadGuard guard;
+    ctxt->_private = &guard;
+    ctxt->sax->entityDecl = refuseEntityDecl;
+    ctxt->sax->error = silentError;
+    ctxt->sax->warning = silentError;
+    ctxt->sax->serror = silentStructuredError;
+    ctxt->vctxt.error = silentError;
+    ctxt->vctxt.warning = silentError;
+    // Validation would need the DTD loaded from outside; it is never used
+    // and never done, the flag only records the caller's wish.
+    Q_UNUSED(validate);
+    const QByteArray url = QFile::encodeName(info.absoluteFilePath());
+    xmlDocPtr doc = xmlCtxtReadFd(ctxt, file.handle(), url.constData(), nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA);
+    const bool ok = doc && ctxt->wellFormed && !guard.entityDeclared;
+    xmlFreeParserCtxt(ctxt);
+    if (!ok) {
+        if (doc)
+            xmlFreeDoc(doc);
+        return false;
+    }
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (!root || hasEntityReference(doc->children)) {
+        xmlFreeDoc(doc);
+        return false;
+    }
+    dropBlankText(root);
+    reset(doc);
+    return true;
+}
+
+bool TXMLDocument::SaveToFile(const QString& fileName) const
+{
+    if (!m_doc || fileName.isEmpty())
+        return false;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!saveDocument(m_doc, file)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+XmlNode TXMLDocument::AddElement(XmlNode parent, const QString& name, const QString& text,
+                                 const QStringList& attributes)
+{
+    if (!parent || !m_doc)
+        return nullptr;
+    const QByteArray n = name.toUtf8();
+    if (n.isEmpty() || xmlValidateNCName(BAD_CAST n.constData(), 0) != 0)
+        return nullptr;
+    xmlNode* element = xmlNewDocNode(m_doc, nullptr, BAD_CAST n.constData(), nullptr);
+    if (!element)
+        return nullptr;
+    xmlAddChild(parent, element);
+    const QByteArray t = text.toUtf8();
+    xmlNode* textNode = xmlNewDocTextLen(m_doc, BAD_CAST t.constData(), t.size());
+    if (textNode) {
+        // Not xmlAddChild: it would merge an empty text away.
+        element->children = element->last = textNode;
+        textNode->parent = element;
+        textNode->doc = m_doc;
+    }
+    for (const QString& line : attributes) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString attrName = (eq < 0 ? line : line.left(eq)).trimmed();
+        const QString attrValue = eq < 0 ? QString() : line.mid(eq + 1);
+        const QByteArray an = attrName.toUtf8();
+        if (an.isEmpty() || xmlValidateQName(BAD_CAST an.constData(), 0) != 0)
+            continue;
+        xmlSetProp(element, BAD_CAST an.constData(), BAD_CAST attrValue.toUtf8().constData());
+    }
+    return element;
+}
+
+XmlNode TXMLDocument::SelectNode(XmlNode node, const QString& path) const
+{
+    if (!node)
+        return nullptr;
+    const ParsedPath p = parsePath(path);
+    if (!p.valid)
+        return nullptr;
+    return firstMatch(node, p, 0);
+}
+
+int TXMLDocument::CountNodes(XmlNode node, const QString& path) const
+{
+    if (!node)
+        return 0;
+    const ParsedPath p = parsePath(path);
+    if (!p.valid)
+        return 0;
+    int count = 0;
+    auto f = [&count](xmlNode*) { ++count; };
+    forEachMatch(node, p, 0, f);
+    return count;
+}
+
+QList<XmlNode> TXMLDocument::SelectNodes(XmlNode node, const QString& path) const
+{
+    QList<XmlNode> result;
+    if (!node)
+        return result;
+    const ParsedPath p = parsePath(path);
+    if (!p.valid)
+        return result;
+    auto f = [&result](xmlNode* n) { result.append(n); };
+    forEachMatch(node, p, 0, f);
+    return result;
+}
+
+XmlNode TXMLDocument::DocSelectNode(const QString& path) const
+{
+    return SelectNode(DocumentNode(), path);
+}
+
+int TXMLDocument::DocCountNodes(const QString& path) const
+{
+    return CountNodes(DocumentNode(), path);
+}
+
+QString TXMLDocument::NodeText(XmlNode node)
+{
+    if (!node)
+        return QString();
+    if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE)
+        return QString::fromUtf8(reinterpret_cast<const char*>(node->content));
+    // The common case: an element holding one text node.
+    xmlNode* c = node->children;
+    if (!c)
+        return QString();
+    if (!c->next && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE))
+        return QString::fromUtf8(reinterpret_cast<const char*>(c->content));
+    QByteArray text;
+    // Iterative walk over text descendants; entity references never occur
+    // in a loaded document.
+    xmlNode* cur = c;
+    while (cur) {
+        if (cur->type == XML_TEXT_NODE || cur->type == XML_CDATA_SECTION_NODE) {
+            if (cur->content)
+                text.append(reinterpret_cast<const char*>(cur->content));
+        } else if (cur->type == XML_ELEMENT_NODE && cur->children) {
+            cur = cur->children;
+            continue;
+        }
+        while (cur && !cur->next) {
+            cur = cur->parent;
+            if (cur == node)
+                cur = nullptr;
+        }
+        if (cur)
+            cur = cur->next;
+    }
+    return QString::fromUtf8(text);
+}
+
+QString TXMLDocument::ChildText(XmlNode node, const QString& path) const
+{
+    return NodeText(SelectNode(node, path));
+}
+
+QString TXMLDocument::DocChildText(const QString& path) const
+{
+    return NodeText(DocSelectNode(path));
+}
+
+XmlNode TXMLDocument::DocumentElement() const
+{
+    return m_doc ? xmlDocGetRootElement(m_doc) : nullptr;
+}
+
+XmlNode TXMLDocument::DocumentNode() const { return reinterpret_cast<XmlNode>(m_doc); }
+
+// ---- Streaming ---------------------------------------------------------
+
+struct TXMLStreamWriter::State {
+    QSaveFile file;
+    xmlSaveCtxtPtr ctxt = nullptr;
+    QByteArray emptyRootTail; // what an empty root is closed with ("/>\n" form)
+    QByteArray endTag;
+    bool childWritten = false;
+    bool failed = false;
+    QByteArray startTag;
+};
+
+TXMLStreamWriter::TXMLStreamWriter(TXMLDocument& document) : m_document(document) {}
+
+TXMLStreamWriter::~TXMLStreamWriter() { Cancel(); }
+
+bool TXMLStreamWriter::isOpen() const { return m_state != nullptr; }
+
+bool TXMLStreamWriter::Open(const QString& fileName)
+{
+    Cancel();
+    xmlDocPtr doc = m_document.handle();
+    xmlNode* root = m_document.DocumentElement();
+    if (!doc || !root || fileName.isEmpty())
+        return false;
+
+    // The prologue and start tag come from the serialiser itself (a shallow
+    // copy of the root), so they match a whole-document save byte for byte.
+    xmlDocPtr shell = xmlCopyDoc(doc, 0);
+    if (!shell)
+        return false;
+    xmlNode* rootCopy = xmlDocCopyNode(root, shell, 2); // attributes and namespaces, no children
+    xmlDocSetRootElement(shell, rootCopy);
+    QByteArray head;
+    xmlChar* mem = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(shell, &mem, &size, encodingOf(doc).constData());
+    xmlFreeDoc(shell);
+    if (!mem)
+        return false;
+    head = QByteArray(reinterpret_cast<const char*>(mem), size);
+    xmlFree(mem);
+    // head ends with "<Root .../>\n"
+    const qsizetype close = head.lastIndexOf("/>");
+    if (close < 0)
+        return false;
+
+    auto state = std::make_unique<State>();
+    state->startTag = head.left(close) + '>';
+    state->emptyRootTail = head.mid(close);
+    state->file.setFileName(fileName);
+    if (!state->file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray name(reinterpret_cast<const char*>(root->name));
+    QByteArray qualified = name;
+    if (root->ns && root->ns->prefix)
+        qualified = QByteArray(reinterpret_cast<const char*>(root->ns->prefix)) + ':' + name;
+    // The end tag goes through the encoder too, as the element name does.
+    state->endTag = "</" + qualified + ">\n";
+    {
+        xmlChar* out = nullptr;
+        int outSize = 0;
+        xmlDocPtr tmp = xmlNewDoc(BAD_CAST "1.0");
+        xmlNode* r = xmlNewDocNode(tmp, nullptr, BAD_CAST qualified.constData(), nullptr);
+        xmlDocSetRootElement(tmp, r);
+        xmlDocDumpMemoryEnc(tmp, &out, &outSize, encodingOf(doc).constData());
+        xmlFreeDoc(tmp);
+        if (out) {
+            QByteArray d(reinterpret_cast<const char*>(out), outSize);
+            xmlFree(out);
+            const qsizetype lt = d.lastIndexOf('<');
+            const qsizetype sl = d.lastIndexOf("/>");
+            if (lt >= 0 && sl > lt)
+                state->endTag = "</" + d.mid(lt + 1, sl - lt - 1) + ">\n";
+        }
+    }
+    m_state = std::move(state);
+    // Nothing goes out yet: an empty root is written differently.
+    for (xmlNode* c = root->children; c;) {
+        xmlNode* next = c->next;
+        if (!WriteNode(c))
+            return false;
+        c = next;
+    }
+    return true;
+}
+
+bool TXMLStreamWriter::WriteNode(XmlNode node)
+{
+    if (!m_state || m_state->failed || !node)
+        return false;
+    xmlNode* root = m_document.DocumentElement();
+    if (node->parent != root)
+        return false;
+    State& s = *m_state;
+    if (!s.childWritten) {
+        if (s.file.write(s.startTag) != s.startTag.size()) {
+            s.failed = true;
+            return false;
+        }
+        s.ctxt = xmlSaveToIO(writeToQIODevice, closeNothing, &s.file,
+                             encodingOf(m_document.handle()).constData(), XML_SAVE_AS_XML);
+        if (!s.ctxt) {
+            s.failed = true;
+            return false;
+        }
+        s.childWritten = true;
+    }
+    const long written = xmlSaveTree(s.ctxt, node);
+    xmlUnlinkNode(node);
+    xmlFreeNode(node);
+    if (written < 0 || xmlSaveFlush(s.ctxt) < 0) {
+        s.failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool TXMLStreamWriter::Close()
+{
+    if (!m_state)
+        return false;
+    std::unique_ptr<State> s = std::move(m_state);
+    bool ok = !s->failed;
+    if (s->ctxt) {
+        if (xmlSaveClose(s->ctxt) < 0)
+            ok = false;
+        s->ctxt = nullptr;
+    }
+    if (ok) {
+        const QByteArray tail = s->childWritten ? s->endTag : s->startTag.chopped(1) + s->emptyRootTail;
+        ok = s->file.write(tail) == tail.size();
+    }
+    if (!ok) {
+        s->file.cancelWriting();
+        return false;
+    }
+    return s->file.commit();
+}
+
+void TXMLStreamWriter::Cancel()
+{
+    if (!m_state)
+        return;
+    if (m_state->ctxt)
+        xmlSaveClose(m_state->ctxt);
+    m_state->file.cancelWriting();
+    m_state.reset();
+}
+
+} // namespace tomarel::onix

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include <libxml/tree.h>
+
+class QSaveFile;
+
+namespace tomarel::onix {
+
+// A node of a TXMLDocument; valid while its document lives. Null means
+// "missing" and every operation accepts it.
+using XmlNode = xmlNodePtr;
+
+// One XML file: owns one libxml2 document.
+//
+// Paths are relative: element names separated by "/", each step optionally
+// followed by a 0-based index in square brackets ("ONIXMessage/Product[3]").
+// Names are matched by local name, so a message in a default namespace reads
+// like one without it.
+class TXMLDocument {
+public:
+    TXMLDocument();
+    ~TXMLDocument();
+    TXMLDocument(const TXMLDocument&) = delete;
+    TXMLDocument& operator=(const TXMLDocument&) = delete;
+
+    // Replaces the document by "<root attributeText >" with a windows-1251
+    // declaration; returns the root element, or null when that does not parse.
+    XmlNode NewDocument(const QString& rootName, const QString& attributeText);
+    // Any encoding libxml2 knows; whitespace-only text between elements is
+    // dropped. False for a missing, unreadable, malformed or unsafe file
+    // (entity declarations are refused); the document is then empty.
+    bool LoadFromFile(const QString& fileName, bool validate = false);
+    // Writes in the encoding the declaration names (windows-1251 for
+    // documents made by NewDocument); characters that encoding cannot hold
+    // become character references. The file is replaced only on success.
+    bool SaveToFile(const QString& fileName) const;
+
+    // Appends an element with a text node (also for an empty text) and one
+    // attribute per "name=value" line. Null parent: nothing, returns null.
+    XmlNode AddElement(XmlNode parent, const QString& name, const QString& text,
+                       const QStringList& attributes = {});
+
+    XmlNode SelectNode(XmlNode node, const QString& path) const;
+    int CountNodes(XmlNode node, const QString& path) const;
+    XmlNode DocSelectNode(const QString& path) const;
+    int DocCountNodes(const QString& path) const;
+    static QString NodeText(XmlNode node);
+    QString ChildText(XmlNode node, const QString& path) const;
+    QString DocChildText(const QString& path) const;
+
+    // The root element, or null for an empty document.
+    XmlNode DocumentElement() const;
+    // The document node itself (parent of the root element).
+    XmlNode DocumentNode() const;
+    xmlDocPtr handle() const { return m_doc; }
+
+    // Every match of the path below the node, in document order.
+    QList<XmlNode> SelectNodes(XmlNode node, const QString& path) const;
+
+private:
+    void reset(xmlDocPtr doc);
+
+    xmlDocPtr m_doc = nullptr;
+};
+
+// Writes a document whose root's children are produced one at a time, so a
+// large message never has to be held whole. Usage: NewDocument on the
+// document, then Open; for each finished child of the root (the Header, then
+// each Product) WriteNode, which serialises it and frees it; then Close. The
+// file is byte for byte what SaveToFile would have written for the whole
+// document, and it appears only when Close succeeds.
+class TXMLStreamWriter {
+public:
+    explicit TXMLStreamWriter(TXMLDocument& document);
+    ~TXMLStreamWriter();
+    TXMLStreamWriter(const TXMLStreamWriter&) = delete;
+    TXMLStreamWriter& operator=(const TXMLStreamWriter&) = delete;
+
+    // Writes the declaration and the root's start tag. Children already
+    // under the root are written at once (and freed).
+    bool Open(const QString& fileName);
+    // `node` must be a child of the root; it is written, unlinked and freed.
+    bool WriteNode(XmlNode node);
+    // Writes the end tag and commits the file.
+    bool Close();
+    // Gives up: the target file is left as it was.
+    void Cancel();
+
+    bool isOpen() const;
+
+private:
+    struct State;
+    TXMLDocument& m_document;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace tomarel::onix
