@@ -1,0 +1,1216 @@
+#include "store/dataset.h"
+
+#include "platform/error.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSet>
+
+#include <algorithm>
+
+namespace tomarel::store {
+
+namespace {
+
+using platform::TomarelError;
+
+// Texts shown in the application's error box.
+const char* const kMsgClosed = "Набор данных закрыт";
+const char* const kMsgNoQuery = "Для набора данных не задан текст запроса";
+const char* const kMsgNotEditing = "Набор данных не находится в режиме вставки или редактирования";
+const char* const kMsgReadOnly = "Набор данных доступен только для чтения";
+const char* const kMsgEmpty = "Набор данных пуст";
+const char* const kMsgNoField = "Поле \"%1\" не найдено";
+const char* const kMsgDerivedField = "Значение поля \"%1\" вычисляется и не может быть изменено";
+const char* const kMsgNoTable = "Таблица \"%1\" не найдена в базе данных";
+const char* const kMsgRowGone = "Запись не найдена: возможно, она удалена или изменена";
+const char* const kMsgDbError = "Ошибка базы данных: %1";
+const char* const kMsgLocateArgs = "Число полей поиска не совпадает с числом значений";
+
+QString msg(const char* text) { return QString::fromUtf8(text); }
+
+QString quoteId(const QString& name)
+{
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+bool isIntegral(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isNumeric(const QVariant& v)
+{
+    return isIntegral(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+bool valuesEqual(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (isNumeric(a) && isNumeric(b))
+        return a.toDouble() == b.toDouble();
+    return a.toString() == b.toString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- RowRef
+
+QVariant RowRef::value(const QString& field) const
+{
+    if (!isValid())
+        return {};
+    return value(m_dataset->fieldIndex(field));
+}
+
+QVariant RowRef::value(int index) const
+{
+    if (!isValid() || index < 0 || index >= int(m_data->values.size()))
+        return {};
+    return m_data->values[size_t(index)];
+}
+
+const QVariant& RowRef::key() const
+{
+    static const QVariant none;
+    return m_data ? m_data->key : none;
+}
+
+// ---------------------------------------------------------------- definition
+
+Dataset::Dataset(QSqlDatabase db, QObject* parent) : QObject(parent), m_db(std::move(db)) {}
+
+Dataset::~Dataset() = default;
+
+void Dataset::setQuery(const QString& selectText) { m_sql = selectText; }
+
+void Dataset::setParam(const QString& name, const QVariant& value)
+{
+    const QString holder = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+    m_named.insert(holder, value);
+    m_usePositional = false;
+}
+
+QVariant Dataset::param(const QString& name) const
+{
+    const QString holder = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
+    return m_named.value(holder);
+}
+
+void Dataset::setParams(const QVariantList& values)
+{
+    m_positional = values;
+    m_named.clear();
+    m_usePositional = true;
+}
+
+void Dataset::clearParams()
+{
+    m_named.clear();
+    m_positional.clear();
+    m_usePositional = false;
+}
+
+void Dataset::setKeyFields(const QStringList& fields) { m_keyFields = fields; }
+
+void Dataset::setUpdateTable(const QString& table) { m_table = table; }
+
+bool Dataset::isReadOnly() const { return m_readOnly || m_table.isEmpty() || m_keyFields.isEmpty(); }
+
+void Dataset::addCalculatedField(const QString& name, QMetaType type, CalcFunction calc)
+{
+    Field f;
+    f.name = name;
+    f.kind = FieldKind::Calculated;
+    f.type = type;
+    f.calc = std::move(calc);
+    m_derived.push_back(std::move(f));
+}
+
+void Dataset::addLookupField(const QString& name, const QString& keyField, QMetaType type, LookupFunction lookup)
+{
+    Field f;
+    f.name = name;
+    f.kind = FieldKind::Lookup;
+    f.type = type;
+    f.lookup = std::move(lookup);
+    f.lookupKey = keyField;
+    m_derived.push_back(std::move(f));
+}
+
+// ---------------------------------------------------------------- SQL helpers
+
+QString Dataset::wrappedSql(const QString& outerSelect, const QString& where) const
+{
+    QString inner = m_sql.trimmed();
+    while (inner.endsWith(QLatin1Char(';')))
+        inner.chop(1);
+    // The line break keeps a trailing "--" comment of the text from swallowing the bracket.
+    QString sql = QLatin1String("SELECT ") + outerSelect + QLatin1String(" FROM (") + inner + QLatin1String("\n)");
+    if (!where.isEmpty())
+        sql += QLatin1String(" WHERE ") + where;
+    return sql;
+}
+
+QString Dataset::keyPlaceholder(int n) const
+{
+    return m_usePositional ? QStringLiteral("?") : QStringLiteral(":tomarel_key%1").arg(n);
+}
+
+void Dataset::prepareAndBind(QSqlQuery& q, const QString& sql, const QVariantList& extra) const
+{
+    if (!q.prepare(sql))
+        throw TomarelError(msg(kMsgDbError).arg(q.lastError().text()));
+    if (m_usePositional) {
+        int i = 0;
+        for (const QVariant& v : m_positional)
+            q.bindValue(i++, v);
+        for (const QVariant& v : extra)
+            q.bindValue(i++, v);
+    } else {
+        for (auto it = m_named.cbegin(); it != m_named.cend(); ++it)
+            q.bindValue(it.key(), it.value());
+        for (int j = 0; j < extra.size(); ++j)
+            q.bindValue(keyPlaceholder(j), extra[j]);
+    }
+}
+
+void Dataset::execOrThrow(QSqlQuery& q) const
+{
+    if (!q.exec())
+        throw TomarelError(msg(kMsgDbError).arg(q.lastError().text()));
+}
+
+void Dataset::buildFields(QSqlQuery& metaQuery)
+{
+    m_fields.clear();
+    m_fieldIndex.clear();
+    m_keyIndexes.clear();
+    const QSqlRecord rec = metaQuery.record();
+    for (int i = 0; i < rec.count(); ++i) {
+        Field f;
+        f.name = rec.fieldName(i);
+        f.type = rec.field(i).metaType();
+        m_fields.push_back(std::move(f));
+    }
+    for (const Field& d : m_derived)
+        m_fields.push_back(d);
+    for (int i = 0; i < int(m_fields.size()); ++i) {
+        const QString lower = m_fields[size_t(i)].name.toLower();
+        if (!m_fieldIndex.contains(lower))
+            m_fieldIndex.insert(lower, i);
+    }
+    for (Field& f : m_fields) {
+        if (f.kind != FieldKind::Lookup)
+            continue;
+        f.lookupKeyIndex = fieldIndex(f.lookupKey);
+        if (f.lookupKeyIndex < 0)
+            throw TomarelError(msg(kMsgNoField).arg(f.lookupKey));
+    }
+    for (const QString& k : m_keyFields) {
+        const int i = fieldIndex(k);
+        if (i < 0 || m_fields[size_t(i)].kind != FieldKind::Data)
+            throw TomarelError(msg(kMsgNoField).arg(k));
+        m_keyIndexes.push_back(i);
+    }
+    if (!m_table.isEmpty()) {
+        const QSqlRecord tableRec = m_db.record(m_table);
+        if (tableRec.isEmpty())
+            throw TomarelError(msg(kMsgNoTable).arg(m_table));
+        for (Field& f : m_fields) {
+            if (f.kind != FieldKind::Data)
+                continue;
+            const int c = tableRec.indexOf(f.name);
+            if (c >= 0)
+                f.tableColumn = tableRec.fieldName(c);
+            else if (f.name.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0)
+                f.tableColumn = QStringLiteral("rowid");
+        }
+    }
+}
+
+std::shared_ptr<RowData> Dataset::rowFromQuery(const QSqlQuery& q) const
+{
+    auto row = std::make_shared<RowData>();
+    row->values.resize(m_fields.size());
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].kind == FieldKind::Data)
+            row->values[i] = q.value(int(i));
+    row->key = keyOf(*row);
+    computeDerived(*row);
+    return row;
+}
+
+QVariant Dataset::keyOf(const RowData& row) const
+{
+    if (m_keyIndexes.size() == 1)
+        return row.values[size_t(m_keyIndexes.front())];
+    QVariantList parts;
+    for (int i : m_keyIndexes)
+        parts << row.values[size_t(i)];
+    return parts;
+}
+
+QString Dataset::keyString(const QVariant& key)
+{
+    if (key.typeId() == QMetaType::QVariantList) {
+        QString s;
+        for (const QVariant& part : key.toList())
+            s += keyString(part) + QChar(0x1f);
+        return s;
+    }
+    if (key.isNull())
+        return QStringLiteral("n");
+    if (isIntegral(key))
+        return QLatin1Char('i') + QString::number(key.toLongLong());
+    if (key.typeId() == QMetaType::Double || key.typeId() == QMetaType::Float) {
+        const double d = key.toDouble();
+        if (d == double(qint64(d)))
+            return QLatin1Char('i') + QString::number(qint64(d));
+        return QLatin1Char('d') + QString::number(d, 'g', 17);
+    }
+    return QLatin1Char('s') + key.toString();
+}
+
+bool Dataset::keysEqual(const QVariant& a, const QVariant& b)
+{
+    if (isIntegral(a) && isIntegral(b))
+        return a.toLongLong() == b.toLongLong();
+    return keyString(a) == keyString(b);
+}
+
+void Dataset::computeDerived(RowData& row) const
+{
+    // A view of the row being filled, so later fields can read earlier ones.
+    const RowRef ref(this, std::shared_ptr<const RowData>(std::shared_ptr<const RowData>(), &row));
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const Field& f = m_fields[i];
+        if (f.kind == FieldKind::Lookup)
+            row.values[i] = f.lookup ? f.lookup(row.values[size_t(f.lookupKeyIndex)]) : QVariant();
+        else if (f.kind == FieldKind::Calculated)
+            row.values[i] = f.calc ? f.calc(ref) : QVariant();
+    }
+}
+
+std::vector<std::shared_ptr<RowData>> Dataset::fetchByKeys(const QVariantList& keys) const
+{
+    std::vector<std::shared_ptr<RowData>> result;
+    if (keys.isEmpty())
+        return result;
+    const int keyCount = int(m_keyIndexes.size());
+    // One statement shape for every page: short pages repeat their first key.
+    QString where;
+    int n = 0;
+    if (keyCount == 1) {
+        QStringList holders;
+        for (int i = 0; i < kPageRows; ++i)
+            holders << keyPlaceholder(n++);
+        where = quoteId(m_fields[size_t(m_keyIndexes.front())].name) + QLatin1String(" IN (") +
+                holders.join(QLatin1Char(',')) + QLatin1Char(')');
+    } else {
+        QStringList cols, tuples;
+        for (int i : m_keyIndexes)
+            cols << quoteId(m_fields[size_t(i)].name);
+        for (int r = 0; r < kPageRows; ++r) {
+            QStringList parts;
+            for (int c = 0; c < keyCount; ++c)
+                parts << keyPlaceholder(n++);
+            tuples << QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        where = QLatin1Char('(') + cols.join(QLatin1Char(',')) + QLatin1String(") IN (VALUES ") +
+                tuples.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    const QString sql = wrappedSql(QStringLiteral("*"), where);
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw TomarelError(msg(kMsgDbError).arg(q.lastError().text()));
+    for (int start = 0; start < keys.size(); start += kPageRows) {
+        QVariantList bound;
+        for (int r = 0; r < kPageRows; ++r) {
+            const QVariant& k = keys[start + r < keys.size() ? start + r : start];
+            if (keyCount == 1)
+                bound << k;
+            else
+                bound << k.toList();
+        }
+        if (m_usePositional) {
+            int i = 0;
+            for (const QVariant& v : m_positional)
+                q.bindValue(i++, v);
+            for (const QVariant& v : bound)
+                q.bindValue(i++, v);
+        } else {
+            for (auto it = m_named.cbegin(); it != m_named.cend(); ++it)
+                q.bindValue(it.key(), it.value());
+            for (int j = 0; j < bound.size(); ++j)
+                q.bindValue(keyPlaceholder(j), bound[j]);
+        }
+        execOrThrow(q);
+        while (q.next())
+            result.push_back(rowFromQuery(q));
+        q.finish();
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- row store
+
+void Dataset::touch(CacheEntry& entry) const { m_lru.splice(m_lru.begin(), m_lru, entry.lru); }
+
+void Dataset::cacheRow(const std::shared_ptr<RowData>& row) const
+{
+    const QString ks = keyString(row->key);
+    auto it = m_cache.find(ks);
+    if (it != m_cache.end()) {
+        it->row = row;
+        touch(*it);
+        return;
+    }
+    m_lru.push_front(ks);
+    m_cache.insert(ks, CacheEntry{row, m_lru.begin()});
+    while (int(m_cache.size()) > kCacheRows) {
+        m_cache.remove(m_lru.back());
+        m_lru.pop_back();
+    }
+}
+
+void Dataset::forget(const QVariant& key)
+{
+    const QString ks = keyString(key);
+    m_pinned.remove(ks);
+    auto it = m_cache.find(ks);
+    if (it != m_cache.end()) {
+        m_lru.erase(it->lru);
+        m_cache.erase(it);
+    }
+    invalidateMemo();
+}
+
+void Dataset::resetStore()
+{
+    m_cache.clear();
+    m_lru.clear();
+    m_pinned.clear();
+    invalidateMemo();
+}
+
+void Dataset::invalidateMemo() const
+{
+    m_memoPos = -1;
+    m_memoRow.reset();
+}
+
+std::shared_ptr<const RowData> Dataset::storedRow(int pos) const
+{
+    if (pos < 0 || pos >= int(m_rows.size()))
+        return {};
+    if (m_state == DatasetState::Insert && pos == m_pos)
+        return m_buffer;
+    if (pos == m_memoPos && m_memoRow)
+        return m_memoRow;
+    const QString ks = keyString(m_rows[size_t(pos)]);
+    std::shared_ptr<const RowData> found;
+    if (auto p = m_pinned.constFind(ks); p != m_pinned.cend()) {
+        found = *p;
+    } else if (auto c = m_cache.find(ks); c != m_cache.end()) {
+        touch(*c);
+        found = c->row;
+    } else {
+        // Fetch the whole page around the row in one statement.
+        const int start = pos / kPageRows * kPageRows;
+        const int end = std::min(start + kPageRows, int(m_rows.size()));
+        QVariantList wanted;
+        for (int p = start; p < end; ++p) {
+            if (m_state == DatasetState::Insert && p == m_pos)
+                continue;
+            const QString s = keyString(m_rows[size_t(p)]);
+            if (!m_pinned.contains(s) && !m_cache.contains(s))
+                wanted << m_rows[size_t(p)];
+        }
+        QSet<QString> got;
+        for (const auto& row : fetchByKeys(wanted)) {
+            got.insert(keyString(row->key));
+            cacheRow(row);
+        }
+        // A row deleted behind our back reads as empty until the next requery.
+        for (const QVariant& k : std::as_const(wanted)) {
+            if (got.contains(keyString(k)))
+                continue;
+            auto empty = std::make_shared<RowData>();
+            empty->key = k;
+            empty->values.resize(m_fields.size());
+            cacheRow(empty);
+        }
+        found = m_cache.value(ks).row;
+    }
+    m_memoPos = pos;
+    m_memoRow = found;
+    return found;
+}
+
+int Dataset::findKey(const QVariant& key, int hint) const
+{
+    if (hint >= 0 && hint < int(m_rows.size()) && keysEqual(m_rows[size_t(hint)], key))
+        return hint;
+    if (isIntegral(key)) {
+        const qlonglong k = key.toLongLong();
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            if (isIntegral(m_rows[i]) && m_rows[i].toLongLong() == k)
+                return int(i);
+    }
+    const QString ks = keyString(key);
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (keyString(m_rows[i]) == ks)
+            return int(i);
+    return -1;
+}
+
+void Dataset::loadRows(bool withFields)
+{
+    resetStore();
+    m_rows.clear();
+    if (!lazy()) {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        prepareAndBind(q, m_sql, {});
+        execOrThrow(q);
+        if (withFields)
+            buildFields(q);
+        qlonglong n = 0;
+        while (q.next()) {
+            auto row = rowFromQuery(q);
+            // Keys of their own per load, so old bookmarks do not match new rows.
+            row->key = (m_generation << 32) | n++;
+            if (m_filter && !m_filter(RowRef(this, row)))
+                continue;
+            m_pinned.insert(keyString(row->key), row);
+            m_rows.push_back(row->key);
+        }
+        return;
+    }
+    if (withFields) {
+        QSqlQuery meta(m_db);
+        prepareAndBind(meta, wrappedSql(QStringLiteral("*"), QStringLiteral("0")), {});
+        execOrThrow(meta);
+        buildFields(meta);
+    }
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!m_filter) {
+        QStringList cols;
+        for (int i : m_keyIndexes)
+            cols << quoteId(m_fields[size_t(i)].name);
+        prepareAndBind(q, wrappedSql(cols.join(QLatin1Char(',')), {}), {});
+        execOrThrow(q);
+        const int keyCount = int(m_keyIndexes.size());
+        while (q.next()) {
+            if (keyCount == 1) {
+                m_rows.push_back(q.value(0));
+            } else {
+                QVariantList parts;
+                for (int c = 0; c < keyCount; ++c)
+                    parts << q.value(c);
+                m_rows.emplace_back(parts);
+            }
+        }
+    } else {
+        prepareAndBind(q, wrappedSql(QStringLiteral("*"), {}), {});
+        execOrThrow(q);
+        while (q.next()) {
+            auto row = rowFromQuery(q);
+            if (m_filter(RowRef(this, row)))
+                m_rows.push_back(row->key);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void Dataset::open()
+{
+    if (isOpen())
+        return;
+    if (m_sql.trimmed().isEmpty())
+        throw TomarelError(msg(kMsgNoQuery));
+    if (m_beforeOpen)
+        m_beforeOpen(*this);
+    ++m_generation;
+    try {
+        loadRows(true);
+    } catch (...) {
+        m_fields.clear();
+        m_fieldIndex.clear();
+        m_rows.clear();
+        resetStore();
+        throw;
+    }
+    m_pos = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    setState(DatasetState::Browse);
+    notifyReset();
+    scrolled();
+}
+
+void Dataset::close()
+{
+    if (!isOpen())
+        return;
+    m_buffer.reset();
+    m_original.reset();
+    m_modified = false;
+    m_rows.clear();
+    resetStore();
+    m_fields.clear();
+    m_fieldIndex.clear();
+    m_pos = -1;
+    m_bof = m_eof = true;
+    setState(DatasetState::Inactive);
+    notifyReset();
+}
+
+void Dataset::requery()
+{
+    checkOpen();
+    checkBrowseMode();
+    const QVariant key = m_pos >= 0 ? m_rows[size_t(m_pos)] : QVariant();
+    const int oldPos = m_pos;
+    if (m_beforeOpen)
+        m_beforeOpen(*this);
+    ++m_generation;
+    try {
+        loadRows(false);
+    } catch (...) {
+        close();
+        throw;
+    }
+    int pos = -1;
+    if (!m_rows.empty()) {
+        if (!lazy())
+            pos = std::clamp(oldPos, 0, int(m_rows.size()) - 1);
+        else if (oldPos >= 0)
+            pos = std::max(findKey(key, oldPos), 0);
+        else
+            pos = 0;
+    }
+    m_pos = pos;
+    m_bof = pos <= 0;
+    m_eof = m_rows.empty();
+    notifyReset();
+    scrolled();
+}
+
+void Dataset::refreshCurrent()
+{
+    checkOpen();
+    checkBrowseMode();
+    if (m_pos < 0 || !lazy())
+        return;
+    const QVariant key = m_rows[size_t(m_pos)];
+    const auto rows = fetchByKeys({key});
+    if (rows.empty())
+        return;
+    const QString ks = keyString(key);
+    if (m_pinned.contains(ks))
+        m_pinned.insert(ks, rows.front());
+    else
+        cacheRow(rows.front());
+    invalidateMemo();
+    notifyRowChanged(m_pos);
+    scrolled();
+}
+
+void Dataset::recalculate()
+{
+    if (!isOpen())
+        return;
+    for (auto& row : m_pinned)
+        computeDerived(*row);
+    for (auto& entry : m_cache)
+        computeDerived(*entry.row);
+    if (m_buffer)
+        computeDerived(*m_buffer);
+    notifyReset();
+}
+
+// ---------------------------------------------------------------- fields
+
+QString Dataset::fieldName(int index) const
+{
+    return index >= 0 && index < fieldCount() ? m_fields[size_t(index)].name : QString();
+}
+
+int Dataset::fieldIndex(const QString& name) const { return m_fieldIndex.value(name.toLower(), -1); }
+
+FieldKind Dataset::fieldKind(int index) const
+{
+    return index >= 0 && index < fieldCount() ? m_fields[size_t(index)].kind : FieldKind::Data;
+}
+
+QMetaType Dataset::fieldType(int index) const
+{
+    return index >= 0 && index < fieldCount() ? m_fields[size_t(index)].type : QMetaType();
+}
+
+QStringList Dataset::fieldNames() const
+{
+    QStringList names;
+    for (const Field& f : m_fields)
+        names << f.name;
+    return names;
+}
+
+// ---------------------------------------------------------------- navigation
+
+void Dataset::changePosition(int row, bool bof, bool eof)
+{
+    const int old = m_pos;
+    m_pos = row;
+    m_bof = bof;
+    m_eof = eof;
+    if (old != row)
+        scrolled();
+}
+
+void Dataset::first()
+{
+    checkOpen();
+    checkBrowseMode();
+    changePosition(m_rows.empty() ? -1 : 0, true, m_rows.empty());
+}
+
+void Dataset::last()
+{
+    checkOpen();
+    checkBrowseMode();
+    changePosition(int(m_rows.size()) - 1, m_rows.empty(), true);
+}
+
+void Dataset::next()
+{
+    checkOpen();
+    checkBrowseMode();
+    if (m_pos + 1 < int(m_rows.size()))
+        changePosition(m_pos + 1, false, false);
+    else
+        m_eof = true;
+}
+
+void Dataset::prior()
+{
+    checkOpen();
+    checkBrowseMode();
+    if (m_pos > 0)
+        changePosition(m_pos - 1, false, false);
+    else
+        m_bof = true;
+}
+
+bool Dataset::moveTo(int row)
+{
+    checkOpen();
+    if (row < 0 || row >= int(m_rows.size()))
+        return false;
+    if (row == m_pos && !isEditing())
+        return true;
+    checkBrowseMode();
+    // Posting or cancelling an insert may have shifted the rows.
+    if (row >= int(m_rows.size()))
+        return false;
+    changePosition(row, false, false);
+    return true;
+}
+
+// ---------------------------------------------------------------- current row
+
+QVariant Dataset::value(const QString& field) const
+{
+    checkOpen();
+    const int i = fieldIndex(field);
+    if (i < 0)
+        throw TomarelError(msg(kMsgNoField).arg(field));
+    return value(i);
+}
+
+QVariant Dataset::value(int index) const { return current().value(index); }
+
+RowRef Dataset::current() const { return rowAt(m_pos); }
+
+RowRef Dataset::rowAt(int row) const
+{
+    if (isEditing() && row == m_pos && m_buffer)
+        return RowRef(this, m_buffer);
+    return RowRef(this, storedRow(row));
+}
+
+void Dataset::setState(DatasetState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
+
+void Dataset::checkOpen() const
+{
+    if (!isOpen())
+        throw TomarelError(msg(kMsgClosed));
+}
+
+void Dataset::checkEditing() const
+{
+    if (!isEditing())
+        throw TomarelError(msg(kMsgNotEditing));
+}
+
+void Dataset::checkWritable() const
+{
+    if (isReadOnly())
+        throw TomarelError(msg(kMsgReadOnly));
+}
+
+void Dataset::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void Dataset::edit()
+{
+    checkOpen();
+    if (isEditing())
+        return;
+    checkWritable();
+    if (m_rows.empty()) {
+        insert();
+        return;
+    }
+    m_original = storedRow(m_pos);
+    m_buffer = std::make_shared<RowData>(*m_original);
+    m_changed.assign(m_fields.size(), false);
+    m_modified = false;
+    setState(DatasetState::Edit);
+}
+
+void Dataset::insert()
+{
+    checkOpen();
+    checkBrowseMode();
+    checkWritable();
+    startInsert(m_pos < 0 ? 0 : m_pos);
+}
+
+void Dataset::append()
+{
+    checkOpen();
+    checkBrowseMode();
+    checkWritable();
+    startInsert(int(m_rows.size()));
+}
+
+void Dataset::startInsert(int row)
+{
+    m_posBeforeInsert = m_pos;
+    m_original.reset();
+    m_buffer = std::make_shared<RowData>();
+    m_buffer->values.resize(m_fields.size());
+    m_changed.assign(m_fields.size(), false);
+    m_rows.insert(m_rows.begin() + row, QVariant());
+    invalidateMemo();
+    m_pos = row;
+    m_bof = m_eof = false;
+    setState(DatasetState::Insert);
+    computeDerived(*m_buffer);
+    notifyRowInserted(row);
+    if (m_newRecord)
+        m_newRecord(*this);
+    // Defaults of a new row do not count as a change: leaving it untouched drops it.
+    m_modified = false;
+    scrolled();
+}
+
+void Dataset::setValue(const QString& field, const QVariant& value)
+{
+    checkOpen();
+    checkEditing();
+    const int i = fieldIndex(field);
+    if (i < 0)
+        throw TomarelError(msg(kMsgNoField).arg(field));
+    if (m_fields[size_t(i)].kind != FieldKind::Data)
+        throw TomarelError(msg(kMsgDerivedField).arg(m_fields[size_t(i)].name));
+    m_buffer->values[size_t(i)] = value;
+    m_changed[size_t(i)] = true;
+    m_modified = true;
+    computeDerived(*m_buffer);
+    notifyRowChanged(m_pos);
+    if (controlsDisabled())
+        m_heldData = true;
+    else if (m_dataChange)
+        m_dataChange(*this, m_fields[size_t(i)].name);
+}
+
+void Dataset::writeRow()
+{
+    QStringList cols;
+    QVariantList vals;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (!m_changed[i] || m_fields[i].tableColumn.isEmpty())
+            continue;
+        cols << quoteId(m_fields[i].tableColumn);
+        vals << m_buffer->values[i];
+    }
+    QSqlQuery q(m_db);
+    if (m_state == DatasetState::Edit) {
+        if (cols.isEmpty())
+            return;
+        QStringList sets, where;
+        for (const QString& c : std::as_const(cols))
+            sets << c + QLatin1String(" = ?");
+        for (int k : m_keyIndexes) {
+            const Field& f = m_fields[size_t(k)];
+            where << quoteId(f.tableColumn.isEmpty() ? f.name : f.tableColumn) + QLatin1String(" = ?");
+            vals << m_original->values[size_t(k)];
+        }
+        const QString sql = QLatin1String("UPDATE ") + quoteId(m_table) + QLatin1String(" SET ") +
+                            sets.join(QLatin1String(", ")) + QLatin1String(" WHERE ") +
+                            where.join(QLatin1String(" AND "));
+        if (!q.prepare(sql))
+            throw TomarelError(msg(kMsgDbError).arg(q.lastError().text()));
+        for (int i = 0; i < vals.size(); ++i)
+            q.bindValue(i, vals[i]);
+        execOrThrow(q);
+        if (q.numRowsAffected() == 0)
+            throw TomarelError(msg(kMsgRowGone));
+        return;
+    }
+    QString sql = QLatin1String("INSERT INTO ") + quoteId(m_table);
+    if (cols.isEmpty()) {
+        sql += QLatin1String(" DEFAULT VALUES");
+    } else {
+        QStringList holders;
+        for (int i = 0; i < cols.size(); ++i)
+            holders << QStringLiteral("?");
+        sql += QLatin1String(" (") + cols.join(QLatin1String(", ")) + QLatin1String(") VALUES (") +
+               holders.join(QLatin1String(", ")) + QLatin1Char(')');
+    }
+    if (!q.prepare(sql))
+        throw TomarelError(msg(kMsgDbError).arg(q.lastError().text()));
+    for (int i = 0; i < vals.size(); ++i)
+        q.bindValue(i, vals[i]);
+    execOrThrow(q);
+    // An auto-number (or rowid) key left empty takes the value the database gave.
+    if (m_keyIndexes.size() == 1 && m_buffer->values[size_t(m_keyIndexes.front())].isNull())
+        m_buffer->values[size_t(m_keyIndexes.front())] = q.lastInsertId();
+}
+
+bool Dataset::post()
+{
+    checkOpen();
+    if (!isEditing())
+        return false;
+    if (m_beforePost) {
+        m_beforePost(*this);
+        if (!isEditing())
+            return false;
+    }
+    checkWritable();
+    writeRow();
+
+    const QVariant oldKey = m_rows[size_t(m_pos)];
+    const QVariant newKey = keyOf(*m_buffer);
+    std::shared_ptr<RowData> stored;
+    const auto reread = fetchByKeys({newKey});
+    if (!reread.empty()) {
+        stored = reread.front();
+    } else {
+        // The row no longer matches the query text; it stays listed as posted.
+        stored = std::make_shared<RowData>(*m_buffer);
+        stored->key = newKey;
+        computeDerived(*stored);
+    }
+    if (m_state == DatasetState::Edit)
+        forget(oldKey);
+    forget(newKey);
+    m_pinned.insert(keyString(newKey), stored);
+    m_rows[size_t(m_pos)] = newKey;
+    m_buffer.reset();
+    m_original.reset();
+    m_modified = false;
+    invalidateMemo();
+    setState(DatasetState::Browse);
+    if (m_afterPost)
+        m_afterPost(*this);
+    notifyRowChanged(m_pos);
+    scrolled();
+    return true;
+}
+
+void Dataset::cancel()
+{
+    if (!isEditing())
+        return;
+    if (m_state == DatasetState::Insert) {
+        const int row = m_pos;
+        m_rows.erase(m_rows.begin() + row);
+        m_buffer.reset();
+        m_modified = false;
+        invalidateMemo();
+        m_pos = m_rows.empty() ? -1 : std::clamp(m_posBeforeInsert, 0, int(m_rows.size()) - 1);
+        m_bof = m_eof = m_rows.empty();
+        setState(DatasetState::Browse);
+        notifyRowRemoved(row);
+        scrolled();
+        return;
+    }
+    const bool wasModified = m_modified;
+    m_buffer.reset();
+    m_original.reset();
+    m_modified = false;
+    invalidateMemo();
+    setState(DatasetState::Browse);
+    if (wasModified) {
+        notifyRowChanged(m_pos);
+        scrolled();
+    }
+}
+
+void Dataset::deleteRecord()
+{
+    checkOpen();
+    if (m_state == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    cancel();
+    if (m_rows.empty())
+        throw TomarelError(msg(kMsgEmpty));
+    checkWritable();
+    if (m_beforeDelete)
+        m_beforeDelete(*this);
+    const QVariant key = m_rows[size_t(m_pos)];
+    const auto row = storedRow(m_pos);
+    QStringList where;
+    QVariantList vals;
+    for (int k : m_keyIndexes) {
+        const Field& f = m_fields[size_t(k)];
+        where << quoteId(f.tableColumn.isEmpty() ? f.name : f.tableColumn) + QLatin1String(" = ?");
+        vals << row->values[size_t(k)];
+    }
+    QSqlQuery q(m_db);
+    const QString sql = QLatin1String("DELETE FROM ") + quoteId(m_table) + QLatin1String(" WHERE ") +
+                        where.join(QLatin1String(" AND "));
+    if (!q.prepare(sql))
+        throw TomarelError(msg(kMsgDbError).arg(q.lastError().text()));
+    for (int i = 0; i < vals.size(); ++i)
+        q.bindValue(i, vals[i]);
+    execOrThrow(q);
+
+    const int removed = m_pos;
+    forget(key);
+    m_rows.erase(m_rows.begin() + removed);
+    invalidateMemo();
+    notifyRowRemoved(removed);
+    if (m_rows.empty()) {
+        m_pos = -1;
+        m_bof = m_eof = true;
+    } else if (removed >= int(m_rows.size())) {
+        // Deleting the last row leaves the set past its end, so a walk that
+        // deletes as it goes stops instead of revisiting the row before.
+        m_pos = int(m_rows.size()) - 1;
+        m_bof = false;
+        m_eof = true;
+    } else {
+        m_bof = m_eof = false;
+    }
+    scrolled();
+}
+
+// ---------------------------------------------------------------- search
+
+bool Dataset::rowMatches(const RowRef& row, const std::vector<int>& fields, const QVariantList& values,
+                         LocateOptions options) const
+{
+    const bool textual = options.testFlag(LocateOption::CaseInsensitive) || options.testFlag(LocateOption::PartialKey);
+    const Qt::CaseSensitivity cs =
+        options.testFlag(LocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const QVariant v = row.value(fields[i]);
+        const QVariant& wanted = values[int(i)];
+        if (wanted.isNull() || v.isNull()) {
+            if (wanted.isNull() != v.isNull())
+                return false;
+            continue;
+        }
+        if (!textual) {
+            if (!valuesEqual(v, wanted))
+                return false;
+            continue;
+        }
+        const QString text = v.toString();
+        const QString w = wanted.toString();
+        const bool ok = options.testFlag(LocateOption::PartialKey) ? text.startsWith(w, cs)
+                                                                   : text.compare(w, cs) == 0;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool Dataset::locate(const QString& field, const QVariant& value, LocateOptions options)
+{
+    return locate(QStringList{field}, QVariantList{value}, options);
+}
+
+bool Dataset::locate(const QStringList& fields, const QVariantList& values, LocateOptions options)
+{
+    checkOpen();
+    if (fields.size() != values.size() || fields.isEmpty())
+        throw TomarelError(msg(kMsgLocateArgs));
+    std::vector<int> indexes;
+    for (const QString& f : fields) {
+        const int i = fieldIndex(f);
+        if (i < 0)
+            throw TomarelError(msg(kMsgNoField).arg(f));
+        indexes.push_back(i);
+    }
+    checkBrowseMode();
+    // By key alone the key vector answers without reading rows.
+    if (lazy() && !options && indexes == m_keyIndexes) {
+        const QVariant key = indexes.size() == 1 ? values.front() : QVariant(values);
+        const int p = findKey(key);
+        if (p >= 0 && rowMatches(rowAt(p), indexes, values, options))
+            return moveTo(p);
+        if (p >= 0 || isIntegral(key))
+            return false;
+    }
+    for (int p = 0; p < int(m_rows.size()); ++p) {
+        if (rowMatches(rowAt(p), indexes, values, options))
+            return moveTo(p);
+    }
+    return false;
+}
+
+void Dataset::setFilter(FilterFunction filter)
+{
+    m_filter = std::move(filter);
+    if (isOpen())
+        requery();
+}
+
+void Dataset::clearFilter()
+{
+    if (!m_filter)
+        return;
+    m_filter = nullptr;
+    if (isOpen())
+        requery();
+}
+
+Bookmark Dataset::bookmark() const
+{
+    if (m_pos < 0 || (m_state == DatasetState::Insert))
+        return {};
+    return Bookmark{m_rows[size_t(m_pos)], m_pos};
+}
+
+bool Dataset::bookmarkValid(const Bookmark& mark) const
+{
+    return isOpen() && mark.isValid() && findKey(mark.key, mark.row) >= 0;
+}
+
+bool Dataset::gotoBookmark(const Bookmark& mark)
+{
+    checkOpen();
+    if (!mark.isValid())
+        return false;
+    checkBrowseMode();
+    const int p = findKey(mark.key, mark.row);
+    return p >= 0 && moveTo(p);
+}
+
+// ---------------------------------------------------------------- notifications
+
+void Dataset::disableControls() { ++m_disableCount; }
+
+void Dataset::enableControls()
+{
+    if (m_disableCount == 0 || --m_disableCount > 0)
+        return;
+    const bool reset = m_heldReset, scroll = m_heldScroll, data = m_heldData;
+    m_heldReset = m_heldScroll = m_heldData = false;
+    if (reset || scroll || data)
+        Q_EMIT modelReset();
+    if (scroll) {
+        Q_EMIT currentRowChanged(m_pos);
+        if (m_afterScroll)
+            m_afterScroll(*this);
+    } else if (data && m_dataChange) {
+        m_dataChange(*this, QString());
+    }
+}
+
+void Dataset::scrolled()
+{
+    if (controlsDisabled()) {
+        m_heldScroll = true;
+        return;
+    }
+    Q_EMIT currentRowChanged(m_pos);
+    if (m_afterScroll)
+        m_afterScroll(*this);
+}
+
+void Dataset::notifyReset()
+{
+    if (controlsDisabled())
+        m_heldReset = true;
+    else
+        Q_EMIT modelReset();
+}
+
+void Dataset::notifyRowChanged(int row)
+{
+    if (controlsDisabled())
+        m_heldReset = true;
+    else
+        Q_EMIT rowChanged(row);
+}
+
+void Dataset::notifyRowInserted(int row)
+{
+    if (controlsDisabled())
+        m_heldReset = true;
+    else
+        Q_EMIT rowInserted(row);
+}
+
+void Dataset::notifyRowRemoved(int row)
+{
+    if (controlsDisabled())
+        m_heldReset = true;
+    else
+        Q_EMIT rowRemoved(row);
+}
+
+} // namespace tomarel::store
