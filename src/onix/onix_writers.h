@@ -1,0 +1,82 @@
+#pragma once
+
+#include "onix/onix_functions.h"
+#include "onix/product_values.h"
+#include "onix/xml_document.h"
+
+#include <QDateTime>
+#include <QString>
+
+// ONIX writers: the header of a message and the elements of one product, in
+// the ONIX 2.1 (flat) or ONIX 3.0 (composite) form. The product writers read
+// the dialect from OnixVersion; the header writers take it as an argument.
+// None of them raises: the four checked values (article, barcode, ISBN, year)
+// put a message into OnixLastError and call OnOnixError, and the element is
+// written all the same.
+namespace tomarel::onix {
+
+// ---- header writers (dialect: 0 = ONIX 2.1, 1 = ONIX 3.0) ----
+void WriteSenderIdentifier(TXMLDocument& doc, XmlNode header, const QString& inn, int dialect);
+void WriteSenderName(TXMLDocument& doc, XmlNode header, const QString& name, int dialect);
+void WriteAddresseeIdentifier(TXMLDocument& doc, XmlNode header, const QString& inn, int dialect);
+void WriteAddresseeName(TXMLDocument& doc, XmlNode header, const QString& name, int dialect);
+void WriteMessageNumber(TXMLDocument& doc, XmlNode header, const QString& number, int dialect);
+// Nothing for an invalid (null) date-time.
+void WriteSentDate(TXMLDocument& doc, XmlNode header, const QDateTime& sent, int dialect);
+void WriteMessageNote(TXMLDocument& doc, XmlNode header, const QString& note, int dialect);
+
+// ---- the whole product ----
+// Appends the elements of one product to `product` (an existing `Product`
+// element) by calling every writer below in the order of the message.
+void WriteProductElements(TXMLDocument& doc, XmlNode product, const ProductSource& source);
+// Appends `Product` to `parent`, fills it and returns it.
+XmlNode WriteProduct(TXMLDocument& doc, XmlNode parent, const ProductSource& source);
+
+// ---- single writers ----
+// One row of the product mapping that takes one text value (rows 1-5 and
+// 6-11 excepted: they have their own writers; 157 is the availability).
+// Value coding of the row (packaging, age mark, aspect ratio, carrier
+// format, ...) is applied here. Unknown rows write nothing.
+void WriteMappedValue(TXMLDocument& doc, XmlNode product, int row, const QString& value);
+
+void WriteRecordReference(TXMLDocument& doc, XmlNode product, const QString& value);
+void WriteNotificationType(TXMLDocument& doc, XmlNode product, const QString& statusNo);
+void WriteBarcode(TXMLDocument& doc, XmlNode product, const QString& barcode);
+void WriteIsbn(TXMLDocument& doc, XmlNode product, const QString& isbn);
+void WriteTitle(TXMLDocument& doc, XmlNode product, const QString& title, const QString& subtitle);
+void WriteContributor(TXMLDocument& doc, XmlNode product, const QString& role,
+                      const QString& keyNames, const QString& namesBeforeKey);
+// The further authors of a statement of responsibility, then the statement.
+void WriteAuthorList(TXMLDocument& doc, XmlNode product, const QString& statement);
+// Row 32: `ProductContentType` "10" of a book, 3.0 only.
+void WriteBookContentType(TXMLDocument& doc, XmlNode product);
+void WriteProductForm(TXMLDocument& doc, XmlNode product, const QString& form);
+void WriteLanguage(TXMLDocument& doc, XmlNode product, const QString& role, const QString& code);
+void WriteAvailability(TXMLDocument& doc, XmlNode product, const QString& status);
+// cost and price as in the product row, tax in whole percent, discount in percent.
+void WritePrices(TXMLDocument& doc, XmlNode product, double cost, int tax, double price,
+                 double discount);
+void WriteStock(TXMLDocument& doc, XmlNode product, double qty);
+void WritePackQuantity(TXMLDocument& doc, XmlNode product, double packQuantity);
+// 2.1: a `MediaFile` for media types "04" and "07" only; 3.0: a
+// `SupportingResource` for every picture.
+void WritePicture(TXMLDocument& doc, XmlNode product, const Picture& picture);
+
+// ---- value coding ----
+// Product form by description type: F010b for books, M036 for carriers.
+bool IsBookType(int descriptionTypeNo);
+bool IsCarrierType(int descriptionTypeNo);
+QString CodeProductForm(const QString& form);  // "в обл." -> "BC", "в пер." -> "BB"
+QString CodePackaging(const QString& value);   // "коробка" -> "09", ...
+QString StripAgeMark(const QString& value);    // "16+" -> "16"
+QString CodeAspectRatio(const QString& value); // "16:9" -> "E225"
+QString CodeCarrierFormat(const QString& value); // "MP3" -> "A103"
+bool IsDigitalFormatCode(const QString& code);
+// The further authors of a statement of responsibility: (key names, names before key).
+QList<QPair<QString, QString>> ParseAuthorList(const QString& statement);
+// (100 - discount) * cost / 100, rounded to cents with halves to even.
+double DiscountedAmount(double cost, double discount);
+// Shortest form of a number, with the workstation's separator in 2.1 and "." in 3.0.
+QString FormatOnixNumber(double value, int dialect);
+
+} // namespace tomarel::onix
