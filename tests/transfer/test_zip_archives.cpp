@@ -1,0 +1,470 @@
+#include "transfer/zip_archives.h"
+
+#include "common/test_support.h"
+#include "platform/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+#include <zip.h>
+
+using namespace tomarel;
+using namespace tomarel::transfer;
+
+namespace {
+
+const QString kCover = QStringLiteral("Обложка книги.jpg");
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(data);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every name below `folder`, files and folders, relative and sorted.
+QStringList tree(const QString& folder)
+{
+    QStringList names;
+    const QDir root(folder);
+    const auto filters = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QFileInfo& info : root.entryInfoList(filters)) {
+        names << info.fileName();
+        if (info.isDir() && !info.isSymLink()) {
+            for (const QString& sub : tree(info.filePath()))
+                names << info.fileName() + QLatin1Char('/') + sub;
+        }
+    }
+    names.sort();
+    return names;
+}
+
+struct Item {
+    Item(QByteArray n, QByteArray d, zip_flags_t enc = ZIP_FL_ENC_UTF_8,
+         std::optional<mode_t> mode = std::nullopt, bool stored = false)
+        : name(std::move(n)), data(std::move(d)), encoding(enc), unixMode(mode), store(stored) {}
+    QByteArray name; // as stored
+    QByteArray data;
+    zip_flags_t encoding;
+    std::optional<mode_t> unixMode;
+    bool store;
+};
+
+// Builds an archive with libzip exactly as listed, hostile names included.
+void makeZip(const QString& path, const std::vector<Item>& items)
+{
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(za, nullptr);
+    for (const Item& item : items) {
+        zip_source_t* src = zip_source_buffer(za, item.data.constData(), zip_uint64_t(item.data.size()), 0);
+        const zip_int64_t index = zip_file_add(za, item.name.constData(), src, item.encoding);
+        ASSERT_GE(index, 0) << zip_strerror(za);
+        if (item.unixMode)
+            zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(*item.unixMode) << 16);
+        if (item.store)
+            zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+struct StoredEntry {
+    QByteArray rawName;
+    bool utf8Flag = false;
+    QByteArray data;
+};
+
+// Reads an archive back through its central directory, to see the name
+// bytes and the language-encoding flag as another tool would.
+QMap<QByteArray, StoredEntry> readZip(const QString& path)
+{
+    QMap<QByteArray, StoredEntry> result;
+    const QByteArray bytes = readFile(path);
+    const qsizetype eocd = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (eocd < 0)
+        return result;
+    const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    qsizetype at = u32(eocd + 16);
+    const int count = u16(eocd + 10);
+
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    for (int i = 0; i < count && za; ++i) {
+        StoredEntry e;
+        e.utf8Flag = (u16(at + 8) & 0x0800) != 0;
+        e.rawName = bytes.mid(at + 46, u16(at + 28));
+        zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(i), 0);
+        if (zf) {
+            char buf[65536];
+            zip_int64_t n;
+            while ((n = zip_fread(zf, buf, sizeof buf)) > 0)
+                e.data.append(buf, qsizetype(n));
+            zip_fclose(zf);
+        }
+        result.insert(e.rawName, e);
+        at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+    }
+    if (za)
+        zip_discard(za);
+    return result;
+}
+
+// Overwrites the uncompressed size of entry `index` in both its headers.
+void patchStatedSize(const QString& path, int index, quint32 size)
+{
+    QByteArray bytes = readFile(path);
+    const qsizetype eocd = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    ASSERT_GE(eocd, 0);
+    const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    qsizetype at = qFromLittleEndian<quint32>(bytes.constData() + eocd + 16);
+    for (int i = 0; i < index; ++i)
+        at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+    const qsizetype local = qFromLittleEndian<quint32>(bytes.constData() + at + 42);
+    qToLittleEndian<quint32>(size, bytes.data() + at + 24);
+    qToLittleEndian<quint32>(size, bytes.data() + local + 22);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray data(size, '\0');
+    for (char& c : data)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return data;
+}
+
+QByteArray cp866(const QString& text)
+{
+    // А..п are 0x80..0xAF and р..я 0xE0..0xEF in CP866; enough for these names.
+    QByteArray out;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u >= 0x0410 && u <= 0x043F)
+            out += char(0x80 + (u - 0x0410));
+        else if (u >= 0x0440 && u <= 0x044F)
+            out += char(0xE0 + (u - 0x0440));
+        else
+            out += char(u);
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- packing ----
+
+TEST(ZipFolderFiles, PacksPlainFilesOfTheFolderUnderBareNames)
+{
+    test::TempDir dir;
+    const QString folder = dir.file(QStringLiteral("price"));
+    const QByteArray picture = randomBytes(200000);
+    writeFile(folder + QStringLiteral("/price.xml"), "<RUSONIXMessage/>");
+    writeFile(folder + QLatin1Char('/') + kCover, picture);
+    writeFile(folder + QStringLiteral("/.hidden"), "h");
+    writeFile(folder + QStringLiteral("/sub/inner.txt"), "inner");
+    writeFile(dir.file(QStringLiteral("elsewhere.txt")), "outside");
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("elsewhere.txt")), folder + QStringLiteral("/link.txt")));
+
+    const QString archive = dir.file(QStringLiteral("price.zip"));
+    ASSERT_TRUE(ZipFolderFiles(archive, folder));
+
+    const auto entries = readZip(archive);
+    EXPECT_EQ(entries.keys(), (QList<QByteArray>{".hidden", "price.xml", kCover.toUtf8()}));
+    EXPECT_EQ(entries.value("price.xml").data, "<RUSONIXMessage/>");
+    EXPECT_EQ(entries.value(kCover.toUtf8()).data, picture);
+    EXPECT_TRUE(entries.value(kCover.toUtf8()).utf8Flag);
+}
+
+TEST(ZipFolderFiles, UpdatesAnExistingArchive)
+{
+    test::TempDir dir;
+    const QString archive = dir.file(QStringLiteral("price.zip"));
+    // An older archive from a Windows tool: the cover's name in CP866, no flag.
+    makeZip(archive, {{"old.jpg", "kept"},
+                      {"price.xml", "old xml"},
+                      {cp866(kCover), "old cover", ZIP_FL_ENC_CP437}});
+    ASSERT_FALSE(readZip(archive).value(cp866(kCover)).utf8Flag);
+
+    const QString folder = dir.file(QStringLiteral("price"));
+    writeFile(folder + QStringLiteral("/price.xml"), "new xml");
+    writeFile(folder + QLatin1Char('/') + kCover, "new cover");
+    ASSERT_TRUE(ZipFolderFiles(archive, folder));
+
+    const auto entries = readZip(archive);
+    EXPECT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries.value("old.jpg").data, "kept");
+    EXPECT_EQ(entries.value("price.xml").data, "new xml");
+    EXPECT_EQ(entries.value(kCover.toUtf8()).data, "new cover");
+}
+
+TEST(ZipFolderFiles, NothingToPackTellsWhetherTheArchiveExists)
+{
+    test::TempDir dir;
+    const QString empty = dir.file(QStringLiteral("empty"));
+    QDir().mkpath(empty + QStringLiteral("/only-a-subfolder"));
+    const QString archive = dir.file(QStringLiteral("empty.zip"));
+
+    EXPECT_FALSE(ZipFolderFiles(archive, empty));
+    EXPECT_FALSE(QFileInfo::exists(archive));
+    EXPECT_FALSE(ZipFolderFiles(archive, dir.file(QStringLiteral("missing"))));
+
+    makeZip(archive, {{"a.txt", "a"}});
+    const QByteArray before = readFile(archive);
+    EXPECT_TRUE(ZipFolderFiles(archive, empty));
+    EXPECT_EQ(readFile(archive), before);
+}
+
+TEST(ZipFolderFiles, ArchiveThatCannotBeWrittenIsAFailure)
+{
+    // A file of that name that is no archive stays as it was, and the caller
+    // must not take its mere existence for success and clear the folder.
+    test::TempDir dir;
+    const QString archive = dir.file(QStringLiteral("price.zip"));
+    writeFile(archive, "not a zip archive at all");
+    const QString folder = dir.file(QStringLiteral("price"));
+    writeFile(folder + QStringLiteral("/price.xml"), "xml");
+
+    EXPECT_FALSE(ZipFolderFiles(archive, folder));
+    EXPECT_EQ(readFile(archive), "not a zip archive at all");
+}
+
+TEST(ZipFolderFiles, ArchiveInsideTheFolderIsNotPackedIntoItself)
+{
+    test::TempDir dir;
+    writeFile(dir.file(QStringLiteral("a.txt")), "a");
+    const QString archive = dir.file(QStringLiteral("self.zip"));
+    ASSERT_TRUE(ZipFolderFiles(archive, dir.path()));
+    ASSERT_TRUE(ZipFolderFiles(archive, dir.path()));
+    EXPECT_EQ(readZip(archive).keys(), (QList<QByteArray>{"a.txt"}));
+}
+
+// ---- unpacking ----
+
+TEST(UnzipArchive, RoundTripKeepsNamesAndContents)
+{
+    test::TempDir dir;
+    const QString folder = dir.file(QStringLiteral("price"));
+    const QByteArray picture = randomBytes(300000);
+    writeFile(folder + QStringLiteral("/price.xml"), "<RUSONIXMessage/>");
+    writeFile(folder + QLatin1Char('/') + kCover, picture);
+    writeFile(folder + QStringLiteral("/.hidden"), "");
+    const QString archive = dir.file(QStringLiteral("price.zip"));
+    ASSERT_TRUE(ZipFolderFiles(archive, folder));
+
+    const QString out = dir.file(QStringLiteral("out/price"));
+    ASSERT_TRUE(UnzipArchive(archive, out)); // creates the missing folder
+    EXPECT_EQ(tree(out), (QStringList{QStringLiteral(".hidden"), QStringLiteral("price.xml"), kCover}));
+    EXPECT_EQ(readFile(out + QLatin1Char('/') + kCover), picture);
+    EXPECT_EQ(readFile(out + QStringLiteral("/price.xml")), "<RUSONIXMessage/>");
+}
+
+TEST(UnzipArchive, KeepsFoldersOverwritesFilesAndReadsWindowsNames)
+{
+    test::TempDir dir;
+    const QString archive = dir.file(QStringLiteral("a.zip"));
+    makeZip(archive, {{"price.xml", "new"},
+                      {"Pictures/", "", ZIP_FL_ENC_UTF_8, S_IFDIR | 0755},
+                      {"Pictures\\" + cp866(kCover), "cover", ZIP_FL_ENC_CP437},
+                      {"./docs/read.me", "doc"},
+                      {"empty/", ""}});
+    const QString out = dir.file(QStringLiteral("out"));
+    writeFile(out + QStringLiteral("/price.xml"), "old");
+    writeFile(out + QStringLiteral("/other.txt"), "untouched");
+
+    const UnzipOutcome outcome = UnzipArchiveChecked(archive, out);
+    ASSERT_TRUE(outcome.ok()) << int(outcome.status) << outcome.entry.toStdString();
+    EXPECT_EQ(tree(out), (QStringList{QStringLiteral("Pictures"), QStringLiteral("Pictures/") + kCover,
+                                      QStringLiteral("docs"), QStringLiteral("docs/read.me"),
+                                      QStringLiteral("empty"), QStringLiteral("other.txt"),
+                                      QStringLiteral("price.xml")}));
+    EXPECT_EQ(readFile(out + QStringLiteral("/price.xml")), "new");
+    EXPECT_EQ(readFile(out + QStringLiteral("/other.txt")), "untouched");
+    EXPECT_EQ(readFile(out + QStringLiteral("/Pictures/") + kCover), "cover");
+}
+
+TEST(UnzipArchive, MissingOrForeignArchiveFails)
+{
+    test::TempDir dir;
+    const QString out = dir.file(QStringLiteral("out"));
+    EXPECT_FALSE(UnzipArchive(dir.file(QStringLiteral("missing.zip")), out));
+    writeFile(dir.file(QStringLiteral("price.rar")), "Rar!\x1a\x07\x00 not a zip");
+    EXPECT_EQ(UnzipArchiveChecked(dir.file(QStringLiteral("price.rar")), out).status, UnzipStatus::CannotOpen);
+}
+
+struct HostileCase {
+    const char* label;
+    Item bad;
+    UnzipStatus expected;
+};
+
+class UnzipRefuses : public ::testing::TestWithParam<HostileCase> {};
+
+// The good entry before the bad one is not written either, and nothing
+// appears beside the target folder.
+TEST_P(UnzipRefuses, WritesNothingAnywhere)
+{
+    test::TempDir dir;
+    const QString archive = dir.file(QStringLiteral("a.zip"));
+    Item bad = GetParam().bad;
+    bad.name.replace("@ROOT@", QFile::encodeName(dir.path()));
+    makeZip(archive, {{"good.txt", "good"}, bad});
+    ASSERT_TRUE(readZip(archive).contains(bad.name)) << "fixture stores the name as given";
+    const QString out = dir.file(QStringLiteral("deep/out"));
+    QDir().mkpath(out);
+
+    const UnzipOutcome outcome = UnzipArchiveChecked(archive, out);
+    EXPECT_EQ(outcome.status, GetParam().expected);
+    EXPECT_EQ(tree(dir.path()), (QStringList{QStringLiteral("a.zip"), QStringLiteral("deep"),
+                                             QStringLiteral("deep/out")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileEntries, UnzipRefuses,
+    ::testing::Values(
+        HostileCase{"DotDot", {"../evil.txt", "x"}, UnzipStatus::UnsafeName},
+        HostileCase{"DotDotDeep", {"a/../../../evil.txt", "x"}, UnzipStatus::UnsafeName},
+        HostileCase{"Backslash", {"..\\..\\evil.txt", "x"}, UnzipStatus::UnsafeName},
+        HostileCase{"Absolute", {"@ROOT@/evil.txt", "x"}, UnzipStatus::UnsafeName},
+        HostileCase{"DriveLetter", {"C:\\evil.txt", "x"}, UnzipStatus::UnsafeName},
+        HostileCase{"LinkUp", {"link", "../../evil", ZIP_FL_ENC_UTF_8, S_IFLNK | 0777}, UnzipStatus::UnsafeName},
+        HostileCase{"LinkAbsolute", {"link", "/etc", ZIP_FL_ENC_UTF_8, S_IFLNK | 0777}, UnzipStatus::UnsafeName}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.label); });
+
+TEST(UnzipArchive, DamagedEntryLeavesOldFilesAsTheyWere)
+{
+    test::TempDir dir;
+    const QString archive = dir.file(QStringLiteral("a.zip"));
+    makeZip(archive, {{"price.xml", "new xml", ZIP_FL_ENC_UTF_8, std::nullopt, true},
+                      {"cover.jpg", "picture data", ZIP_FL_ENC_UTF_8, std::nullopt, true}});
+    QByteArray bytes = readFile(archive);
+    bytes.replace("picture data", "pictura data");
+    writeFile(archive, bytes);
+
+    const QString out = dir.file(QStringLiteral("out"));
+    writeFile(out + QStringLiteral("/price.xml"), "old xml");
+    const UnzipOutcome outcome = UnzipArchiveChecked(archive, out);
+    EXPECT_EQ(outcome.status, UnzipStatus::Corrupt);
+    EXPECT_EQ(outcome.entry, QStringLiteral("cover.jpg"));
+    EXPECT_EQ(tree(out), QStringList{QStringLiteral("price.xml")});
+    EXPECT_EQ(readFile(out + QStringLiteral("/price.xml")), "old xml");
+}
+
+TEST(UnzipArchive, LinksInsideAreSkippedAndLinksInTheFolderNotFollowed)
+{
+    test::TempDir dir;
+    const QString out = dir.file(QStringLiteral("out"));
+    const QString outside = dir.file(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+
+    const QString inner = dir.file(QStringLiteral("inner.zip"));
+    makeZip(inner, {{"a.txt", "a"}, {"sub/alias", "../a.txt", ZIP_FL_ENC_UTF_8, S_IFLNK | 0777}});
+    ASSERT_TRUE(UnzipArchiveChecked(inner, out).ok());
+    EXPECT_EQ(tree(out), QStringList{QStringLiteral("a.txt")});
+
+    // A link left in the target folder must not carry an entry out of it.
+    ASSERT_TRUE(QFile::link(outside, out + QStringLiteral("/pics")));
+    const QString through = dir.file(QStringLiteral("through.zip"));
+    makeZip(through, {{"pics/evil.txt", "x"}});
+    EXPECT_EQ(UnzipArchiveChecked(through, out).status, UnzipStatus::UnsafeName);
+    EXPECT_TRUE(tree(outside).isEmpty());
+
+    // A link of an entry's final name is replaced, not written through.
+    writeFile(outside + QStringLiteral("/target.txt"), "outside");
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/target.txt"), out + QStringLiteral("/b.txt")));
+    const QString replace = dir.file(QStringLiteral("replace.zip"));
+    makeZip(replace, {{"b.txt", "inside"}});
+    ASSERT_TRUE(UnzipArchiveChecked(replace, out).ok());
+    EXPECT_FALSE(QFileInfo(out + QStringLiteral("/b.txt")).isSymLink());
+    EXPECT_EQ(readFile(out + QStringLiteral("/b.txt")), "inside");
+    EXPECT_EQ(readFile(outside + QStringLiteral("/target.txt")), "outside");
+}
+
+TEST(UnzipArchive, ZipBombsAreRefusedBeforeWriting)
+{
+    test::TempDir dir;
+    const QString out = dir.file(QStringLiteral("out"));
+
+    // Stated sizes beyond the default bound: five entries claiming 1 GiB each.
+    const QString stated = dir.file(QStringLiteral("stated.zip"));
+    makeZip(stated, {{"1", "x"}, {"2", "x"}, {"3", "x"}, {"4", "x"}, {"5", "x"}});
+    for (int i = 0; i < 5; ++i)
+        patchStatedSize(stated, i, quint32(1) << 30);
+    EXPECT_EQ(UnzipArchiveChecked(stated, out).status, UnzipStatus::TooLarge);
+
+    // A ratio far above the bound: 4 MiB of zeros packs into a few KiB.
+    const QString ratio = dir.file(QStringLiteral("ratio.zip"));
+    makeZip(ratio, {{"zeros", QByteArray(4 << 20, '\0')}});
+    UnzipLimits strict;
+    strict.ratioFloor = 1 << 20;
+    strict.maxRatio = 100;
+    EXPECT_EQ(UnzipArchiveChecked(ratio, out, strict).status, UnzipStatus::TooLarge);
+    strict.maxTotalSize = 1 << 20;
+    strict.maxRatio = 100000;
+    EXPECT_EQ(UnzipArchiveChecked(ratio, out, strict).status, UnzipStatus::TooLarge);
+
+    // An entry that says 10 bytes and unpacks to 100 KiB is cut off.
+    const QString lying = dir.file(QStringLiteral("lying.zip"));
+    makeZip(lying, {{"small.txt", QByteArray(100000, 'a')}});
+    patchStatedSize(lying, 0, 10);
+    const UnzipOutcome cut = UnzipArchiveChecked(lying, out);
+    EXPECT_TRUE(cut.status == UnzipStatus::TooLarge || cut.status == UnzipStatus::Corrupt) << int(cut.status);
+
+    EXPECT_TRUE(tree(out).isEmpty()) << tree(out).join(QLatin1Char(' ')).toStdString();
+}
+
+// ---- library check ----
+
+TEST(LibraryCheck, VersionRules)
+{
+    const QString notFound = QStringLiteral(
+        "Cannot find libzip.\nThe Dll must be in the application directory, the path,\n"
+        "the Windows directory or the Windows System directory.");
+    const QString wrong = QStringLiteral(
+        "libzip has the wrong version number.\nInsure that you have the correct dll's installed, "
+        "and that \nan older dll is not in your path or Windows System directory.");
+    const struct {
+        const char* version;
+        const char* minimum;
+        QString message; // empty: accepted
+    } cases[] = {
+        {"1.7.3", "1.7", {}},
+        {"1.10.1", "1.7", {}}, // numbers, not text, are compared
+        {"1.7", "1.7", {}},
+        {"1.6.9", "1.7", wrong},
+        {"2.30", "1.7", wrong}, // another major number breaks the interface
+        {"0.11", "1.7", wrong},
+        {"1.7.3-beta", "1.7", wrong},
+        {"", "1.7", notFound},
+        {nullptr, "1.7", notFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version ? c.version : "null");
+        try {
+            CheckLibraryVersion(kZipLibraryFile, c.version, QString::fromLatin1(c.minimum));
+            EXPECT_TRUE(c.message.isEmpty());
+        } catch (const platform::TomarelError& e) {
+            EXPECT_EQ(e.text(), c.message);
+        }
+    }
+    EXPECT_NO_THROW(CheckZipLibrary());
+    EXPECT_NO_THROW(CheckUnzipLibrary());
+}
