@@ -496,7 +496,7 @@ TEST_F(DeliveredCatalogue, CurrencyKeepsFourDecimals)
     // Prices sort as numbers, not as text.
     ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO PPUBLICATION (RecordReference, PRICE) VALUES (?, ?)")));
     for (const QString& price : {QStringLiteral("100"), QStringLiteral("20.5")}) {
-        q.bindValue(0, QStringLiteral("S") + price);
+        q.bindValue(0, QString(QStringLiteral("S") + price));
         q.bindValue(1, price);
         ASSERT_TRUE(q.exec());
     }
