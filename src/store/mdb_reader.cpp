@@ -481,6 +481,40 @@ QList<MdbColumn> MdbReader::columns(const QString& table, QString* error) const
     return result;
 }
 
+QList<MdbIndex> MdbReader::indexes(const QString& table) const
+{
+    QList<MdbIndex> result;
+    QList<MdbColumn> columns;
+    MdbTableDef* def = d->readTable(table, &columns, nullptr);
+    if (!def)
+        return result;
+    if (mdb_read_indices(def)) {
+        for (unsigned i = 0; i < def->num_idxs; ++i) {
+            const auto* idx = static_cast<const ::MdbIndex*>(g_ptr_array_index(def->indices, i));
+            // Type 2 is the hidden side of a relationship.
+            if (idx->index_type == 2)
+                continue;
+            MdbIndex index;
+            index.name = QString::fromUtf8(idx->name);
+            index.primary = idx->index_type == 1;
+            index.unique = index.primary || (idx->flags & MDB_IDX_UNIQUE);
+            bool valid = idx->num_keys > 0;
+            for (unsigned k = 0; k < idx->num_keys && k < MDB_MAX_IDX_COLS; ++k) {
+                const int col = idx->key_col_num[k] - 1; // stored 1-based
+                if (col < 0 || col >= columns.size()) {
+                    valid = false;
+                    break;
+                }
+                index.columns.append(columns[col].name);
+            }
+            if (valid)
+                result.append(index);
+        }
+    }
+    mdb_free_tabledef(def);
+    return result;
+}
+
 std::unique_ptr<MdbTable> MdbReader::openTable(const QString& table, QString* error) const
 {
     QList<MdbColumn> columns;
@@ -510,6 +544,46 @@ QString MdbReader::typeName(MdbType type)
     case MdbType::Other: break;
     }
     return QStringLiteral("Other");
+}
+
+QVariant MdbReader::sqliteValue(const QVariant& value, MdbType type)
+{
+    if (value.isNull() && type != MdbType::Boolean)
+        return QVariant();
+    switch (type) {
+    case MdbType::Boolean: return QVariant(value.toBool() ? 1 : 0);
+    case MdbType::DateTime:
+        return QVariant(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    case MdbType::Currency:
+    case MdbType::Numeric: {
+        bool ok = false;
+        const double number = value.toString().toDouble(&ok);
+        return ok ? QVariant(number) : QVariant(value.toString());
+    }
+    default: return value;
+    }
+}
+
+QString MdbReader::sqliteType(const MdbColumn& column)
+{
+    switch (column.type) {
+    case MdbType::Boolean: return QStringLiteral("BOOLEAN");
+    case MdbType::Byte:
+    case MdbType::Integer:
+    case MdbType::LongInteger: return QStringLiteral("INTEGER");
+    case MdbType::Currency: return QStringLiteral("NUMERIC(19,4)");
+    case MdbType::Numeric: return QStringLiteral("NUMERIC");
+    case MdbType::Single:
+    case MdbType::Double: return QStringLiteral("DOUBLE");
+    case MdbType::DateTime: return QStringLiteral("DATETIME");
+    case MdbType::Text: return QStringLiteral("TEXT(%1)").arg(column.size);
+    case MdbType::Memo:
+    case MdbType::Guid: return QStringLiteral("TEXT");
+    case MdbType::Binary:
+    case MdbType::Ole:
+    case MdbType::Other: break;
+    }
+    return QStringLiteral("BLOB");
 }
 
 } // namespace tomarel::store

@@ -34,6 +34,14 @@ struct MdbColumn {
     bool autoNumber = false;
 };
 
+// An index of an Access table; columns in key order.
+struct MdbIndex {
+    QString name;
+    QStringList columns;
+    bool primary = false;
+    bool unique = false;
+};
+
 // How values come out of MdbTable::value():
 //   Text, Memo            QString (NULL as a null QVariant, "" stays "")
 //   Byte/Integer/Long     int
@@ -82,11 +90,19 @@ public:
     QString findTable(const QString& name) const;
     // Columns in stored order; empty with `error` set when the table is absent.
     QList<MdbColumn> columns(const QString& table, QString* error = nullptr) const;
+    // Primary key and plain indexes (not the relationship ones).
+    QList<MdbIndex> indexes(const QString& table) const;
     // A cursor over the rows; null with `error` set when the table is absent.
     // The reader must outlive it.
     std::unique_ptr<MdbTable> openTable(const QString& table, QString* error = nullptr) const;
 
     static QString typeName(MdbType type);
+    // The value as the catalogue's SQLite tables keep it: dates as
+    // "YYYY-MM-DD HH:MM:SS" text, booleans 0/1, currency and decimals as
+    // numbers, binary as blobs; NULL stays NULL.
+    static QVariant sqliteValue(const QVariant& value, MdbType type);
+    // SQLite column type for an Access column outside the catalogue schema.
+    static QString sqliteType(const MdbColumn& column);
 
 private:
     struct Private;
