@@ -85,6 +85,15 @@ QByteArray rawName(zip_t* za, zip_uint64_t index)
     return name ? QByteArray(name) : QByteArray();
 }
 
+// "C:\x" and "C:x" name a Windows drive, never a place below the folder.
+bool hasDriveLetter(const QString& name)
+{
+    if (name.size() < 2 || name.at(1) != QLatin1Char(':'))
+        return false;
+    const char16_t c = name.at(0).toLower().unicode();
+    return c >= u'a' && c <= u'z';
+}
+
 // The entry's path below the target folder as components, or nothing when it
 // would lead out of it. Backslashes count as separators: old Windows tools
 // write them, and "..\\x" must not slip through as a plain name.
@@ -93,7 +102,7 @@ std::optional<QStringList> safeComponents(QString name)
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (name.startsWith(QLatin1Char('/')))
         return std::nullopt;
-    if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter())
+    if (hasDriveLetter(name))
         return std::nullopt;
     QStringList parts;
     for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -112,7 +121,7 @@ bool linkStaysInside(QStringList linkParts, QString target)
     target.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (target.isEmpty() || target.startsWith(QLatin1Char('/')))
         return false;
-    if (target.size() >= 2 && target.at(1) == QLatin1Char(':') && target.at(0).isLetter())
+    if (hasDriveLetter(target))
         return false;
     linkParts.removeLast();
     for (const QString& part : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {

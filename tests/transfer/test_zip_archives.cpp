@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QtEndian>
 
@@ -429,6 +430,56 @@ TEST(UnzipArchive, ZipBombsAreRefusedBeforeWriting)
     EXPECT_TRUE(cut.status == UnzipStatus::TooLarge || cut.status == UnzipStatus::Corrupt) << int(cut.status);
 
     EXPECT_TRUE(tree(out).isEmpty()) << tree(out).join(QLatin1Char(' ')).toStdString();
+}
+
+// Another zip tool (Python's zipfile) reads what we pack, and we read what it
+// writes streamed, with data descriptors after each entry.
+TEST(UnzipArchive, InteroperatesWithAnotherZipTool)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo(python).isExecutable())
+        GTEST_SKIP() << "no /usr/bin/python3";
+    test::TempDir dir;
+    const auto runPython = [&](const QString& script, const QStringList& args) {
+        QProcess p;
+        p.start(python, QStringList{QStringLiteral("-c"), script} + args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+
+    const QString folder = dir.file(QStringLiteral("price"));
+    writeFile(folder + QLatin1Char('/') + kCover, "cover bytes");
+    writeFile(folder + QStringLiteral("/price.xml"), "<RUSONIXMessage/>");
+    const QString ours = dir.file(QStringLiteral("ours.zip"));
+    ASSERT_TRUE(ZipFolderFiles(ours, folder));
+    const QString listing = runPython(QStringLiteral(
+        "import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "assert z.testzip() is None\n"
+        "for i in sorted(z.infolist(), key=lambda i: i.filename):\n"
+        "    print(i.filename, bool(i.flag_bits & 0x800), z.read(i).decode())\n"),
+        {ours});
+    EXPECT_EQ(listing, QStringLiteral("price.xml False <RUSONIXMessage/>\n") + kCover
+                           + QStringLiteral(" True cover bytes\n"));
+
+    const QString theirs = dir.file(QStringLiteral("theirs.zip"));
+    runPython(QStringLiteral(
+        "import sys, zipfile\n"
+        "class Stream:\n"
+        "    def __init__(self, f): self.f = f\n"
+        "    def write(self, b): return self.f.write(b)\n"
+        "    def flush(self): self.f.flush()\n"
+        "with open(sys.argv[1], 'wb') as f:\n"
+        "    with zipfile.ZipFile(Stream(f), 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "        z.writestr('Прайс.xml', 'x' * 5000)\n"
+        "        z.writestr('Pictures/обложка.jpg', b'\\xff\\xd8' * 1000)\n"),
+        {theirs});
+    const QString out = dir.file(QStringLiteral("out"));
+    const UnzipOutcome outcome = UnzipArchiveChecked(theirs, out);
+    ASSERT_TRUE(outcome.ok()) << int(outcome.status);
+    EXPECT_EQ(readFile(out + QStringLiteral("/Прайс.xml")), QByteArray(5000, 'x'));
+    EXPECT_EQ(readFile(out + QStringLiteral("/Pictures/обложка.jpg")).size(), 2000);
 }
 
 // ---- library check ----
