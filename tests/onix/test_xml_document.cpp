@@ -1,0 +1,425 @@
+#include "common/test_support.h"
+#include "onix/xml_document.h"
+#include "platform/codepage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <gtest/gtest.h>
+
+using namespace tomarel::onix;
+using tomarel::platform::toCp1251;
+using tomarel::test::corpusPath;
+using tomarel::test::dataPath;
+using tomarel::test::TempDir;
+
+namespace {
+
+QString fixture(const char* name) { return dataPath(QStringLiteral("onix/core/") + QLatin1String(name)); }
+
+QByteArray readRaw(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeRaw(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n";
+
+} // namespace
+
+// ---- Paths -------------------------------------------------------------
+
+struct PathCase {
+    const char* path;
+    bool found;
+    const char* text;
+    int count;
+};
+
+class XmlPaths : public ::testing::TestWithParam<PathCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_doc = new TXMLDocument;
+        ASSERT_TRUE(s_doc->LoadFromFile(fixture("paths.xml"), false));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_doc;
+        s_doc = nullptr;
+    }
+    static TXMLDocument* s_doc;
+};
+TXMLDocument* XmlPaths::s_doc = nullptr;
+
+TEST_P(XmlPaths, SelectAndCountFromTheDocument)
+{
+    const PathCase& c = GetParam();
+    const QString path = QString::fromUtf8(c.path);
+    XmlNode node = s_doc->DocSelectNode(path);
+    EXPECT_EQ(node != nullptr, c.found) << c.path;
+    EXPECT_EQ(s_doc->DocChildText(path), QString::fromUtf8(c.text)) << c.path;
+    EXPECT_EQ(s_doc->DocCountNodes(path), c.count) << c.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlPaths,
+    ::testing::Values(
+        PathCase{"Root/A/B", true, "a0b0", 5},        // first match in document order
+        PathCase{"Root/A[1]/B", true, "a1b0", 3},     // index on an inner step
+        PathCase{"Root/A/B[1]", true, "a0b1", 2},     // index applies per context node
+        PathCase{"Root/A/B[2]", true, "a1b2", 1},     // only the second A has a third B
+        PathCase{"Root/A[0]/B[1]", true, "a0b1", 1},
+        PathCase{"Root/A[2]", false, "", 0},          // past the end
+        PathCase{"Root/A/C/D", true, "deep", 1},
+        PathCase{"Root/A[1]/C", true, "deep", 1},     // indentation is not text
+        PathCase{"Root/E", true, "", 1},              // present but empty
+        PathCase{"Root/Mixed", true, "onetwothree", 1},
+        PathCase{"Root/Cyr/Товар", true, "книга", 1},
+        PathCase{"Root/X", false, "", 0},
+        PathCase{"root/A", false, "", 0},             // names are case-sensitive
+        PathCase{"A", false, "", 0},                  // the first step names the root
+        PathCase{"", false, "", 0},
+        PathCase{"Root//A", false, "", 0},
+        PathCase{"/Root/A", false, "", 0},
+        PathCase{"Root/A/", false, "", 0},
+        PathCase{"Root/A[", false, "", 0},
+        PathCase{"Root/A[x]", false, "", 0},
+        PathCase{"Root/A[]", false, "", 0},
+        PathCase{"Root/A[-1]", false, "", 0}));
+
+TEST(XmlDocument, RelativePathsAndNullNodes)
+{
+    TXMLDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(fixture("paths.xml"), false));
+    XmlNode second = doc.DocSelectNode(QStringLiteral("Root/A[1]"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(doc.ChildText(second, QStringLiteral("B[2]")), QStringLiteral("a1b2"));
+    EXPECT_EQ(doc.CountNodes(second, QStringLiteral("B")), 3);
+    EXPECT_EQ(doc.SelectNode(second, QStringLiteral("Root")), nullptr);
+    EXPECT_EQ(doc.SelectNodes(doc.DocumentElement(), QStringLiteral("A/B")).size(), 5);
+
+    EXPECT_EQ(doc.SelectNode(nullptr, QStringLiteral("A")), nullptr);
+    EXPECT_EQ(doc.CountNodes(nullptr, QStringLiteral("A")), 0);
+    EXPECT_EQ(TXMLDocument::NodeText(nullptr), QString());
+    EXPECT_EQ(doc.ChildText(nullptr, QStringLiteral("A")), QString());
+    EXPECT_EQ(doc.AddElement(nullptr, QStringLiteral("A"), QStringLiteral("x")), nullptr);
+    EXPECT_TRUE(doc.SelectNodes(nullptr, QStringLiteral("A")).isEmpty());
+
+    TXMLDocument fresh;
+    EXPECT_EQ(fresh.DocumentElement(), nullptr);
+    EXPECT_EQ(fresh.DocSelectNode(QStringLiteral("Root")), nullptr);
+    EXPECT_EQ(fresh.DocCountNodes(QStringLiteral("Root")), 0);
+}
+
+// First-child lookups stay cheap among many siblings: a whole walk over
+// 20,000 siblings by name must not cost a walk per sibling.
+TEST(XmlDocument, ManySiblings)
+{
+    TXMLDocument doc;
+    XmlNode root = doc.NewDocument(QStringLiteral("R"), QString());
+    for (int i = 0; i < 20000; ++i)
+        doc.AddElement(root, QStringLiteral("P"), QString::number(i));
+    doc.AddElement(root, QStringLiteral("Last"), QStringLiteral("end"));
+    EXPECT_EQ(doc.CountNodes(root, QStringLiteral("P")), 20000);
+    EXPECT_EQ(doc.ChildText(root, QStringLiteral("P[19999]")), QStringLiteral("19999"));
+    EXPECT_EQ(doc.ChildText(root, QStringLiteral("Last")), QStringLiteral("end"));
+    EXPECT_EQ(doc.SelectNodes(root, QStringLiteral("P")).size(), 20000);
+}
+
+// ---- Namespaces and encodings -------------------------------------------
+
+class XmlNamespaces : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(XmlNamespaces, ReadLikeAPlainMessage)
+{
+    TXMLDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(fixture(GetParam()), false));
+    EXPECT_EQ(doc.DocCountNodes(QStringLiteral("ONIXMessage/Product")), 2);
+    EXPECT_EQ(doc.DocChildText(QStringLiteral("ONIXMessage/Header/Sender/SenderName")),
+              QStringLiteral("Издательство"));
+    XmlNode second = doc.DocSelectNode(QStringLiteral("ONIXMessage/Product[1]"));
+    EXPECT_EQ(doc.ChildText(second, QStringLiteral("RecordReference")), QStringLiteral("A-2"));
+    EXPECT_EQ(doc.DocChildText(QStringLiteral("ONIXMessage/Product/ProductIdentifier/IDValue")),
+              QStringLiteral("9780306406157"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, XmlNamespaces,
+                         ::testing::Values("message_plain.xml", "message_default_ns.xml",
+                                           "message_prefixed.xml"));
+
+TEST(XmlDocument, ReadsWindows1251AndUtf16)
+{
+    TXMLDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(fixture("cp1251.xml"), false));
+    EXPECT_EQ(doc.DocChildText(QStringLiteral("RUSONIXMessage/Product/TitleText")),
+              QStringLiteral("Война и мир — том 1 №2"));
+
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
+                                        "<Root><Name>Ёлка 日本</Name></Root>\n");
+    for (auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        TempDir dir;
+        QStringEncoder encode(encoding, QStringConverter::Flag::WriteBom);
+        const QByteArray bytes = encode(text);
+        writeRaw(dir.file(QStringLiteral("u16.xml")), bytes);
+        TXMLDocument u16;
+        ASSERT_TRUE(u16.LoadFromFile(dir.file(QStringLiteral("u16.xml")), false));
+        EXPECT_EQ(u16.DocChildText(QStringLiteral("Root/Name")), QStringLiteral("Ёлка 日本"));
+    }
+}
+
+TEST(XmlDocument, ReadsLatin1Corpus)
+{
+    TOMAREL_REQUIRE_CORPUS(QStringLiteral("onix21/iso_8859_1.xml"));
+    TXMLDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(corpusPath(QStringLiteral("onix21/iso_8859_1.xml")), false));
+    EXPECT_EQ(doc.DocChildText(QStringLiteral("ONIXMessage/Header/FromCompany")),
+              QStringLiteral("John Wiley & Sons Australia"));
+    EXPECT_EQ(doc.DocChildText(QStringLiteral("ONIXMessage/Product/Contributor/PersonNameInverted")),
+              QStringLiteral("Küng, Hans"));
+}
+
+// An external DTD named in the DOCTYPE is neither fetched nor needed.
+TEST(XmlDocument, ReadsCorpusWithDoctype)
+{
+    TOMAREL_REQUIRE_CORPUS(QStringLiteral("onix21/Bookwise_July_2008.xml"));
+    TXMLDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(corpusPath(QStringLiteral("onix21/Bookwise_July_2008.xml")), false));
+    EXPECT_EQ(doc.DocCountNodes(QStringLiteral("ONIXMessage/Product")), 346);
+}
+
+TEST(XmlDocument, ReadsNamespacedCorpus)
+{
+    TOMAREL_REQUIRE_CORPUS(QStringLiteral("onix30/full_sample.xml"));
+    TOMAREL_REQUIRE_CORPUS(QStringLiteral("onix21/Google_Sample_ONIX_2.1.xml"));
+    TXMLDocument onix30;
+    ASSERT_TRUE(onix30.LoadFromFile(corpusPath(QStringLiteral("onix30/full_sample.xml")), false));
+    EXPECT_EQ(onix30.DocChildText(QStringLiteral("ONIXMessage/Header/Sender/SenderName")),
+              QStringLiteral("Global Bookinfo"));
+    EXPECT_EQ(onix30.DocChildText(QStringLiteral("ONIXMessage/Product/RecordReference")),
+              QStringLiteral("com.globalbookinfo.onix.01734529"));
+    TXMLDocument onix21;
+    ASSERT_TRUE(onix21.LoadFromFile(corpusPath(QStringLiteral("onix21/Google_Sample_ONIX_2.1.xml")), false));
+    EXPECT_EQ(onix21.DocChildText(QStringLiteral("ONIXMessage/Product/Title/TitleText")),
+              QStringLiteral("This is my distinctive title."));
+}
+
+// ---- Writing -----------------------------------------------------------
+
+TEST(XmlDocument, NewDocumentBuildsTheRoot)
+{
+    TXMLDocument doc;
+    XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QStringLiteral("release=\"3.0\""));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root, doc.DocumentElement());
+    EXPECT_EQ(doc.DocSelectNode(QStringLiteral("RUSONIXMessage")), root);
+    EXPECT_EQ(root->children, nullptr); // the line break inside is layout only
+
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("r.xml"));
+    ASSERT_TRUE(doc.SaveToFile(file));
+    EXPECT_EQ(readRaw(file), kDeclaration + "<RUSONIXMessage release=\"3.0\"/>\n");
+
+    // A new document replaces the old one.
+    XmlNode other = doc.NewDocument(QStringLiteral("ONIXMessage"), QString());
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(doc.DocCountNodes(QStringLiteral("RUSONIXMessage")), 0);
+    EXPECT_EQ(doc.DocCountNodes(QStringLiteral("ONIXMessage")), 1);
+}
+
+TEST(XmlDocument, NewDocumentRefusesWhatDoesNotParse)
+{
+    for (const auto& [name, attributes] :
+         {std::pair{"1Bad", ""}, std::pair{"", ""}, std::pair{"A B", ""}, std::pair{"Root", "a="},
+          std::pair{"Root", "a=\"1\" a=\"2\""}, std::pair{"Root", "><x"}}) {
+        TXMLDocument doc;
+        EXPECT_EQ(doc.NewDocument(QString::fromUtf8(name), QString::fromUtf8(attributes)), nullptr)
+            << name << " " << attributes;
+    }
+}
+
+// Every element carries a text node, so an empty one still appears; text is
+// escaped, attributes come from name=value lines, and what windows-1251
+// cannot hold is written as a character reference.
+TEST(XmlDocument, SavesWindows1251Exactly)
+{
+    TXMLDocument doc;
+    XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
+    XmlNode product = doc.AddElement(root, QStringLiteral("Product"), QString());
+    doc.AddElement(product, QStringLiteral("Товар"), QStringLiteral("Книга 日本 € №5 &<>\""),
+                   {QStringLiteral("refname=Значение & \"x\""), QStringLiteral("b=1=2")});
+    doc.AddElement(product, QStringLiteral("Empty"), QString());
+    EXPECT_EQ(doc.AddElement(product, QStringLiteral("bad name"), QStringLiteral("x")), nullptr);
+    EXPECT_EQ(doc.CountNodes(product, QStringLiteral("Empty")), 1);
+
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("out.xml"));
+    ASSERT_TRUE(doc.SaveToFile(file));
+    const QByteArray expected =
+        kDeclaration
+        + toCp1251(QStringLiteral(
+            "<RUSONIXMessage><Product><Товар refname=\"Значение &amp; &quot;x&quot;\" b=\"1=2\">"
+            "Книга &#26085;&#26412; € №5 &amp;&lt;&gt;\"</Товар><Empty></Empty></Product>"
+            "</RUSONIXMessage>\n"));
+    EXPECT_EQ(readRaw(file), expected);
+
+    TXMLDocument back;
+    ASSERT_TRUE(back.LoadFromFile(file, false));
+    XmlNode item = back.DocSelectNode(QStringLiteral("RUSONIXMessage/Product/Товар"));
+    EXPECT_EQ(TXMLDocument::NodeText(item), QStringLiteral("Книга 日本 € №5 &<>\""));
+    EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char*>(xmlGetProp(item, BAD_CAST "refname"))),
+              QStringLiteral("Значение & \"x\""));
+    EXPECT_EQ(back.DocCountNodes(QStringLiteral("RUSONIXMessage/Product/Empty")), 1);
+}
+
+TEST(XmlDocument, SaveFailureLeavesNothingBehind)
+{
+    TXMLDocument doc;
+    doc.NewDocument(QStringLiteral("R"), QString());
+    TempDir dir;
+    EXPECT_FALSE(doc.SaveToFile(dir.file(QStringLiteral("missing/folder/out.xml"))));
+    EXPECT_FALSE(doc.SaveToFile(dir.path()));
+    EXPECT_FALSE(doc.SaveToFile(QString()));
+}
+
+// ---- Refused inputs ----------------------------------------------------
+
+class XmlRefused : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(XmlRefused, LoadFails)
+{
+    TXMLDocument doc;
+    ASSERT_NE(doc.NewDocument(QStringLiteral("Old"), QString()), nullptr);
+    EXPECT_FALSE(doc.LoadFromFile(fixture(GetParam()), false)) << GetParam();
+    EXPECT_EQ(doc.DocumentElement(), nullptr);
+    EXPECT_EQ(doc.DocChildText(QStringLiteral("ONIXMessage/Product/RecordReference")), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, XmlRefused,
+                         ::testing::Values("billion_laughs.xml", "external_entity.xml",
+                                           "external_parameter_entity.xml", "undeclared_entity.xml",
+                                           "entity_declared_unused.xml",
+                                           "malformed.xml", "truncated.xml", "empty.xml",
+                                           "does_not_exist.xml"));
+
+TEST(XmlDocument, DirectoryAndOddNamesAreRefused)
+{
+    TXMLDocument doc;
+    EXPECT_FALSE(doc.LoadFromFile(dataPath(QStringLiteral("onix/core")), false));
+    EXPECT_FALSE(doc.LoadFromFile(QString(), false));
+
+    // A name with characters a URI would treat specially is still just a file.
+    TempDir dir;
+    const QString odd = dir.file(QStringLiteral("прайс %20 #1.xml"));
+    ASSERT_TRUE(QFile::copy(fixture("message_plain.xml"), odd));
+    EXPECT_TRUE(doc.LoadFromFile(odd, false));
+    EXPECT_EQ(doc.DocCountNodes(QStringLiteral("ONIXMessage/Product")), 2);
+}
+
+// ---- Streaming ---------------------------------------------------------
+
+namespace {
+
+void addHeader(TXMLDocument& doc, XmlNode root)
+{
+    XmlNode header = doc.AddElement(root, QStringLiteral("Header"), QString());
+    XmlNode sender = doc.AddElement(header, QStringLiteral("Sender"), QString());
+    doc.AddElement(sender, QStringLiteral("SenderName"), QStringLiteral("ООО «Книга» & Co"));
+    doc.AddElement(header, QStringLiteral("SentDateTime"), QStringLiteral("20260307T1405"));
+}
+
+XmlNode addProduct(TXMLDocument& doc, XmlNode root, int i)
+{
+    XmlNode product = doc.AddElement(root, QStringLiteral("Product"), QString());
+    doc.AddElement(product, QStringLiteral("RecordReference"), QStringLiteral("A-%1").arg(i));
+    XmlNode dd = doc.AddElement(product, QStringLiteral("DescriptiveDetail"), QString());
+    doc.AddElement(dd, QStringLiteral("SсreenType"), QStringLiteral("Заглавие 日本 <%1>").arg(i));
+    doc.AddElement(dd, QStringLiteral("Empty"), QString(), {QStringLiteral("n=\"%1\"").arg(i)});
+    return product;
+}
+
+const QString kRootAttributes =
+    QStringLiteral("release=\"3.0\" xmlns=\"http://ns.editeur.org/onix/3.0/reference\"");
+
+} // namespace
+
+TEST(XmlStreamWriter, MatchesAWholeDocumentSave)
+{
+    TempDir dir;
+    const QString whole = dir.file(QStringLiteral("whole.xml"));
+    const QString streamed = dir.file(QStringLiteral("streamed.xml"));
+    {
+        TXMLDocument doc;
+        XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), kRootAttributes);
+        addHeader(doc, root);
+        for (int i = 0; i < 5; ++i)
+            addProduct(doc, root, i);
+        ASSERT_TRUE(doc.SaveToFile(whole));
+    }
+    {
+        TXMLDocument doc;
+        XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), kRootAttributes);
+        addHeader(doc, root); // already there when the writer opens
+        TXMLStreamWriter writer(doc);
+        ASSERT_TRUE(writer.Open(streamed));
+        EXPECT_EQ(root->children, nullptr);
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_TRUE(writer.WriteNode(addProduct(doc, root, i)));
+            EXPECT_EQ(root->children, nullptr); // written products are freed
+        }
+        EXPECT_FALSE(QFile::exists(streamed)); // appears only when complete
+        ASSERT_TRUE(writer.Close());
+    }
+    const QByteArray bytes = readRaw(whole);
+    EXPECT_TRUE(bytes.startsWith(QByteArray(kDeclaration
+                                            + "<RUSONIXMessage xmlns=\"http://ns.editeur.org/onix/3.0/"
+                                              "reference\" release=\"3.0\"><Header><Sender>")));
+    EXPECT_EQ(readRaw(streamed), bytes);
+
+    TXMLDocument back;
+    ASSERT_TRUE(back.LoadFromFile(streamed, false));
+    EXPECT_EQ(back.DocCountNodes(QStringLiteral("RUSONIXMessage/Product")), 5);
+    EXPECT_EQ(back.DocChildText(QStringLiteral("RUSONIXMessage/Product[4]/DescriptiveDetail/SсreenType")),
+              QStringLiteral("Заглавие 日本 <4>"));
+}
+
+TEST(XmlStreamWriter, EmptyRootAndCancel)
+{
+    TempDir dir;
+    const QString whole = dir.file(QStringLiteral("whole.xml"));
+    const QString streamed = dir.file(QStringLiteral("streamed.xml"));
+    TXMLDocument doc;
+    XmlNode root = doc.NewDocument(QStringLiteral("ONIXMessage"), QString());
+    ASSERT_TRUE(doc.SaveToFile(whole));
+    {
+        TXMLStreamWriter writer(doc);
+        ASSERT_TRUE(writer.Open(streamed));
+        ASSERT_TRUE(writer.Close());
+        EXPECT_FALSE(writer.Close());
+    }
+    EXPECT_EQ(readRaw(streamed), readRaw(whole));
+
+    // Cancelling, or dropping the writer unclosed, keeps the previous file.
+    writeRaw(streamed, "previous");
+    {
+        TXMLStreamWriter writer(doc);
+        ASSERT_TRUE(writer.Open(streamed));
+        ASSERT_TRUE(writer.WriteNode(doc.AddElement(root, QStringLiteral("Product"), QString())));
+        XmlNode stray = doc.AddElement(root, QStringLiteral("Header"), QString());
+        EXPECT_FALSE(writer.WriteNode(doc.AddElement(stray, QStringLiteral("Inner"), QString())));
+    }
+    EXPECT_EQ(readRaw(streamed), QByteArray("previous"));
+
+    TXMLDocument none;
+    TXMLStreamWriter writer(none);
+    EXPECT_FALSE(writer.Open(streamed));
+    EXPECT_FALSE(writer.WriteNode(nullptr));
+    EXPECT_FALSE(writer.Close());
+}
