@@ -1,0 +1,1106 @@
+#include "onix/onix_readers.h"
+
+#include "onix/onix_functions.h"
+
+#include <QVarLengthArray>
+
+#include <cstring>
+#include <exception>
+
+namespace tomarel::onix {
+
+namespace {
+
+// The readers run some hundred lookups per product on messages of 100,000
+// products, so they walk libxml2's tree directly with UTF-8 paths instead of
+// building QString paths per lookup. The lookups keep the semantics of the
+// path helpers: first match in document order, "indexed nodes" for the
+// "first X whose K is V" searches.
+
+using Node = XmlNode;
+
+bool isElement(Node n, const char* name, size_t len)
+{
+    return n->type == XML_ELEMENT_NODE && std::strncmp(reinterpret_cast<const char*>(n->name), name, len) == 0
+        && n->name[len] == 0;
+}
+
+size_t stepLength(const char* path)
+{
+    const char* slash = std::strchr(path, '/');
+    return slash ? size_t(slash - path) : std::strlen(path);
+}
+
+// First match of the path below the node. Every match lies at the same depth,
+// so depth-first in child order is document order.
+Node select(Node node, const char* path)
+{
+    if (!node)
+        return nullptr;
+    const size_t len = stepLength(path);
+    const bool last = path[len] == 0;
+    for (Node c = node->children; c; c = c->next) {
+        if (!isElement(c, path, len))
+            continue;
+        if (last)
+            return c;
+        if (Node r = select(c, path + len + 1))
+            return r;
+    }
+    return nullptr;
+}
+
+// Every match of the path, in document order; stops when fn returns true.
+template <class F>
+bool forEachMatch(Node node, const char* path, F&& fn)
+{
+    if (!node)
+        return false;
+    const size_t len = stepLength(path);
+    const bool last = path[len] == 0;
+    for (Node c = node->children; c; c = c->next) {
+        if (!isElement(c, path, len))
+            continue;
+        if (last ? fn(c) : forEachMatch(c, path + len + 1, fn))
+            return true;
+    }
+    return false;
+}
+
+Node nthChild(Node parent, const char* name, size_t len, int n)
+{
+    for (Node c = parent->children; c; c = c->next)
+        if (isElement(c, name, len) && n-- == 0)
+            return c;
+    return nullptr;
+}
+
+// The indexed nodes of a path: for i from 0 to the number of matches - 1, the
+// i-th last-step child of the first prefix match that has one. With a single
+// prefix match (the usual case) these are simply its children of that name.
+template <class F>
+bool forIndexed(Node node, const char* path, F&& fn)
+{
+    if (!node)
+        return false;
+    const char* lastSlash = std::strrchr(path, '/');
+    const char* lastName = lastSlash ? lastSlash + 1 : path;
+    const size_t lastLen = std::strlen(lastName);
+    QVarLengthArray<Node, 4> parents;
+    if (!lastSlash) {
+        parents.append(node);
+    } else {
+        const QByteArray prefix(path, int(lastSlash - path));
+        forEachMatch(node, prefix.constData(), [&](Node p) {
+            parents.append(p);
+            return false;
+        });
+    }
+    if (parents.size() == 1) {
+        for (Node c = parents[0]->children; c; c = c->next)
+            if (isElement(c, lastName, lastLen) && fn(c))
+                return true;
+        return false;
+    }
+    int total = 0;
+    for (Node p : parents)
+        for (Node c = p->children; c; c = c->next)
+            if (isElement(c, lastName, lastLen))
+                ++total;
+    for (int i = 0; i < total; ++i) {
+        for (Node p : parents) {
+            if (Node c = nthChild(p, lastName, lastLen, i)) {
+                if (fn(c))
+                    return true;
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+void appendText(Node n, QByteArray& out)
+{
+    for (Node c = n->children; c; c = c->next) {
+        if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)
+            out.append(reinterpret_cast<const char*>(c->content));
+        else if (c->type == XML_ELEMENT_NODE)
+            appendText(c, out);
+    }
+}
+
+bool singleText(Node n)
+{
+    return n->children && !n->children->next
+        && (n->children->type == XML_TEXT_NODE || n->children->type == XML_CDATA_SECTION_NODE);
+}
+
+QString text(Node n)
+{
+    if (!n || !n->children)
+        return {};
+    if (singleText(n))
+        return QString::fromUtf8(reinterpret_cast<const char*>(n->children->content));
+    QByteArray bytes;
+    appendText(n, bytes);
+    return QString::fromUtf8(bytes);
+}
+
+bool textEquals(Node n, const char* value)
+{
+    if (!n || !n->children)
+        return *value == 0;
+    if (singleText(n))
+        return std::strcmp(reinterpret_cast<const char*>(n->children->content), value) == 0;
+    QByteArray bytes;
+    appendText(n, bytes);
+    return bytes == value;
+}
+
+QString childText(Node node, const char* path)
+{
+    return text(select(node, path));
+}
+
+bool keyIs(Node n, const char* key, const char* value)
+{
+    return textEquals(select(n, key), value);
+}
+
+// First indexed node of the path whose key child reads `value`.
+Node where(Node node, const char* path, const char* key, const char* value)
+{
+    Node found = nullptr;
+    forIndexed(node, path, [&](Node n) {
+        if (!keyIs(n, key, value))
+            return false;
+        found = n;
+        return true;
+    });
+    return found;
+}
+
+Node where2(Node node, const char* path, const char* key1, const char* value1, const char* key2,
+            const char* value2)
+{
+    Node found = nullptr;
+    forIndexed(node, path, [&](Node n) {
+        if (!keyIs(n, key1, value1) || !keyIs(n, key2, value2))
+            return false;
+        found = n;
+        return true;
+    });
+    return found;
+}
+
+// "Within each outer, the first inner whose key is value".
+Node nested(Node node, const char* outer, const char* inner, const char* key, const char* value)
+{
+    Node found = nullptr;
+    forIndexed(node, outer, [&](Node o) {
+        found = where(o, inner, key, value);
+        return found != nullptr;
+    });
+    return found;
+}
+
+// X where K = V → R.
+QString textWhere(Node node, const char* path, const char* result, const char* value, const char* key)
+{
+    return childText(where(node, path, key, value), result);
+}
+
+// The first indexed node of the path whose key reads `value` and whose result
+// is not empty. Used where the export writes several composites with the same
+// key (SalesRights of type "02" with countries, then with regions).
+QString firstNonEmptyWhere(Node node, const char* path, const char* result, const char* value,
+                           const char* key)
+{
+    QString found;
+    forIndexed(node, path, [&](Node n) {
+        if (!keyIs(n, key, value))
+            return false;
+        found = childText(n, result);
+        return !found.isEmpty();
+    });
+    return found;
+}
+
+double number(const QString& s)
+{
+    return s.isEmpty() ? 0.0 : ParseFloatLenient(s, 0);
+}
+
+QString firstOf(std::initializer_list<QString> texts)
+{
+    for (const QString& t : texts)
+        if (!t.isEmpty())
+            return t;
+    return {};
+}
+
+// Title text of a TitleElement that spells its title as prefix and rest
+// (TitlePrefix, TitleWithoutPrefix), as publishers' 3.0 feeds do.
+QString prefixedTitle(Node owner)
+{
+    if (!owner)
+        return {};
+    Node element = select(owner, "TitleWithoutPrefix") ? owner : nullptr;
+    if (!element) {
+        forEachMatch(owner, "TitleElement", [&](Node e) {
+            if (!select(e, "TitleWithoutPrefix"))
+                return false;
+            element = e;
+            return true;
+        });
+    }
+    if (!element)
+        return {};
+    const QString prefix = childText(element, "TitlePrefix");
+    const QString rest = childText(element, "TitleWithoutPrefix");
+    if (prefix.isEmpty())
+        return rest;
+    return rest.isEmpty() ? prefix : prefix + QLatin1Char(' ') + rest;
+}
+
+// Names of a contributor that gives neither KeyNames nor NamesBeforeKey but
+// an inverted ("Key, Before") or plain full name.
+QString derivedKeyNames(Node contributor)
+{
+    if (!contributor)
+        return {};
+    const QString inverted = childText(contributor, "PersonNameInverted");
+    if (!inverted.isEmpty())
+        return inverted.section(QLatin1Char(','), 0, 0).trimmed();
+    return childText(contributor, "PersonName").trimmed();
+}
+
+QString derivedNamesBeforeKey(Node contributor)
+{
+    if (!contributor || !childText(contributor, "KeyNames").isEmpty())
+        return {};
+    const QString inverted = childText(contributor, "PersonNameInverted");
+    const int comma = inverted.indexOf(QLatin1Char(','));
+    return comma < 0 ? QString() : inverted.mid(comma + 1).trimmed();
+}
+
+Node firstAuthor21(Node product)
+{
+    return where(product, "Contributor", "ContributorRole", "A01");
+}
+
+Node firstAuthor30(Node product)
+{
+    return where(product, "DescriptiveDetail/Contributor", "ContributorRole", "A01");
+}
+
+QString authorName(Node product, const char* child, QString (*derived)(Node))
+{
+    const Node flat = firstAuthor21(product);
+    const Node grouped = firstAuthor30(product);
+    return firstOf({childText(flat, child), childText(grouped, child), derived(flat), derived(grouped)});
+}
+
+// The container of the A01 contributors: Product (2.1) when it has any,
+// else its first DescriptiveDetail (3.0).
+Node authorContainer(Node product)
+{
+    for (Node c = product ? product->children : nullptr; c; c = c->next)
+        if (isElement(c, "Contributor", 11) && keyIs(c, "ContributorRole", "A01"))
+            return product;
+    return select(product, "DescriptiveDetail");
+}
+
+Node nthAuthor(Node product, int n)
+{
+    const Node container = authorContainer(product);
+    if (!container || n < 0)
+        return nullptr;
+    for (Node c = container->children; c; c = c->next)
+        if (isElement(c, "Contributor", 11) && keyIs(c, "ContributorRole", "A01") && n-- == 0)
+            return c;
+    return nullptr;
+}
+
+QString measure(Node product, const char* type, const char* convertedUnit, QString (*convert)(const QString&))
+{
+    for (const auto& [path, key] : {std::pair{"Measure", "MeasureTypeCode"}, std::pair{"DescriptiveDetail/Measure", "MeasureType"}}) {
+        const Node m = where(product, path, key, type);
+        const QString value = childText(m, "Measurement");
+        if (value.isEmpty())
+            continue;
+        return textEquals(select(m, "MeasureUnitCode"), convertedUnit) ? convert(value) : value;
+    }
+    return {};
+}
+
+// Readers 38-40: the Subject of the product (2.1) or else of its first
+// DescriptiveDetail whose scheme identifier and scheme name both match.
+QString subjectByScheme(Node product, const char* id, const char* name)
+{
+    const Node context = select(product, "Subject") ? product : select(product, "DescriptiveDetail");
+    return childText(where2(context, "Subject", "SubjectSchemeIdentifier", id, "SubjectSchemeName", name),
+                     "SubjectCode");
+}
+
+QString salesRights(Node product, const char* type, const char* flatChild, const char* groupedChild)
+{
+    return firstOf({firstNonEmptyWhere(product, "SalesRights", flatChild, type, "SalesRightsType"),
+                    firstNonEmptyWhere(product, "PublishingDetail/SalesRights", groupedChild, type,
+                                       "SalesRightsType")});
+}
+
+QStringList languages(Node product, const char* flatChild, const char* role)
+{
+    QStringList list;
+    for (Node c = product ? product->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(c->name), flatChild) == 0)
+            list.append(text(c));
+    if (!list.isEmpty())
+        return list;
+    for (const char* path : {"Language", "DescriptiveDetail/Language"}) {
+        forIndexed(product, path, [&](Node n) {
+            if (keyIs(n, "LanguageRole", role)) {
+                const QString code = childText(n, "LanguageCode");
+                if (!code.isEmpty())
+                    list.append(code);
+            }
+            return false;
+        });
+        if (!list.isEmpty())
+            break;
+    }
+    return list;
+}
+
+bool isPicture(Node resource)
+{
+    return keyIs(resource, "ResourceContentType", "01") && keyIs(resource, "ResourceMode", "03");
+}
+
+int intOrZero(const QString& s)
+{
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+} // namespace
+
+// ---- Header ----------------------------------------------------------------
+
+QString ReadSenderId(const TXMLDocument&, XmlNode header)
+{
+    return firstOf({childText(header, "FromSAN"),
+                    textWhere(header, "Sender/SenderIdentifier", "IDValue", "01", "SenderIDType")});
+}
+
+QString ReadMessageNumber(const TXMLDocument&, XmlNode header)
+{
+    return childText(header, "MessageNumber");
+}
+
+QDate ReadSentDate(const TXMLDocument&, XmlNode header)
+{
+    for (const char* path : {"SentDate", "MessageDate", "SentDateTime"}) {
+        const QString value = childText(header, path);
+        if (value.isEmpty())
+            continue;
+        try {
+            const QDate date = ParseOnixDate(value);
+            if (date.isValid())
+                return date;
+        } catch (const std::exception&) {
+            // An unreadable date counts as none; the next place may hold one.
+        }
+    }
+    return {};
+}
+
+QString ReadMessageNote(const TXMLDocument&, XmlNode header)
+{
+    return childText(header, "MessageNote");
+}
+
+// ---- Product ---------------------------------------------------------------
+
+QString ReadRecordReference(const TXMLDocument&, XmlNode product)
+{
+    return childText(product, "RecordReference");
+}
+
+QString ReadNotificationType(const TXMLDocument&, XmlNode product)
+{
+    return childText(product, "NotificationType");
+}
+
+QString ReadAvailability(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({childText(product, "SupplyDetail/ProductAvailability"),
+                    childText(product, "ProductSupply/SupplyDetail/ProductAvailability")});
+}
+
+QString ReadBarcode(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({textWhere(product, "ProductIdentifier", "IDValue", "03", "ProductIDType"),
+                    childText(product, "EAN13")});
+}
+
+QString ReadTitle(const TXMLDocument&, XmlNode product)
+{
+    const Node title21 = where(product, "Title", "TitleType", "01");
+    const Node title30 = where(product, "DescriptiveDetail/TitleDetail", "TitleType", "01");
+    return firstOf({childText(title21, "TitleText"), childText(product, "DistinctiveTitle"),
+                    childText(title30, "TitleElement/TitleText"), prefixedTitle(title21),
+                    prefixedTitle(title30)});
+}
+
+QString ReadAuthorKeyNames(const TXMLDocument&, XmlNode product)
+{
+    return authorName(product, "KeyNames", derivedKeyNames);
+}
+
+QString ReadIsbn(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({textWhere(product, "ProductIdentifier", "IDValue", "02", "ProductIDType"),
+                    textWhere(product, "ProductIdentifier", "IDValue", "15", "ProductIDType"),
+                    childText(product, "ISBN")});
+}
+
+QString ReadAnnotation(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({textWhere(product, "OtherText", "Text", "01", "TextTypeCode"),
+                    childText(product, "MainDescription"),
+                    textWhere(product, "CollateralDetail/TextContent", "Text", "03", "TextType"),
+                    textWhere(product, "CollateralDetail/TextContent", "Text", "02", "TextType")});
+}
+
+double ReadDiscountPercent(const TXMLDocument&, XmlNode product)
+{
+    if (const double d = number(childText(product, "SupplyDetail/Price/DiscountPercent")))
+        return d;
+    return number(childText(nested(product, "ProductSupply", "SupplyDetail/Price", "PriceType", "05"),
+                            "Discount/DiscountPercent"));
+}
+
+double ReadDiscountedPrice(const TXMLDocument&, XmlNode product)
+{
+    if (const double p = number(childText(nested(product, "SupplyDetail", "Price", "PriceTypeCode", "05"), "PriceAmount")))
+        return p;
+    if (const double p = number(childText(product, "SupplyDetail/Price/PriceAmount")))
+        return p;
+    if (const double p = number(childText(nested(product, "ProductSupply", "SupplyDetail/Price", "PriceType", "05"),
+                                          "PriceAmount")))
+        return p;
+    // A 3.0 message without a price of type "05" still has a price: like the
+    // 2.1 place, take the first one of any type rather than none.
+    return number(childText(product, "ProductSupply/SupplyDetail/Price/PriceAmount"));
+}
+
+double ReadPackQuantity(const TXMLDocument&, XmlNode product)
+{
+    if (const double q = number(childText(product, "SupplyDetail/PackQuantity")))
+        return q;
+    return number(childText(product, "ProductSupply/SupplyDetail/PackQuantity"));
+}
+
+double ReadStockOnHand(const TXMLDocument&, XmlNode product)
+{
+    if (const double q = number(childText(product, "SupplyDetail/Stock/OnHand")))
+        return q;
+    return number(childText(product, "ProductSupply/SupplyDetail/Stock/OnHand"));
+}
+
+double ReadTaxRate(const TXMLDocument&, XmlNode product)
+{
+    if (const double t = number(childText(product, "SupplyDetail/Price/TaxRatePercent1")))
+        return t;
+    return number(textWhere(product, "ProductSupply/SupplyDetail/Price/Tax", "TaxRatePercent", "01", "TaxType"));
+}
+
+QString ReadSeriesIssn(const TXMLDocument&, XmlNode product)
+{
+    QString issn;
+    forIndexed(product, "Series", [&](Node s) {
+        issn = childText(s, "SeriesISSN");
+        return !issn.isEmpty();
+    });
+    if (!issn.isEmpty())
+        return issn;
+    issn = childText(nested(product, "Series", "SeriesIdentifier", "SeriesIDType", "02"), "IDValue");
+    if (!issn.isEmpty())
+        return issn;
+    const Node collection = where(product, "DescriptiveDetail/Collection", "CollectionType", "10");
+    return textWhere(collection, "CollectionIdentifier", "IDValue", "02", "CollectionIDType");
+}
+
+QString ReadProductFormDescription(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({childText(product, "ProductFormDescription"),
+                    childText(product, "DescriptiveDetail/ProductFormDescription")});
+}
+
+QString ReadProductForm(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({childText(product, "ProductForm"), childText(product, "DescriptiveDetail/ProductForm")});
+}
+
+QString ReadSubtitle(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({textWhere(product, "Title", "Subtitle", "01", "TitleType"), childText(product, "Subtitle"),
+                    childText(where(product, "DescriptiveDetail/TitleDetail", "TitleType", "01"),
+                              "TitleElement/Subtitle")});
+}
+
+QString ReadAuthorNamesBeforeKey(const TXMLDocument&, XmlNode product)
+{
+    return authorName(product, "NamesBeforeKey", derivedNamesBeforeKey);
+}
+
+QString ReadEdition(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({childText(product, "EditionStatement"), childText(product, "DescriptiveDetail/EditionStatement")});
+}
+
+QString ReadContributorStatement(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({childText(product, "ContributorStatement"),
+                    childText(product, "DescriptiveDetail/ContributorStatement")});
+}
+
+int ReadAuthorCount(const TXMLDocument&, XmlNode product)
+{
+    const Node container = authorContainer(product);
+    int count = 0;
+    for (Node c = container ? container->children : nullptr; c; c = c->next)
+        if (isElement(c, "Contributor", 11) && keyIs(c, "ContributorRole", "A01"))
+            ++count;
+    return count;
+}
+
+QString ReadAuthorKeyNamesAt(const TXMLDocument&, XmlNode product, int n)
+{
+    const Node c = nthAuthor(product, n);
+    return firstOf({childText(c, "KeyNames"), derivedKeyNames(c)});
+}
+
+QString ReadAuthorNamesBeforeKeyAt(const TXMLDocument&, XmlNode product, int n)
+{
+    const Node c = nthAuthor(product, n);
+    return firstOf({childText(c, "NamesBeforeKey"), derivedNamesBeforeKey(c)});
+}
+
+QString ReadSeriesTitle(const TXMLDocument&, XmlNode product)
+{
+    QString title = firstOf({childText(product, "Series/TitleOfSeries"),
+                             textWhere(product, "Series", "TitleText", "01", "TitleType"),
+                             childText(nested(product, "Series", "Title", "TitleType", "01"), "TitleText")});
+    if (!title.isEmpty())
+        return title;
+    const Node collection = where(product, "DescriptiveDetail/Collection", "CollectionType", "10");
+    const Node detail = where(collection, "TitleDetail", "TitleType", "01");
+    return firstOf({childText(detail, "TitleElement/TitleText"), prefixedTitle(detail)});
+}
+
+QString ReadSubscriptionIndex(const TXMLDocument&, XmlNode product)
+{
+    return textWhere(product, "DescriptiveDetail/Collection/CollectionIdentifier", "IDValue", "01",
+                     "CollectionIDType");
+}
+
+QString ReadDustJacket(const TXMLDocument&, XmlNode product)
+{
+    const QString v = firstOf({childText(product, "ProductFormDetail"),
+                               childText(product, "DescriptiveDetail/ProductFormDetail/Jacket")});
+    return v == QLatin1String("B501") ? QStringLiteral("v") : v;
+}
+
+QString ReadFormFeatureDescription(const TXMLDocument&, XmlNode product)
+{
+    return childText(product, "DescriptiveDetail/ProductFormFeature/ProductFormFeatureDescription");
+}
+
+QString ReadIllustrationsNote(const TXMLDocument&, XmlNode product)
+{
+    return childText(product, "DescriptiveDetail/IllustrationsNote");
+}
+
+QString ReadMapScale(const TXMLDocument&, XmlNode product)
+{
+    return childText(product, "DescriptiveDetail/MapScale");
+}
+
+QString ReadPeriodicity(const TXMLDocument&, XmlNode product)
+{
+    return childText(product, "DescriptiveDetail/Collection/Periodicity");
+}
+
+QString ReadPublisher(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({textWhere(product, "Publisher", "PublisherName", "01", "PublishingRole"),
+                    textWhere(product, "PublishingDetail/Publisher", "PublisherName", "01", "PublishingRole")});
+}
+
+QString ReadCity(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({childText(product, "CityOfPublication"), childText(product, "PublishingDetail/CityOfPublication")});
+}
+
+QString ReadPublicationYear(const TXMLDocument&, XmlNode product)
+{
+    const char* dates = "PublishingDetail/PublishingDate";
+    return firstOf({childText(product, "PublicationDate"), textWhere(product, dates, "Date", "12", "PublishingDateRole"),
+                    textWhere(product, dates, "Date", "16", "PublishingDateRole"),
+                    textWhere(product, dates, "Date", "01", "PublishingDateRole")})
+        .left(4);
+}
+
+QString ReadAccompanyingMaterial(const TXMLDocument&, XmlNode product)
+{
+    const QString v = firstOf({childText(product, "RelatedMaterial/Accompanying"),
+                               childText(product, "DescriptiveDetail/ProductFormDescription")});
+    // The binding names are the product form, not accompanying material.
+    if (v == QStringLiteral("в обл.") || v == QStringLiteral("в пер."))
+        return {};
+    return v;
+}
+
+QString ReadPrintRun(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({childText(product, "InitialPrintRun"),
+                    childText(product, "ProductSupply/MarketPublishingDetail/InitialPrintRun")});
+}
+
+QString ReadPages(const TXMLDocument&, XmlNode product)
+{
+    const char* extents = "DescriptiveDetail/Extent";
+    return firstOf({childText(product, "NumberOfPages"), textWhere(product, extents, "ExtentValue", "00", "ExtentType"),
+                    textWhere(product, extents, "ExtentValue", "05", "ExtentType"),
+                    textWhere(product, extents, "ExtentValue", "06", "ExtentType")});
+}
+
+QString ReadUdc(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({textWhere(product, "Subject", "SubjectCode", "09", "SubjectSchemeIdentifier"),
+                    textWhere(product, "Subject", "SubjectCode", "9", "SubjectSchemeIdentifier"),
+                    textWhere(product, "DescriptiveDetail/Subject", "SubjectCode", "09", "SubjectSchemeIdentifier")});
+}
+
+QString ReadUdcAuxiliary(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({subjectByScheme(product, "09", "UDC AUXILIARY"), subjectByScheme(product, "9", "UDC AUXILIARY")});
+}
+
+QString ReadKtk(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({subjectByScheme(product, "24", "KTK"), subjectByScheme(product, "24", "КТК")});
+}
+
+QString ReadBbk(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({subjectByScheme(product, "24", "BBK"), subjectByScheme(product, "24", "ВВК")});
+}
+
+QString ReadWeight(const TXMLDocument&, XmlNode product)
+{
+    return measure(product, "08", "kg", KgToG);
+}
+
+QString ReadHeight(const TXMLDocument&, XmlNode product)
+{
+    return measure(product, "01", "mm", MmToCm);
+}
+
+QString ReadWidth(const TXMLDocument&, XmlNode product)
+{
+    return measure(product, "02", "mm", MmToCm);
+}
+
+QString ReadThickness(const TXMLDocument&, XmlNode product)
+{
+    return measure(product, "03", "mm", MmToCm);
+}
+
+QString ReadLanguage(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({textWhere(product, "Language", "LanguageCode", "01", "LanguageRole"),
+                    textWhere(product, "DescriptiveDetail/Language", "LanguageCode", "01", "LanguageRole")});
+}
+
+QString ReadOriginalLanguage(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({textWhere(product, "Language", "LanguageCode", "02", "LanguageRole"),
+                    textWhere(product, "DescriptiveDetail/Language", "LanguageCode", "02", "LanguageRole")});
+}
+
+QString ReadAgeRating(const TXMLDocument&, XmlNode product)
+{
+    const char* q = "AudienceRangeQualifier";
+    const char* p = "AudienceRangePrecision";
+    const QString v = firstOf({childText(where2(product, "AudienceRange", q, "18", p, "03"), "AudienceRangeValue"),
+                               childText(where2(product, "DescriptiveDetail/AudienceRange", q, "18", p, "03"),
+                                         "AudienceRangeValue")});
+    return v.isEmpty() ? v : v + QLatin1Char('+');
+}
+
+QString ReadContributorByRole(const TXMLDocument&, XmlNode product, const QString& role)
+{
+    const QByteArray r = role.toUtf8();
+    return firstOf({textWhere(product, "Contributor", "KeyNames", r.constData(), "ContributorRole"),
+                    textWhere(product, "DescriptiveDetail/Contributor", "KeyNames", r.constData(), "ContributorRole")});
+}
+
+QString ReadPackaging(const TXMLDocument&, XmlNode product)
+{
+    const QString v = childText(product, "DescriptiveDetail/ProductPackaging");
+    if (v == QLatin1String("09"))
+        return QStringLiteral("коробка");
+    if (v == QLatin1String("14"))
+        return QStringLiteral("папка");
+    if (v == QLatin1String("10"))
+        return QStringLiteral("футляр");
+    return v;
+}
+
+QString ReadImprintPublisher(const TXMLDocument&, XmlNode product)
+{
+    return textWhere(product, "PublishingDetail/Publisher", "PublisherName", "19", "PublishingRole");
+}
+
+QString ReadCountry(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({childText(product, "ProduceCountryName"), childText(product, "CountryOfPublication"),
+                    childText(product, "DescriptiveDetail/CountryOfManufacture")});
+}
+
+QString ReadExtent09(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({textWhere(product, "Extent", "ExtentValue", "09", "ExtentType"),
+                    textWhere(product, "DescriptiveDetail/Extent", "ExtentValue", "09", "ExtentType")});
+}
+
+QString ReadFormFeature05(const TXMLDocument&, XmlNode product)
+{
+    const char* value = "ProductFormFeatureValue";
+    const char* type = "ProductFormFeatureType";
+    return firstOf({textWhere(product, "ProductFormFeature", value, "05", type),
+                    textWhere(product, "DescriptiveDetail/ProductFormFeature", value, "05", type)});
+}
+
+QString ReadAspectRatio(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({childText(product, "VideoProportion"),
+                    childText(product, "DescriptiveDetail/ProductFormDetail/AspectRatio")});
+}
+
+QString ReadSoundTrack(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({childText(product, "SoundTrack"), childText(product, "DescriptiveDetail/ProductFormDetail/SoundTrack")});
+}
+
+QString ReadSupplier(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({childText(product, "Supplier/SupplierName"), childText(product, "Supplier")});
+}
+
+QString ReadBitRate(const TXMLDocument&, XmlNode product)
+{
+    return childText(product, "DescriptiveDetail/ProductFormDetail/BitrateFormat");
+}
+
+QString ReadNumberOfParts(const TXMLDocument&, XmlNode product)
+{
+    return childText(product, "DescriptiveDetail/ProductPart/NumberOfItemsOfThisForm");
+}
+
+QString ReadTrackCount(const TXMLDocument&, XmlNode product)
+{
+    return childText(product, "DescriptiveDetail/TrackCount");
+}
+
+QString ReadOriginalTitle(const TXMLDocument&, XmlNode product)
+{
+    return childText(where(product, "DescriptiveDetail/TitleDetail", "TitleType", "03"), "TitleElement/TitleText");
+}
+
+QString ReadYearFirstPublished(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({childText(product, "ProduceDate"), childText(product, "YearFirstPublished"),
+                    textWhere(product, "PublishingDetail/PublishingDate", "Date", "11", "PublishingDateRole")})
+        .left(4);
+}
+
+QString ReadCarrierFormat(const TXMLDocument&, XmlNode product)
+{
+    // A carrier name that is none of the digital format codes is exported to
+    // 3.0 under Other; read it there too, so it survives like its 2.1 form.
+    const QString v = firstOf({childText(product, "ProductFormDetail"),
+                               childText(product, "DescriptiveDetail/ProductFormDetail/DigitalFormat"),
+                               childText(product, "DescriptiveDetail/ProductFormDetail/Other")});
+    return v.startsWith(QLatin1String("A4")) ? QString() : v;
+}
+
+QString ReadContentType(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({childText(product, "ProductContentType"), childText(product, "DescriptiveDetail/ProductContentType")});
+}
+
+QString ReadRegionsIncluded(const TXMLDocument&, XmlNode product)
+{
+    return salesRights(product, "02", "Territory/RegionsIncluded", "RegionsIncluded");
+}
+
+QString ReadRegionsExcluded(const TXMLDocument&, XmlNode product)
+{
+    return salesRights(product, "03", "Territory/RegionsIncluded", "RegionsIncluded");
+}
+
+QString ReadCountriesIncluded(const TXMLDocument&, XmlNode product)
+{
+    return salesRights(product, "02", "Territory/CountriesIncluded", "CountriesIncluded");
+}
+
+QString ReadCountriesExcluded(const TXMLDocument&, XmlNode product)
+{
+    return salesRights(product, "03", "Territory/CountriesIncluded", "CountriesIncluded");
+}
+
+QString ReadText22(const TXMLDocument&, XmlNode product)
+{
+    return textWhere(product, "CollateralDetail/TextContent", "Text", "22", "TextType");
+}
+
+QString ReadCopyrightPart(const TXMLDocument&, XmlNode product, const QString& child)
+{
+    return childText(select(product, "PublishingDetail/CopyrightStatement"), child.toUtf8().constData());
+}
+
+QString ReadDimensions(const TXMLDocument&, XmlNode product)
+{
+    return childText(product, "DescriptiveDetail/Dimensions");
+}
+
+QStringList ReadSubtitleLanguages(const TXMLDocument&, XmlNode product)
+{
+    return languages(product, "SubtitleLanguage", "09");
+}
+
+QStringList ReadAudioTrackLanguages(const TXMLDocument&, XmlNode product)
+{
+    return languages(product, "AudioTrackLanguage", "08");
+}
+
+QString ReadTrademark(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({childText(product, "Trademark"), childText(product, "Imprint/ImprintName"),
+                    childText(product, "PublishingDetail/Imprint/ImprintName"),
+                    childText(product, "PublishingDetail/Imprint/BrandName")});
+}
+
+QString ReadCertificate(const TXMLDocument&, XmlNode product)
+{
+    return childText(product, "Certificate");
+}
+
+QString ReadWarranty(const TXMLDocument&, XmlNode product)
+{
+    return firstOf({childText(product, "Warranty"), childText(product, "DescriptiveDetail/Warranty")});
+}
+
+QString ReadDecor(const TXMLDocument&, XmlNode product)
+{
+    return childText(product, "Decor");
+}
+
+QString ReadProductPath(const TXMLDocument&, XmlNode product, const QString& path)
+{
+    return childText(product, path.toUtf8().constData());
+}
+
+QString ReadSubjectByName(const TXMLDocument&, XmlNode product, const QString& schemeName)
+{
+    const QByteArray name = schemeName.toUtf8();
+    return childText(nested(product, "DescriptiveDetail", "Subject", "SubjectSchemeName", name.constData()),
+                     "SubjectCode");
+}
+
+QString ReadMeasure(const TXMLDocument&, XmlNode product, const QString& measureType)
+{
+    const QByteArray type = measureType.toUtf8();
+    return childText(nested(product, "DescriptiveDetail", "Measure", "MeasureType", type.constData()), "Measurement");
+}
+
+QString ReadPartItemsWithoutForm(const TXMLDocument&, XmlNode product)
+{
+    return childText(where(product, "DescriptiveDetail/ProductPart", "ProductForm", ""), "NumberOfItemsOfThisForm");
+}
+
+QString ReadUsed(const TXMLDocument&, XmlNode product)
+{
+    return select(product, "DescriptiveDetail/Used") ? QStringLiteral("v") : QString();
+}
+
+QString ReadDate12(const TXMLDocument&, XmlNode product)
+{
+    return childText(nested(product, "PublishingDetail", "PublishingDate", "DateFormat", "12"), "Date");
+}
+
+ContributorNames ReadSecondContributor(const TXMLDocument&, XmlNode product, const QString& role)
+{
+    const QByteArray r = role.toUtf8();
+    const Node c = nested(product, "DescriptiveDetail", "Contributor", "ContributorRole", r.constData());
+    return {childText(c, "KeyNames"), childText(c, "NamesBeforeKey")};
+}
+
+QString ReadMediaFileLink(const TXMLDocument&, XmlNode product, const QString& type)
+{
+    return textWhere(product, "MediaFile", "MediaFileLink", type.toUtf8().constData(), "MediaFileTypeCode");
+}
+
+int ReadPictureCount(const TXMLDocument&, XmlNode product)
+{
+    int count = 0;
+    forIndexed(product, "CollateralDetail/SupportingResource", [&](Node r) {
+        count += isPicture(r) ? 1 : 0;
+        return false;
+    });
+    return count;
+}
+
+PictureLink ReadPicture(const TXMLDocument&, XmlNode product, int n)
+{
+    Node resource = nullptr;
+    forIndexed(product, "CollateralDetail/SupportingResource", [&](Node r) {
+        if (!isPicture(r) || n-- != 0)
+            return false;
+        resource = r;
+        return true;
+    });
+    const Node version = where(resource, "ResourceVersion", "ResourceForm", "02");
+    const char* feature = "ResourceVersionFeature";
+    const char* type = "ResourceVersionFeatureType";
+    return {childText(version, "ResourceLink"), intOrZero(textWhere(version, feature, "FeatureValue", "02", type)),
+            intOrZero(textWhere(version, feature, "FeatureValue", "03", type))};
+}
+
+// ---- The values only ONIX 3.0 carries ----------------------------------------
+
+const QList<Onix30Field>& Onix30Fields()
+{
+    static const QList<Onix30Field> fields = [] {
+        using R = Onix30Read;
+        auto dd = [](const char* p) -> QString { return QStringLiteral("DescriptiveDetail/") + QString::fromUtf8(p); };
+        auto path = [&](const char* id, const char* p) { return Onix30Field{QString::fromUtf8(id), R::Path, dd(p)}; };
+        auto subject = [](const char* id, const char* name) {
+            return Onix30Field{QString::fromUtf8(id), R::SubjectName, QString::fromUtf8(name)};
+        };
+        auto measure = [](const char* id, const char* type) {
+            return Onix30Field{QString::fromUtf8(id), R::Measure, QString::fromUtf8(type)};
+        };
+        return QList<Onix30Field>{
+            path("R014", "Model"),
+            path("Ц", "Color"),
+            path("R011", "OperatingSystem"),
+            path("R084", "ProcessorDescriptive"),
+            path("R040", "Storage/Ram"),
+            path("R041", "Storage/InternalStorage"),
+            path("R042", "Storage/MemoryCard"),
+            path("R035", "Storage/MemoryCardCapacity"),
+            path("R013", "Screen/Resolution"),
+            path("R012", "Screen/Size"),
+            path("R015", "Screen/SсreenType"), // Cyrillic "с", as the export spells it
+            path("R044", "Screen/Type"),
+            path("R022", "StorageCapacity"),
+            path("R052", "ReadSpeed"),
+            path("R053", "WriteSpeed"),
+            path("R016", "FormatSupported"),
+            path("R033", "WiFi"),
+            path("R046", "Network"),
+            path("R047", "Bluetooth"),
+            path("R048", "NavigationSystem"),
+            path("R049", "Camera/RearCamera"),
+            path("R050", "Camera/FrontCamera"),
+            path("R036", "BatteryVolume"),
+            path("R037", "BatteryLife"),
+            path("R002", "СaseMaterial"), // Cyrillic "С"
+            path("R023", "Suitableforusewith"),
+            path("R024", "PartNumber"),
+            Onix30Field{QStringLiteral("P001"), R::PartItems, {}},
+            path("P002", "StampType"),
+            subject("311f", "STANDART"),
+            subject("311g", "MICHEL"),
+            subject("311h", "CFA"),
+            subject("311m", "ITC_MARKA"),
+            subject("311j", "SCOTT"),
+            subject("311k", "YVERT"),
+            subject("311i", "STANLEY_GIBBONS"),
+            path("F9153", "PrintMethod"),
+            measure("P004", "01"),
+            measure("P005", "02"),
+            path("P003", "Perforation"),
+            path("A008", "Watermark"),
+            path("A009", "Paper"),
+            path("A010", "Raster"),
+            path("A011", "Illustration"),
+            Onix30Field{QStringLiteral("A013"), R::Used, {}},
+            path("A014", "CityOfUse"),
+            path("P006", "Theme"),
+            path("A012", "KeyWords"),
+            Onix30Field{QStringLiteral("210i"), R::Date12, {}},
+            path("010d", "Denomination"),
+            Onix30Field{QStringLiteral("F700i"), R::KeyNames, QStringLiteral("A07")},
+            Onix30Field{QStringLiteral("F700k"), R::NamesBeforeKey, QStringLiteral("A07")},
+            Onix30Field{QStringLiteral("F700j"), R::KeyNames, QStringLiteral("М01")},       // Cyrillic "М"
+            Onix30Field{QStringLiteral("F700l"), R::NamesBeforeKey, QStringLiteral("М01")}, // Cyrillic "М"
+            path("F3303", "Ruler"),
+            measure("N9114", "12"),
+            measure("R081", "01"),
+            measure("R082", "02"),
+            measure("R083", "03"),
+            measure("9157", "08"),
+            path("R079", "Preserved"),
+            path("N001", "CoinQuality"),
+            subject("N3119", "CENTROBANK"),
+            subject("F3118", "BITKIN"),
+            subject("F3117", "UZDENNIKOV"),
+            subject("F3116", "KRAUZE"),
+            subject("F311e", "CONROS"),
+            subject("utk", "UTK"),
+            path("F3301", "Obverse"),
+            path("F3302", "Reverse"),
+            path("R005", "Certificate"),
+            path("F9155", "Metal"),
+            path("F9156", "Mint"),
+            path("F9158", "Edge"),
+            path("N002", "CoinGrading"),
+            Onix30Field{QStringLiteral("M035"), R::Path, QStringLiteral("PublishingDetail/Developer")},
+            Onix30Field{QStringLiteral("135b"), R::Path, QStringLiteral("PublishingDetail/DownloadSize")},
+        };
+    }();
+    return fields;
+}
+
+QString ReadOnix30Field(const TXMLDocument& doc, XmlNode product, const Onix30Field& field)
+{
+    switch (field.read) {
+    case Onix30Read::Path:
+        return ReadProductPath(doc, product, field.arg);
+    case Onix30Read::PartItems:
+        return ReadPartItemsWithoutForm(doc, product);
+    case Onix30Read::SubjectName:
+        return ReadSubjectByName(doc, product, field.arg);
+    case Onix30Read::Measure:
+        return ReadMeasure(doc, product, field.arg);
+    case Onix30Read::Used:
+        return ReadUsed(doc, product);
+    case Onix30Read::Date12:
+        return ReadDate12(doc, product);
+    case Onix30Read::KeyNames:
+        return ReadSecondContributor(doc, product, field.arg).keyNames;
+    case Onix30Read::NamesBeforeKey:
+        return ReadSecondContributor(doc, product, field.arg).namesBeforeKey;
+    }
+    return {};
+}
+
+} // namespace tomarel::onix
