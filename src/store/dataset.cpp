@@ -831,6 +831,7 @@ void Dataset::append()
 
 void Dataset::startInsert(int row)
 {
+    notifyRowInserted(row, false);
     m_posBeforeInsert = m_pos;
     m_original.reset();
     m_buffer = std::make_shared<RowData>();
@@ -842,7 +843,7 @@ void Dataset::startInsert(int row)
     m_bof = m_eof = false;
     setState(DatasetState::Insert);
     computeDerived(*m_buffer);
-    notifyRowInserted(row);
+    notifyRowInserted(row, true);
     if (m_newRecord)
         m_newRecord(*this);
     // Defaults of a new row do not count as a change: leaving it untouched drops it.
@@ -972,6 +973,7 @@ void Dataset::cancel()
         return;
     if (m_state == DatasetState::Insert) {
         const int row = m_pos;
+        notifyRowRemoved(row, false);
         m_rows.erase(m_rows.begin() + row);
         m_buffer.reset();
         m_modified = false;
@@ -979,7 +981,7 @@ void Dataset::cancel()
         m_pos = m_rows.empty() ? -1 : std::clamp(m_posBeforeInsert, 0, int(m_rows.size()) - 1);
         m_bof = m_eof = m_rows.empty();
         setState(DatasetState::Browse);
-        notifyRowRemoved(row);
+        notifyRowRemoved(row, true);
         scrolled();
         return;
     }
@@ -1027,10 +1029,11 @@ void Dataset::deleteRecord()
     execOrThrow(q);
 
     const int removed = m_pos;
+    notifyRowRemoved(removed, false);
     forget(key);
     m_rows.erase(m_rows.begin() + removed);
     invalidateMemo();
-    notifyRowRemoved(removed);
+    notifyRowRemoved(removed, true);
     if (m_rows.empty()) {
         m_pos = -1;
         m_bof = m_eof = true;
@@ -1197,20 +1200,24 @@ void Dataset::notifyRowChanged(int row)
         Q_EMIT rowChanged(row);
 }
 
-void Dataset::notifyRowInserted(int row)
+void Dataset::notifyRowInserted(int row, bool done)
 {
     if (controlsDisabled())
         m_heldReset = true;
-    else
+    else if (done)
         Q_EMIT rowInserted(row);
+    else
+        Q_EMIT rowAboutToBeInserted(row);
 }
 
-void Dataset::notifyRowRemoved(int row)
+void Dataset::notifyRowRemoved(int row, bool done)
 {
     if (controlsDisabled())
         m_heldReset = true;
-    else
+    else if (done)
         Q_EMIT rowRemoved(row);
+    else
+        Q_EMIT rowAboutToBeRemoved(row);
 }
 
 } // namespace tomarel::store

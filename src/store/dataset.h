@@ -212,7 +212,10 @@ public:
 
 Q_SIGNALS:
     void modelReset();
+    // Sent before and after the row list changes, so a view sees the old rows first.
+    void rowAboutToBeInserted(int row);
     void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void rowChanged(int row);
     void currentRowChanged(int row);
@@ -269,8 +272,8 @@ private:
     void scrolled();
     void notifyReset();
     void notifyRowChanged(int row);
-    void notifyRowInserted(int row);
-    void notifyRowRemoved(int row);
+    void notifyRowInserted(int row, bool done);
+    void notifyRowRemoved(int row, bool done);
     void invalidateMemo() const;
 
     QSqlDatabase m_db;

@@ -10,7 +10,9 @@ DatasetModel::DatasetModel(Dataset* dataset, QObject* parent) : QAbstractTableMo
 {
     connect(dataset, &Dataset::modelReset, this, &DatasetModel::onReset);
     connect(dataset, &Dataset::rowChanged, this, &DatasetModel::onRowChanged);
+    connect(dataset, &Dataset::rowAboutToBeInserted, this, &DatasetModel::onRowAboutToBeInserted);
     connect(dataset, &Dataset::rowInserted, this, &DatasetModel::onRowInserted);
+    connect(dataset, &Dataset::rowAboutToBeRemoved, this, &DatasetModel::onRowAboutToBeRemoved);
     connect(dataset, &Dataset::rowRemoved, this, &DatasetModel::onRowRemoved);
     connect(dataset, &Dataset::currentRowChanged, this, &DatasetModel::currentRowChanged);
     connect(dataset, &QObject::destroyed, this, [this] {
@@ -183,18 +185,18 @@ void DatasetModel::onRowChanged(int row)
     Q_EMIT dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
 }
 
-void DatasetModel::onRowInserted(int row)
+void DatasetModel::onRowAboutToBeInserted(int row) { beginInsertRows({}, row, row); }
+
+void DatasetModel::onRowInserted(int)
 {
-    beginInsertRows({}, row, row);
     ++m_rowCount;
     endInsertRows();
 }
 
-void DatasetModel::onRowRemoved(int row)
+void DatasetModel::onRowAboutToBeRemoved(int row) { beginRemoveRows({}, row, row); }
+
+void DatasetModel::onRowRemoved(int)
 {
-    if (row < 0 || row >= m_rowCount)
-        return;
-    beginRemoveRows({}, row, row);
     --m_rowCount;
     endRemoveRows();
 }

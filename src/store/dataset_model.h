@@ -71,7 +71,9 @@ Q_SIGNALS:
 private:
     void onReset();
     void onRowChanged(int row);
+    void onRowAboutToBeInserted(int row);
     void onRowInserted(int row);
+    void onRowAboutToBeRemoved(int row);
     void onRowRemoved(int row);
     void defaultColumns();
 
