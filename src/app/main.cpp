@@ -1,11 +1,3 @@
-#include <QApplication>
-#include <QLabel>
+#include "app/cli.h"
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Tomarel"));
-    QLabel label(QStringLiteral("АРМ Tomarel"));
-    label.show();
-    return app.exec();
-}
+int main(int argc, char** argv) { return tomarel::app::RunTomarel(argc, argv); }

@@ -1,0 +1,303 @@
+#include "app/cli.h"
+
+#include "app/demo_catalogue.h"
+#include "app/price_list_window.h"
+#include "app/qt_dialogs.h"
+#include "app/workstation.h"
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/settings.h"
+#include "store/tdm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPixmap>
+#include <QTextStream>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+namespace tomarel::app {
+
+struct CommandContext {
+    QString executableFolder;
+    QTextStream& out;
+    QTextStream& err;
+};
+
+namespace {
+
+// Boxes of a run without a window: texts go to the streams, questions get
+// the cautious answer, file prompts get nothing.
+class ConsoleDialogs : public platform::Dialogs {
+public:
+    ConsoleDialogs(QTextStream& out, QTextStream& err) : m_out(out), m_err(err) {}
+    void inform(const QString& text, const QString&) override { m_out << text << Qt::endl; }
+    void warn(const QString& text, const QString& caption) override
+    {
+        m_err << caption << ": " << text << Qt::endl;
+    }
+    void error(const QString& text, const QString& caption) override
+    {
+        m_err << caption << ": " << text << Qt::endl;
+    }
+    platform::Answer ask(const QString& text, const QString& caption, platform::AskButtons buttons) override
+    {
+        m_err << caption << ": " << text << Qt::endl;
+        return buttons == platform::AskButtons::YesNo ? platform::Answer::No : platform::Answer::Cancel;
+    }
+    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+    QString folderName(const QString&, const QString&) override { return {}; }
+    std::optional<QString> inputLine(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+
+private:
+    QTextStream& m_out;
+    QTextStream& m_err;
+};
+
+QString plainText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+int runInit(const CommandLine& line, CommandContext& context)
+{
+    const QString folder = QDir::cleanPath(QDir(line.workdir).absolutePath());
+    try {
+        PrepareCatalogue prepare;
+        if (line.demo)
+            prepare = [](const QString& catalogue) { return FillDemoCatalogue(catalogue); };
+        LayOutWorkstationFolder(folder, DeliveredContentFolder(context.executableFolder), prepare);
+    } catch (const platform::TomarelError& e) {
+        context.err << plainText(e.text()) << Qt::endl;
+        return 2;
+    }
+    context.out << QStringLiteral("Создана папка рабочего места: ") << folder << Qt::endl;
+    return 0;
+}
+
+int runUpgrade(const CommandLine& line, CommandContext& context)
+{
+    const QString folder = QDir::cleanPath(QDir(line.workdir).absolutePath());
+    platform::SettingsStore settings(SettingsFilePath(folder));
+    ConsoleDialogs dialogs(context.out, context.err);
+    store::TDM dm(folder, settings, dialogs);
+    try {
+        if (!dm.OpenDatabase()) {
+            context.err << climsg::NoCatalogue << folder << Qt::endl;
+            return 1;
+        }
+    } catch (const platform::TomarelError& e) {
+        context.err << plainText(e.text()) << Qt::endl;
+        return 1;
+    }
+    context.out << QStringLiteral("База данных каталога: ") << dm.databaseFile() << Qt::endl;
+    context.out << settings.ReadParamInt(platform::param::ModificNo, platform::param::DefaultModificNo)
+                << Qt::endl;
+    return 0;
+}
+
+const QList<Command> kCommands{
+    {QStringLiteral("--init"), QString(), true, QStringLiteral("создать новую папку рабочего места и выйти"),
+     &runInit},
+    {QStringLiteral("--upgrade"), QString(), true,
+     QStringLiteral("открыть и обновить базу данных каталога, вывести достигнутый уровень схемы"), &runUpgrade},
+};
+
+const Command* findCommand(const QString& option)
+{
+    for (const Command& c : kCommands)
+        if (c.option == option)
+            return &c;
+    return nullptr;
+}
+
+// "--name=value" gives name and value; "--name" gives the name alone.
+struct Option {
+    QString name;
+    bool hasInlineValue = false;
+    QString inlineValue;
+};
+
+Option splitOption(const QString& arg)
+{
+    const int eq = arg.indexOf(QLatin1Char('='));
+    if (arg.startsWith(QStringLiteral("--")) && eq > 2)
+        return {arg.left(eq), true, arg.mid(eq + 1)};
+    return {arg, false, QString()};
+}
+
+QIcon applicationIcon(const QString& executableFolder)
+{
+    const QString content = DeliveredContentFolder(executableFolder);
+    if (content.isEmpty())
+        return {};
+    const QString svg = QDir(content).filePath(QStringLiteral("../icons/tomarel.svg"));
+    return QFileInfo::exists(svg) ? QIcon(svg) : QIcon();
+}
+
+int runGui(int argc, char** argv, const CommandLine& line)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(kApplicationTitle);
+    QApplication::setApplicationDisplayName(kApplicationTitle);
+    InstallQtTranslations(app);
+    const QString exeFolder = QCoreApplication::applicationDirPath();
+    QApplication::setWindowIcon(applicationIcon(exeFolder));
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    // The screenshot run must not stop on a modal box.
+    std::unique_ptr<platform::Dialogs> dialogs;
+    QtDialogs* qtDialogs = nullptr;
+    if (line.screenshot.isEmpty()) {
+        auto d = std::make_unique<QtDialogs>();
+        qtDialogs = d.get();
+        dialogs = std::move(d);
+    } else {
+        dialogs = std::make_unique<ConsoleDialogs>(out, err);
+    }
+
+    const QString folder =
+        line.demo ? DemoWorkstationFolder(line.workdir) : ResolveWorkstationFolder(line.workdir, exeFolder);
+    if (IsNewWorkstationFolder(folder)) {
+        try {
+            PrepareCatalogue prepare;
+            if (line.demo)
+                prepare = [](const QString& catalogue) { return FillDemoCatalogue(catalogue); };
+            LayOutWorkstationFolder(folder, DeliveredContentFolder(exeFolder), prepare);
+        } catch (const platform::TomarelError& e) {
+            dialogs->error(e.text());
+            return 1;
+        }
+    }
+
+    platform::SettingsStore settings(SettingsFilePath(folder));
+    store::TDM dm(folder, settings, *dialogs);
+    PriceListWindow window(dm, settings, *dialogs);
+    if (qtDialogs)
+        qtDialogs->setParent(&window);
+
+    int screenshotResult = 0;
+    if (!line.screenshot.isEmpty()) {
+        QObject::connect(&window, &PriceListWindow::startFinished, &window, [&](bool listOpen) {
+            // Let the grid paint its rows before grabbing.
+            QTimer::singleShot(500, &window, [&, listOpen] {
+                const bool saved = window.grab().save(line.screenshot, "PNG");
+                if (!saved)
+                    err << QStringLiteral("Не удается сохранить снимок окна: ") << line.screenshot << Qt::endl;
+                screenshotResult = listOpen && saved ? 0 : 1;
+                window.close();
+            });
+        });
+    }
+    window.show();
+    const int rc = app.exec();
+    return line.screenshot.isEmpty() ? rc : screenshotResult;
+}
+
+} // namespace
+
+const QList<Command>& Commands() { return kCommands; }
+
+std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QString* error)
+{
+    CommandLine line;
+    auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return std::optional<CommandLine>();
+    };
+    for (int i = 0; i < arguments.size(); ++i) {
+        const Option option = splitOption(arguments[i]);
+        const QString& name = option.name;
+        const bool inlineValue = option.hasInlineValue;
+        // The option's value, inline or the next argument; empty when missing.
+        auto value = [&]() -> std::optional<QString> {
+            if (option.hasInlineValue)
+                return option.inlineValue.isEmpty() ? std::nullopt : std::optional<QString>(option.inlineValue);
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+                return std::nullopt;
+            return arguments[++i];
+        };
+        if (name == QStringLiteral("--workdir")) {
+            const auto v = value();
+            if (!v)
+                return fail(climsg::MissingValue + name);
+            line.workdir = *v;
+        } else if (name == QStringLiteral("--screenshot")) {
+            const auto v = value();
+            if (!v)
+                return fail(climsg::MissingValue + name);
+            line.screenshot = *v;
+        } else if (name == QStringLiteral("--demo") && !inlineValue) {
+            line.demo = true;
+        } else if ((name == QStringLiteral("--help") || name == QStringLiteral("-h")) && !inlineValue) {
+            line.help = true;
+        } else if (const Command* command = findCommand(name)) {
+            if (!line.command.isEmpty())
+                return fail(climsg::TwoCommands + line.command + QStringLiteral(", ") + name);
+            line.command = name;
+            if (!command->argumentName.isEmpty()) {
+                const auto v = value();
+                if (!v)
+                    return fail(climsg::MissingValue + name);
+                line.argument = *v;
+            } else if (inlineValue) {
+                return fail(climsg::UnknownOption + arguments[i]);
+            }
+        } else {
+            return fail(climsg::UnknownOption + arguments[i]);
+        }
+    }
+    if (!line.command.isEmpty() && findCommand(line.command)->needsWorkdir && line.workdir.isEmpty())
+        return fail(climsg::NeedsWorkdir + line.command);
+    return line;
+}
+
+QString UsageText()
+{
+    QString text = climsg::Usage + QStringLiteral("\n  tomarel [--workdir DIR] [--demo]    запустить рабочее место\n");
+    for (const Command& c : kCommands) {
+        QString call = QStringLiteral("  tomarel --workdir DIR ") + c.option;
+        if (!c.argumentName.isEmpty())
+            call += QLatin1Char(' ') + c.argumentName;
+        text += call.leftJustified(38) + c.description + QLatin1Char('\n');
+    }
+    return text;
+}
+
+int RunTomarel(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QString error;
+    const std::optional<CommandLine> line = ParseCommandLine(arguments, &error);
+    if (!line || line->help) {
+        QTextStream stream(line ? stdout : stderr);
+        if (!line)
+            stream << error << Qt::endl;
+        stream << UsageText();
+        return line ? 0 : 2;
+    }
+    if (line->command.isEmpty())
+        return runGui(argc, argv, *line);
+
+    // Commands without a window run without a display.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(kApplicationTitle);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    CommandContext context{QCoreApplication::applicationDirPath(), out, err};
+    return findCommand(line->command)->run(*line, context);
+}
+
+} // namespace tomarel::app

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tomarel::app {
+
+// Messages of the command line.
+namespace climsg {
+inline const QString UnknownOption = QStringLiteral("Неизвестный параметр командной строки: ");
+inline const QString MissingValue = QStringLiteral("Не указано значение параметра: ");
+inline const QString TwoCommands = QStringLiteral("Можно указать только одну команду: ");
+inline const QString NeedsWorkdir = QStringLiteral("Команда требует указать папку рабочего места (--workdir DIR): ");
+inline const QString NoCatalogue = QStringLiteral("В папке рабочего места нет базы данных каталога: ");
+inline const QString Usage = QStringLiteral("Использование:");
+} // namespace climsg
+
+// What the command line asks for. Without a command the workstation starts.
+struct CommandLine {
+    QString workdir;
+    bool demo = false;
+    bool help = false;
+    // Hidden: grab the main window once the list is open, save it as PNG, exit.
+    QString screenshot;
+    // The option of the command (e.g. "--init"), empty for the GUI.
+    QString command;
+    QString argument;
+};
+
+struct CommandContext;
+
+// One command of the table: its option, whether it takes a file argument,
+// whether it needs --workdir, and what it runs. Non-GUI commands run on a
+// QCoreApplication and report to stdout/stderr; they return the exit code.
+struct Command {
+    QString option;
+    QString argumentName; // empty: no argument
+    bool needsWorkdir;
+    QString description;
+    int (*run)(const CommandLine& line, CommandContext& context);
+};
+
+const QList<Command>& Commands();
+
+// Parses the arguments (without the program name). On a mistake returns
+// nothing and sets `error` to a Russian text.
+std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QString* error);
+
+QString UsageText();
+
+// The program: parses, creates the application object the command needs and
+// runs it. Returns the process exit code.
+int RunTomarel(int argc, char** argv);
+
+} // namespace tomarel::app

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QSqlQueryModel>
+#include <QTimer>
+#include <memory>
+
+class QLabel;
+class QTableView;
+
+namespace tomarel::platform {
+class Dialogs;
+class SettingsStore;
+} // namespace tomarel::platform
+
+namespace tomarel::store {
+class TDM;
+}
+
+namespace tomarel::app {
+
+inline const QString kApplicationTitle = QStringLiteral("Tomarel");
+inline const QString kDesignCaption = QStringLiteral("АРМ Tomarel");
+inline const QString kVersion = QStringLiteral("3.5");
+// "АРМ Tomarel" + five spaces + "Версия " + "3.5".
+QString MainWindowCaption();
+
+// The price list as a plain query model, rows tinted by product status.
+class PriceListModel : public QSqlQueryModel {
+    Q_OBJECT
+
+public:
+    using QSqlQueryModel::QSqlQueryModel;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Runs the list query on the catalogue connection and fetches every row.
+    bool open(const QSqlDatabase& db);
+};
+
+// The main window until the full one comes: caption, the price-list grid
+// "grPricelist", a status bar with the row count. The catalogue opens
+// through TDM 100 ms after the window is shown.
+class PriceListWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    PriceListWindow(store::TDM& dm, platform::SettingsStore& settings, platform::Dialogs& dialogs,
+                    QWidget* parent = nullptr);
+    ~PriceListWindow() override;
+
+    QTableView* grid() const { return m_grid; }
+    PriceListModel* model() const { return m_model.get(); }
+    // True once the start step has opened the list.
+    bool isListOpen() const { return m_listOpen; }
+
+    // The start step; runs once (the timer calls it).
+    void tmStartTimer();
+
+Q_SIGNALS:
+    // After the start step: true when the list is open.
+    void startFinished(bool listOpen);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void saveLayout();
+    void refreshStatusBar();
+
+    store::TDM& m_dm;
+    platform::SettingsStore& m_settings;
+    platform::Dialogs& m_dialogs;
+    std::unique_ptr<PriceListModel> m_model;
+    QTableView* m_grid = nullptr;
+    QLabel* m_rowCount = nullptr;
+    QTimer m_tmStart;
+    bool m_started = false;
+    bool m_listOpen = false;
+    bool m_layoutSaved = false;
+    bool m_columnsLoaded = false;
+};
+
+} // namespace tomarel::app

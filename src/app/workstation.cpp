@@ -1,0 +1,156 @@
+#include "app/workstation.h"
+
+#include "platform/error.h"
+#include "platform/settings.h"
+#include "store/schema.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tomarel::app {
+
+namespace {
+
+const QString kTomarelHome = QStringLiteral("TOMAREL_HOME");
+const QString kResourcesVar = QStringLiteral("TOMAREL_RESOURCES");
+const QString kContentSubfolder = QStringLiteral("app/workstation");
+
+QString absoluteClean(const QString& path) { return QDir::cleanPath(QDir(path).absolutePath()); }
+
+// Copies a folder tree; files already present are kept, so a folder laid out
+// over existing content never loses the user's files.
+void copyTree(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(to))
+        throw platform::TomarelError(wsmsg::CannotCreateFolder + to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    const QDir source(from);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString target = QDir(to).filePath(source.relativeFilePath(path));
+        if (info.isDir()) {
+            if (!QDir().mkpath(target))
+                throw platform::TomarelError(wsmsg::CannotCreateFolder + target);
+        } else if (!QFileInfo::exists(target)) {
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            if (!QFile::copy(path, target))
+                throw platform::TomarelError(wsmsg::CannotCopyFile + target);
+            // Delivered files may come read-only from an installed share.
+            QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+        }
+    }
+}
+
+} // namespace
+
+QString DataHome(const QProcessEnvironment& env)
+{
+    const QString xdg = env.value(QStringLiteral("XDG_DATA_HOME"));
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return absoluteClean(xdg);
+    QString home = env.value(QStringLiteral("HOME"));
+    if (home.isEmpty())
+        home = QDir::homePath();
+    return absoluteClean(QDir(home).filePath(QStringLiteral(".local/share")));
+}
+
+QString ResolveWorkstationFolder(const QString& workdir, const QString& executableFolder,
+                                 const QProcessEnvironment& env)
+{
+    if (!workdir.isEmpty())
+        return absoluteClean(workdir);
+    const QString home = env.value(kTomarelHome);
+    if (!home.isEmpty())
+        return absoluteClean(home);
+    if (!executableFolder.isEmpty() && HoldsWorkstation(executableFolder))
+        return absoluteClean(executableFolder);
+    return QDir(DataHome(env)).filePath(QStringLiteral("tomarel"));
+}
+
+QString DemoWorkstationFolder(const QString& workdir, const QProcessEnvironment& env)
+{
+    if (!workdir.isEmpty())
+        return absoluteClean(workdir);
+    return QDir(DataHome(env)).filePath(QStringLiteral("tomarel-demo"));
+}
+
+QString SettingsFilePath(const QString& folder) { return QDir(folder).filePath(platform::kSettingsFileName); }
+
+QString CataloguePath(const QString& folder) { return QDir(folder).filePath(store::kCatalogueFileName); }
+
+bool HoldsWorkstation(const QString& folder)
+{
+    return QFileInfo::exists(SettingsFilePath(folder)) || QFileInfo::exists(CataloguePath(folder));
+}
+
+bool HoldsCatalogue(const QString& folder)
+{
+    const QDir dir(folder);
+    return QFileInfo::exists(CataloguePath(folder)) || QFileInfo::exists(dir.filePath(QStringLiteral("arm.mdb")));
+}
+
+QString DeliveredContentFolder(const QString& executableFolder, const QProcessEnvironment& env)
+{
+    QStringList candidates;
+    const QString fromEnv = env.value(kResourcesVar);
+    if (!fromEnv.isEmpty())
+        candidates.append(QDir(fromEnv).filePath(kContentSubfolder));
+#ifdef TOMAREL_RESOURCE_DIR
+    candidates.append(QDir(QStringLiteral(TOMAREL_RESOURCE_DIR)).filePath(kContentSubfolder));
+#endif
+    if (!executableFolder.isEmpty()) {
+        const QDir exe(executableFolder);
+        candidates.append(exe.filePath(QStringLiteral("resources/") + kContentSubfolder));
+        candidates.append(exe.filePath(QStringLiteral("../share/tomarel/resources/") + kContentSubfolder));
+        // A build tree inside the source tree: <src>/build/src/app/tomarel.
+        QDir up(executableFolder);
+        for (int i = 0; i < 6 && up.cdUp(); ++i)
+            candidates.append(up.filePath(QStringLiteral("resources/") + kContentSubfolder));
+    }
+    for (const QString& c : candidates)
+        if (QFileInfo(c).isDir())
+            return absoluteClean(c);
+    return {};
+}
+
+void LayOutWorkstationFolder(const QString& folder, const QString& contentFolder,
+                             const PrepareCatalogue& prepare)
+{
+    if (HoldsCatalogue(folder))
+        throw platform::TomarelError(wsmsg::CatalogueExists + absoluteClean(folder));
+    if (!QDir().mkpath(folder))
+        throw platform::TomarelError(wsmsg::CannotCreateFolder + folder);
+
+    if (!contentFolder.isEmpty() && QFileInfo(contentFolder).isDir())
+        copyTree(contentFolder, folder);
+    for (const QString& sub : {kPicturesFolder, kHelpFolder, kTemplatesFolder})
+        if (!QDir(folder).mkpath(sub))
+            throw platform::TomarelError(wsmsg::CannotCreateFolder + QDir(folder).filePath(sub));
+
+    const QString catalogue = CataloguePath(folder);
+    QString error;
+    if (!store::CreateDeliveredCatalogue(catalogue, &error))
+        throw platform::TomarelError(wsmsg::CannotCreateCatalogue + catalogue +
+                                     (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error));
+    // Without the settings written the folder must stay new, so a failed
+    // start can be repeated.
+    try {
+        ParamValues values{{platform::param::ModificNo, QString::number(store::kSchemaLevel)}};
+        if (prepare)
+            values += prepare(catalogue);
+        platform::SettingsStore settings(SettingsFilePath(folder));
+        if (!settings.writeValues(platform::kParamsSection, values))
+            throw platform::TomarelError(wsmsg::CannotWriteSettings + settings.fileName());
+    } catch (...) {
+        QFile::remove(catalogue);
+        QFile::remove(catalogue + QStringLiteral("-wal"));
+        QFile::remove(catalogue + QStringLiteral("-shm"));
+        throw;
+    }
+}
+
+} // namespace tomarel::app

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QProcessEnvironment>
+#include <QString>
+#include <functional>
+
+namespace tomarel::app {
+
+// Folders the program uses inside a workstation folder.
+inline const QString kPicturesFolder = QStringLiteral("Pictures");
+inline const QString kHelpFolder = QStringLiteral("Help");
+inline const QString kTemplatesFolder = QStringLiteral("Templates");
+
+// Messages of the workstation folder; a path follows each.
+namespace wsmsg {
+inline const QString CatalogueExists = QStringLiteral("Папка уже содержит базу данных каталога: ");
+inline const QString CannotCreateFolder = QStringLiteral("Не удается создать папку: ");
+inline const QString CannotCopyFile = QStringLiteral("Не удается скопировать файл: ");
+inline const QString CannotCreateCatalogue = QStringLiteral("Не удается создать базу данных каталога: ");
+inline const QString CannotWriteSettings = QStringLiteral("Не удается записать файл настроек: ");
+} // namespace wsmsg
+
+// $XDG_DATA_HOME, else ~/.local/share.
+QString DataHome(const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
+
+// The workstation folder: `workdir` when given, else $TOMAREL_HOME, else the
+// executable's folder when it holds "tomarel.ini" or "arm.db" (a portable
+// install), else $XDG_DATA_HOME/tomarel. Absolute and clean.
+QString ResolveWorkstationFolder(const QString& workdir, const QString& executableFolder,
+                                 const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
+
+// The demo workstation: `workdir` when given, else $XDG_DATA_HOME/tomarel-demo.
+QString DemoWorkstationFolder(const QString& workdir,
+                              const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
+
+// "tomarel.ini" in the folder.
+QString SettingsFilePath(const QString& folder);
+// "arm.db" in the folder.
+QString CataloguePath(const QString& folder);
+
+// True when the folder holds "tomarel.ini" or "arm.db".
+bool HoldsWorkstation(const QString& folder);
+// A folder without a catalogue and without a settings file is new.
+inline bool IsNewWorkstationFolder(const QString& folder) { return !HoldsWorkstation(folder); }
+// A catalogue, or a legacy Access catalogue that the start would migrate.
+bool HoldsCatalogue(const QString& folder);
+
+// Where the delivered workstation content (Help, Pictures, Templates, ...)
+// lies: $TOMAREL_RESOURCES/app/workstation, the installed share folder beside
+// the executable, or the source tree the executable was built in. Empty when
+// none is found; the folder is then laid out without that content.
+QString DeliveredContentFolder(const QString& executableFolder,
+                               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
+
+using ParamValues = QList<QPair<QString, QString>>;
+using PrepareCatalogue = std::function<ParamValues(const QString& catalogue)>;
+
+// Lays out a new workstation folder: the program's folders with the
+// delivered content (existing files are kept), the delivered catalogue
+// "arm.db", then `prepare` on it (may be empty), then the settings file with
+// "ModificNo" at the catalogue's level and the "Params" values `prepare`
+// returned, in one write. Refuses a folder that already holds
+// a catalogue. Throws platform::TomarelError; a catalogue created by the
+// call is removed again on failure, so the folder stays new.
+void LayOutWorkstationFolder(const QString& folder, const QString& contentFolder,
+                             const PrepareCatalogue& prepare = {});
+
+} // namespace tomarel::app
