@@ -276,3 +276,38 @@ TEST(ReferenceUpdateFallback, CatalogueAtTheFallbackPathIsNotUpdated)
                   .size(),
               before);
 }
+
+TEST(ReferenceUpdateUpgrade, ModificationFourteenCopiesTheUpdateFileOnce)
+{
+    for (const bool withUpdate : {true, false}) {
+        SCOPED_TRACE(withUpdate ? "with upd.db" : "without upd.db");
+        TempDir dir;
+        ASSERT_TRUE(CreateLegacyCatalogue(dir.file(QStringLiteral("arm.db")), 13));
+        if (withUpdate) {
+            Connection upd(dir.file(QStringLiteral("upd.db")));
+            upd.exec(DeliveredTableSql(QStringLiteral("AVAILABILITY_STATUSES")));
+            upd.exec(QStringLiteral("INSERT INTO AVAILABILITY_STATUSES (ID, NAME) VALUES "
+                                    "('ИН', 'В наличии'), ('НН', 'Нет в наличии'), ('ОЖ', 'Ожидается')"));
+        }
+        const QStringList before =
+            Connection(dir.file(QStringLiteral("arm.db"))).rows(QStringLiteral("SELECT ID, NAME FROM AVAILABILITY_STATUSES ORDER BY ID"));
+        ASSERT_FALSE(before.isEmpty());
+
+        tomarel::platform::SettingsStore settings(dir.file(QStringLiteral("tomarel.ini")));
+        settings.WriteParamInt(tomarel::platform::param::ModificNo, 13);
+        tomarel::platform::ScriptedDialogs dialogs;
+        TDMUpdate update;
+        TDM dm(dir.path(), settings, dialogs);
+        dm.setReferenceUpdater(&update);
+        ASSERT_TRUE(dm.OpenDatabase());
+        EXPECT_EQ(settings.ReadParamInt(tomarel::platform::param::ModificNo, 0), kSchemaLevel);
+        EXPECT_TRUE(dialogs.shown.isEmpty());
+        const QStringList after =
+            Connection(dir.file(QStringLiteral("arm.db"))).rows(QStringLiteral("SELECT ID, NAME FROM AVAILABILITY_STATUSES ORDER BY ID"));
+        if (withUpdate)
+            EXPECT_EQ(after, (QStringList{QStringLiteral("ИН|В наличии"), QStringLiteral("НН|Нет в наличии"),
+                                          QStringLiteral("ОЖ|Ожидается")}));
+        else
+            EXPECT_EQ(after, before);
+    }
+}
