@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Starts Tomarel on a fresh demo workstation under Xvfb, takes a screenshot of
+# the main window once the price list is open and checks the PNG.
+# Usage: scripts/screenshot.sh [OUTPUT.png]   (default: <build>/screenshot.png)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${TOMAREL_BUILD_DIR:-$root/build}"
+program="$build/src/app/tomarel"
+out="$(realpath -m "${1:-$build/screenshot.png}")"
+
+[ -x "$program" ] || { echo "Программа не собрана: $program" >&2; exit 1; }
+command -v xvfb-run >/dev/null || { echo "Не найден xvfb-run (пакет xvfb)" >&2; exit 1; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+rm -f "$out"
+export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+screen="-screen 0 1280x800x24"
+
+# The program grabs its own window after the list has opened, then exits.
+if ! timeout 120 xvfb-run -a -s "$screen" "$program" --demo --screenshot "$out"; then
+    echo "Снимок окна программой не получен" >&2
+fi
+
+# Fallback: the whole screen through ImageMagick.
+if [ ! -s "$out" ] && command -v import >/dev/null; then
+    timeout 120 xvfb-run -a -s "$screen" bash -c '
+        "$1" --demo & pid=$!
+        sleep 5
+        import -window root "$2"
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true' _ "$program" "$out"
+fi
+
+[ -s "$out" ] || { echo "Снимок пуст или не создан: $out" >&2; exit 1; }
+[ "$(head -c 8 "$out" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] ||
+    { echo "Снимок не является файлом PNG: $out" >&2; exit 1; }
+# A window with a filled grid has many colours; a blank screen has one or two.
+if command -v identify >/dev/null; then
+    colours="$(identify -format '%k' "$out")"
+    [ "$colours" -gt 16 ] || { echo "Снимок почти однотонный ($colours цветов): $out" >&2; exit 1; }
+fi
+echo "$out"
