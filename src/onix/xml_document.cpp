@@ -20,9 +20,9 @@ const char* const kDeclarationEncoding = "windows-1251";
 // One step of a path: a name (UTF-8, pointing into the path's bytes) and an
 // optional index.
 struct Step {
-    const char* name = nullptr;
-    int length = 0;
-    int index = -1;
+    const char* name;
+    int length;
+    int index;
 };
 
 // Paths in this system are short; deeper ones are simply not found.
@@ -37,7 +37,7 @@ struct ParsedPath {
 
 ParsedPath parsePath(const QString& path)
 {
-    ParsedPath p;
+    ParsedPath p; // steps[] stays uninitialised beyond count
     p.bytes = path.toUtf8();
     const char* s = p.bytes.constData();
     const int n = p.bytes.size();
@@ -46,6 +46,7 @@ ParsedPath parsePath(const QString& path)
         if (p.count == kMaxSteps)
             return p;
         Step step;
+        step.index = -1;
         step.name = s + pos;
         while (pos < n && s[pos] != '/' && s[pos] != '[')
             ++pos;
@@ -89,65 +90,87 @@ inline bool nameIs(const xmlNode* node, const Step& step)
     return std::strncmp(name, step.name, step.length) == 0 && name[step.length] == '\0';
 }
 
-// The index-th child of `node` named as the step, or null.
-xmlNode* nthChild(xmlNode* node, const Step& step, int index)
-{
-    for (xmlNode* c = node->children; c; c = c->next) {
-        if (nameIs(c, step)) {
-            if (index == 0)
+} // namespace
+
+// Path walking with the document's remembered position for indexed steps.
+struct XmlLookup {
+    TXMLDocument::IndexCursor& cursor;
+
+    // The index-th child of `node` named as the step, or null.
+    xmlNode* nthChild(xmlNode* node, const Step& step, int index)
+    {
+        xmlNode* c = node->children;
+        int remaining = index;
+        if (cursor.node && cursor.parent == node && cursor.index <= index
+            && cursor.name.size() == step.length
+            && std::memcmp(cursor.name.constData(), step.name, step.length) == 0) {
+            c = cursor.node;
+            remaining = index - cursor.index;
+        }
+        for (; c; c = c->next) {
+            if (nameIs(c, step)) {
+                if (remaining == 0) {
+                    cursor.parent = node;
+                    cursor.name = QByteArray(step.name, step.length);
+                    cursor.index = index;
+                    cursor.node = c;
+                    return c;
+                }
+                --remaining;
+            }
+        }
+        return nullptr;
+    }
+
+    // First match in document order of steps[k..] below node.
+    xmlNode* firstMatch(xmlNode* node, const ParsedPath& p, int k)
+    {
+        const Step& step = p.steps[k];
+        const bool last = k + 1 == p.count;
+        if (step.index >= 0) {
+            xmlNode* c = nthChild(node, step, step.index);
+            if (!c || last)
                 return c;
-            --index;
+            return firstMatch(c, p, k + 1);
+        }
+        for (xmlNode* c = node->children; c; c = c->next) {
+            if (!nameIs(c, step))
+                continue;
+            if (last)
+                return c;
+            if (xmlNode* found = firstMatch(c, p, k + 1))
+                return found;
+        }
+        return nullptr;
+    }
+
+    template <typename F>
+    void forEachMatch(xmlNode* node, const ParsedPath& p, int k, F& f)
+    {
+        const Step& step = p.steps[k];
+        const bool last = k + 1 == p.count;
+        if (step.index >= 0) {
+            xmlNode* c = nthChild(node, step, step.index);
+            if (!c)
+                return;
+            if (last)
+                f(c);
+            else
+                forEachMatch(c, p, k + 1, f);
+            return;
+        }
+        for (xmlNode* c = node->children; c; c = c->next) {
+            if (!nameIs(c, step))
+                continue;
+            if (last)
+                f(c);
+            else
+                forEachMatch(c, p, k + 1, f);
         }
     }
-    return nullptr;
-}
+};
 
-// First match in document order of steps[k..] below node.
-xmlNode* firstMatch(xmlNode* node, const ParsedPath& p, int k)
-{
-    const Step& step = p.steps[k];
-    const bool last = k + 1 == p.count;
-    if (step.index >= 0) {
-        xmlNode* c = nthChild(node, step, step.index);
-        if (!c || last)
-            return c;
-        return firstMatch(c, p, k + 1);
-    }
-    for (xmlNode* c = node->children; c; c = c->next) {
-        if (!nameIs(c, step))
-            continue;
-        if (last)
-            return c;
-        if (xmlNode* found = firstMatch(c, p, k + 1))
-            return found;
-    }
-    return nullptr;
-}
-
-template <typename F>
-void forEachMatch(xmlNode* node, const ParsedPath& p, int k, F& f)
-{
-    const Step& step = p.steps[k];
-    const bool last = k + 1 == p.count;
-    if (step.index >= 0) {
-        xmlNode* c = nthChild(node, step, step.index);
-        if (!c)
-            return;
-        if (last)
-            f(c);
-        else
-            forEachMatch(c, p, k + 1, f);
-        return;
-    }
-    for (xmlNode* c = node->children; c; c = c->next) {
-        if (!nameIs(c, step))
-            continue;
-        if (last)
-            f(c);
-        else
-            forEachMatch(c, p, k + 1, f);
-    }
-}
+namespace {
 
 bool isBlank(const xmlChar* s)
 {
@@ -164,22 +187,20 @@ bool isBlank(const xmlChar* s)
 // inside an element that also holds elements).
 void dropBlankText(xmlNode* node)
 {
+    bool hasElement = false;
+    for (xmlNode* c = node->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE) {
+            hasElement = true;
+            dropBlankText(c);
+        }
+    }
+    if (!hasElement)
+        return;
     for (xmlNode* c = node->children; c;) {
         xmlNode* next = c->next;
-        if (c->type == XML_ELEMENT_NODE) {
-            dropBlankText(c);
-        } else if (c->type == XML_TEXT_NODE && isBlank(c->content)) {
-            bool elementSibling = false;
-            for (xmlNode* s = node->children; s; s = s->next) {
-                if (s->type == XML_ELEMENT_NODE) {
-                    elementSibling = true;
-                    break;
-                }
-            }
-            if (elementSibling) {
-                xmlUnlinkNode(c);
-                xmlFreeNode(c);
-            }
+        if (c->type == XML_TEXT_NODE && isBlank(c->content)) {
+            xmlUnlinkNode(c);
+            xmlFreeNode(c);
         }
         c = next;
     }
@@ -254,8 +275,11 @@ TXMLDocument::~TXMLDocument()
         xmlFreeDoc(m_doc);
 }
 
+void TXMLDocument::ForgetPositions() const { m_cursor = IndexCursor(); }
+
 void TXMLDocument::reset(xmlDocPtr doc)
 {
+    ForgetPositions();
     if (m_doc)
         xmlFreeDoc(m_doc);
     m_doc = doc ? doc : xmlNewDoc(BAD_CAST "1.0");
@@ -407,7 +431,7 @@ XmlNode TXMLDocument::SelectNode(XmlNode node, const QString& path) const
     const ParsedPath p = parsePath(path);
     if (!p.valid)
         return nullptr;
-    return firstMatch(node, p, 0);
+    return XmlLookup{m_cursor}.firstMatch(node, p, 0);
 }
 
 int TXMLDocument::CountNodes(XmlNode node, const QString& path) const
@@ -419,7 +443,7 @@ int TXMLDocument::CountNodes(XmlNode node, const QString& path) const
         return 0;
     int count = 0;
     auto f = [&count](xmlNode*) { ++count; };
-    forEachMatch(node, p, 0, f);
+    XmlLookup{m_cursor}.forEachMatch(node, p, 0, f);
     return count;
 }
 
@@ -432,7 +456,7 @@ QList<XmlNode> TXMLDocument::SelectNodes(XmlNode node, const QString& path) cons
     if (!p.valid)
         return result;
     auto f = [&result](xmlNode* n) { result.append(n); };
-    forEachMatch(node, p, 0, f);
+    XmlLookup{m_cursor}.forEachMatch(node, p, 0, f);
     return result;
 }
 
@@ -607,6 +631,7 @@ bool TXMLStreamWriter::WriteNode(XmlNode node)
         s.childWritten = true;
     }
     const long written = xmlSaveTree(s.ctxt, node);
+    m_document.ForgetPositions();
     xmlUnlinkNode(node);
     xmlFreeNode(node);
     if (written < 0 || xmlSaveFlush(s.ctxt) < 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -62,10 +63,24 @@ public:
     // Every match of the path below the node, in document order.
     QList<XmlNode> SelectNodes(XmlNode node, const QString& path) const;
 
+    // Nodes must not be removed behind the document's back (through
+    // handle()) without calling this: indexed lookups remember their last
+    // position so that walking Product[0], Product[1], ... stays linear.
+    void ForgetPositions() const;
+
 private:
+    struct IndexCursor {
+        xmlNode* parent = nullptr;
+        QByteArray name;
+        int index = -1;
+        xmlNode* node = nullptr;
+    };
+    friend struct XmlLookup;
+
     void reset(xmlDocPtr doc);
 
     xmlDocPtr m_doc = nullptr;
+    mutable IndexCursor m_cursor;
 };
 
 // Writes a document whose root's children are produced one at a time, so a

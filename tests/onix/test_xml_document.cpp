@@ -132,6 +132,43 @@ TEST(XmlDocument, ManySiblings)
     EXPECT_EQ(doc.ChildText(root, QStringLiteral("P[19999]")), QStringLiteral("19999"));
     EXPECT_EQ(doc.ChildText(root, QStringLiteral("Last")), QStringLiteral("end"));
     EXPECT_EQ(doc.SelectNodes(root, QStringLiteral("P")).size(), 20000);
+
+    // Walking by index, forwards, backwards and across parents, gives the
+    // same nodes a fresh lookup gives.
+    XmlNode other = doc.AddElement(root, QStringLiteral("Q"), QString());
+    for (int i = 0; i < 3; ++i)
+        doc.AddElement(other, QStringLiteral("P"), QStringLiteral("q%1").arg(i));
+    int mismatches = 0;
+    for (int i = 0; i < 20000; ++i)
+        mismatches += doc.ChildText(root, QStringLiteral("P[%1]").arg(i)) != QString::number(i);
+    EXPECT_EQ(mismatches, 0);
+    for (const auto& [path, text] :
+         {std::pair{"P[5]", "5"}, std::pair{"Q/P[1]", "q1"}, std::pair{"P[6]", "6"},
+          std::pair{"Q/P[0]", "q0"}, std::pair{"P[4]", "4"}, std::pair{"Q/P[2]", "q2"},
+          std::pair{"Q/P[3]", ""}, std::pair{"P[20000]", ""}}) {
+        EXPECT_EQ(doc.ChildText(root, QString::fromUtf8(path)), QString::fromUtf8(text)) << path;
+    }
+    doc.AddElement(root, QStringLiteral("P"), QStringLiteral("appended"));
+    EXPECT_EQ(doc.ChildText(root, QStringLiteral("P[20000]")), QStringLiteral("appended"));
+}
+
+// Products freed by the streaming writer are never found again through a
+// remembered position.
+TEST(XmlDocument, IndexedWalkAfterStreamedNodesAreFreed)
+{
+    TempDir dir;
+    TXMLDocument doc;
+    XmlNode root = doc.NewDocument(QStringLiteral("R"), QString());
+    TXMLStreamWriter writer(doc);
+    ASSERT_TRUE(writer.Open(dir.file(QStringLiteral("s.xml"))));
+    for (int i = 0; i < 3; ++i)
+        doc.AddElement(root, QStringLiteral("P"), QString::number(i));
+    EXPECT_EQ(doc.ChildText(root, QStringLiteral("P[1]")), QStringLiteral("1"));
+    ASSERT_TRUE(writer.WriteNode(doc.SelectNode(root, QStringLiteral("P[0]"))));
+    ASSERT_TRUE(writer.WriteNode(doc.SelectNode(root, QStringLiteral("P[0]"))));
+    EXPECT_EQ(doc.ChildText(root, QStringLiteral("P[0]")), QStringLiteral("2"));
+    EXPECT_EQ(doc.ChildText(root, QStringLiteral("P[1]")), QString());
+    ASSERT_TRUE(writer.Close());
 }
 
 // ---- Namespaces and encodings -------------------------------------------
