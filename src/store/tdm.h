@@ -31,6 +31,8 @@ inline const QString ReadOnlyDatabase = QStringLiteral("Файл базы дан
 inline const QString LockedDatabase =
     QStringLiteral("База данных каталога занята другой программой, попробуйте позже: ");
 inline const QString CannotOpenDatabase = QStringLiteral("Не удается открыть базу данных каталога: ");
+// Followed by the database's own text.
+inline const QString UpgradeFailed = QStringLiteral("Не удалось обновить структуру базы данных каталога: ");
 inline const QString DriverMissing = QStringLiteral("Не найден драйвер SQLite (QSQLITE) библиотеки Qt");
 } // namespace msg
 

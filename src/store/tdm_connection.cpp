@@ -2,24 +2,85 @@
 
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "platform/locale.h"
 #include "platform/settings.h"
 #include "store/schema.h"
 
 #include <QAtomicInteger>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
+#include <QVersionNumber>
 
 namespace tomarel::store {
 
 namespace {
+
+// Oldest SQLite whose ALTER TABLE RENAME and window of features the upgrade
+// relies on.
+const QVersionNumber kMinimumSqlite(3, 25);
+
+// How long a statement waits for another program's lock before it fails.
+constexpr int kBusyTimeoutMs = 2000;
+
+// SQLite result codes (primary) that QSqlError::nativeErrorCode carries.
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteCantOpen = 14;
+constexpr int kSqliteNotADb = 26;
+
 QString uniqueConnectionName()
 {
     static QAtomicInteger<int> counter;
     return QStringLiteral("tomarel-tdm-%1").arg(counter.fetchAndAddRelaxed(1));
 }
+
+int primaryCode(const QSqlError& e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok ? (code & 0xff) : -1;
+}
+
+// The text with the given decimal separator, or nothing.
+std::optional<double> parseWithSeparator(const QString& text, QChar separator)
+{
+    const QChar other = separator == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
+    if (text.isEmpty() || text.contains(other))
+        return std::nullopt;
+    QString s = text;
+    s.replace(separator, QLatin1Char('.'));
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double v = c.toDouble(s, &ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+QString replaceFirst(QString text, QChar from, QChar to)
+{
+    const qsizetype i = text.indexOf(from);
+    if (i >= 0)
+        text[i] = to;
+    return text;
+}
+
+bool hasSqliteHeader(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(16);
+    return head == QByteArray("SQLite format 3\0", 16);
+}
+
 } // namespace
 
 TDM::TDM(QString workstationFolder, platform::SettingsStore& settings, platform::Dialogs& dialogs,
@@ -48,10 +109,15 @@ TDM::~TDM() { closeConnection(); }
 
 double TDM::ParseDecimalSetting(const QString& text)
 {
-    QString t = text.trimmed();
-    bool ok = false;
-    const double v = QLocale::c().toDouble(QString(t).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
-    return ok ? v : 0.0;
+    // The locale's mark first, then the other one, so "21.9" and "21,9" read
+    // alike whatever the workstation's settings.
+    const QChar separator = platform::workstationLocale().decimalSeparator;
+    const QString t = text.trimmed();
+    if (auto v = parseWithSeparator(replaceFirst(t, QLatin1Char('.'), QLatin1Char(',')), separator))
+        return *v;
+    if (auto v = parseWithSeparator(replaceFirst(t, QLatin1Char(','), QLatin1Char('.')), separator))
+        return *v;
+    return 0.0;
 }
 
 bool TDM::isOpen() const
@@ -67,7 +133,29 @@ double TDM::recipientDiscount() const
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
-bool TDM::CheckDataAccessVersion() { return true; }
+bool TDM::CheckDataAccessVersion()
+{
+    QString version = m_versionOverride;
+    if (version.isEmpty() && QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        const QString name = m_connectionName + QStringLiteral("-version");
+        {
+            QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            probe.setDatabaseName(QStringLiteral(":memory:"));
+            if (probe.open()) {
+                QSqlQuery q(probe);
+                if (q.exec(QStringLiteral("SELECT sqlite_version()")) && q.next())
+                    version = q.value(0).toString();
+                probe.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    const QVersionNumber linked = QVersionNumber::fromString(version);
+    if (linked.isNull() || QVersionNumber::compare(linked, kMinimumSqlite) < 0)
+        m_dialogs.error(msg::OldSqliteText + (version.isEmpty() ? QStringLiteral("0") : version),
+                        msg::OldSqliteCaption);
+    return true;
+}
 
 QString TDM::FindDatabaseFile() const
 {
@@ -83,16 +171,109 @@ QString TDM::FindDatabaseFile() const
 
 QString TDM::BuildConnectionString() const { return FindDatabaseFile(); }
 
-bool TDM::OpenDatabase() { return false; }
+bool TDM::OpenDatabase()
+{
+    CheckDataAccessVersion();
+    const QString path = BuildConnectionString();
+    if (path.isEmpty())
+        return false;
+    connectTo(path);
+    if (isOpen()) {
+        UpgradeSchema();
+        OpenRecipient();
+    }
+    return isOpen();
+}
 
-void TDM::UpgradeSchema() {}
+void TDM::connectTo(const QString& path)
+{
+    closeConnection();
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo info(path);
+    // Opening must never create, empty or "repair" a file that is not ours.
+    if (!info.isFile() || info.size() < 100 || !hasSqliteHeader(path))
+        throw platform::TomarelError(msg::NotADatabase + shown);
+    const QFileDevice::Permissions perms = QFile::permissions(path);
+    if (!info.isWritable() || !(perms & (QFileDevice::WriteOwner | QFileDevice::WriteUser)))
+        throw platform::TomarelError(msg::ReadOnlyDatabase + shown);
+    // The journal files live beside the catalogue.
+    if (!QFileInfo(info.absolutePath()).isWritable())
+        throw platform::TomarelError(msg::ReadOnlyDatabase + QDir::toNativeSeparators(info.absolutePath()));
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        throw platform::TomarelError(msg::DriverMissing);
 
-void TDM::OpenRecipient() {}
+    QString failure;
+    int code = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        // mode=rw: a file that vanished in the meantime is not created anew.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        db.setDatabaseName(QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)
+                           + QStringLiteral("?mode=rw"));
+        if (!db.open()) {
+            failure = db.lastError().text();
+            code = primaryCode(db.lastError());
+        } else {
+            QSqlQuery q(db);
+            const QStringList checks = {
+                // Reading the schema proves the file is a database.
+                QStringLiteral("SELECT count(*) FROM sqlite_master"),
+                QStringLiteral("PRAGMA foreign_keys = OFF"),
+                QStringLiteral("PRAGMA journal_mode = WAL"),
+                // Taking the write lock once shows at once whether another
+                // program holds the file.
+                QStringLiteral("BEGIN IMMEDIATE"),
+                QStringLiteral("ROLLBACK"),
+            };
+            for (const QString& s : checks) {
+                if (!q.exec(s)) {
+                    failure = q.lastError().text();
+                    code = primaryCode(q.lastError());
+                    break;
+                }
+            }
+        }
+    }
+    if (failure.isEmpty()) {
+        m_databaseFile = path;
+        return;
+    }
+    closeConnection();
+    switch (code) {
+    case kSqliteNotADb:
+        throw platform::TomarelError(msg::NotADatabase + shown);
+    case kSqliteBusy:
+    case kSqliteLocked:
+        throw platform::TomarelError(msg::LockedDatabase + shown);
+    case kSqliteReadOnly:
+        throw platform::TomarelError(msg::ReadOnlyDatabase + shown);
+    case kSqliteCantOpen:
+    default:
+        throw platform::TomarelError(msg::CannotOpenDatabase + shown + QStringLiteral("\r\n") + failure);
+    }
+}
 
-void TDM::connectTo(const QString&) {}
+void TDM::OpenRecipient()
+{
+    m_varnel = QSqlRecord();
+    QString inn = m_settings.ReadParamStr(platform::param::BuyerINN, QString());
+    if (inn.isEmpty())
+        inn = kDistributorInn;
+    if (!isOpen())
+        throw platform::TomarelError(msg::RecipientNotFound);
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT * FROM CLIENTS WHERE INN = ?")))
+        throw platform::TomarelError(msg::RecipientNotFound);
+    q.addBindValue(inn);
+    if (!q.exec() || !q.next())
+        throw platform::TomarelError(msg::RecipientNotFound);
+    m_varnel = q.record();
+}
 
 void TDM::closeConnection()
 {
+    m_varnel = QSqlRecord();
     if (QSqlDatabase::contains(m_connectionName)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
@@ -100,6 +281,7 @@ void TDM::closeConnection()
         }
         QSqlDatabase::removeDatabase(m_connectionName);
     }
+    m_databaseFile.clear();
 }
 
 } // namespace tomarel::store

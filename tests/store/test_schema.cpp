@@ -18,6 +18,11 @@
 using namespace tomarel::store;
 using tomarel::test::TempDir;
 
+// Readable QString values in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
 namespace {
 
 struct Column {
