@@ -119,6 +119,13 @@ TEST_F(DatasetTest, PositionalParametersAndEmptyResult)
     ds->open();
     EXPECT_EQ(walk(*ds), (QStringList{u("бета"), u("Гамма")}));
 
+    // A colon inside a literal is no placeholder; a parameter the text does not use is ignored.
+    auto named = items(QStringLiteral("SELECT * FROM ITEMS WHERE NAME <> '10:00:00' AND QTY > :minQty ORDER BY ID"));
+    named->setParam(QStringLiteral("minQty"), 3);
+    named->setParam(QStringLiteral("unused"), 1);
+    named->open();
+    EXPECT_EQ(walk(*named), (QStringList{u("дельта"), u("Эпсилон")}));
+
     ds->close();
     ds->setParams({100, 200});
     ds->open();

@@ -1,0 +1,162 @@
+// Opens a 100,000-row price list the way the main window does and prints the
+// median times of open, move to the last row and requery, and the resident
+// memory once the list is open.
+
+#include "store/publication_sets.h"
+#include "store/schema.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace tomarel::store;
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kRuns = 5;
+
+double medianMs(const std::function<void()>& prepare, const std::function<void()>& measured)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+        prepare();
+        QElapsedTimer t;
+        t.start();
+        measured();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+QString residentMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return QString::fromLatin1(line.mid(6).trimmed());
+    return QStringLiteral("?");
+}
+
+bool fill(QSqlDatabase& db)
+{
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "INSERT INTO PPUBLICATION (INN, RecordReference, F200a, F700a, F010a, ANNOTATION, STATUS_NO, QTY, PRICE, "
+        "COST, TAX, BARCODE, DESCRIPTION_TYPE_NO, DATE_INSERT, DATE_UPDATE, F210c, AVAILABILITY_STATUS, "
+        "DISCOUNT_DIF, F210a, F210d) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QString annotation = QString::fromUtf8("Аннотация издания: ").repeated(10);
+    for (int i = 0; i < kRows; ++i) {
+        q.addBindValue(QStringLiteral("7700000000"));
+        q.addBindValue(QStringLiteral("ART-%1").arg(i, 6, 10, QLatin1Char('0')));
+        // Titles in an order unlike the key order, as a sorted price list is.
+        q.addBindValue(QString::fromUtf8("Заглавие книги %1").arg((i * 7919) % kRows));
+        q.addBindValue(QString::fromUtf8("Автор%1").arg(i % 977));
+        q.addBindValue(QStringLiteral("978-5-%1").arg(i, 7, 10, QLatin1Char('0')));
+        q.addBindValue(annotation);
+        q.addBindValue(i % 6);
+        q.addBindValue(i % 500);
+        q.addBindValue(100.0 + i % 300);
+        q.addBindValue(50.25 + i % 200);
+        q.addBindValue(i % 2 ? 10 : 20);
+        q.addBindValue(QStringLiteral("46%1").arg(i, 11, 10, QLatin1Char('0')));
+        q.addBindValue(1);
+        q.addBindValue(QStringLiteral("2024-01-01 10:00:00"));
+        q.addBindValue(QStringLiteral("2024-06-01 10:00:00"));
+        q.addBindValue(QString::fromUtf8("Издательство"));
+        q.addBindValue(QStringLiteral("20"));
+        q.addBindValue(i % 10 == 0 ? QVariant(5.0) : QVariant());
+        q.addBindValue(QString::fromUtf8("Москва"));
+        q.addBindValue(QStringLiteral("2024"));
+        if (!q.exec()) {
+            std::fprintf(stderr, "insert failed: %s\n", qPrintable(q.lastError().text()));
+            return false;
+        }
+    }
+    return db.commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("arm.db"));
+    QString error;
+    if (!CreateDeliveredCatalogue(path, &error)) {
+        std::fprintf(stderr, "catalogue: %s\n", qPrintable(error));
+        return 1;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+        db.setDatabaseName(path);
+        if (!db.open() || !fill(db))
+            return 1;
+
+        auto list = makePublicationSet(db, [] { return 25.0; });
+        list->setQuery(kPublicationBaseText + QStringLiteral(" ORDER BY p.F200a"));
+        const QString rssBefore = residentMemory();
+
+        const double openMs = medianMs([&] { list->close(); }, [&] {
+            list->open();
+            (void)list->value(QStringLiteral("CostWithDiscount"));
+        });
+        const QString rssOpen = residentMemory();
+        // Reopened before each run so the last page is not in memory yet.
+        const double lastMs = medianMs([&] { list->close(); list->open(); }, [&] {
+            list->last();
+            (void)list->value(QStringLiteral("F200a"));
+        });
+        const double requeryMs = medianMs([] {}, [&] {
+            list->requery();
+            (void)list->value(QStringLiteral("F200a"));
+        });
+        QElapsedTimer walk;
+        walk.start();
+        int n = 0;
+        for (list->first(); !list->eof(); list->next())
+            n += list->value(QStringLiteral("QTY")).toInt() >= 0;
+        const double walkMs = double(walk.nsecsElapsed()) / 1e6;
+
+        // For scale: Qt reading the same rows in one forward scan, every value touched.
+        QElapsedTimer raw;
+        raw.start();
+        QSqlQuery scan(db);
+        scan.setForwardOnly(true);
+        scan.exec(list->query());
+        int columns = 0;
+        const int columnCount = scan.record().count();
+        while (scan.next())
+            for (int c = 0; c < columnCount; ++c)
+                columns += scan.value(c).isValid();
+        const double rawMs = double(raw.nsecsElapsed()) / 1e6;
+
+        std::printf("bench_dataset: %d rows of PPUBLICATION, ordered by F200a, median of %d runs\n", kRows, kRuns);
+        std::printf("  open (keys + first page):   %8.1f ms\n", openMs);
+        std::printf("  move to the last row:       %8.1f ms\n", lastMs);
+        std::printf("  requery (keep current row): %8.1f ms\n", requeryMs);
+        std::printf("  walk every row (%d):    %8.1f ms\n", n, walkMs);
+        std::printf("  raw forward scan, Qt SQL:   %8.1f ms (%d values)\n", rawMs, columns);
+        std::printf("  VmRSS before open:          %s\n", qPrintable(rssBefore));
+        std::printf("  VmRSS after open:           %s\n", qPrintable(rssOpen));
+        list.reset();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    return 0;
+}
