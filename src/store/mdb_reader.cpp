@@ -122,15 +122,16 @@ QString guidText(const unsigned char* p)
         + hex(p + 10, 6, false) + QLatin1Char('}');
 }
 
-// Charset of the single-byte text of a Jet 3 file. Jet 4 stores UTF-16.
+// Charset of the single-byte text of a Jet 3 file (Jet 4 stores UTF-16).
+// This workstation's catalogues are Russian: a file whose header names no
+// code page other than the Western default is read as windows-1251.
 QByteArray jet3Charset(const MdbHandle* mdb)
 {
     if (const char* forced = std::getenv("MDB_JET3_CHARSET"); forced && *forced)
         return forced;
     const int cp = mdb->f->code_page;
-    if (cp == 874 || cp == 932 || cp == 936 || cp == 949 || cp == 950 || (cp >= 1250 && cp <= 1258))
+    if (cp == 874 || cp == 932 || cp == 936 || cp == 949 || cp == 950 || (cp >= 1250 && cp <= 1258 && cp != 1252))
         return "CP" + QByteArray::number(cp);
-    // An unmarked file of this workstation is Russian.
     return "CP1251";
 }
 
