@@ -172,6 +172,47 @@ struct XmlLookup {
 
 namespace {
 
+// XML 1.0 cannot carry C0 controls other than tab and line breaks, U+FFFE,
+// U+FFFF or lone surrogates, not even as character references: written out
+// they would make the whole file unreadable, so they are left out.
+QString xmlSafeText(const QString& text)
+{
+    auto allowed = [](const QChar* p, const QChar* end) -> int {
+        const char16_t c = p->unicode();
+        if (c >= 0x20 && c < 0xD800)
+            return 1;
+        if (c == 0x9 || c == 0xA || c == 0xD)
+            return 1;
+        if (c >= 0xE000 && c <= 0xFFFD)
+            return 1;
+        if (QChar::isHighSurrogate(c) && p + 1 < end && (p + 1)->isLowSurrogate())
+            return 2;
+        return 0;
+    };
+    const QChar* begin = text.constData();
+    const QChar* end = begin + text.size();
+    const QChar* p = begin;
+    while (p < end) {
+        const int n = allowed(p, end);
+        if (n == 0)
+            break;
+        p += n;
+    }
+    if (p == end)
+        return text;
+    QString clean(begin, p - begin);
+    while (p < end) {
+        const int n = allowed(p, end);
+        if (n == 0) {
+            ++p;
+            continue;
+        }
+        clean.append(p, n);
+        p += n;
+    }
+    return clean;
+}
+
 bool isBlank(const xmlChar* s)
 {
     if (!s)
@@ -404,7 +445,7 @@ XmlNode TXMLDocument::AddElement(XmlNode parent, const QString& name, const QStr
     if (!element)
         return nullptr;
     xmlAddChild(parent, element);
-    const QByteArray t = text.toUtf8();
+    const QByteArray t = xmlSafeText(text).toUtf8();
     xmlNode* textNode = xmlNewDocTextLen(m_doc, BAD_CAST t.constData(), t.size());
     if (textNode) {
         // Not xmlAddChild: it would merge an empty text away.
@@ -419,7 +460,8 @@ XmlNode TXMLDocument::AddElement(XmlNode parent, const QString& name, const QStr
         const QByteArray an = attrName.toUtf8();
         if (an.isEmpty() || xmlValidateQName(BAD_CAST an.constData(), 0) != 0)
             continue;
-        xmlSetProp(element, BAD_CAST an.constData(), BAD_CAST attrValue.toUtf8().constData());
+        xmlSetProp(element, BAD_CAST an.constData(),
+                   BAD_CAST xmlSafeText(attrValue).toUtf8().constData());
     }
     return element;
 }

@@ -30,6 +30,14 @@ void writeRaw(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+QString prop(XmlNode node, const char* name)
+{
+    xmlChar* value = xmlGetProp(node, BAD_CAST name);
+    const QString text = value ? QString::fromUtf8(reinterpret_cast<const char*>(value)) : QString();
+    xmlFree(value);
+    return text;
+}
+
 const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n";
 
 } // namespace
@@ -311,9 +319,26 @@ TEST(XmlDocument, SavesWindows1251Exactly)
     ASSERT_TRUE(back.LoadFromFile(file, false));
     XmlNode item = back.DocSelectNode(QStringLiteral("RUSONIXMessage/Product/Товар"));
     EXPECT_EQ(TXMLDocument::NodeText(item), QStringLiteral("Книга 日本 € №5 &<>\""));
-    EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char*>(xmlGetProp(item, BAD_CAST "refname"))),
-              QStringLiteral("Значение & \"x\""));
+    EXPECT_EQ(prop(item, "refname"), QStringLiteral("Значение & \"x\""));
     EXPECT_EQ(back.DocCountNodes(QStringLiteral("RUSONIXMessage/Product/Empty")), 1);
+}
+
+// Characters XML cannot carry at all are left out, so the file stays
+// readable; line breaks and tabs survive the round trip.
+TEST(XmlDocument, ControlCharactersDoNotSpoilTheFile)
+{
+    TXMLDocument doc;
+    XmlNode root = doc.NewDocument(QStringLiteral("R"), QString());
+    const QString text = QStringLiteral("a\u0001b\u000Bc\r\n\td\uFFFE") + QChar(0xD800) + QStringLiteral("e😀");
+    doc.AddElement(root, QStringLiteral("A"), text, {QStringLiteral("k=1\u00022")});
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("c.xml"));
+    ASSERT_TRUE(doc.SaveToFile(file));
+    TXMLDocument back;
+    ASSERT_TRUE(back.LoadFromFile(file, false));
+    XmlNode a = back.DocSelectNode(QStringLiteral("R/A"));
+    EXPECT_EQ(TXMLDocument::NodeText(a), QStringLiteral("abc\r\n\tde😀"));
+    EXPECT_EQ(prop(a, "k"), QStringLiteral("12"));
 }
 
 TEST(XmlDocument, SaveFailureLeavesNothingBehind)
