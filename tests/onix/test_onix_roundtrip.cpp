@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <functional>
+#include <tuple>
 
 using namespace tomarel::onix;
 
@@ -291,15 +292,17 @@ private:
     TXMLDocument m_doc;
 };
 
-class RoundTrip : public ::testing::TestWithParam<int> {
+// Dialect and the workstation's decimal separator (2.1 writes numbers with it).
+class RoundTrip : public ::testing::TestWithParam<std::tuple<int, char>> {
 protected:
     void SetUp() override
     {
         tomarel::platform::WorkstationLocale locale;
-        locale.decimalSeparator = QLatin1Char(',');
+        locale.decimalSeparator = QLatin1Char(std::get<1>(GetParam()));
         tomarel::platform::setWorkstationLocale(locale);
     }
-    int dialect() const { return GetParam(); }
+    void TearDown() override { tomarel::platform::setWorkstationLocale({}); }
+    int dialect() const { return std::get<0>(GetParam()); }
 };
 
 // Checks every row whose value the product holds.
@@ -381,9 +384,10 @@ TEST_P(RoundTrip, PicturesComeBack)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialects, RoundTrip, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 0 ? std::string("Onix21") : std::string("Onix30");
+INSTANTIATE_TEST_SUITE_P(Dialects, RoundTrip, ::testing::Combine(::testing::Values(0, 1), ::testing::Values(',', '.')),
+                         [](const ::testing::TestParamInfo<std::tuple<int, char>>& info) {
+                             return std::string(std::get<0>(info.param) == 0 ? "Onix21" : "Onix30")
+                                 + (std::get<1>(info.param) == ',' ? "Comma" : "Dot");
                          });
 
 // The values only ONIX 3.0 carries, in products of the kinds that hold them
