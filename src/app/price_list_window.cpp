@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/settings.h"
+#include "store/publication_sets.h"
 #include "store/tdm.h"
 
 #include <QBrush>
@@ -11,9 +12,6 @@
 #include <QColor>
 #include <QHeaderView>
 #include <QLabel>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -22,41 +20,23 @@ namespace tomarel::app {
 
 namespace {
 
-// Columns of the list with their grid titles.
-struct ListColumn {
-    const char* field;
-    const char* title;
-    int width;
+// Columns of the list with their grid titles and designed widths.
+const store::GridColumn kColumns[] = {
+    {QStringLiteral("PRODUCT_NO"), QStringLiteral("Код"), 60},
+    {QStringLiteral("RecordReference"), QStringLiteral("Артикул"), 90},
+    {QStringLiteral("F200a"), QStringLiteral("Основное заглавие"), 300},
+    {QStringLiteral("F700a"), QStringLiteral("Автор"), 150},
+    {QStringLiteral("F010a"), QStringLiteral("ISBN"), 130},
+    {QStringLiteral("BARCODE"), QStringLiteral("Штрих-код"), 110},
+    {QStringLiteral("PRICE"), QStringLiteral("Реком. розн. цена"), 125},
+    {QStringLiteral("COST"), QStringLiteral("Оптовая цена (без НДС)"), 165},
+    {QStringLiteral("TAX"), QStringLiteral("НДС, %"), 55},
+    {QStringLiteral("QTY"), QStringLiteral("Остатки"), 65},
+    {QStringLiteral("StatusName"), QStringLiteral("Статус"), 110},
+    {QStringLiteral("AvailabilityName"), QStringLiteral("Доступность"), 140},
+    {QStringLiteral("DescrTypeName"), QStringLiteral("Тип описания"), 150},
+    {QStringLiteral("DATE_UPDATE"), QStringLiteral("Дата обновления"), 150},
 };
-const ListColumn kColumns[] = {
-    {"PRODUCT_NO", "Код", 60},
-    {"RecordReference", "Артикул", 90},
-    {"F200a", "Основное заглавие", 300},
-    {"F700a", "Автор", 150},
-    {"F010a", "ISBN", 130},
-    {"BARCODE", "Штрих-код", 110},
-    {"PRICE", "Реком. розн. цена", 125},
-    {"COST", "Оптовая цена (без НДС)", 165},
-    {"TAX", "НДС, %", 55},
-    {"QTY", "Остатки", 65},
-    {"StatusName", "Статус", 110},
-    {"AvailabilityName", "Доступность", 140},
-    {"DATE_UPDATE", "Дата обновления", 130},
-};
-
-QString listQuery()
-{
-    return QStringLiteral(
-        "SELECT p.\"PRODUCT_NO\", p.\"RecordReference\", p.\"F200a\", p.\"F700a\", p.\"F010a\", "
-        "p.\"BARCODE\", p.\"PRICE\", p.\"COST\", p.\"TAX\", p.\"QTY\", s.\"STATUS_ID\" AS \"StatusName\", "
-        "a.\"NAME\" AS \"AvailabilityName\", p.\"DATE_UPDATE\", p.\"STATUS_NO\" "
-        "FROM \"PPUBLICATION\" p "
-        "LEFT JOIN \"STATUS_TYPES\" s ON s.\"STATUS_NO\" = p.\"STATUS_NO\" AND s.\"STATUS_NO\" <= 5 "
-        "LEFT JOIN \"AVAILABILITY_STATUSES\" a ON a.\"ID\" = p.\"AVAILABILITY_STATUS\" "
-        "ORDER BY p.\"PRODUCT_NO\"");
-}
-
-constexpr int kStatusColumn = int(std::size(kColumns)); // hidden, drives the tint
 
 QColor statusTint(int status)
 {
@@ -70,55 +50,49 @@ QColor statusTint(int status)
     }
 }
 
+QVariant cellRole(const store::RowRef& row, const QString& field, int role)
+{
+    if (role == Qt::BackgroundRole) {
+        const QVariant status = row.value(QStringLiteral("STATUS_NO"));
+        const QColor tint = status.isNull() ? QColor() : statusTint(qRound(status.toDouble()));
+        return tint.isValid() ? QVariant(QBrush(tint)) : QVariant();
+    }
+    const bool money = field == QLatin1String("PRICE") || field == QLatin1String("COST");
+    if (role == Qt::DisplayRole && money) {
+        const QVariant v = row.value(field);
+        return v.isNull() ? QVariant(QString()) : QVariant(QString::number(v.toDouble(), 'f', 2));
+    }
+    if (role == Qt::TextAlignmentRole &&
+        (money || field == QLatin1String("PRODUCT_NO") || field == QLatin1String("TAX") ||
+         field == QLatin1String("QTY")))
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
 } // namespace
 
 QString MainWindowCaption() { return kDesignCaption + QStringLiteral("     Версия ") + kVersion; }
 
 // --- PriceListModel ----------------------------------------------------------
 
-QVariant PriceListModel::data(const QModelIndex& index, int role) const
+PriceListModel::PriceListModel(store::Dataset* publication, QObject* parent)
+    : store::DatasetModel(publication, parent)
 {
-    if (role == Qt::BackgroundRole && index.isValid()) {
-        const QVariant status = QSqlQueryModel::data(this->index(index.row(), kStatusColumn));
-        const QColor tint = status.isNull() ? QColor() : statusTint(qRound(status.toDouble()));
-        return tint.isValid() ? QVariant(QBrush(tint)) : QVariant();
-    }
-    if (role == Qt::DisplayRole && index.isValid()) {
-        const QVariant v = QSqlQueryModel::data(index, role);
-        const QString field = QString::fromLatin1(kColumns[qMin(index.column(), kStatusColumn - 1)].field);
-        if (!v.isNull() && (field == QLatin1String("PRICE") || field == QLatin1String("COST")))
-            return QString::number(v.toDouble(), 'f', 2);
-        return v;
-    }
-    if (role == Qt::TextAlignmentRole && index.isValid()) {
-        const int c = index.column();
-        if (c == 0 || (c >= 6 && c <= 9))
-            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    return QSqlQueryModel::data(index, role);
+    setColumns(QList<store::GridColumn>(std::begin(kColumns), std::end(kColumns)));
+    setRoleHook(&cellRole);
 }
 
 QVariant PriceListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && section >= 0 && section < columnCount()) {
         if (role == FieldNameRole)
-            return record().fieldName(section);
-        if (role == Qt::DisplayRole && section < kStatusColumn)
-            return QString::fromUtf8(kColumns[section].title);
+            return column(section).field;
+        // The window sizes the sections itself; the model's hint has no
+        // height and would collapse the header.
+        if (role == Qt::SizeHintRole)
+            return {};
     }
-    return QSqlQueryModel::headerData(section, orientation, role);
-}
-
-bool PriceListModel::open(const QSqlDatabase& db)
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(false);
-    if (!query.exec(listQuery()))
-        return false;
-    setQuery(std::move(query));
-    while (canFetchMore())
-        fetchMore();
-    return !lastError().isValid();
+    return store::DatasetModel::headerData(section, orientation, role);
 }
 
 // --- PriceListWindow ---------------------------------------------------------
@@ -126,7 +100,7 @@ bool PriceListModel::open(const QSqlDatabase& db)
 PriceListWindow::PriceListWindow(store::TDM& dm, platform::SettingsStore& settings,
                                  platform::Dialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), m_dm(dm), m_settings(settings), m_dialogs(dialogs),
-      m_model(std::make_unique<PriceListModel>())
+      m_model()
 {
     setObjectName(QStringLiteral("fmTomarelMain"));
     setWindowTitle(MainWindowCaption());
@@ -137,7 +111,6 @@ PriceListWindow::PriceListWindow(store::TDM& dm, platform::SettingsStore& settin
     box->setContentsMargins(4, 4, 4, 4);
     m_grid = new QTableView(central);
     m_grid->setObjectName(QStringLiteral("grPricelist"));
-    m_grid->setModel(m_model.get());
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setAlternatingRowColors(false);
@@ -173,18 +146,19 @@ void PriceListWindow::tmStartTimer()
             Q_EMIT startFinished(false);
             return;
         }
-        if (!m_model->open(m_dm.database()))
-            throw platform::TomarelError(m_model->lastError().text());
+        m_publication = store::makePublicationSet(m_dm.database(), [this] { return m_dm.recipientDiscount(); });
+        // Product number order until the list gets its sort and filter commands.
+        m_publication->setQuery(store::kPublicationBaseText + QStringLiteral("ORDER BY p.PRODUCT_NO"));
+        m_publication->open();
     } catch (const platform::TomarelError& e) {
         m_dialogs.error(e.text());
         Q_EMIT startFinished(false);
         return;
     }
-    m_model->setHeaderData(kStatusColumn, Qt::Horizontal, QString());
-    for (int c = 0; c < kStatusColumn && c < m_model->columnCount(); ++c)
-        m_grid->horizontalHeader()->resizeSection(c, kColumns[c].width);
-    if (m_model->columnCount() > kStatusColumn)
-        m_grid->setColumnHidden(kStatusColumn, true);
+    m_model = std::make_unique<PriceListModel>(m_publication.get());
+    m_grid->setModel(m_model.get());
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_grid->horizontalHeader()->resizeSection(c, m_model->column(c).width);
     LoadGridColumns(m_settings, {m_grid});
     m_columnsLoaded = true;
     m_listOpen = true;
@@ -212,7 +186,7 @@ void PriceListWindow::saveLayout()
 
 void PriceListWindow::refreshStatusBar()
 {
-    m_rowCount->setText(QStringLiteral("Прайс-лист: %1").arg(m_model->rowCount()));
+    m_rowCount->setText(QStringLiteral("Прайс-лист: %1").arg(m_model ? m_model->rowCount() : 0));
 }
 
 } // namespace tomarel::app

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "store/dataset_model.h"
+
 #include <QMainWindow>
-#include <QSqlQueryModel>
 #include <QTimer>
 #include <memory>
 
@@ -14,8 +15,9 @@ class SettingsStore;
 } // namespace tomarel::platform
 
 namespace tomarel::store {
+class Dataset;
 class TDM;
-}
+} // namespace tomarel::store
 
 namespace tomarel::app {
 
@@ -25,16 +27,14 @@ inline const QString kVersion = QStringLiteral("3.5");
 // "АРМ Tomarel" + five spaces + "Версия " + "3.5".
 QString MainWindowCaption();
 
-// The price list as a plain query model, rows tinted by product status.
-class PriceListModel : public QSqlQueryModel {
+// The price list's grid columns over `tbPublication`, rows tinted by
+// product status; the header names each column's field (FieldNameRole).
+class PriceListModel : public store::DatasetModel {
     Q_OBJECT
 
 public:
-    using QSqlQueryModel::QSqlQueryModel;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    explicit PriceListModel(store::Dataset* publication, QObject* parent = nullptr);
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    // Runs the list query on the catalogue connection and fetches every row.
-    bool open(const QSqlDatabase& db);
 };
 
 // The main window until the full one comes: caption, the price-list grid
@@ -49,7 +49,9 @@ public:
     ~PriceListWindow() override;
 
     QTableView* grid() const { return m_grid; }
+    // Null until the start step has opened the list.
     PriceListModel* model() const { return m_model.get(); }
+    store::Dataset* tbPublication() const { return m_publication.get(); }
     // True once the start step has opened the list.
     bool isListOpen() const { return m_listOpen; }
 
@@ -70,6 +72,7 @@ private:
     store::TDM& m_dm;
     platform::SettingsStore& m_settings;
     platform::Dialogs& m_dialogs;
+    std::unique_ptr<store::Dataset> m_publication;
     std::unique_ptr<PriceListModel> m_model;
     QTableView* m_grid = nullptr;
     QLabel* m_rowCount = nullptr;

@@ -57,7 +57,7 @@ TEST(PriceListWindow, OpensTheListAfterShowingAndKeepsItsLayout)
         Session s(ws);
         EXPECT_EQ(s.window.windowTitle(), "АРМ Tomarel     Версия 3.5");
         EXPECT_EQ(s.window.objectName(), "fmTomarelMain");
-        EXPECT_EQ(s.window.model()->rowCount(), 0); // nothing read before the start step
+        EXPECT_EQ(s.window.model(), nullptr); // nothing read before the start step
         ASSERT_TRUE(s.start());
         EXPECT_TRUE(s.dialogs.shown.isEmpty()) << s.dialogs.allTexts().join('\n').toStdString();
         EXPECT_EQ(s.window.model()->rowCount(), 50);
