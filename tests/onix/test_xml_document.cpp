@@ -299,7 +299,7 @@ TEST(XmlDocument, SavesWindows1251Exactly)
     XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
     XmlNode product = doc.AddElement(root, QStringLiteral("Product"), QString());
     doc.AddElement(product, QStringLiteral("Товар"), QStringLiteral("Книга 日本 € №5 &<>\""),
-                   {QStringLiteral("refname=Значение & \"x\""), QStringLiteral("b=1=2")});
+                   {QStringLiteral("refname=Значение & \"x\" 日"), QStringLiteral("b=1=2")});
     doc.AddElement(product, QStringLiteral("Empty"), QString());
     EXPECT_EQ(doc.AddElement(product, QStringLiteral("bad name"), QStringLiteral("x")), nullptr);
     EXPECT_EQ(doc.CountNodes(product, QStringLiteral("Empty")), 1);
@@ -310,7 +310,7 @@ TEST(XmlDocument, SavesWindows1251Exactly)
     const QByteArray expected =
         kDeclaration
         + toCp1251(QStringLiteral(
-            "<RUSONIXMessage><Product><Товар refname=\"Значение &amp; &quot;x&quot;\" b=\"1=2\">"
+            "<RUSONIXMessage><Product><Товар refname=\"Значение &amp; &quot;x&quot; &#26085;\" b=\"1=2\">"
             "Книга &#26085;&#26412; € №5 &amp;&lt;&gt;\"</Товар><Empty></Empty></Product>"
             "</RUSONIXMessage>\n"));
     EXPECT_EQ(readRaw(file), expected);
@@ -319,7 +319,7 @@ TEST(XmlDocument, SavesWindows1251Exactly)
     ASSERT_TRUE(back.LoadFromFile(file, false));
     XmlNode item = back.DocSelectNode(QStringLiteral("RUSONIXMessage/Product/Товар"));
     EXPECT_EQ(TXMLDocument::NodeText(item), QStringLiteral("Книга 日本 € №5 &<>\""));
-    EXPECT_EQ(prop(item, "refname"), QStringLiteral("Значение & \"x\""));
+    EXPECT_EQ(prop(item, "refname"), QStringLiteral("Значение & \"x\" 日"));
     EXPECT_EQ(back.DocCountNodes(QStringLiteral("RUSONIXMessage/Product/Empty")), 1);
 }
 
