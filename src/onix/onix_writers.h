@@ -33,10 +33,12 @@ void WriteProductElements(TXMLDocument& doc, XmlNode product, const ProductSourc
 XmlNode WriteProduct(TXMLDocument& doc, XmlNode parent, const ProductSource& source);
 
 // ---- single writers ----
-// One row of the product mapping that takes one text value (rows 1-5 and
-// 6-11 excepted: they have their own writers; 157 is the availability).
-// Value coding of the row (packaging, age mark, aspect ratio, carrier
-// format, ...) is applied here. Unknown rows write nothing.
+// One row (1-157) of the product mapping with its one text value, as
+// WriteProductElements writes it: the row's coding (status padding,
+// packaging, age mark, aspect ratio, carrier format, ...) and checks apply.
+// Rows 5 and 6 take their second value only through WriteTitle and
+// WriteContributor; 32 ignores the value; 158-161 and unknown rows write
+// nothing here (prices, stock, pack and pictures have their own writers).
 void WriteMappedValue(TXMLDocument& doc, XmlNode product, int row, const QString& value);
 
 void WriteRecordReference(TXMLDocument& doc, XmlNode product, const QString& value);
