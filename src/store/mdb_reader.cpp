@@ -364,6 +364,12 @@ struct MdbReader::Private {
                 && QString::fromUtf8(e->object_name).compare(name, Qt::CaseInsensitive) == 0)
                 return e;
         }
+        // A system table only when asked for by its exact name.
+        for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+            auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+            if (e->object_type == MDB_TABLE && QString::fromUtf8(e->object_name) == name)
+                return e;
+        }
         return nullptr;
     }
 

@@ -93,7 +93,8 @@ public:
     // Primary key and plain indexes (not the relationship ones).
     QList<MdbIndex> indexes(const QString& table) const;
     // A cursor over the rows; null with `error` set when the table is absent.
-    // The reader must outlive it.
+    // System tables (not listed) open only by their exact name. One cursor
+    // at a time per reader; the reader must outlive it.
     std::unique_ptr<MdbTable> openTable(const QString& table, QString* error = nullptr) const;
 
     static QString typeName(MdbType type);

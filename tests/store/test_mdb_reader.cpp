@@ -2,6 +2,7 @@
 
 #include "common/test_support.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -163,4 +164,56 @@ TEST(MdbReader, DecodesCompressedUnicodeText)
             continue;
         EXPECT_TRUE(latin.contains(QChar(c))) << int(c);
     }
+}
+
+TEST(MdbReader, ReadsLongValuesInlineOnOnePageAndAcrossPages)
+{
+    // The property blobs of the catalogue table are long binary values of
+    // every storage form; the expected bytes are what mdb-export gives.
+    TOMAREL_REQUIRE_CORPUS(kV2000);
+    MdbReader reader;
+    ASSERT_TRUE(reader.open(corpusPath(kV2000)));
+    QString error;
+    auto cursor = reader.openTable(QStringLiteral("MSysObjects"), &error);
+    ASSERT_TRUE(cursor) << error.toStdString();
+    int nameCol = -1, propCol = -1;
+    for (int i = 0; i < cursor->columns().size(); ++i) {
+        if (cursor->columns()[i].name == QLatin1String("Name"))
+            nameCol = i;
+        if (cursor->columns()[i].name == QLatin1String("LvProp"))
+            propCol = i;
+    }
+    ASSERT_GE(nameCol, 0);
+    ASSERT_GE(propCol, 0);
+    EXPECT_EQ(cursor->columns()[propCol].type, MdbType::Ole);
+    QMap<QString, QByteArray> blobs;
+    while (cursor->next())
+        if (!cursor->value(propCol).isNull())
+            blobs[cursor->value(nameCol).toString()] = cursor->value(propCol).toByteArray();
+    EXPECT_TRUE(cursor->error().isEmpty());
+
+    const struct {
+        const char* name;
+        int size;
+        const char* sha256;
+    } expected[] = {
+        // Inline in the row, on one page of its own, in a chain of pages.
+        {"AccessLayout", 52, "d7268b27fdb3502e2ca16d91e70b8f937ef33dc48ff93eb268ef3b45190d5a3b"},
+        {"MSysDb", 92, "965fec2e4d665231deab913a38c4cd2bee06ed3668b91cc3ea055dd3119b91a9"},
+        {"Table1", 2194, "9ef830ed065c6a18fde6304480e98ba0c535036feda87ad803833bb6752c243a"},
+        {"Table2", 16175, "c198a32e40ac707fd9b38bfdd91d38023233ea7576e57a3c736f017bea8eec30"},
+        {"Table4", 935, "9160ca39db851870f55b25f8c9a7343c090533e700464f1a024ca6bf905126b6"},
+    };
+    for (const auto& e : expected) {
+        const QByteArray blob = blobs.value(QString::fromLatin1(e.name));
+        EXPECT_EQ(blob.size(), e.size) << e.name;
+        EXPECT_EQ(QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toHex(), QByteArray(e.sha256)) << e.name;
+        EXPECT_TRUE(blob.startsWith(QByteArray("MR2\0", 4))) << e.name;
+    }
+    // The 89-column table's properties name its last column (UTF-16).
+    const QString last = QStringLiteral("column89");
+    EXPECT_TRUE(blobs.value(QStringLiteral("Table2"))
+                    .contains(QByteArray(reinterpret_cast<const char*>(last.utf16()), last.size() * 2)));
+    // Not listed among the tables all the same.
+    EXPECT_FALSE(reader.tables().contains(QStringLiteral("MSysObjects")));
 }
