@@ -201,6 +201,7 @@ void Dataset::buildFields(QSqlQuery& metaQuery)
 {
     m_fields.clear();
     m_fieldIndex.clear();
+    m_exactIndex.clear();
     m_keyIndexes.clear();
     const QSqlRecord rec = metaQuery.record();
     for (int i = 0; i < rec.count(); ++i) {
@@ -212,9 +213,11 @@ void Dataset::buildFields(QSqlQuery& metaQuery)
     for (const Field& d : m_derived)
         m_fields.push_back(d);
     for (int i = 0; i < int(m_fields.size()); ++i) {
-        const QString lower = m_fields[size_t(i)].name.toLower();
-        if (!m_fieldIndex.contains(lower))
-            m_fieldIndex.insert(lower, i);
+        const QString& name = m_fields[size_t(i)].name;
+        if (!m_fieldIndex.contains(name.toLower()))
+            m_fieldIndex.insert(name.toLower(), i);
+        if (!m_exactIndex.contains(name))
+            m_exactIndex.insert(name, i);
     }
     for (Field& f : m_fields) {
         if (f.kind != FieldKind::Lookup)
@@ -557,6 +560,7 @@ void Dataset::open()
     } catch (...) {
         m_fields.clear();
         m_fieldIndex.clear();
+        m_exactIndex.clear();
         m_rows.clear();
         resetStore();
         throw;
@@ -580,6 +584,7 @@ void Dataset::close()
     resetStore();
     m_fields.clear();
     m_fieldIndex.clear();
+    m_exactIndex.clear();
     m_pos = -1;
     m_bof = m_eof = true;
     setState(DatasetState::Inactive);
@@ -596,7 +601,8 @@ void Dataset::requery()
         m_beforeOpen(*this);
     ++m_generation;
     try {
-        loadRows(false);
+        // The fields are read again: the text may have changed since the open.
+        loadRows(true);
     } catch (...) {
         close();
         throw;
@@ -657,7 +663,13 @@ QString Dataset::fieldName(int index) const
     return index >= 0 && index < fieldCount() ? m_fields[size_t(index)].name : QString();
 }
 
-int Dataset::fieldIndex(const QString& name) const { return m_fieldIndex.value(name.toLower(), -1); }
+int Dataset::fieldIndex(const QString& name) const
+{
+    // Exact spelling first: no lower-casing on the common path.
+    if (const auto it = m_exactIndex.constFind(name); it != m_exactIndex.cend())
+        return *it;
+    return m_fieldIndex.value(name.toLower(), -1);
+}
 
 FieldKind Dataset::fieldKind(int index) const
 {
@@ -730,8 +742,16 @@ bool Dataset::moveTo(int row)
         return false;
     if (row == m_pos && !isEditing())
         return true;
+    const int insertedAt = m_state == DatasetState::Insert ? m_pos : -1;
+    const size_t countBefore = m_rows.size();
     checkBrowseMode();
-    // Posting or cancelling an insert may have shifted the rows.
+    // A dropped empty insert takes its row away: the rows below move up one.
+    if (insertedAt >= 0 && m_rows.size() < countBefore) {
+        if (row == insertedAt)
+            return true;
+        if (row > insertedAt)
+            --row;
+    }
     if (row >= int(m_rows.size()))
         return false;
     changePosition(row, false, false);

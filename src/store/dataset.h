@@ -288,7 +288,8 @@ private:
 
     std::vector<Field> m_fields;
     std::vector<Field> m_derived; // definitions kept across opens
-    QHash<QString, int> m_fieldIndex;
+    QHash<QString, int> m_fieldIndex; // by lower-case name
+    QHash<QString, int> m_exactIndex;
 
     Hook m_beforeOpen, m_newRecord, m_beforePost, m_afterPost, m_beforeDelete, m_afterScroll;
     FieldHook m_dataChange;

@@ -242,6 +242,13 @@ TEST_F(DatasetTest, InsertAppendAndCancelOfInsert)
     EXPECT_EQ(ds->recordCount(), 6);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ITEMS")).toInt(), 6);
 
+    // A click below an untouched new row lands on the row that was shown there.
+    ds->moveTo(1);
+    ds->insert();
+    ASSERT_TRUE(ds->moveTo(3));
+    EXPECT_EQ(ds->value(QStringLiteral("NAME")).toString(), u("Новый"));
+    EXPECT_EQ(ds->recordCount(), 6);
+
     ds->requery();
     EXPECT_EQ(walk(*ds).last(), u("Новый")) << "after requery the new row takes its place in ID order";
 }
