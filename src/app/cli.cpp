@@ -147,7 +147,6 @@ int runGui(int argc, char** argv, const CommandLine& line)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kApplicationTitle);
-    QApplication::setApplicationDisplayName(kApplicationTitle);
     InstallQtTranslations(app);
     const QString exeFolder = QCoreApplication::applicationDirPath();
     QApplication::setWindowIcon(applicationIcon(exeFolder));

@@ -114,3 +114,10 @@ TEST(QtDialogs, FilterInPipeFormBecomesQtFilter)
     for (const auto& [in, out] : cases)
         EXPECT_EQ(app::QtDialogs::toQtFilter(in), out) << in.toStdString();
 }
+
+TEST(QtDialogs, QtsOwnTextsComeInRussian)
+{
+    ASSERT_TRUE(app::InstallQtTranslations(*QCoreApplication::instance()))
+        << "qtbase_ru.qm missing (package qt6-translations-l10n)";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Отмена");
+}
