@@ -63,9 +63,9 @@ public:
     // Every match of the path below the node, in document order.
     QList<XmlNode> SelectNodes(XmlNode node, const QString& path) const;
 
-    // Nodes must not be removed behind the document's back (through
-    // handle()) without calling this: indexed lookups remember their last
-    // position so that walking Product[0], Product[1], ... stays linear.
+    // Indexed lookups remember their last position so that walking
+    // Product[0], Product[1], ... stays linear. Whoever removes or inserts
+    // (other than appends) nodes through handle() must call this first.
     void ForgetPositions() const;
 
 private:
