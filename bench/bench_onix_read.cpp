@@ -1,7 +1,8 @@
 // Writes a price list of 10,000 typical books in ONIX 2.1 and in ONIX 3.0,
 // then loads each and runs every reader the import runs on every product.
 // Prints products per second (median of 3 runs) for load and read together
-// and for the reading alone.
+// and for the reading alone, and the rate of taking every product by its
+// indexed path ("RUSONIXMessage/Product[i]") as the import does.
 
 #include "onix/onix_functions.h"
 #include "onix/onix_readers.h"
@@ -205,8 +206,18 @@ int main(int argc, char** argv)
             total.push_back(count / (double(done) / 1e9));
             reading.push_back(count / (double(done - loaded) / 1e9));
         }
-        std::printf("ONIX %s, %d products: load and read %.0f products/s, read alone %.0f products/s\n",
-                    dialect == 0 ? "2.1" : "3.0", kProducts, median(total), median(reading));
+        // The import takes each product by its indexed path.
+        TXMLDocument doc;
+        doc.LoadFromFile(file);
+        QElapsedTimer t;
+        t.start();
+        int found = 0;
+        for (int i = 0; i < kProducts; ++i)
+            found += doc.DocSelectNode(QStringLiteral("RUSONIXMessage/Product[%1]").arg(i)) ? 1 : 0;
+        const double lookups = found / (double(t.nsecsElapsed()) / 1e9);
+        std::printf("ONIX %s, %d products: load and read %.0f products/s, read alone %.0f products/s, "
+                    "indexed lookup of each product %.0f products/s\n",
+                    dialect == 0 ? "2.1" : "3.0", kProducts, median(total), median(reading), lookups);
     }
     std::printf("(checksum %lld)\n", static_cast<long long>(g_sink));
     return 0;

@@ -121,7 +121,7 @@ QString ReadSubjectByName(const TXMLDocument& doc, XmlNode product, const QStrin
 // 85: the first Measure of the type in a DescriptiveDetail, unconverted.
 QString ReadMeasure(const TXMLDocument& doc, XmlNode product, const QString& measureType);
 // The NumberOfItemsOfThisForm of the first DescriptiveDetail/ProductPart that
-// names no ProductForm; the carrier parts (reader 58) name "AC".
+// names no ProductForm; the carrier parts (ReadNumberOfParts) name "AC".
 QString ReadPartItemsWithoutForm(const TXMLDocument& doc, XmlNode product);
 QString ReadUsed(const TXMLDocument& doc, XmlNode product);                // 86, "v" or empty
 QString ReadDate12(const TXMLDocument& doc, XmlNode product);              // 87

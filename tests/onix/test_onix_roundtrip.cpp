@@ -348,7 +348,7 @@ TEST_P(RoundTrip, CarrierFormatsComeBackAsCodes)
     EXPECT_EQ(ReadProductForm(w.doc(), w.product(0)), "AC");
     // A name that is no code loses its hyphen and still comes back (3.0 keeps it under Other).
     EXPECT_EQ(ReadCarrierFormat(w.doc(), w.product(1)), QStringLiteral("Грампластинкавинил"));
-    // Without a dust jacket the 2.1 form detail is the carrier format, which reader 26 returns too.
+    // Without a dust jacket the 2.1 form detail is the carrier format, which ReadDustJacket returns too.
     EXPECT_EQ(ReadDustJacket(w.doc(), w.product(0)), dialect() == 0 ? "A103" : "");
 }
 
