@@ -187,8 +187,12 @@ void LoadPlacement(platform::SettingsStore& settings, const QList<QWidget*>& com
         const int top = settings.readInt(section, kTop, w->y());
         const int height = settings.readInt(section, kHeight, w->height());
         const int width = settings.readInt(section, kWidth, w->width());
-        w->move(left, top);
-        w->resize(width, height);
+        // Moving a window that is not shown yet takes its placement away from
+        // the window manager, so only a stored position is applied.
+        if (QPoint(left, top) != w->pos())
+            w->move(left, top);
+        if (QSize(width, height) != w->size())
+            w->resize(width, height);
         if (!w->isWindow())
             applyPanelSize(*w, width, height);
     }

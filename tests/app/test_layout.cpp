@@ -197,10 +197,10 @@ TEST(WindowPlacement, MissingSectionLeavesTheWindowAsItIs)
     platform::SettingsStore settings(dir.file("none.ini"));
     QWidget window;
     window.setObjectName("fmTest");
-    window.move(7, 8);
     window.resize(200, 100);
     app::LoadPlacement(settings, {&window});
-    EXPECT_EQ(window.pos(), QPoint(7, 8));
+    // The window manager still places it.
+    EXPECT_FALSE(window.testAttribute(Qt::WA_Moved));
     EXPECT_EQ(window.size(), QSize(200, 100));
     EXPECT_FALSE(window.isMaximized());
     EXPECT_FALSE(window.isMinimized());
