@@ -30,6 +30,10 @@ bool MigrateMdbCatalogue(const QString& mdbPath, const QString& dbPath, const Mi
 // "../Database/spell.mdb" does, migrates that to "../Database/spell.db".
 // True when a catalogue was migrated; false with `error` empty when there
 // was nothing to do, false with `error` set when the migration failed.
+// Call it before a folder without "arm.db" is taken for a new one. The
+// migrated file keeps the schema level of its source, so "ModificNo" must
+// stay what the workstation had (0 without a settings file) for the upgrade
+// to bring it up to date.
 bool MigrateLegacyCatalogueIfPresent(const QString& workstationFolder, QString* report = nullptr,
                                      QString* error = nullptr);
 
