@@ -30,11 +30,14 @@ QString newConnectionName()
     return QStringLiteral("tomarel-schema-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
-// One TSV cell: empty is NULL; "\t", "\n" and "\\" are escapes.
+// One TSV cell: empty is NULL, "" the empty text; "\t", "\n" and "\\" are
+// escapes.
 QVariant tsvValue(const QString& cell)
 {
     if (cell.isEmpty())
         return QVariant();
+    if (cell == QLatin1String("\"\""))
+        return QVariant(QStringLiteral(""));
     if (!cell.contains(QLatin1Char('\\')))
         return cell;
     QString out;

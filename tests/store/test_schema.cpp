@@ -543,7 +543,8 @@ TEST_F(DeliveredCatalogue, HoldsTheReservedReferenceRows)
                                     "WHERE TYPE_NO = 40"))
                   .toString(),
               QStringLiteral("Канцелярская и сувенирная продукция|ZA"));
-    EXPECT_EQ(column(QStringLiteral("SELECT coalesce(PRODUCT_FORM_ONIX_CODE, '') FROM DESCRIPTION_TYPES "
+    // As the last modification leaves them: 31 has the empty text, not NULL.
+    EXPECT_EQ(column(QStringLiteral("SELECT coalesce(PRODUCT_FORM_ONIX_CODE, 'NULL') FROM DESCRIPTION_TYPES "
                                     "WHERE TYPE_NO IN (29, 30, 31) ORDER BY TYPE_NO")),
               QStringList({QStringLiteral("CE"), QStringLiteral("CA"), QString()}));
 }

@@ -2,6 +2,7 @@
 #include "platform/error.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings.h"
+#include "store/dataset.h"
 #include "store/schema.h"
 #include "store/tdm.h"
 
