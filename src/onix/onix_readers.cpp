@@ -872,7 +872,8 @@ QString ReadText22(const TXMLDocument&, XmlNode product)
 
 QString ReadCopyrightPart(const TXMLDocument&, XmlNode product, const QString& child)
 {
-    return childText(select(product, "PublishingDetail/CopyrightStatement"), child.toUtf8().constData());
+    const QByteArray path = "PublishingDetail/CopyrightStatement/" + child.toUtf8();
+    return childText(product, path.constData());
 }
 
 QString ReadDimensions(const TXMLDocument&, XmlNode product)
