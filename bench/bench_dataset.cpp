@@ -126,6 +126,10 @@ int main(int argc, char** argv)
             list->requery();
             (void)list->value(QStringLiteral("F200a"));
         });
+        const double locateMs = medianMs([&] { list->first(); }, [&] {
+            list->locate(QStringLiteral("F700a"), QStringLiteral("nobody"),
+                         LocateOption::CaseInsensitive | LocateOption::PartialKey);
+        });
         QElapsedTimer walk;
         walk.start();
         int n = 0;
@@ -150,6 +154,7 @@ int main(int argc, char** argv)
         std::printf("  open (keys + first page):   %8.1f ms\n", openMs);
         std::printf("  move to the last row:       %8.1f ms\n", lastMs);
         std::printf("  requery (keep current row): %8.1f ms\n", requeryMs);
+        std::printf("  locate a missing author:    %8.1f ms\n", locateMs);
         std::printf("  walk every row (%d):    %8.1f ms\n", n, walkMs);
         std::printf("  raw forward scan, Qt SQL:   %8.1f ms (%d values)\n", rawMs, columns);
         std::printf("  VmRSS before open:          %s\n", qPrintable(rssBefore));

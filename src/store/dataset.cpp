@@ -1127,11 +1127,61 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, Loca
         if (p >= 0 || isIntegral(key))
             return false;
     }
+    const bool dataOnly = std::all_of(indexes.begin(), indexes.end(),
+                                      [this](int i) { return m_fields[size_t(i)].kind == FieldKind::Data; });
+    if (lazy() && dataOnly && int(m_rows.size()) > kPageRows) {
+        const int p = locateByScan(indexes, values, options);
+        return p >= 0 && moveTo(p);
+    }
     for (int p = 0; p < int(m_rows.size()); ++p) {
         if (rowMatches(rowAt(p), indexes, values, options))
             return moveTo(p);
     }
     return false;
+}
+
+int Dataset::locateByScan(const std::vector<int>& indexes, const QVariantList& values, LocateOptions options) const
+{
+    // A long list is searched by reading only the keys and the searched
+    // columns in one pass instead of every full row page by page; the
+    // comparison is the same as for a row in memory.
+    QStringList cols;
+    std::vector<int> read; // field index of each column read
+    for (int i : m_keyIndexes) {
+        cols << quoteId(m_fields[size_t(i)].name);
+        read.push_back(i);
+    }
+    for (int i : indexes) {
+        cols << quoteId(m_fields[size_t(i)].name);
+        read.push_back(i);
+    }
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    prepareAndBind(q, wrappedSql(cols.join(QLatin1Char(',')), {}), {});
+    execOrThrow(q);
+    RowData probe;
+    probe.values.resize(m_fields.size());
+    const RowRef ref(this, std::shared_ptr<const RowData>(std::shared_ptr<const RowData>(), &probe));
+    QSet<QString> matching;
+    while (q.next()) {
+        for (size_t c = 0; c < read.size(); ++c)
+            probe.values[size_t(read[c])] = q.value(int(c));
+        if (rowMatches(ref, indexes, values, options))
+            matching.insert(keyString(keyOf(probe)));
+    }
+    for (int p = 0; p < int(m_rows.size()); ++p) {
+        if (m_state == DatasetState::Insert && p == m_pos)
+            continue;
+        const QString ks = keyString(m_rows[size_t(p)]);
+        // Rows posted here are judged by what we hold.
+        if (const auto it = m_pinned.constFind(ks); it != m_pinned.cend()) {
+            if (rowMatches(RowRef(this, *it), indexes, values, options))
+                return p;
+        } else if (matching.contains(ks)) {
+            return p;
+        }
+    }
+    return -1;
 }
 
 void Dataset::setFilter(FilterFunction filter)

@@ -258,6 +258,7 @@ private:
     void forget(const QVariant& key);
     void resetStore();
     int findKey(const QVariant& key, int hint = -1) const;
+    int locateByScan(const std::vector<int>& fields, const QVariantList& values, LocateOptions options) const;
     bool rowMatches(const RowRef& row, const std::vector<int>& fields, const QVariantList& values,
                     LocateOptions options) const;
 

@@ -550,6 +550,21 @@ TEST_F(DatasetTest, LargeSetIsReadLazilyAndRequeryShowsOutsideChanges)
     EXPECT_EQ(n, 5000);
     EXPECT_TRUE(inOrder);
 
+    // Searching a long list: a row far down, a row just posted, and a miss.
+    ASSERT_TRUE(ds->locate(QStringLiteral("NAME"), u("ITEM4321"), LocateOption::CaseInsensitive));
+    EXPECT_EQ(ds->currentRow(), 4320);
+    ds->moveTo(10);
+    ds->edit();
+    ds->setValue(QStringLiteral("NAME"), u("Особый"));
+    ds->post();
+    ds->first();
+    ASSERT_TRUE(ds->locate(QStringLiteral("NAME"), u("особ"), LocateOption::CaseInsensitive | LocateOption::PartialKey));
+    EXPECT_EQ(ds->currentRow(), 10);
+    EXPECT_FALSE(ds->locate(QStringLiteral("NAME"), u("Item"), LocateOption::PartialKey)) << "letter case counts";
+    EXPECT_EQ(ds->currentRow(), 10);
+    ASSERT_TRUE(ds->locate({QStringLiteral("QTY"), QStringLiteral("PRICE")}, {4000, 1}));
+    EXPECT_EQ(ds->currentRow(), 3999);
+
     ds->moveTo(2);
     ds->requery();
     EXPECT_EQ(ds->currentRow(), 2);
