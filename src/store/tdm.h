@@ -1,17 +1,27 @@
 #pragma once
 
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace tomarel::platform {
 class Dialogs;
 class SettingsStore;
+class Shell;
 } // namespace tomarel::platform
 
 namespace tomarel::store {
 
+class Dataset;
 class TDM;
 
 // The built-in INN of the distributor Varnel: the default of "BuyerINN" and
@@ -95,8 +105,6 @@ public:
     platform::SettingsStore& settings() { return m_settings; }
     platform::Dialogs& dialogs() { return m_dialogs; }
 
-    // The current recipient's CLIENTS row (empty record until OpenRecipient).
-    const QSqlRecord& tbVarnel() const { return m_varnel; }
     // The recipient's DISCOUNT (0 when NULL or no recipient).
     double recipientDiscount() const;
 
@@ -130,8 +138,160 @@ private:
     QString m_connectionName;
     QString m_databaseFile;
     QString m_versionOverride;
-    QSqlRecord m_varnel;
     ReferenceUpdater* m_referenceUpdater = nullptr;
+
+    // ==== Catalogue operations: price list, attribute values, reference
+    // ==== look-ups and the card's working tables (tdm_*.cpp) ====
+public:
+    // The filter of the price list as the main window's controls give it.
+    struct PriceListFilter {
+        bool allStatuses = true;  // "Все статусы"
+        bool usePeriod = false;   // "Изменено с"
+        int statusNo = 0;         // position in the status list = status number
+        QDateTime periodFrom;     // date of dtp1 + time of time1
+        QDateTime periodTo;       // date of dtp2 + time of time2
+        QString orderField;       // a PPUBLICATION column or empty
+    };
+    // The trade columns the spreadsheet import changes. Null numbers are
+    // stored as NULL.
+    struct ProductTrade {
+        QVariant qty, packQuantity, price, cost, discountDif, tax;
+        QString barcode, countryOfOrigin, customsDeclaration, f210c, countryCode;
+    };
+
+    // --- standing result sets (created with the connection) ---
+    Dataset& tbPublication();
+    Dataset& tbPublCard();
+    Dataset& tbAttrValues();
+    Dataset& tbAttrValues2();
+    Dataset& tbDublAttrValues();
+    Dataset& tbDublAttrValues2();
+    Dataset& tbAttrByType();
+    Dataset& tbAttrByType2();
+    Dataset& tbAllAttrByType();
+    Dataset& tbAttributes();
+    Dataset& tbAttributes2();
+    Dataset& tbAttrValuesTemp();
+    Dataset& tbAttrValuesTemp2();
+    Dataset& tbAttrValuesTempAll();
+    Dataset& tbDictionary();
+    Dataset& tbHint();
+    Dataset& tbStatuses();
+    Dataset& tbDescrTypes();
+    Dataset& tbOblTypes();
+    Dataset& tbAvailability();
+    Dataset& tbKTK();
+    Dataset& tbMediaFiles();
+    Dataset& tbOwner();
+    // The current recipient's CLIENTS row (closed until OpenRecipient).
+    Dataset& tbVarnel();
+    Dataset& tbClients();
+
+    // Called after every change of the current product (main window).
+    std::function<void()> OnPublicationChange;
+
+    // --- price list and product rows ---
+    // Nothing before the connection is open. orderField must be a column of
+    // PPUBLICATION (any letter case); anything else throws.
+    void OpenPriceList(bool allStatuses, bool usePeriod, int statusNo, const QString& orderField,
+                       const QDateTime& periodFrom, const QDateTime& periodTo);
+    // OpenPriceList, then back to the product that was current if still listed.
+    void ApplyPriceListFilter(const PriceListFilter& filter);
+    // Reopens with the current text and returns to the same product; errors ignored.
+    void RefreshPriceList();
+    bool OpenProductCard(qlonglong productNo);
+    // Also sets DATE_UPDATE to now.
+    void UpdateProductTrade(qlonglong productNo, const ProductTrade& values);
+    // Current product: to status 5, or removed with its values when at 5.
+    void DeleteProduct();
+    void DeleteListedProducts();
+    // Deletes the current product's PPUBLICATION row only.
+    void RemoveProductRow();
+    bool ArticleExists(const QString& article);
+    bool ArticleUsedElsewhere(const QString& article, qlonglong productNo);
+    bool BarcodeUsedElsewhere(const QString& barcode, qlonglong productNo);
+    bool IsbnUsedElsewhere(const QString& isbn, qlonglong productNo);
+    // Owner by "INN", else [owner] inn of ../data.ini; false when not found.
+    bool FindOwner();
+
+    // --- attribute values ---
+    void LoadAttrValues(qlonglong productNo);
+    void LoadAttrValuesA(qlonglong productNo);
+    void OpenRepeatedValues(qlonglong productNo, const QString& attrID);
+    void OpenRepeatedValuesA(qlonglong productNo, const QString& attrID);
+    // The attribute's values by repeat number, as exchange codes where the
+    // dictionary has them; empty for group A.
+    void GetRepeatedValues(qlonglong productNo, const QString& attrID, QStringList& list);
+    void OpenTypeAttributes(int typeNo);
+    void OpenTypeAttributesA(int typeNo);
+    void OpenAllTypeAttributes(int typeNo);
+    // A value given as a dictionary code is stored as its text; an empty
+    // value stores nothing; either way the mirrored column follows. A second
+    // row with the same key throws.
+    void InsertAttrValue(qlonglong productNo, const QString& attrID, int repeatNo, const QString& value);
+    void DeleteAttrValues(qlonglong productNo);
+    bool OpenDictionary(const QString& attrID);
+    QString ValueToCode(const QString& attrID, const QString& value);
+    QString CodeToValue(const QString& attrID, const QString& code);
+
+    // --- description types, pictures, classifiers, statuses, help ---
+    QString ProductFormOfType(int typeNo);
+    int TypeOfProductForm(const QString& code);
+    QString CoverText(const QString& code);
+    void OpenMediaFiles(qlonglong productNo);
+    void AddMediaFile(qlonglong productNo, const QString& typeCode, const QString& link);
+    void DeleteMediaFiles(qlonglong productNo);
+    void OpenKtkList(const QString& orderField);
+    void FillStatusNames(QStringList& list);
+    // Opens the type's example page of the workstation's Help folder.
+    void ShowTypeHelp(int typeNo, platform::Shell& shell);
+    // The page of a type relative to the workstation folder, or empty.
+    static QString TypeHelpFile(int typeNo);
+    void RemoveTypeAttribute(int typeNo, const QString& attrID);
+    void SetTypeAttribute(int typeNo, const QString& attrID, int position, int obligation);
+
+    // --- the card's working tables ---
+    void LoadWorkAttributes(qlonglong productNo, int typeNo);
+    void LoadWorkAttributesA(qlonglong productNo, int typeNo);
+    // All or nothing: on failure the stored values and mirrored columns stay.
+    void SaveWorkAttributes(qlonglong productNo);
+    int AddRepeatRow();
+    int AddRepeatRowA();
+    int LastRepeatNo(const QString& attrID);
+    // Throws platform::TomarelError with the check's message.
+    void ValidateAttrValue(const QString& attrID, const QString& value);
+    void MirrorAttrValue(qlonglong productNo, const QString& attrID, const QString& value);
+    // The hooks the sets run (public for the card's own sets and tests).
+    void tbAttrValuesTempBeforePost(Dataset& ds);
+    void tbAttrValuesAfterPost(Dataset& ds);
+
+    // The 28 PPUBLICATION columns that copy an attribute of the same name.
+    static const QStringList& MirroredColumns();
+    static bool IsGroupA(const QString& attrID);
+    // Drops the cached attributes, dictionaries and bindings (they are
+    // dropped by themselves when those tables change through this connection).
+    void InvalidateReferenceCache();
+
+private:
+    struct Sets;
+    struct RefCache;
+    struct Statements;
+    Sets& sets();
+    void releaseSets();
+    RefCache& refs();
+    Statements& statements();
+    void publicationScrolled();
+    void insertAttrValue(qlonglong productNo, const QString& attrID, int repeatNo, const QString& value,
+                         QHash<QString, QString>* mirrorBatch);
+    void writeMirrors(qlonglong productNo, const QHash<QString, QString>& values);
+    void loadWorkRows(qlonglong productNo, int typeNo, bool groupA);
+    int addRepeatRow(Dataset& ds);
+    bool usedElsewhere(const QString& column, const QString& value, qlonglong productNo, bool exclude);
+    QString checkedPublicationColumn(const QString& name);
+
+    std::unique_ptr<Sets> m_sets;
+    std::unique_ptr<RefCache> m_refs;
+    std::unique_ptr<Statements> m_statements;
 };
 
 } // namespace tomarel::store

@@ -5,6 +5,7 @@
 #include "platform/locale.h"
 #include "platform/settings.h"
 #include "store/schema.h"
+#include "store/tdm_internal.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -129,7 +130,10 @@ QSqlDatabase TDM::database() const { return QSqlDatabase::database(m_connectionN
 
 double TDM::recipientDiscount() const
 {
-    const QVariant v = m_varnel.value(QStringLiteral("DISCOUNT"));
+    // Read live, so an edit of the recipient's card counts from the next row computed.
+    if (!m_sets || !m_sets->tbVarnel || !m_sets->tbVarnel->isOpen() || m_sets->tbVarnel->isEmpty())
+        return 0.0;
+    const QVariant v = m_sets->tbVarnel->current().value(QStringLiteral("DISCOUNT"));
     return v.isNull() ? 0.0 : v.toDouble();
 }
 
@@ -194,7 +198,8 @@ void TDM::connectTo(const QString& path)
     if (!info.isFile() || info.size() < 100 || !hasSqliteHeader(path))
         throw platform::TomarelError(msg::NotADatabase + shown);
     const QFileDevice::Permissions perms = QFile::permissions(path);
-    if (!info.isWritable() || !(perms & (QFileDevice::WriteOwner | QFileDevice::WriteUser)))
+    // No write bit at all is the read-only mark, also for an administrator.
+    if (!info.isWritable() || !(perms & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)))
         throw platform::TomarelError(msg::ReadOnlyDatabase + shown);
     // The journal files live beside the catalogue.
     if (!QFileInfo(info.absolutePath()).isWritable())
@@ -255,25 +260,30 @@ void TDM::connectTo(const QString& path)
 
 void TDM::OpenRecipient()
 {
-    m_varnel = QSqlRecord();
+    if (m_sets && m_sets->tbVarnel)
+        m_sets->tbVarnel->close();
     QString inn = m_settings.ReadParamStr(platform::param::BuyerINN, QString());
     if (inn.isEmpty())
         inn = kDistributorInn;
     if (!isOpen())
         throw platform::TomarelError(msg::RecipientNotFound);
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT * FROM CLIENTS WHERE INN = ?")))
+    Dataset& varnel = tbVarnel();
+    varnel.setParam(QStringLiteral("inn"), inn);
+    try {
+        varnel.open();
+    } catch (const platform::TomarelError&) {
         throw platform::TomarelError(msg::RecipientNotFound);
-    q.addBindValue(inn);
-    if (!q.exec() || !q.next())
+    }
+    if (varnel.isEmpty()) {
+        varnel.close();
         throw platform::TomarelError(msg::RecipientNotFound);
-    m_varnel = q.record();
+    }
 }
 
 void TDM::closeConnection()
 {
-    m_varnel = QSqlRecord();
+    // The sets and prepared statements hold the connection; they go first.
+    releaseSets();
     if (QSqlDatabase::contains(m_connectionName)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);

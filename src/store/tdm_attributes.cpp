@@ -1,0 +1,317 @@
+#include "store/tdm_internal.h"
+
+#include "onix/onix_functions.h"
+#include "platform/error.h"
+
+#include <QSqlError>
+
+namespace tomarel::store {
+
+namespace {
+
+const char* const kMsgDuplicateValue = "Значение атрибута \"%1\" с номером повтора %2 у товара %3 уже записано";
+const char* const kMsgValueTooLong = "Значение атрибута \"%1\" длиннее %2 символов";
+const char* const kMsgMirrorTooLong = "Значение атрибута \"%1\" не помещается в поле товара: не более %2 символов";
+const char* const kMsgDbError = "Ошибка базы данных: %1";
+
+constexpr int kValueWidth = 255;
+
+// Widths of the mirrored PPUBLICATION columns that are narrower than a value.
+int mirrorWidth(const QString& column)
+{
+    static const QHash<QString, int> widths = {
+        {QStringLiteral("F200a"), 200}, {QStringLiteral("F700a"), 50}, {QStringLiteral("F010a"), 50},
+        {QStringLiteral("F210c"), 32},  {QStringLiteral("F210a"), 50}, {QStringLiteral("F210d"), 20},
+        {QStringLiteral("F215a"), 20},  {QStringLiteral("F215d"), 20}, {QStringLiteral("F9121"), 20},
+        {QStringLiteral("F9122"), 20},  {QStringLiteral("F675a"), 20}, {QStringLiteral("F9123"), 20},
+        {QStringLiteral("A001"), 10},   {QStringLiteral("A002"), 50},  {QStringLiteral("A003"), 50},
+        {QStringLiteral("A004"), 50},   {QStringLiteral("A005"), 50},
+    };
+    return widths.value(column, kValueWidth);
+}
+
+bool isKeyViolation(const QSqlError& e)
+{
+    const int code = e.nativeErrorCode().toInt();
+    // SQLITE_CONSTRAINT_PRIMARYKEY, SQLITE_CONSTRAINT_UNIQUE
+    return code == 1555 || code == 2067 || e.databaseText().contains(QLatin1String("UNIQUE"));
+}
+
+void reopen(Dataset& ds, std::initializer_list<std::pair<const char*, QVariant>> params)
+{
+    ds.close();
+    for (const auto& [name, value] : params)
+        ds.setParam(QString::fromLatin1(name), value);
+    ds.open();
+}
+
+} // namespace
+
+void TDM::LoadAttrValues(qlonglong productNo)
+{
+    reopen(tbAttrValues(), {{"productNo", productNo}});
+    reopen(tbAttrValues2(), {{"productNo", productNo}});
+}
+
+void TDM::LoadAttrValuesA(qlonglong productNo) { reopen(tbAttrValues2(), {{"productNo", productNo}}); }
+
+void TDM::OpenRepeatedValues(qlonglong productNo, const QString& attrID)
+{
+    reopen(tbDublAttrValues(), {{"productNo", productNo}, {"attrID", attrID}});
+}
+
+void TDM::OpenRepeatedValuesA(qlonglong productNo, const QString& attrID)
+{
+    reopen(tbDublAttrValues2(), {{"productNo", productNo}, {"attrID", attrID}});
+}
+
+void TDM::GetRepeatedValues(qlonglong productNo, const QString& attrID, QStringList& list)
+{
+    list.clear();
+    if (IsGroupA(attrID))
+        return;
+    // Once per product and attribute in an export: one prepared read.
+    QSqlQuery& q = statements().repeatedValues;
+    q.bindValue(0, productNo);
+    q.bindValue(1, attrID);
+    execOrThrow(q);
+    QStringList values;
+    while (q.next())
+        values << q.value(0).toString();
+    q.finish();
+    for (const QString& v : std::as_const(values)) {
+        const QString code = ValueToCode(attrID, v);
+        list << (code.isEmpty() ? v : code);
+    }
+}
+
+void TDM::OpenTypeAttributes(int typeNo) { reopen(tbAttrByType(), {{"typeNo", typeNo}}); }
+
+void TDM::OpenTypeAttributesA(int typeNo) { reopen(tbAttrByType2(), {{"typeNo", typeNo}}); }
+
+void TDM::OpenAllTypeAttributes(int typeNo) { reopen(tbAllAttrByType(), {{"typeNo", typeNo}}); }
+
+void TDM::InsertAttrValue(qlonglong productNo, const QString& attrID, int repeatNo, const QString& value)
+{
+    insertAttrValue(productNo, attrID, repeatNo, value, nullptr);
+}
+
+void TDM::insertAttrValue(qlonglong productNo, const QString& attrID, int repeatNo, const QString& value,
+                          QHash<QString, QString>* mirrorBatch)
+{
+    QString stored = value;
+    if (!stored.isEmpty()) {
+        const QString text = CodeToValue(attrID, stored);
+        if (!text.isEmpty())
+            stored = text;
+        if (stored.size() > kValueWidth)
+            throw platform::TomarelError(QString::fromUtf8(kMsgValueTooLong).arg(attrID).arg(kValueWidth));
+        QSqlQuery& q = statements().insertValue;
+        q.bindValue(0, productNo);
+        q.bindValue(1, attrID);
+        q.bindValue(2, stored);
+        q.bindValue(3, double(repeatNo));
+        if (!q.exec()) {
+            const QSqlError e = q.lastError();
+            if (isKeyViolation(e))
+                throw platform::TomarelError(
+                    QString::fromUtf8(kMsgDuplicateValue).arg(attrID).arg(repeatNo).arg(productNo));
+            throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(e.text()));
+        }
+    }
+    if (mirrorBatch) {
+        if (MirroredColumns().contains(attrID))
+            mirrorBatch->insert(attrID, stored);
+        return;
+    }
+    MirrorAttrValue(productNo, attrID, stored);
+}
+
+void TDM::DeleteAttrValues(qlonglong productNo)
+{
+    QSqlQuery& q = statements().deleteValues;
+    q.bindValue(0, productNo);
+    execOrThrow(q);
+}
+
+bool TDM::OpenDictionary(const QString& attrID)
+{
+    reopen(tbDictionary(), {{"attrID", attrID}});
+    return !tbDictionary().isEmpty();
+}
+
+void TDM::RefCache::ensureAttrs(const QSqlDatabase& db)
+{
+    if (attrsLoaded)
+        return;
+    QSqlQuery q = runStatement(
+        db, QStringLiteral("SELECT ATTR_ID, ATTR_NAME, ATTR_DESCR, DATA_TYPE, SIZE, ENABLE FROM ATTRIBUTES"));
+    while (q.next()) {
+        AttrInfo a;
+        a.id = q.value(0).toString();
+        if (attrs.contains(a.id))
+            continue;
+        a.name = q.value(1).toString();
+        a.descr = q.value(2).toString();
+        a.dataType = q.value(3).toString();
+        bool ok = false;
+        a.size = q.value(4).toInt(&ok);
+        if (!ok || a.size < 0)
+            a.size = 0;
+        a.enabled = !q.value(5).isNull() && q.value(5).toInt() != 0;
+        attrs.insert(a.id, a);
+    }
+    attrsLoaded = true;
+}
+
+void TDM::RefCache::ensureDict(const QSqlDatabase& db)
+{
+    if (dictLoaded)
+        return;
+    QSqlQuery q = runStatement(
+        db, QStringLiteral("SELECT ATTR_ID, ATTR_VALUE, CODE_ATTR_VALUE FROM ATTRIBUTES_REFERENCE ORDER BY rowid"));
+    while (q.next())
+        dict[q.value(0).toString()].append(DictEntry{q.value(1).toString(), q.value(2).toString()});
+    dictLoaded = true;
+}
+
+const QList<TypeBinding>& TDM::RefCache::typeBindings(const QSqlDatabase& db, int typeNo)
+{
+    const auto it = bindings.constFind(typeNo);
+    if (it != bindings.cend())
+        return *it;
+    ensureAttrs(db);
+    QList<TypeBinding> list;
+    QSqlQuery q = runStatement(db,
+                               QStringLiteral("SELECT ATTR_ID, SEQUENCE_NO, OBLIGATION_TYPE_NO FROM DESCR_ATTR_TYPE "
+                                              "WHERE TYPE_NO = ? ORDER BY SEQUENCE_NO"),
+                               {typeNo});
+    while (q.next())
+        list.append(TypeBinding{q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt()});
+    return *bindings.insert(typeNo, list);
+}
+
+const AttrInfo* TDM::RefCache::findBound(const QString& attrID, bool groupA) const
+{
+    const auto exact = attrs.constFind(attrID);
+    if (exact != attrs.cend() && exact->enabled && TDM::IsGroupA(exact->id) == groupA)
+        return &*exact;
+    // The first in identifier order, as a search of the ordered set finds it.
+    const AttrInfo* found = nullptr;
+    for (const AttrInfo& a : attrs) {
+        if (!a.enabled || TDM::IsGroupA(a.id) != groupA || a.id.compare(attrID, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!found || a.id < found->id)
+            found = &a;
+    }
+    return found;
+}
+
+QString TDM::ValueToCode(const QString& attrID, const QString& value)
+{
+    RefCache& c = refs();
+    c.ensureAttrs(database());
+    const auto it = c.attrs.constFind(attrID);
+    if (it == c.attrs.cend() || !it->enabled || IsGroupA(attrID))
+        return {};
+    if (it->dataType != QLatin1String("vtDict") && it->dataType != QLatin1String("vtDictOnly"))
+        return {};
+    c.ensureDict(database());
+    for (const DictEntry& e : c.dict.value(attrID))
+        if (e.value == value)
+            return e.code;
+    return {};
+}
+
+QString TDM::CodeToValue(const QString& attrID, const QString& code)
+{
+    // An empty code names no entry, also where entries carry no code.
+    if (code.isEmpty())
+        return {};
+    RefCache& c = refs();
+    c.ensureDict(database());
+    const auto it = c.dict.constFind(attrID);
+    if (it == c.dict.cend())
+        return {};
+    for (const DictEntry& e : *it)
+        if (e.code == code)
+            return e.value;
+    return {};
+}
+
+void TDM::ValidateAttrValue(const QString& attrID, const QString& value)
+{
+    if (AttrLoading)
+        return;
+    RefCache& c = refs();
+    c.ensureAttrs(database());
+    const auto it = c.attrs.constFind(attrID);
+    // Unknown, disabled and author's-rights attributes are not checked.
+    if (it == c.attrs.cend() || !it->enabled || IsGroupA(attrID))
+        return;
+    const QString& type = it->dataType;
+    bool ok = true;
+    if (type == QLatin1String("vtDate"))
+        ok = onix::CheckDateValue(value, it->name, it->size);
+    else if (type == QLatin1String("vtString"))
+        ok = onix::CheckStringValue(value, it->name, it->size);
+    else if (type == QLatin1String("vtInteger"))
+        ok = onix::CheckIntegerValue(value, it->name, it->size);
+    else if (type == QLatin1String("vtReal"))
+        ok = onix::CheckRealValue(value, it->name, it->size); // a copy: the comma stays stored
+    else if (type == QLatin1String("vtDigits"))
+        ok = onix::CheckDigitsValue(value, it->name, it->size);
+    if (!ok)
+        throw platform::TomarelError(onix::OnixLastError);
+}
+
+void TDM::MirrorAttrValue(qlonglong productNo, const QString& attrID, const QString& value)
+{
+    Dataset& pub = tbPublication();
+    if (!pub.isOpen() || pub.isEmpty())
+        return;
+    if (pub.value(QStringLiteral("PRODUCT_NO")).toLongLong() != productNo &&
+        !pub.locate(QStringLiteral("PRODUCT_NO"), productNo))
+        return;
+    if (!MirroredColumns().contains(attrID))
+        return;
+    writeMirrors(productNo, {{attrID, value}});
+}
+
+void TDM::writeMirrors(qlonglong productNo, const QHash<QString, QString>& values)
+{
+    if (values.isEmpty())
+        return;
+    Dataset& pub = tbPublication();
+    if (!pub.isOpen() || pub.isEmpty())
+        return;
+    if (pub.value(QStringLiteral("PRODUCT_NO")).toLongLong() != productNo &&
+        !pub.locate(QStringLiteral("PRODUCT_NO"), productNo))
+        return;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (it.value().size() > mirrorWidth(it.key()))
+            throw platform::TomarelError(QString::fromUtf8(kMsgMirrorTooLong).arg(it.key()).arg(mirrorWidth(it.key())));
+    }
+    MirrorInProgress = true;
+    try {
+        bool editing = false;
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            if (pub.value(it.key()).toString() == it.value())
+                continue;
+            if (!editing) {
+                pub.edit();
+                editing = true;
+            }
+            pub.setValue(it.key(), it.value().isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(it.value()));
+        }
+        if (editing)
+            pub.post();
+    } catch (...) {
+        pub.cancel();
+        MirrorInProgress = false;
+        throw;
+    }
+    MirrorInProgress = false;
+}
+
+} // namespace tomarel::store

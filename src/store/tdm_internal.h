@@ -1,0 +1,121 @@
+#pragma once
+
+// Pieces of TDM shared by its tdm_*.cpp files; not for other modules.
+
+#include "store/dataset.h"
+#include "store/tdm.h"
+
+#include <QHash>
+#include <QList>
+#include <QSqlQuery>
+#include <QString>
+
+#include <memory>
+
+namespace tomarel::store {
+
+struct TDM::Sets {
+    std::unique_ptr<Dataset> tbPublication, tbPublCard, tbAttrValues, tbAttrValues2, tbDublAttrValues,
+        tbDublAttrValues2, tbAttrByType, tbAttrByType2, tbAllAttrByType, tbAttributes, tbAttributes2,
+        tbAttrValuesTemp, tbAttrValuesTemp2, tbAttrValuesTempAll, tbDictionary, tbHint, tbStatuses, tbDescrTypes,
+        tbOblTypes, tbAvailability, tbKTK, tbMediaFiles, tbOwner, tbVarnel, tbClients;
+};
+
+// One attribute as the value checks and the card need it.
+struct AttrInfo {
+    QString id, name, descr, dataType;
+    int size = 0;
+    bool enabled = false;
+};
+
+struct DictEntry {
+    QString value, code;
+};
+
+struct TypeBinding {
+    QString attrID;
+    int position = 0;
+    int obligation = 0;
+};
+
+// Attributes, dictionaries and type bindings read once per run instead of a
+// query per look-up. Temporary triggers of this connection bump `generation`
+// whenever ATTRIBUTES, ATTRIBUTES_REFERENCE, DESCR_ATTR_TYPE or
+// DESCRIPTION_TYPES change, and the next look-up reads them again.
+struct TDM::RefCache {
+    quint64 generation = 0;
+    quint64 seenGeneration = 0;
+    // False when the triggers could not be installed: then nothing is kept
+    // between look-ups.
+    bool tracking = false;
+    bool trackingTried = false;
+
+    bool attrsLoaded = false;
+    QHash<QString, AttrInfo> attrs; // every attribute, exact identifier
+    bool dictLoaded = false;
+    QHash<QString, QList<DictEntry>> dict; // by ATTR_ID, database order
+    QHash<int, QList<TypeBinding>> bindings; // enabled attributes, by position
+    QStringList publicationColumns;
+
+    void ensureAttrs(const QSqlDatabase& db);
+    void ensureDict(const QSqlDatabase& db);
+    // The type's bindings to enabled attributes, by display position.
+    const QList<TypeBinding>& typeBindings(const QSqlDatabase& db, int typeNo);
+    // An enabled attribute of the binding's group, found ignoring letter case.
+    const AttrInfo* findBound(const QString& attrID, bool groupA) const;
+
+    void clear()
+    {
+        attrsLoaded = false;
+        attrs.clear();
+        dictLoaded = false;
+        dict.clear();
+        bindings.clear();
+    }
+};
+
+// Statements of the hot path, prepared once per connection.
+struct TDM::Statements {
+    explicit Statements(const QSqlDatabase& db)
+        : insertValue(db), deleteValues(db), productValues(db), repeatedValues(db), insertWork(db), workRows(db),
+          lastRepeat(db)
+    {
+    }
+    QSqlQuery insertValue;   // spInsAttrValues
+    QSqlQuery deleteValues;  // spDelAttrValues
+    QSqlQuery productValues; // every value of one product
+    QSqlQuery repeatedValues; // the values of one product and attribute
+    QSqlQuery insertWork;    // one ATTR_VALUES_TEMP row
+    QSqlQuery workRows;      // the working table in save order
+    QSqlQuery lastRepeat;
+    bool prepared = false;
+};
+
+// Group A: the author's-rights attributes.
+inline const QStringList kGroupA = {QStringLiteral("A001"), QStringLiteral("A002"), QStringLiteral("A003"),
+                                    QStringLiteral("A004"), QStringLiteral("A005"), QStringLiteral("A006"),
+                                    QStringLiteral("A007")};
+
+// Throws platform::TomarelError with the database's text.
+void execOrThrow(QSqlQuery& q);
+void prepareOrThrow(QSqlQuery& q, const QString& sql);
+// A one-off statement with positional values.
+QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+// Rolls a savepoint back unless released: the all-or-nothing steps nest
+// inside a caller's own transaction as well as standing alone.
+class Savepoint {
+public:
+    Savepoint(const QSqlDatabase& db, const QString& name);
+    ~Savepoint();
+    void release();
+    // Undoes everything since the savepoint at once (the destructor does it too).
+    void rollback();
+
+private:
+    QSqlDatabase m_db;
+    QString m_name;
+    bool m_open = false;
+};
+
+} // namespace tomarel::store
