@@ -20,6 +20,9 @@ const QString kNotAccessFile = QStringLiteral("Файл не является б
 const QString kNoTable = QStringLiteral("В базе данных Access нет таблицы ");
 const QString kDamagedRow = QStringLiteral("Не удалось прочитать строку таблицы %1 базы данных Access");
 
+const QString kMissingRows =
+    QStringLiteral("В таблице %1 прочитано строк %2 из %3: файл базы данных Access поврежден");
+
 constexpr int kOffsetMask = 0x1fff; // row offsets carry lookup/deleted flags above
 constexpr int kMemoHeader = 12;
 
@@ -214,6 +217,7 @@ public:
     {
         m_name = QString::fromUtf8(table->name);
         mdb_rewind_table(m_table);
+        m_read = 0;
     }
     ~MdbTableCursor() override { mdb_free_tabledef(m_table); }
 
@@ -227,8 +231,16 @@ public:
     bool next() override
     {
         m_values.clear();
-        if (!m_error.isEmpty() || !mdb_fetch_row(m_table))
+        if (!m_error.isEmpty())
             return false;
+        if (!mdb_fetch_row(m_table)) {
+            // libmdb ends the scan quietly at a page it cannot read; the row
+            // count of the table definition tells a damaged file.
+            if (m_read < m_table->num_rows)
+                m_error = kMissingRows.arg(m_name).arg(m_read).arg(m_table->num_rows);
+            return false;
+        }
+        ++m_read;
         if (!crackCurrentRow()) {
             m_error = kDamagedRow.arg(m_name);
             m_values.clear();
@@ -346,6 +358,7 @@ private:
     QString m_name;
     QVariantList m_values;
     QString m_error;
+    unsigned m_read = 0;
 };
 
 } // namespace

@@ -217,3 +217,32 @@ TEST(MdbReader, ReadsLongValuesInlineOnOnePageAndAcrossPages)
     // Not listed among the tables all the same.
     EXPECT_FALSE(reader.tables().contains(QStringLiteral("MSysObjects")));
 }
+
+TEST(MdbReader, ReportsRowsLostToADamagedFile)
+{
+    // Table1's one data page wiped out: the catalogue still reads, the two
+    // rows do not.
+    TOMAREL_REQUIRE_CORPUS(kV2000);
+    TempDir dir;
+    QFile source(corpusPath(kV2000));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QString cut = dir.file(QStringLiteral("damaged.mdb"));
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    QByteArray bytes = source.readAll();
+    bytes.replace(27 * 4096, 4096, QByteArray(4096, '\0'));
+    out.write(bytes);
+    out.close();
+
+    MdbReader reader;
+    QString error;
+    ASSERT_TRUE(reader.open(cut, &error)) << error.toStdString();
+    auto cursor = reader.openTable(QStringLiteral("Table1"), &error);
+    ASSERT_TRUE(cursor) << error.toStdString();
+    int rows = 0;
+    while (cursor->next())
+        ++rows;
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(cursor->error(),
+              QStringLiteral("В таблице Table1 прочитано строк 0 из 2: файл базы данных Access поврежден"));
+}

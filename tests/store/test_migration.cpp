@@ -290,3 +290,22 @@ TEST(Migration, StartUpMigratesALegacyCatalogueOnlyWhenThereIsNoCatalogue)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(filesBesides(other.path(), {"arm.mdb"}), QStringList());
 }
+
+TEST(Migration, DamagedAccessFileLeavesNoTarget)
+{
+    TOMAREL_REQUIRE_CORPUS(kV2000);
+    TempDir dir;
+    QFile source(corpusPath(kV2000));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QFile cut(dir.file(QStringLiteral("arm.mdb")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    // Table1's one data page wiped out, everything else intact.
+    QByteArray bytes = source.readAll();
+    bytes.replace(27 * 4096, 4096, QByteArray(4096, '\0'));
+    cut.write(bytes);
+    cut.close();
+    QString report, error;
+    EXPECT_FALSE(MigrateMdbCatalogue(cut.fileName(), dir.file(QStringLiteral("arm.db")), {}, &report, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("прочитано строк 0 из 2"))) << error.toStdString();
+    EXPECT_EQ(filesBesides(dir.path(), {"arm.mdb"}), QStringList());
+}
