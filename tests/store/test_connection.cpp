@@ -148,14 +148,22 @@ TEST(FindDatabaseFile, PrefersTheWorkstationFileThenTheFallback)
 
 TEST(OpenDatabase, OpensInWalModeWithForeignKeysOff)
 {
-    Folder f;
-    ASSERT_TRUE(CreateDeliveredCatalogue(f.catalogue()));
-    f.settings.WriteParamInt(platform::param::ModificNo, kSchemaLevel);
-    TDM dm(f.dir.path(), f.settings, f.dialogs);
+    TempDir root;
+    // Characters that mean something in a file URI.
+    const QString station = root.file(QStringLiteral("Рабочее место #1?%20"));
+    ASSERT_TRUE(QDir().mkpath(station));
+    ASSERT_TRUE(CreateDeliveredCatalogue(QDir(station).filePath(kCatalogueFileName)));
+    platform::SettingsStore settings(QDir(station).filePath(platform::kSettingsFileName));
+    platform::ScriptedDialogs dialogs;
+    settings.WriteParamInt(platform::param::ModificNo, kSchemaLevel);
+    TDM dm(station, settings, dialogs);
     dm.setSqliteVersionForCheck(QStringLiteral("3.40.1"));
     ASSERT_TRUE(dm.OpenDatabase());
     EXPECT_TRUE(dm.isOpen());
-    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(dm.databaseFile(), QDir(station).filePath(kCatalogueFileName));
+    // No second file was made under a decoded name.
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
     QSqlQuery q(dm.database());
     ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("wal"));
