@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -56,6 +57,7 @@ struct SourceColumn {
     QString type; // SQLite type for a table outside the catalogue
     bool autoNumber = false;
     MdbType mdbType = MdbType::Other;
+    int textSize = 0; // width of an Access text column
 };
 
 struct SourceTable {
@@ -86,7 +88,8 @@ public:
         if (columns.isEmpty())
             return false;
         for (const MdbColumn& c : columns)
-            out->columns.append({c.name, MdbReader::sqliteType(c), c.autoNumber, c.type});
+            out->columns.append(
+                {c.name, MdbReader::sqliteType(c), c.autoNumber, c.type, c.type == MdbType::Text ? c.size : 0});
         out->indexes = m_reader.indexes(table);
         auto cursor = m_reader.openTable(table, error);
         if (!cursor)
@@ -172,6 +175,10 @@ public:
             SourceColumn c;
             c.name = info.value(0).toString();
             c.type = info.value(1).toString();
+            static const QRegularExpression width(QStringLiteral("^\\s*TEXT\\s*\\(\\s*(\\d+)\\s*\\)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+            if (const QRegularExpressionMatch m = width.match(c.type); m.hasMatch())
+                c.textSize = m.captured(1).toInt();
             out->columns.append(c);
             if (info.value(2).toInt() > 0)
                 pk.insert(info.value(2).toInt(), c.name);
@@ -316,6 +323,21 @@ QStringList deliveredExtras(const QString& table)
     return out;
 }
 
+// A legacy column wider than the schema's keeps its width, so that no value
+// the old program stored is refused on the way over.
+QString widenedText(const QString& definition, int width)
+{
+    static const QRegularExpression text(QStringLiteral("^TEXT\\((\\d+)\\)"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = text.match(definition);
+    if (!m.hasMatch() || width <= m.captured(1).toInt())
+        return definition;
+    const QString old = m.captured(1);
+    QString wider = definition;
+    wider.replace(QStringLiteral("TEXT(") + old + QLatin1Char(')'), QStringLiteral("TEXT(%1)").arg(width));
+    wider.replace(QStringLiteral("<= ") + old + QLatin1Char(')'), QStringLiteral("<= %1)").arg(width));
+    return wider;
+}
+
 QString createTableSql(const SourceTable& table, const QString& targetName, const DeliveredTable* delivered)
 {
     const MdbIndex* primary = nullptr;
@@ -339,6 +361,8 @@ QString createTableSql(const SourceTable& table, const QString& targetName, cons
             definition = QStringLiteral("INTEGER");
         if (definition.isEmpty())
             definition = c.type.isEmpty() ? QStringLiteral("BLOB") : c.type;
+        else
+            definition = widenedText(definition, c.textSize);
         parts.append(quoted(c.name) + QLatin1Char(' ') + definition);
     }
     QList<QStringList> seen;

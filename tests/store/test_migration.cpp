@@ -309,3 +309,25 @@ TEST(Migration, DamagedAccessFileLeavesNoTarget)
     EXPECT_TRUE(error.contains(QStringLiteral("прочитано строк 0 из 2"))) << error.toStdString();
     EXPECT_EQ(filesBesides(dir.path(), {"arm.mdb"}), QStringList());
 }
+
+TEST(Migration, LegacyColumnWiderThanTheSchemaKeepsItsValues)
+{
+    TempDir dir;
+    const QString source = dir.file(QStringLiteral("legacy.sqlite"));
+    const QString isbn = QStringLiteral("978-5-17-090000-00"); // 18 characters
+    {
+        Connection src(source);
+        src.exec(QStringLiteral("CREATE TABLE ORDERS_ITEMS (ORDER_NO INTEGER, F010a TEXT(20), KTK TEXT(20))"));
+        src.exec(QStringLiteral("INSERT INTO ORDERS_ITEMS VALUES (1, '%1', '12.34')").arg(isbn));
+    }
+    const QString target = dir.file(QStringLiteral("arm.db"));
+    QString error;
+    ASSERT_TRUE(MigrateMdbCatalogue(source, target, {}, nullptr, &error)) << error.toStdString();
+    Connection db(target);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT F010a FROM ORDERS_ITEMS")), QStringList{isbn});
+    // The schema's width where the legacy one is not wider.
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT type FROM pragma_table_info('ORDERS_ITEMS') ORDER BY cid")),
+              (QStringList{"INTEGER", "TEXT(20)", "TEXT(20)"}));
+    QSqlQuery q(db.db());
+    EXPECT_FALSE(q.exec(QStringLiteral("INSERT INTO ORDERS_ITEMS (F010a) VALUES ('%1')").arg(QString(21, QLatin1Char('9')))));
+}
