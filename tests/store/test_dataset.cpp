@@ -542,6 +542,9 @@ TEST_F(DatasetTest, LargeSetIsReadLazilyAndRequeryShowsOutsideChanges)
     EXPECT_EQ(ds->value(QStringLiteral("NAME")).toString(), u("changed"));
     ds->moveTo(2);
     EXPECT_EQ(ds->value(QStringLiteral("NAME")).toString(), u("Гамма")) << "the first page is already in memory";
+    ds->refreshCurrent();
+    EXPECT_EQ(ds->value(QStringLiteral("NAME")).toString(), u("changed")) << "one row read again";
+    exec("UPDATE ITEMS SET NAME = 'Гамма' WHERE ID = 3"); // and back, for requery below
 
     int n = 0;
     bool inOrder = true;
@@ -566,9 +569,12 @@ TEST_F(DatasetTest, LargeSetIsReadLazilyAndRequeryShowsOutsideChanges)
     EXPECT_EQ(ds->currentRow(), 3999);
 
     ds->moveTo(2);
+    EXPECT_EQ(ds->value(QStringLiteral("NAME")).toString(), u("Гамма"));
+    exec("UPDATE ITEMS SET NAME = 'после' WHERE ID = 3");
+    EXPECT_EQ(ds->value(QStringLiteral("NAME")).toString(), u("Гамма")) << "the row in memory until requery";
     ds->requery();
     EXPECT_EQ(ds->currentRow(), 2);
-    EXPECT_EQ(ds->value(QStringLiteral("NAME")).toString(), u("changed"));
+    EXPECT_EQ(ds->value(QStringLiteral("NAME")).toString(), u("после"));
     ds->last();
     EXPECT_EQ(ds->value(QStringLiteral("ID")).toInt(), 5000);
 }
