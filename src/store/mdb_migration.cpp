@@ -11,7 +11,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryFile>
 #include <QUuid>
 
 #include <memory>
@@ -449,14 +448,12 @@ bool MigrateMdbCatalogue(const QString& mdbPath, const QString& dbPath, const Mi
 
     // Built beside the target so that the final rename stays on one file
     // system; the name is unique, so a leftover never gets in the way.
-    QString temp;
-    {
-        QTemporaryFile reserve(target.absoluteDir().filePath(target.fileName() + QStringLiteral(".XXXXXX.part")));
-        reserve.setAutoRemove(false);
-        if (!target.absoluteDir().exists() || !reserve.open())
-            return failed(kCannotCreate + QDir::toNativeSeparators(dbPath));
-        temp = reserve.fileName();
-    }
+    // SQLite creates the file, with the permissions any new file gets.
+    if (!target.absoluteDir().exists())
+        return failed(kCannotCreate + QDir::toNativeSeparators(dbPath));
+    const QString temp = target.absoluteDir().filePath(
+        target.fileName() + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128).left(12)
+        + QStringLiteral(".part"));
     auto removeTemp = [&] {
         QFile::remove(temp);
         QFile::remove(temp + QStringLiteral("-journal"));
