@@ -146,11 +146,16 @@ TEST_F(ReferenceUpdate, CopiesByPositionAndNeverTheColumnNo)
     Connection upd(dir.file(QStringLiteral("upd.db")));
     upd.exec(QStringLiteral("CREATE TABLE AVAILABILITY_STATUSES (CODE TEXT, TITLE TEXT, NO INTEGER)"));
     upd.exec(QStringLiteral("INSERT INTO AVAILABILITY_STATUSES VALUES ('ИН', 'В наличии', 7), ('ОЖ', 'Ожидается', 8)"));
+    // More columns than the catalogue's table has: not copied at all.
+    upd.exec(QStringLiteral("CREATE TABLE DESCR_ATTR_TYPE (A, B, C, D, E, EXTRA)"));
+    upd.exec(QStringLiteral("INSERT INTO DESCR_ATTR_TYPE VALUES (9, 'X', 1, 1, 1, 'лишнее')"));
     TDMUpdate update;
     update.RunReferenceUpdate(catalogue->db(), dir.path());
     EXPECT_EQ(table(kAvailability), (QStringList{QStringLiteral("ИН|В наличии"), QStringLiteral("ОЖ|Ожидается")}));
-    // The three tables the file lacks are skipped and keep their rows.
-    EXPECT_EQ(update.errors().size(), 3);
+    // The tables the file lacks or cannot fill are skipped and keep their rows.
+    ASSERT_EQ(update.errors().size(), 3);
+    EXPECT_EQ(update.errors()[2],
+              QStringLiteral("В таблице DESCR_ATTR_TYPE базы данных обновления больше столбцов, чем в таблице каталога"));
     EXPECT_EQ(table(kBindings).size(), 2);
     EXPECT_EQ(table(kAttributes).size(), 2);
 }
