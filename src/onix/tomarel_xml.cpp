@@ -1,0 +1,505 @@
+// The exchange object's shared pieces: reference look-ups, the record check,
+// the files around a price list (pack, zip, clear, picture sizes) and the
+// check of a file before it is sent.
+#include "onix/tomarel_xml.h"
+
+#include "onix/onix_functions.h"
+#include "onix/onix_readers.h"
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/settings.h"
+#include "store/tdm.h"
+#include "transfer/zip_archives.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace tomarel::onix {
+
+namespace {
+
+// Only one exchange object receives the writers' notifications at a time;
+// the last one created wins and its destruction unhooks it.
+TTomarelXML* g_receiver = nullptr;
+
+} // namespace
+
+// ---- reference look-ups ---------------------------------------------------
+
+TTomarelXML::Refs::Refs(const QSqlDatabase& db) : attrValues(db), media(db)
+{
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT ATTR_ID, ATTR_NAME, DATA_TYPE, SIZE, ENABLE FROM ATTRIBUTES"))) {
+        while (q.next()) {
+            AttrDef a;
+            a.name = q.value(1).toString();
+            a.dataType = q.value(2).toString();
+            a.size = q.value(3).toInt();
+            a.enabled = q.value(4).toInt() != 0;
+            attrs.insert(q.value(0).toString(), a);
+        }
+    }
+    if (q.exec(QStringLiteral("SELECT ATTR_ID, ATTR_VALUE, CODE_ATTR_VALUE FROM ATTRIBUTES_REFERENCE ORDER BY rowid"))) {
+        while (q.next()) {
+            const QString id = q.value(0).toString();
+            const QString value = q.value(1).toString();
+            const QString code = q.value(2).toString();
+            auto& toCode = valueToCode[id];
+            if (!toCode.contains(value))
+                toCode.insert(value, code);
+            auto& toValue = codeToValue[id];
+            if (!toValue.contains(code))
+                toValue.insert(code, value);
+        }
+    }
+    if (q.exec(QStringLiteral("SELECT TYPE_NO, PRODUCT_FORM_ONIX_CODE FROM DESCRIPTION_TYPES WHERE ENABLE <> 0 "
+                              "ORDER BY TYPE_NO"))) {
+        while (q.next()) {
+            types.append({q.value(0).toInt(), q.value(1).toString()});
+            typeForm.insert(q.value(0).toInt(), q.value(1).toString());
+        }
+    }
+    attrValues.setForwardOnly(true);
+    attrValues.prepare(QStringLiteral("SELECT ATTR_ID, CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? "
+                                      "ORDER BY ATTR_ID, SEQUENCE_NO"));
+    media.setForwardOnly(true);
+    media.prepare(QStringLiteral("SELECT MEDIA_FILE_TYPE_CODE, MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK "
+                                 "FROM MEDIA_FILES WHERE PRODUCT_NO = ? ORDER BY MEDIA_FILE_NO"));
+}
+
+const TTomarelXML::AttrDef* TTomarelXML::Refs::generalAttr(const QString& id) const
+{
+    auto it = attrs.constFind(id);
+    if (it == attrs.constEnd() || !it->enabled || store::TDM::IsGroupA(id))
+        return nullptr;
+    return &*it;
+}
+
+QString TTomarelXML::Refs::ValueToCode(const QString& id, const QString& value) const
+{
+    const AttrDef* a = generalAttr(id);
+    if (!a || (a->dataType != QLatin1String("vtDict") && a->dataType != QLatin1String("vtDictOnly")))
+        return {};
+    return valueToCode.value(id).value(value);
+}
+
+QString TTomarelXML::Refs::CodeToValue(const QString& id, const QString& code) const
+{
+    return codeToValue.value(id).value(code);
+}
+
+int TTomarelXML::Refs::TypeOfProductForm(const QString& code) const
+{
+    auto find = [&](const QString& c) {
+        for (const auto& t : types)
+            if (t.second.compare(c, Qt::CaseInsensitive) == 0)
+                return t.first;
+        return 0;
+    };
+    int r = 1;
+    const QString lower = code.toLower();
+    if (const int t = find(code); t && !code.isEmpty()) {
+        r = t;
+    } else if (code.size() == 2 && lower != QLatin1String("di") && lower != QLatin1String("dd")
+               && lower != QLatin1String("db")) {
+        if (const int t2 = find(code.left(1) + QLatin1Char('A')))
+            r = t2;
+    }
+    if (lower == QLatin1String("db"))
+        return 34;
+    if (lower == QLatin1String("di") || lower == QLatin1String("dd"))
+        return 35;
+    return r;
+}
+
+QString TTomarelXML::Refs::CoverText(const QString& code) const
+{
+    if (code == QLatin1String("BC"))
+        return QStringLiteral("в обл.");
+    if (code == QLatin1String("BB"))
+        return QStringLiteral("в пер.");
+    return CodeToValue(QStringLiteral("M036"), code);
+}
+
+TTomarelXML::Refs& TTomarelXML::refs()
+{
+    if (!m_refs)
+        m_refs = std::make_unique<Refs>(m_dm.database());
+    return *m_refs;
+}
+
+// ---- construction ---------------------------------------------------------
+
+TTomarelXML::TTomarelXML(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol,
+                         PriceProgress* progress)
+    : m_dm(dm), m_dialogs(dialogs), m_protocol(protocol), m_progress(progress),
+      m_product(std::make_unique<ProductData>())
+{
+    g_receiver = this;
+    OnOnixError = [this] { OnWriterError(); };
+}
+
+TTomarelXML::~TTomarelXML()
+{
+    // A notification must never reach a destroyed object.
+    if (g_receiver == this) {
+        g_receiver = nullptr;
+        OnOnixError = nullptr;
+    }
+}
+
+void TTomarelXML::progressMax(int maximum)
+{
+    if (m_progress)
+        m_progress->setMaximum(maximum);
+}
+
+void TTomarelXML::progressPos(int position)
+{
+    if (m_progress)
+        m_progress->setPosition(position);
+}
+
+void TTomarelXML::processEvents()
+{
+    // The batch commands and tests have no window to keep alive.
+    if (m_progress)
+        QCoreApplication::processEvents();
+}
+
+Counterparty TTomarelXML::Owner() const
+{
+    Counterparty c;
+    if (!m_dm.isOpen())
+        return c;
+    QString inn = m_dm.settings().ReadParamStr(platform::param::INN, QString());
+    if (inn.isEmpty())
+        inn = platform::SettingsStore::ownerInnFallback(m_dm.workstationFolder());
+    if (inn.isEmpty())
+        return c;
+    QSqlQuery q(m_dm.database());
+    q.prepare(QStringLiteral("SELECT INN, CLIENT_NAME FROM CLIENTS WHERE INN = ? ORDER BY CLIENT_NO LIMIT 1"));
+    q.addBindValue(inn);
+    if (q.exec() && q.next()) {
+        c.found = true;
+        c.inn = q.value(0).toString();
+        c.name = q.value(1).toString();
+    }
+    return c;
+}
+
+Counterparty TTomarelXML::Recipient() const
+{
+    Counterparty c;
+    if (!m_dm.isOpen())
+        return c;
+    store::Dataset& varnel = m_dm.tbVarnel();
+    if (!varnel.isOpen() || varnel.isEmpty())
+        return c;
+    c.found = true;
+    c.inn = varnel.value(QStringLiteral("INN")).toString();
+    c.name = varnel.value(QStringLiteral("CLIENT_NAME")).toString();
+    c.discount = varnel.value(QStringLiteral("DISCOUNT")).toDouble();
+    return c;
+}
+
+// ---- record check ---------------------------------------------------------
+
+bool TTomarelXML::ReportCheckError(const QString& message)
+{
+    if (m_dm.NonStopPriceError) {
+        if (!CriticalText.isEmpty())
+            CriticalText += QStringLiteral("; ");
+        CriticalText += message;
+        return false;
+    }
+    CriticalText = message;
+    m_dialogs.error(message, platform::kCaptionError);
+    return true;
+}
+
+bool TTomarelXML::CheckProductRecord(const QString& article, const QString& barcode, int position,
+                                     QSet<QString>& articles, QSet<QString>& barcodes, QSet<QString>& isbns,
+                                     const QString& status, const QString& isbn)
+{
+    if (article.isEmpty() && ReportCheckError(pricemsg::NoArticle.arg(position)))
+        return false;
+    if (articles.contains(article)) {
+        if (ReportCheckError(pricemsg::DuplicateArticle.arg(article)))
+            return false;
+    } else {
+        articles.insert(article);
+    }
+    if ((status.isEmpty() || status == QLatin1String("00") || status == QLatin1String("0"))
+        && ReportCheckError(pricemsg::UndefinedStatus.arg(article)))
+        return false;
+    if (!isbn.isEmpty() && isbns.contains(isbn)) {
+        if (ReportCheckError(pricemsg::DuplicateIsbn.arg(isbn)))
+            return false;
+    } else if (!isbn.isEmpty()) {
+        isbns.insert(isbn);
+    }
+    QString m = CheckIsbn(isbn);
+    if (!m.isEmpty() && !m.contains(pricemsg::WrongCheckDigit) && ReportCheckError(m + QStringLiteral(": ") + isbn))
+        return false;
+    if (!barcode.isEmpty() && barcodes.contains(barcode)) {
+        if (ReportCheckError(pricemsg::DuplicateBarcode.arg(barcode)))
+            return false;
+    } else if (!barcode.isEmpty()) {
+        barcodes.insert(barcode);
+    }
+    m = CheckEan13(barcode);
+    if (!m.isEmpty() && !m.contains(pricemsg::WrongCheckDigit)
+        && ReportCheckError(m + QStringLiteral(": ") + barcode))
+        return false;
+    return CriticalText.isEmpty();
+}
+
+void TTomarelXML::OnWriterError()
+{
+    if (OnixLastError.isEmpty())
+        return;
+    ErrorText += OnixLastError + QStringLiteral("\r\n");
+    OnixLastError.clear();
+    HasError = true;
+}
+
+// ---- files ----------------------------------------------------------------
+
+bool TTomarelXML::ClearFolder(const QString& folder)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        return true;
+    const QFileInfoList files =
+        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& f : files) {
+        QFile file(f.absoluteFilePath());
+        if (!f.isSymLink())
+            file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+        file.remove();
+    }
+    dir.rmdir(dir.absolutePath());
+    return !QFileInfo::exists(folder);
+}
+
+bool TTomarelXML::ZipFolder(const QString& folder)
+{
+    QString name = folder;
+    if (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\')))
+        name.chop(1);
+    const QFileInfo info(name);
+    if (!info.isDir())
+        return false;
+    const QString archive = info.absoluteDir().filePath(info.fileName() + QStringLiteral(".zip"));
+    return transfer::ZipFolderFiles(archive, info.absoluteFilePath());
+}
+
+bool TTomarelXML::PackPriceList(const QString& xmlFile, const QStringList& pictures)
+{
+    const QFileInfo xml(xmlFile);
+    const QString folder = xml.absoluteDir().filePath(xml.completeBaseName());
+    if (!QDir().mkpath(folder))
+        return false;
+    const QDir dir(folder);
+    for (const QString& picture : pictures) {
+        const QString target = dir.filePath(QFileInfo(picture).fileName());
+        if (QFileInfo(picture).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
+            continue;
+        if (QFileInfo::exists(target))
+            QFile::remove(target);
+        if (!QFile::copy(picture, target))
+            return false;
+    }
+    const QString movedXml = dir.filePath(xml.fileName());
+    if (QFileInfo::exists(movedXml))
+        QFile::remove(movedXml);
+    if (!QFile::rename(xml.absoluteFilePath(), movedXml)) {
+        if (!QFile::copy(xml.absoluteFilePath(), movedXml))
+            return false;
+        QFile::remove(xml.absoluteFilePath());
+    }
+    if (!ZipFolder(folder))
+        return false;
+    ClearFolder(folder);
+    return true;
+}
+
+namespace {
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    char text[JMSG_LENGTH_MAX];
+};
+
+void jpegErrorExit(j_common_ptr cinfo)
+{
+    auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, e->text);
+    std::longjmp(e->jump, 1);
+}
+
+void jpegSilent(j_common_ptr, int) {}
+
+// Only the header is decoded: the size is all the message needs.
+bool jpegSize(const QByteArray& data, QSize& size, QString& error)
+{
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    err.text[0] = 0;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegErrorExit;
+    err.mgr.emit_message = jpegSilent;
+    if (setjmp(err.jump)) {
+        error = QString::fromLocal8Bit(err.text);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()), (unsigned long)data.size());
+    jpeg_read_header(&cinfo, TRUE);
+    size = QSize(int(cinfo.image_width), int(cinfo.image_height));
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+quint32 le32(const QByteArray& d, int at)
+{
+    return quint32(quint8(d[at])) | quint32(quint8(d[at + 1])) << 8 | quint32(quint8(d[at + 2])) << 16
+           | quint32(quint8(d[at + 3])) << 24;
+}
+
+quint32 be32(const QByteArray& d, int at)
+{
+    return quint32(quint8(d[at])) << 24 | quint32(quint8(d[at + 1])) << 16 | quint32(quint8(d[at + 2])) << 8
+           | quint32(quint8(d[at + 3]));
+}
+
+} // namespace
+
+QSize TTomarelXML::GetImageSize(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::TomarelError(pricemsg::CannotReadPicture + fileName + QStringLiteral("\r\n")
+                                     + file.errorString());
+    const QByteArray head = file.peek(64);
+    QString error;
+    QSize size;
+    if (head.size() >= 3 && quint8(head[0]) == 0xFF && quint8(head[1]) == 0xD8) {
+        const QByteArray data = file.readAll();
+        if (jpegSize(data, size, error) && size.width() > 0 && size.height() > 0)
+            return size;
+    } else if (head.size() >= 26 && head.startsWith("BM")) {
+        const quint32 dib = le32(head, 14);
+        if (dib == 12) {
+            size = QSize(quint8(head[18]) | quint8(head[19]) << 8, quint8(head[20]) | quint8(head[21]) << 8);
+        } else if (dib >= 40) {
+            const qint32 w = qint32(le32(head, 18));
+            const qint32 h = qint32(le32(head, 22));
+            size = QSize(w, h < 0 ? -h : h);
+        }
+        if (size.width() > 0 && size.height() > 0)
+            return size;
+        error = QStringLiteral("BMP");
+    } else if (head.size() >= 24 && head.startsWith("\x89PNG\r\n\x1a\n") && head.mid(12, 4) == "IHDR") {
+        size = QSize(int(be32(head, 16)), int(be32(head, 20)));
+        if (size.width() > 0 && size.height() > 0)
+            return size;
+    }
+    throw platform::TomarelError(pricemsg::CannotReadPicture + fileName
+                                 + (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error));
+}
+
+// ---- the check before sending -----------------------------------------------
+
+bool TTomarelXML::IsLegacyPriceList(const TXMLDocument& doc)
+{
+    const XmlNode root = doc.DocumentElement();
+    if (root && xmlStrcmp(root->name, BAD_CAST "RUSONIXMessage") == 0)
+        return false;
+    const QString note = ReadMessageNote(doc, doc.DocSelectNode(QStringLiteral("ONIXMessage/Header")));
+    if (note.contains(QLatin1String("Tomarel")) && note < QLatin1String("Tomarel 3.1"))
+        return true;
+    return note.contains(QLatin1String("Generated Dravelin")) && note < QLatin1String("Generated Dravelin 3.0");
+}
+
+bool TTomarelXML::UnzipTo(const QString& archive, const QString& folder)
+{
+    if (!QFileInfo(archive).isFile())
+        return false;
+    if (!QDir().mkpath(folder))
+        return false;
+    return transfer::UnzipArchive(archive, folder);
+}
+
+bool TTomarelXML::CheckPriceListFile(const QString& fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().toUpper();
+    if (ext == QLatin1String("XML"))
+        return CheckPriceListXml(fileName);
+    if (ext == QLatin1String("ZIP") || ext == QLatin1String("RAR"))
+        return CheckZippedPriceList(fileName);
+    return false;
+}
+
+bool TTomarelXML::CheckZippedPriceList(const QString& archive)
+{
+    const QFileInfo info(archive);
+    const QString base = info.completeBaseName();
+    // A fresh folder, never one that already holds the user's files: the
+    // folder is emptied and removed afterwards.
+    QTemporaryDir folder(info.absoluteDir().filePath(base + QStringLiteral("-XXXXXX")));
+    if (!folder.isValid() || !UnzipTo(archive, folder.path()))
+        return false;
+    return CheckPriceListXml(QDir(folder.path()).filePath(base + QStringLiteral(".xml")));
+}
+
+bool TTomarelXML::CheckPriceListXml(const QString& fileName)
+{
+    const Counterparty owner = Owner();
+    if (!owner.found || !Recipient().found)
+        return false;
+    QSet<QString> articles, barcodes, isbns;
+    TXMLDocument doc;
+    doc.LoadFromFile(fileName);
+    XmlNode header = doc.DocSelectNode(QStringLiteral("ONIXMessage/Header"));
+    if (!header)
+        header = doc.DocSelectNode(QStringLiteral("RUSONIXMessage/Header"));
+    if (ReadSenderId(doc, header) != owner.inn) {
+        m_dialogs.error(pricemsg::ForeignInn, platform::kCaptionError);
+        return false;
+    }
+    QString root = QStringLiteral("ONIXMessage/Product");
+    int count = doc.DocCountNodes(root);
+    if (count == 0) {
+        root = QStringLiteral("RUSONIXMessage/Product");
+        count = doc.DocCountNodes(root);
+    }
+    if (count == 0) {
+        m_dialogs.error(pricemsg::NoProducts, platform::kCaptionError);
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        processEvents();
+        const XmlNode product = doc.DocSelectNode(root + QStringLiteral("[%1]").arg(i));
+        CriticalText.clear();
+        if (!CheckProductRecord(ReadRecordReference(doc, product), ReadBarcode(doc, product), i + 1, articles,
+                                barcodes, isbns, ReadNotificationType(doc, product), ReadIsbn(doc, product)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace tomarel::onix

@@ -1,0 +1,200 @@
+#pragma once
+
+#include "onix/price_protocol.h"
+#include "onix/xml_document.h"
+#include "store/dataset.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QList>
+#include <QSet>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace tomarel::platform {
+class Dialogs;
+}
+namespace tomarel::store {
+class TDM;
+}
+
+namespace tomarel::onix {
+
+// Texts of the price-list exchange, spelled as the user sees them.
+namespace pricemsg {
+inline const QString Saved = QStringLiteral("Прайс-лист успешно сохранен");
+inline const QString ProductError = QStringLiteral("Ошибка в описании товара %1 (строка %2): ");
+inline const QString Critical = QStringLiteral("КРИТИЧЕСКАЯ ОШИБКА! ");
+inline const QString Continue = QStringLiteral("Продолжить?");
+inline const QString NoArticle = QStringLiteral("Не указан артикул товара (поз. %1)");
+inline const QString DuplicateArticle = QStringLiteral("Задублирован артикул %1");
+inline const QString UndefinedStatus = QStringLiteral("Статус товара %1 не определен");
+inline const QString DuplicateIsbn = QStringLiteral("Задублирован ISBN %1");
+inline const QString DuplicateBarcode = QStringLiteral("Задублирован штрих-код %1");
+inline const QString WrongCheckDigit = QStringLiteral("неправильную контрольную");
+inline const QString NoProducts = QStringLiteral("Нет позиций в прайс-листе");
+inline const QString ForeignInn = QStringLiteral("В выбранном прайс-листе указан чужой ИНН");
+inline const QString Loaded = QStringLiteral("Загружено позиций: %1");
+inline const QString Overwrite =
+    QStringLiteral("Запись в артикулом %1 уже существет в Вашей базе данных. Перезаписать?");
+inline const QString XmlFilter = QStringLiteral("*.xml|*.xml");
+inline const QString TempFile = QStringLiteral("temp.xml");
+inline const QString PicturesFolder = QStringLiteral("Pictures");
+inline const QString NoteOnix21 = QStringLiteral("Tomarel 3.5 ONIX 2.1-Varnel");
+inline const QString NoteOnix30 = QStringLiteral("Tomarel 3.5 RUSONIX");
+// Our own texts for failures the system leaves unnamed.
+inline const QString CannotWrite = QStringLiteral("Не удается записать файл прайс-листа: ");
+inline const QString CannotReadPicture = QStringLiteral("Не удается прочитать изображение: ");
+inline const QString CannotLoad = QStringLiteral("Не удается прочитать файл прайс-листа: ");
+inline const QString CommandMenuSave = QStringLiteral("Сохранить прайс в ONIX XML...");
+inline const QString CommandMenuSaveSelected =
+    QStringLiteral("Сохранить прайс в ONIX XML для выделенных позиций...");
+inline const QString CommandMenuPictures = QStringLiteral("Включать изображения в прайс-лист");
+inline const QString CommandMenuLoad = QStringLiteral("Загрузить прайс из ONIX XML...");
+} // namespace pricemsg
+
+// A CLIENTS row the exchange needs: the owner or the recipient.
+struct Counterparty {
+    bool found = false;
+    QString inn;
+    QString name;
+    double discount = 0;
+};
+
+// The exchange object of one price-list command: export, import and the
+// check of a file before it is sent.
+//
+// The export writes each finished Product to the file and frees it, so memory
+// stays flat however large the list is; the file is the same as a save of the
+// whole document. Pictures are packed with the XML file into a zip archive of
+// the same name.
+//
+// The import stores every product in its own transaction: a failure or a kill
+// in the middle leaves each product either fully stored or absent. Existing
+// products are found by article through the catalogue's index over the whole
+// catalogue (not only the rows the price list shows), so a filtered list
+// never makes an article twice.
+class TTomarelXML {
+public:
+    // Makes this object the receiver of OnOnixError.
+    TTomarelXML(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol,
+                PriceProgress* progress = nullptr);
+    ~TTomarelXML();
+    TTomarelXML(const TTomarelXML&) = delete;
+    TTomarelXML& operator=(const TTomarelXML&) = delete;
+
+    // ---- export ----
+    // nullopt: every row of the price list in its order; a list: those rows
+    // in list order; an empty list: the current row. True when a file was
+    // written (and packed when pictures were found). Asks for the file name
+    // through Dialogs::saveFileName after the protocol.
+    bool SavePriceList(const std::optional<QList<store::Bookmark>>& selected, bool includePictures);
+    // The file the last successful SavePriceList wrote (the .zip when packed).
+    const QString& savedFile() const { return m_savedFile; }
+
+    // ---- import ----
+    // Asks for the file, then LoadPriceListFile.
+    bool LoadPriceList(bool relativeLinks, OverwriteQuestion& question);
+    // The import of a chosen file; true when it ran to the end (the counter
+    // message has been shown). Throws platform::TomarelError for a file
+    // without products and for an error while a product is stored (products
+    // stored before it remain).
+    bool LoadPriceListFile(const QString& fileName, bool relativeLinks, OverwriteQuestion& question);
+    int loadedCount() const { return m_loaded; }
+    static bool IsLegacyPriceList(const TXMLDocument& doc);
+
+    // ---- the check before sending ----
+    bool CheckPriceListFile(const QString& fileName);
+    bool CheckZippedPriceList(const QString& archive);
+    bool CheckPriceListXml(const QString& fileName);
+    static bool UnzipTo(const QString& archive, const QString& folder);
+
+    // ---- record check ----
+    bool CheckProductRecord(const QString& article, const QString& barcode, int position, QSet<QString>& articles,
+                            QSet<QString>& barcodes, QSet<QString>& isbns, const QString& status,
+                            const QString& isbn);
+    // True when the check must end now.
+    bool ReportCheckError(const QString& message);
+    void OnWriterError();
+
+    // ---- files ----
+    static bool PackPriceList(const QString& xmlFile, const QStringList& pictures);
+    static bool ZipFolder(const QString& folder);
+    static bool ClearFolder(const QString& folder);
+    // Width and height in pixels of a JPEG, BMP or PNG file; throws
+    // platform::TomarelError when the file cannot be read as a picture.
+    static QSize GetImageSize(const QString& fileName);
+
+    // ---- values of the product being exported ----
+    QString ReadAttr(const QString& attrID);
+    QString ReadRightsAttr(const QString& attrID);
+
+    // The owner (setting "INN", else ../data.ini) and the current recipient.
+    Counterparty Owner() const;
+    Counterparty Recipient() const;
+
+    QString ErrorText;
+    bool HasError = false;
+    QString CriticalText;
+
+    // ---- internal pieces shared by the tomarel_xml*.cpp files ----
+    struct AttrDef {
+        QString name, dataType;
+        int size = 0;
+        bool enabled = false;
+    };
+    // Attributes, dictionaries and description types, read once per command.
+    struct Refs {
+        explicit Refs(const QSqlDatabase& db);
+        QHash<QString, AttrDef> attrs;
+        QHash<QString, QHash<QString, QString>> valueToCode; // first entry in table order
+        QHash<QString, QHash<QString, QString>> codeToValue;
+        QList<QPair<int, QString>> types; // enabled types with their product form
+        QHash<int, QString> typeForm;
+        QSqlQuery attrValues; // one product's values
+        QSqlQuery media;      // one product's pictures
+        // An enabled attribute outside group A, or null.
+        const AttrDef* generalAttr(const QString& id) const;
+        QString ValueToCode(const QString& id, const QString& value) const;
+        QString CodeToValue(const QString& id, const QString& code) const;
+        int TypeOfProductForm(const QString& code) const;
+        QString CoverText(const QString& code) const;
+    };
+    // The attribute values of the product being exported.
+    struct ProductData {
+        QHash<QString, QStringList> general; // enabled, non-empty, sequence order
+        QHash<QString, QStringList> rights;  // "A001".."A007"
+        QHash<QString, QStringList> all;     // every stored value
+        struct Media {
+            QString type, linkType, link;
+        };
+        QList<Media> media;
+    };
+    struct ExportRun;
+
+private:
+    bool WriteProduct(ExportRun& run);
+    bool saveRun(ExportRun& run, const std::optional<QList<store::Bookmark>>& selected, bool includePictures);
+    void loadProductValues(qlonglong productNo);
+    QString mapValue(const QString& attrID, const QString& value, bool check);
+    Refs& refs();
+    void progressMax(int maximum);
+    void progressPos(int position);
+    void processEvents();
+
+    store::TDM& m_dm;
+    platform::Dialogs& m_dialogs;
+    PriceProtocol& m_protocol;
+    PriceProgress* m_progress;
+    std::unique_ptr<Refs> m_refs;
+    std::unique_ptr<ProductData> m_product;
+    QString m_savedFile;
+    int m_loaded = 0;
+};
+
+} // namespace tomarel::onix

@@ -1,0 +1,347 @@
+// The price-list export: one Product per row of the price list, written to
+// the file as soon as it is finished.
+#include "onix/tomarel_xml.h"
+
+#include "onix/onix_functions.h"
+#include "onix/onix_writers.h"
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "store/tdm.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QTemporaryFile>
+#include <QVariant>
+
+namespace tomarel::onix {
+
+namespace {
+
+bool isDictType(const QString& type)
+{
+    return type == QLatin1String("vtDict") || type == QLatin1String("vtDictOnly");
+}
+
+// The value check of an attribute's data type; the message stays in OnixLastError.
+bool checkValue(const TTomarelXML::AttrDef& a, const QString& value)
+{
+    const QString& t = a.dataType;
+    if (t == QLatin1String("vtDate"))
+        return CheckDateValue(value, a.name, a.size);
+    if (t == QLatin1String("vtString"))
+        return CheckStringValue(value, a.name, a.size);
+    if (t == QLatin1String("vtInteger"))
+        return CheckIntegerValue(value, a.name, a.size);
+    if (t == QLatin1String("vtReal"))
+        return CheckRealValue(value, a.name, a.size);
+    if (t == QLatin1String("vtDigits"))
+        return CheckDigitsValue(value, a.name, a.size);
+    return true;
+}
+
+// A stored picture link as a path of this machine: links without a folder
+// part of their own, or with a relative one ("Pictures\x.jpg"), lie in the
+// workstation folder.
+QString picturePath(const QString& folder, const QString& link)
+{
+    QString path = link;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QDir::isAbsolutePath(path) || link.contains(QLatin1Char(':')) || link.startsWith(QLatin1String("\\\\")))
+        return path;
+    return QDir(folder).filePath(path);
+}
+
+} // namespace
+
+struct TTomarelXML::ExportRun {
+    TXMLDocument doc;
+    XmlNode root = nullptr;
+    std::unique_ptr<TXMLStreamWriter> writer;
+    int row = 1;
+    QSet<QString> articles, barcodes, isbns;
+    QStringList pictures;
+    bool includePictures = false;
+};
+
+namespace {
+
+// The current row of the price list and its loaded values, as the writers read them.
+class CatalogueSource : public ProductSource {
+public:
+    CatalogueSource(TTomarelXML& x, store::Dataset& row, const TTomarelXML::ProductData& data,
+                    const TTomarelXML::Refs& refs, double discount, QList<Picture> pictures)
+        : m_x(x), m_row(row), m_data(data), m_refs(refs), m_discount(discount), m_pictures(std::move(pictures))
+    {
+    }
+    QString column(const QString& name) const override { return m_row.value(name).toString(); }
+    QString attr(const QString& id) const override { return m_x.ReadAttr(id); }
+    QString rightsAttr(const QString& id) const override { return m_x.ReadRightsAttr(id); }
+    QStringList attrList(const QString& id) const override
+    {
+        QStringList out;
+        for (const QString& v : m_data.all.value(id)) {
+            const QString code = m_refs.ValueToCode(id, v);
+            out.append(code.isEmpty() ? v : code);
+        }
+        return out;
+    }
+    double cost() const override { return m_row.value(QStringLiteral("COST")).toDouble(); }
+    int tax() const override { return m_row.value(QStringLiteral("TAX")).toInt(); }
+    double price() const override { return m_row.value(QStringLiteral("PRICE")).toDouble(); }
+    double qty() const override { return m_row.value(QStringLiteral("QTY")).toDouble(); }
+    double packQuantity() const override { return m_row.value(QStringLiteral("PACK_QUANTITY")).toDouble(); }
+    double effectiveDiscount() const override { return m_discount; }
+    int descriptionTypeNo() const override { return m_row.value(QStringLiteral("DESCRIPTION_TYPE_NO")).toInt(); }
+    QString defaultProductForm() const override { return m_refs.typeForm.value(descriptionTypeNo()); }
+    QList<Picture> pictures() const override { return m_pictures; }
+
+private:
+    TTomarelXML& m_x;
+    store::Dataset& m_row;
+    const TTomarelXML::ProductData& m_data;
+    const TTomarelXML::Refs& m_refs;
+    double m_discount;
+    QList<Picture> m_pictures;
+};
+
+} // namespace
+
+void TTomarelXML::loadProductValues(qlonglong productNo)
+{
+    ProductData& d = *m_product;
+    d.general.clear();
+    d.rights.clear();
+    d.all.clear();
+    d.media.clear();
+    Refs& r = refs();
+    r.attrValues.addBindValue(productNo);
+    if (!r.attrValues.exec())
+        throw platform::TomarelError(r.attrValues.lastError().text());
+    while (r.attrValues.next()) {
+        const QString id = r.attrValues.value(0).toString();
+        const QString value = r.attrValues.value(1).toString();
+        d.all[id].append(value);
+        if (value.isEmpty())
+            continue;
+        const auto a = r.attrs.constFind(id);
+        if (a == r.attrs.constEnd() || !a->enabled)
+            continue;
+        (store::TDM::IsGroupA(id) ? d.rights : d.general)[id].append(value);
+    }
+    r.attrValues.finish();
+    r.media.addBindValue(productNo);
+    if (!r.media.exec())
+        throw platform::TomarelError(r.media.lastError().text());
+    while (r.media.next())
+        d.media.append({r.media.value(0).toString(), r.media.value(1).toString(), r.media.value(2).toString()});
+    r.media.finish();
+}
+
+QString TTomarelXML::mapValue(const QString& attrID, const QString& value, bool check)
+{
+    const Refs& r = refs();
+    const AttrDef* a = r.generalAttr(attrID);
+    if (a && isDictType(a->dataType)) {
+        const QString code = r.valueToCode.value(attrID).value(value);
+        if (!code.isEmpty())
+            return code;
+    }
+    if (check && a && !checkValue(*a, value) && OnOnixError)
+        OnOnixError();
+    return value;
+}
+
+QString TTomarelXML::ReadAttr(const QString& attrID)
+{
+    const auto it = m_product->general.constFind(attrID);
+    if (it == m_product->general.constEnd() || it->isEmpty())
+        return {};
+    return mapValue(attrID, it->first(), true);
+}
+
+QString TTomarelXML::ReadRightsAttr(const QString& attrID)
+{
+    const auto it = m_product->rights.constFind(attrID);
+    return it == m_product->rights.constEnd() || it->isEmpty() ? QString() : it->first();
+}
+
+bool TTomarelXML::WriteProduct(ExportRun& run)
+{
+    store::Dataset& pub = m_dm.tbPublication();
+    const double discount = pub.value(QStringLiteral("DiscountPercent")).toDouble();
+    const qlonglong productNo = pub.value(QStringLiteral("PRODUCT_NO")).toLongLong();
+    loadProductValues(productNo);
+    progressPos(run.row);
+    processEvents();
+
+    HasError = false;
+    CriticalText.clear();
+    ErrorText = pricemsg::ProductError.arg(productNo).arg(run.row) + QStringLiteral("\r\n");
+
+    if (!CheckProductRecord(pub.value(QStringLiteral("RecordReference")).toString(),
+                            pub.value(QStringLiteral("BARCODE")).toString(), run.row, run.articles, run.barcodes,
+                            run.isbns, pub.value(QStringLiteral("STATUS_NO")).toString(),
+                            pub.value(QStringLiteral("F010a")).toString())) {
+        m_protocol.AppendLog(QStringLiteral("\r\n") + ErrorText + pricemsg::Critical + CriticalText
+                                 + QStringLiteral("\r\n"),
+                             true);
+        return m_dm.NonStopPriceError;
+    }
+
+    QList<Picture> pictures;
+    if (run.includePictures) {
+        for (const ProductData::Media& m : m_product->media) {
+            if (m.linkType != QLatin1String("06"))
+                continue;
+            const QString path = picturePath(m_dm.workstationFolder(), m.link);
+            if (!QFileInfo(path).isFile())
+                continue;
+            Picture p{path, m.type, 0, 0};
+            if (OnixVersion == 1) {
+                const QSize size = GetImageSize(path);
+                p.width = size.width();
+                p.height = size.height();
+            }
+            pictures.append(p);
+            run.pictures.append(path);
+        }
+    }
+    CatalogueSource source(*this, pub, *m_product, refs(), discount, std::move(pictures));
+    const XmlNode product = onix::WriteProduct(run.doc, run.root, source);
+    if (!run.writer->WriteNode(product))
+        throw platform::TomarelError(pricemsg::CannotWrite + m_dm.workstationFolder());
+    return true;
+}
+
+bool TTomarelXML::SavePriceList(const std::optional<QList<store::Bookmark>>& selected, bool includePictures)
+{
+    m_savedFile.clear();
+    if (!m_dm.isOpen())
+        return false;
+    const Counterparty owner = Owner();
+    const Counterparty recipient = Recipient();
+    store::Dataset& pub = m_dm.tbPublication();
+    if (!owner.found || !recipient.found || !pub.isOpen() || pub.isEmpty())
+        return false;
+    m_protocol.ClearLog();
+    const store::Bookmark back = pub.bookmark();
+    // The walk must not reload the attribute grids for every row.
+    pub.disableControls();
+    bool ok = false;
+    try {
+        ExportRun run;
+        run.includePictures = includePictures;
+        ok = saveRun(run, selected, includePictures);
+    } catch (const platform::TomarelError& e) {
+        m_dialogs.error(e.text(), platform::kCaptionError);
+        ok = false;
+    }
+    pub.gotoBookmark(back);
+    pub.enableControls();
+    progressPos(0);
+    return ok;
+}
+
+bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookmark>>& selected, bool)
+{
+    const Counterparty owner = Owner();
+    const Counterparty recipient = Recipient();
+    const QDir folder(m_dm.workstationFolder());
+    const QString temp = folder.filePath(pricemsg::TempFile);
+    {
+        TXMLDocument skeleton;
+        skeleton.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
+        skeleton.SaveToFile(temp);
+    }
+    if (!run.doc.LoadFromFile(temp))
+        run.doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
+    run.root = run.doc.DocumentElement();
+    const int dialect = OnixVersion;
+    const XmlNode header = run.doc.AddElement(run.root, QStringLiteral("Header"), QString());
+    WriteSenderIdentifier(run.doc, header, owner.inn, dialect);
+    WriteSenderName(run.doc, header, owner.name, dialect);
+    WriteAddresseeIdentifier(run.doc, header, recipient.inn, dialect);
+    WriteAddresseeName(run.doc, header, recipient.name, dialect);
+    WriteSentDate(run.doc, header, QDateTime(QDate::currentDate(), QTime(0, 0)), dialect);
+    WriteMessageNote(run.doc, header, dialect == 0 ? pricemsg::NoteOnix21 : pricemsg::NoteOnix30, dialect);
+
+    // The products go to a file of their own until the user names the target.
+    QTemporaryFile body(folder.filePath(QStringLiteral("temp-XXXXXX.xml")));
+    if (!body.open())
+        throw platform::TomarelError(pricemsg::CannotWrite + body.fileName());
+    const QString bodyName = body.fileName();
+    body.close();
+    run.writer = std::make_unique<TXMLStreamWriter>(run.doc);
+    if (!run.writer->Open(bodyName))
+        throw platform::TomarelError(pricemsg::CannotWrite + bodyName);
+
+    auto stop = [&] {
+        run.writer->Cancel();
+        return false;
+    };
+    // After a product: its problems go to the protocol and the user decides.
+    auto afterProduct = [&]() {
+        if (HasError) {
+            m_protocol.AppendLog(QStringLiteral("\r\n") + ErrorText, false);
+            ErrorText += pricemsg::Continue;
+            if (m_dialogs.ask(ErrorText, platform::kCaptionError, platform::AskButtons::YesNoCancel)
+                != platform::Answer::Yes)
+                return false;
+        }
+        ++run.row;
+        return true;
+    };
+
+    store::Dataset& pub = m_dm.tbPublication();
+    progressPos(0);
+    run.row = 1;
+    if (!selected) {
+        progressMax(pub.recordCount());
+        for (pub.first(); !pub.eof(); pub.next()) {
+            if (!WriteProduct(run) || !afterProduct())
+                return stop();
+        }
+    } else if (!selected->isEmpty()) {
+        progressMax(int(selected->size()));
+        for (const store::Bookmark& b : *selected) {
+            if (!pub.gotoBookmark(b))
+                continue;
+            if (!WriteProduct(run) || !afterProduct())
+                return stop();
+        }
+    } else if (!WriteProduct(run) || !afterProduct()) {
+        return stop();
+    }
+    if (!run.writer->Close())
+        throw platform::TomarelError(pricemsg::CannotWrite + bodyName);
+
+    if (!m_protocol.IsLogEmpty())
+        m_protocol.ShowLog();
+    if (m_protocol.HasCritical())
+        return false;
+
+    QString target = m_dialogs.saveFileName(pricemsg::CommandMenuSave, m_dm.workstationFolder(), pricemsg::XmlFilter,
+                                            QString());
+    if (target.isEmpty())
+        return false;
+    if (QFileInfo(target).suffix().isEmpty())
+        target += QStringLiteral(".xml");
+    if (QFileInfo::exists(target))
+        QFile::remove(target);
+    if (!QFile::rename(bodyName, target) && !QFile::copy(bodyName, target))
+        throw platform::TomarelError(pricemsg::CannotWrite + target);
+    if (run.pictures.isEmpty()) {
+        m_savedFile = target;
+        return true;
+    }
+    const QFileInfo t(target);
+    const bool packed = PackPriceList(target, run.pictures);
+    if (packed)
+        m_savedFile = t.absoluteDir().filePath(t.completeBaseName() + QStringLiteral(".zip"));
+    return packed;
+}
+
+} // namespace tomarel::onix
