@@ -1,0 +1,253 @@
+#include "test_tdm_fixture.h"
+
+#include <QFile>
+
+using namespace tomarel;
+using namespace tomarel::store;
+using namespace tomarel::test;
+
+namespace {
+
+class PriceListTest : public TdmTest {};
+
+QDateTime at(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); }
+
+} // namespace
+
+TEST_F(PriceListTest, StatusAndPeriodFiltersSelectTheRightRows)
+{
+    const qlonglong planned = addProduct(1, u("План"), 1, QStringLiteral("2026-03-01 10:00:00"));
+    const qlonglong inStock = addProduct(3, u("Склад"), 1, QStringLiteral("2026-03-01 10:00:00"));
+    // Stored in another spelling of the same kind of moment.
+    const qlonglong inStockLater = addProduct(3, u("Позже"), 1, QStringLiteral("2026-03-02T09:30:00"));
+    const qlonglong deleted = addProduct(5, u("Удалён"), 1, QStringLiteral("2026-03-02 09:30:00"));
+
+    struct Case {
+        const char* name;
+        bool all, period;
+        int status;
+        const char *from, *to;
+        QList<qlonglong> expected;
+    } cases[] = {
+        {"all statuses, no period", true, false, 0, "", "", {planned, inStock, inStockLater, deleted}},
+        {"\"В наличии\" only", false, false, 3, "", "", {inStock, inStockLater}},
+        {"one moment, both bounds equal", true, true, 0, "2026-03-02T09:30:00", "2026-03-02T09:30:00",
+         {inStockLater, deleted}},
+        {"bounds inclusive", true, true, 0, "2026-03-01T10:00:00", "2026-03-02T09:30:00",
+         {planned, inStock, inStockLater, deleted}},
+        {"status within period", false, true, 3, "2026-03-02T00:00:00", "2026-03-03T00:00:00", {inStockLater}},
+        {"period before everything", true, true, 0, "2025-01-01T00:00:00", "2025-12-31T23:59:59", {}},
+    };
+    for (const Case& c : cases) {
+        dm->OpenPriceList(c.all, c.period, c.status, QStringLiteral("PRODUCT_NO"), at(c.from), at(c.to));
+        QList<qlonglong> got;
+        for (const QString& s : fieldOf(dm->tbPublication(), QStringLiteral("PRODUCT_NO")))
+            got << s.toLongLong();
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+TEST_F(PriceListTest, SortFieldMustBeAColumnAndIsNeverSpliced)
+{
+    addProduct(3, u("Вторая"));
+    addProduct(3, u("Первая"));
+    dm->OpenPriceList(true, false, 0, QStringLiteral("f200A"), {}, {});
+    EXPECT_EQ(fieldOf(dm->tbPublication(), QStringLiteral("F200a")), (QStringList{u("Вторая"), u("Первая")}));
+
+    for (const QString& bad : {QStringLiteral("F200a; DROP TABLE PPUBLICATION"), QStringLiteral("StatusName"),
+                               QStringLiteral("1) OR (1=1")}) {
+        const auto error = errorOf([&] { dm->OpenPriceList(true, false, 0, bad, {}, {}); });
+        ASSERT_TRUE(error.has_value()) << bad.toStdString();
+        EXPECT_TRUE(error->contains(bad)) << error->toStdString();
+        // The list stays as it was.
+        EXPECT_TRUE(dm->tbPublication().isOpen());
+        EXPECT_EQ(dm->tbPublication().recordCount(), 2);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PPUBLICATION")).toInt(), 2);
+}
+
+TEST_F(PriceListTest, ApplyFilterReturnsToTheProductAndRefreshSeesNewRows)
+{
+    addProduct(3, u("А"));
+    const qlonglong second = addProduct(3, u("Б"));
+    const qlonglong planned = addProduct(1, u("В"));
+    dm->ApplyPriceListFilter({});
+    ASSERT_TRUE(dm->tbPublication().locate(QStringLiteral("PRODUCT_NO"), second));
+
+    TDM::PriceListFilter f;
+    f.allStatuses = false;
+    f.statusNo = 3;
+    f.orderField = QStringLiteral("F200a");
+    dm->ApplyPriceListFilter(f);
+    EXPECT_EQ(dm->tbPublication().value(QStringLiteral("PRODUCT_NO")).toLongLong(), second);
+
+    // The current product is not listed any more: the first row.
+    ASSERT_TRUE(dm->tbPublication().locate(QStringLiteral("PRODUCT_NO"), second));
+    f.statusNo = 1;
+    dm->ApplyPriceListFilter(f);
+    EXPECT_EQ(dm->tbPublication().value(QStringLiteral("PRODUCT_NO")).toLongLong(), planned);
+
+    dm->ApplyPriceListFilter({});
+    ASSERT_TRUE(dm->tbPublication().locate(QStringLiteral("PRODUCT_NO"), second));
+    addProduct(3, u("Г"));
+    dm->RefreshPriceList();
+    EXPECT_EQ(dm->tbPublication().recordCount(), 4);
+    EXPECT_EQ(dm->tbPublication().value(QStringLiteral("PRODUCT_NO")).toLongLong(), second);
+}
+
+TEST_F(PriceListTest, DeleteIsTwoStageAndKeepsPictures)
+{
+    const qlonglong p = addProduct(3);
+    addValue(p, QStringLiteral("F200a"), 0, u("Книга"));
+    addValue(p, QStringLiteral("A001"), 0, u("©"));
+    dm->AddMediaFile(p, QStringLiteral("04"), QStringLiteral("Pictures/1.jpg"));
+    dm->OpenPriceList(false, false, 3, QString(), {}, {});
+    ASSERT_EQ(dm->tbPublication().recordCount(), 1);
+
+    dm->DeleteProduct();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT STATUS_NO FROM PPUBLICATION WHERE PRODUCT_NO = ?"), {p}).toInt(), 5);
+    EXPECT_EQ(storedValues(p).size(), 2);
+    // Still listed under the old filter until the list is reopened.
+    ASSERT_EQ(dm->tbPublication().recordCount(), 1);
+    EXPECT_EQ(dm->tbPublication().value(QStringLiteral("StatusName")).toString(), u("Удалено"));
+
+    dm->DeleteProduct();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PPUBLICATION")).toInt(), 0);
+    EXPECT_TRUE(storedValues(p).isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM MEDIA_FILES WHERE PRODUCT_NO = ?"), {p}).toInt(), 1);
+    EXPECT_TRUE(dm->tbPublication().isEmpty());
+}
+
+TEST_F(PriceListTest, DeleteListedProductsWalksTheListOnce)
+{
+    const qlonglong printing = addProduct(2);
+    const qlonglong gone1 = addProduct(5);
+    const qlonglong gone2 = addProduct(5);
+    addValue(gone1, QStringLiteral("F200a"), 0, u("x"));
+    addValue(gone2, QStringLiteral("F200a"), 0, u("y"));
+    dm->OpenPriceList(true, false, 0, QStringLiteral("PRODUCT_NO"), {}, {});
+    int changes = 0;
+    dm->OnPublicationChange = [&changes] { ++changes; };
+
+    dm->DeleteListedProducts();
+
+    // Walked twice, the first product would have gone as well.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PPUBLICATION")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT STATUS_NO FROM PPUBLICATION WHERE PRODUCT_NO = ?"), {printing}).toInt(), 5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ATTR_VALUES")).toInt(), 0);
+    EXPECT_EQ(dm->tbPublication().recordCount(), 1);
+    EXPECT_GT(changes, 0);
+}
+
+TEST_F(PriceListTest, DuplicateLookUpsCompareTextAndSkipTheProductItself)
+{
+    const qlonglong a = addProduct();
+    const qlonglong b = addProduct();
+    exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = 'ART-1', BARCODE = '4600000000001', "
+                        "F010a = '978-5-0000-0000-1' WHERE PRODUCT_NO = ?"),
+         {a});
+    exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = 'x\"; DELETE FROM PPUBLICATION; --' WHERE PRODUCT_NO = ?"),
+         {b});
+
+    EXPECT_TRUE(dm->ArticleExists(QStringLiteral("ART-1")));
+    EXPECT_FALSE(dm->ArticleExists(QStringLiteral("art-1")));
+    EXPECT_FALSE(dm->ArticleUsedElsewhere(QStringLiteral("ART-1"), a));
+    EXPECT_TRUE(dm->ArticleUsedElsewhere(QStringLiteral("ART-1"), b));
+    EXPECT_TRUE(dm->BarcodeUsedElsewhere(QStringLiteral("4600000000001"), b));
+    EXPECT_FALSE(dm->BarcodeUsedElsewhere(QStringLiteral("4600000000001"), a));
+    EXPECT_TRUE(dm->IsbnUsedElsewhere(QStringLiteral("978-5-0000-0000-1"), b));
+    EXPECT_FALSE(dm->IsbnUsedElsewhere(QStringLiteral("9785000000001"), b));
+    EXPECT_TRUE(dm->ArticleExists(QStringLiteral("x\"; DELETE FROM PPUBLICATION; --")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PPUBLICATION")).toInt(), 2);
+}
+
+TEST_F(PriceListTest, UpdateProductTradeWritesNumbersAndStampsTheChange)
+{
+    const qlonglong p = addProduct();
+    TDM::ProductTrade t;
+    t.qty = 12;
+    t.packQuantity = QStringLiteral("10");
+    t.price = 199.9;
+    t.cost = QVariant();
+    t.discountDif = 2.5;
+    t.tax = 10;
+    t.barcode = QStringLiteral("4600000000001");
+    t.countryOfOrigin = u("Россия");
+    t.customsDeclaration = QStringLiteral("10000000/010101/0000001");
+    t.f210c = u("Издательство \"Кавычки\"");
+    t.countryCode = QStringLiteral("643");
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    dm->UpdateProductTrade(p, t);
+
+    QSqlQuery q = exec(QStringLiteral("SELECT QTY, PACK_QUANTITY, PRICE, COST, DISCOUNT_DIF, TAX, F210c, DATE_UPDATE, "
+                                      "typeof(PACK_QUANTITY) FROM PPUBLICATION WHERE PRODUCT_NO = ?"),
+                       {p});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 12);
+    EXPECT_EQ(q.value(8).toString(), QStringLiteral("integer"));
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 199.9);
+    EXPECT_TRUE(q.value(3).isNull());
+    EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 2.5);
+    EXPECT_EQ(q.value(6).toString(), u("Издательство \"Кавычки\""));
+    EXPECT_GE(QDateTime::fromString(q.value(7).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")), before);
+
+    t.qty = QStringLiteral("двенадцать");
+    const auto error = errorOf([&] { dm->UpdateProductTrade(p, t); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(QStringLiteral("QTY")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT QTY FROM PPUBLICATION WHERE PRODUCT_NO = ?"), {p}).toInt(), 12);
+}
+
+TEST_F(PriceListTest, CursorHookLoadsValuesUnlessAMirrorIsInProgress)
+{
+    const qlonglong a = addProduct(3, u("А"));
+    const qlonglong b = addProduct(3, u("Б"));
+    addValue(a, QStringLiteral("F200a"), 0, u("А"));
+    addValue(b, QStringLiteral("F200a"), 0, u("Б"));
+    addValue(b, QStringLiteral("A001"), 0, u("©"));
+    QList<qlonglong> seen;
+    dm->OnPublicationChange = [&] { seen << dm->tbAttrValues().param(QStringLiteral("productNo")).toLongLong(); };
+    dm->OpenPriceList(true, false, 0, QStringLiteral("PRODUCT_NO"), {}, {});
+    EXPECT_EQ(fieldOf(dm->tbAttrValues(), QStringLiteral("CURR_VALUE")), QStringList{u("А")});
+
+    dm->tbPublication().next();
+    EXPECT_EQ(fieldOf(dm->tbAttrValues(), QStringLiteral("CURR_VALUE")), QStringList{u("Б")});
+    EXPECT_EQ(fieldOf(dm->tbAttrValues2(), QStringLiteral("CURR_VALUE")), QStringList{u("©")});
+    EXPECT_EQ(seen, (QList<qlonglong>{a, b}));
+
+    dm->MirrorInProgress = true;
+    dm->tbPublication().first();
+    dm->MirrorInProgress = false;
+    EXPECT_EQ(seen.size(), 2);
+    EXPECT_EQ(fieldOf(dm->tbAttrValues(), QStringLiteral("CURR_VALUE")), QStringList{u("Б")});
+}
+
+TEST_F(PriceListTest, OwnerFromSettingOrDataIniAndRecipientError)
+{
+    EXPECT_FALSE(dm->FindOwner());
+    EXPECT_FALSE(dm->tbOwner().isOpen());
+
+    exec(QStringLiteral("INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES ('5000000001', 'Издатель')"));
+    QFile ini(dir.file(QStringLiteral("data.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[owner]\r\ninn=5000000001\r\n");
+    ini.close();
+    ASSERT_TRUE(dm->FindOwner());
+    EXPECT_EQ(dm->tbOwner().value(QStringLiteral("CLIENT_NAME")).toString(), u("Издатель"));
+    EXPECT_TRUE(settings->ReadParamStr(platform::param::INN, QString()).isEmpty());
+
+    // The setting wins over the file.
+    settings->WriteParamStr(platform::param::INN, QStringLiteral("7701001005"));
+    ASSERT_TRUE(dm->FindOwner());
+    EXPECT_EQ(dm->tbOwner().value(QStringLiteral("INN")).toString(), kDistributorInn);
+
+    settings->WriteParamStr(platform::param::INN, QStringLiteral("' OR 1=1 --"));
+    EXPECT_FALSE(dm->FindOwner());
+
+    // The distributor by default; an unknown recipient is an error.
+    EXPECT_EQ(dm->tbVarnel().value(QStringLiteral("INN")).toString(), kDistributorInn);
+    settings->WriteParamStr(platform::param::BuyerINN, QStringLiteral("123"));
+    EXPECT_EQ(errorOf([&] { dm->OpenRecipient(); }), u("Не удалось прочитать параметры клиента-покупателя"));
+    EXPECT_FALSE(dm->tbVarnel().isOpen());
+    EXPECT_DOUBLE_EQ(dm->recipientDiscount(), 0.0);
+}
