@@ -908,10 +908,13 @@ void Dataset::writeRow()
         QStringList sets, where;
         for (const QString& c : std::as_const(cols))
             sets << c + QLatin1String(" = ?");
-        for (int k : m_keyIndexes) {
-            const Field& f = m_fields[size_t(k)];
+        // The row is found by the key it was listed under.
+        const QVariant key = m_rows[size_t(m_pos)];
+        const QVariantList parts = m_keyIndexes.size() == 1 ? QVariantList{key} : key.toList();
+        for (size_t j = 0; j < m_keyIndexes.size(); ++j) {
+            const Field& f = m_fields[size_t(m_keyIndexes[j])];
             where << quoteId(f.tableColumn.isEmpty() ? f.name : f.tableColumn) + QLatin1String(" = ?");
-            vals << m_original->values[size_t(k)];
+            vals << parts.value(int(j));
         }
         const QString sql = QLatin1String("UPDATE ") + quoteId(m_table) + QLatin1String(" SET ") +
                             sets.join(QLatin1String(", ")) + QLatin1String(" WHERE ") +
@@ -1031,13 +1034,13 @@ void Dataset::deleteRecord()
     if (m_beforeDelete)
         m_beforeDelete(*this);
     const QVariant key = m_rows[size_t(m_pos)];
-    const auto row = storedRow(m_pos);
+    const QVariantList parts = m_keyIndexes.size() == 1 ? QVariantList{key} : key.toList();
     QStringList where;
     QVariantList vals;
-    for (int k : m_keyIndexes) {
-        const Field& f = m_fields[size_t(k)];
+    for (size_t j = 0; j < m_keyIndexes.size(); ++j) {
+        const Field& f = m_fields[size_t(m_keyIndexes[j])];
         where << quoteId(f.tableColumn.isEmpty() ? f.name : f.tableColumn) + QLatin1String(" = ?");
-        vals << row->values[size_t(k)];
+        vals << parts.value(int(j));
     }
     QSqlQuery q(m_db);
     const QString sql = QLatin1String("DELETE FROM ") + quoteId(m_table) + QLatin1String(" WHERE ") +
