@@ -2,6 +2,7 @@
 
 #include <QAtomicInteger>
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -276,6 +277,34 @@ QStringList DeliveredTableNames()
     for (const auto& t : deliveredTables())
         names << t.first;
     return names;
+}
+
+QStringList DeliveredTableColumns(const QString& table)
+{
+    static const QHash<QString, QStringList> columns = [] {
+        QHash<QString, QStringList> out;
+        const QString name = newConnectionName();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(QStringLiteral(":memory:"));
+            if (db.open()) {
+                for (const auto& t : deliveredTables()) {
+                    QSqlQuery q(db);
+                    if (!q.exec(t.second))
+                        continue;
+                    q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+                    q.addBindValue(t.first);
+                    if (q.exec())
+                        while (q.next())
+                            out[t.first.toUpper()] << q.value(0).toString();
+                }
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return out;
+    }();
+    return columns.value(table.toUpper());
 }
 
 QString DeliveredTableSql(const QString& table)

@@ -30,6 +30,9 @@ QStringList DeliveredTableNames();
 // order, SQLite types; see resources/catalogue/schema.sql); empty when the
 // table is not one of ours.
 QString DeliveredTableSql(const QString& table);
+// The columns of one delivered table in delivered order; empty when the
+// table is not one of ours.
+QStringList DeliveredTableColumns(const QString& table);
 
 // Statements of an SQL script (comments dropped; trigger bodies kept whole).
 QStringList SplitSqlScript(const QString& script);

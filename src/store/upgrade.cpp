@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 
@@ -122,6 +123,18 @@ public:
         return q.exec() && q.next() && q.value(0).toInt() > 0;
     }
 
+    QStringList columnsOf(const QString& table)
+    {
+        QSqlQuery q(m_db);
+        QStringList cols;
+        q.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+        q.addBindValue(table);
+        if (q.exec())
+            while (q.next())
+                cols << q.value(0).toString();
+        return cols;
+    }
+
     QString columnType(const QString& table, const QString& column)
     {
         QSqlQuery q(m_db);
@@ -135,7 +148,9 @@ public:
     // anew under a temporary name with the same columns in the same order,
     // the rows are copied, and it takes the old one's place together with its
     // indexes, triggers and auto-number counter. All or nothing.
-    bool rebuildTable(const QString& table, const QHash<QString, QString>& newTypes, const QStringList& newKey)
+    // columnOrder, when given, names every column in its new place.
+    bool rebuildTable(const QString& table, const QHash<QString, QString>& newTypes, const QStringList& newKey,
+                      const QStringList& columnOrder = {})
     {
         struct Col {
             QString name, type, defaultValue;
@@ -156,6 +171,16 @@ public:
                              q.value(2).toInt() != 0, q.value(4).toInt()});
             if (cols.isEmpty())
                 return false;
+            if (!columnOrder.isEmpty()) {
+                QList<Col> ordered;
+                for (const QString& name : columnOrder)
+                    for (const Col& c : std::as_const(cols))
+                        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+                            ordered << c;
+                if (ordered.size() != cols.size())
+                    return false;
+                cols = ordered;
+            }
             q.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"));
             q.addBindValue(table);
             if (q.exec() && q.next())
@@ -194,6 +219,29 @@ public:
             for (const QString& k : newKey)
                 keyCols << quoted(k);
             defs << QStringLiteral("CONSTRAINT PrimaryKey PRIMARY KEY (%1)").arg(keyCols.join(QStringLiteral(", ")));
+        }
+
+        // Unique constraints of the table itself (not its own indexes, which
+        // are made again from their statements below).
+        {
+            QSqlQuery q(m_db);
+            q.prepare(QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE origin = 'u'"));
+            q.addBindValue(table);
+            QStringList uniques;
+            if (q.exec())
+                while (q.next())
+                    uniques << q.value(0).toString();
+            for (const QString& index : std::as_const(uniques)) {
+                QSqlQuery c(m_db);
+                c.prepare(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"));
+                c.addBindValue(index);
+                QStringList unique;
+                if (c.exec())
+                    while (c.next())
+                        unique << quoted(c.value(0).toString());
+                if (!unique.isEmpty())
+                    defs << QStringLiteral("UNIQUE (%1)").arg(unique.join(QStringLiteral(", ")));
+            }
         }
 
         const QString temp = table + QStringLiteral("__rebuild");
@@ -395,8 +443,30 @@ void modification11(Runner& r)
             r.group({r.sql(bind, {type, attr, position})});
 }
 
+// The reference copy moves values by column position. A catalogue upgraded
+// by older versions may hold the same columns in another order (SIZE came
+// after ENABLE there); such a table first gets the delivered order, or
+// sizes would land in ENABLE and the other way round.
+void deliveredColumnOrder(Runner& r, const QString& table)
+{
+    const QStringList delivered = DeliveredTableColumns(table);
+    const QStringList present = r.columnsOf(table);
+    if (delivered.isEmpty() || present == delivered)
+        return;
+    QStringList a = delivered;
+    QStringList b = present;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b)
+        return;
+    r.group({[&] { return r.rebuildTable(table, {}, r.primaryKey(table), delivered); }});
+}
+
 void modification14(Runner& r, TDM& dm)
 {
+    for (const QString& table : {QStringLiteral("ATTRIBUTES"), QStringLiteral("AVAILABILITY_STATUSES"),
+                                 QStringLiteral("ATTRIBUTES_REFERENCE"), QStringLiteral("DESCR_ATTR_TYPE")})
+        deliveredColumnOrder(r, table);
     // The reference copy never stops the upgrade.
     if (ReferenceUpdater* updater = dm.referenceUpdater()) {
         try {

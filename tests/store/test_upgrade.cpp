@@ -32,10 +32,17 @@ class CountingUpdater : public ReferenceUpdater {
 public:
     int runs = 0;
     bool fail = false;
+    // The columns of ATTRIBUTES as the copy, which goes by position, sees them.
+    QStringList attributeColumns;
     void RunReferenceUpdate(TDM& dm) override
     {
         ++runs;
         EXPECT_TRUE(dm.isOpen());
+        QSqlQuery q(dm.database());
+        q.exec(QStringLiteral("SELECT name FROM pragma_table_info('ATTRIBUTES')"));
+        attributeColumns.clear();
+        while (q.next())
+            attributeColumns << q.value(0).toString();
         if (fail)
             throw platform::TomarelError(QStringLiteral("upd.db fehlt"));
     }
@@ -104,6 +111,13 @@ public:
         return r.isEmpty() ? QVariant() : r.first().value(0);
     }
     void exec(const QString& sql, const QVariantList& args = {}) { rows(sql, args); }
+    // Whether the file accepts a statement.
+    bool accepts(const QString& sql)
+    {
+        bool ok = false;
+        withDb([&](QSqlDatabase& db) { ok = QSqlQuery(db).exec(sql); });
+        return ok;
+    }
 
     QStringList columnsOf(const QString& table)
     {
@@ -289,6 +303,9 @@ TEST(Upgrade, FromLevelElevenRunsTwelveAndFourteenToEighteen)
     EXPECT_EQ(w.modificNo(), 18);
     EXPECT_EQ(w.updater().runs, 1);
     expectDeliveredShape(w);
+    // The late SIZE column stands where the update files have it before the copy runs.
+    EXPECT_EQ(w.updater().attributeColumns, DeliveredTableColumns(QStringLiteral("ATTRIBUTES")));
+    EXPECT_EQ(w.scalar(QStringLiteral("SELECT ENABLE FROM ATTRIBUTES WHERE ATTR_ID = 'F200a'")).toInt(), 1);
     // Modification 8 did not run again: the attribute the user removed stays away.
     EXPECT_EQ(w.scalar(QStringLiteral("SELECT count(*) FROM ATTRIBUTES WHERE ATTR_ID = 'BBK'")).toInt(), 0);
     // Repeat numbers are kept.
@@ -308,10 +325,31 @@ TEST(Upgrade, FromLevelThirteenRunsFourteenToEighteen)
 {
     Workstation w(13);
     w.settings().WriteParamInt(platform::param::ModificNo, 13);
+    // Bindings whose columns an older tool wrote in another order.
+    w.exec(QStringLiteral("ALTER TABLE DESCR_ATTR_TYPE RENAME TO old_bindings"));
+    w.exec(QStringLiteral("CREATE TABLE DESCR_ATTR_TYPE (ATTR_ID TEXT(20), TYPE_NO INTEGER, OBLIGATION_TYPE_NO INTEGER, "
+                          "SEQUENCE_NO INTEGER, OPTIONALLY BOOLEAN, UNIQUE (TYPE_NO, ATTR_ID))"));
+    w.exec(QStringLiteral("INSERT INTO DESCR_ATTR_TYPE (ATTR_ID, TYPE_NO, OBLIGATION_TYPE_NO, SEQUENCE_NO, OPTIONALLY) "
+                          "SELECT ATTR_ID, TYPE_NO, OBLIGATION_TYPE_NO, SEQUENCE_NO, OPTIONALLY FROM old_bindings"));
+    w.exec(QStringLiteral("DROP TABLE old_bindings"));
+    const QString bindings = QStringLiteral("SELECT TYPE_NO || ' ' || ATTR_ID || ' ' || SEQUENCE_NO || ' ' || "
+                                            "OBLIGATION_TYPE_NO FROM DESCR_ATTR_TYPE ORDER BY 1");
+    const QStringList bindingsBefore = w.column(bindings);
     w.open();
     EXPECT_EQ(w.modificNo(), 18);
     EXPECT_EQ(w.updater().runs, 1);
     expectDeliveredShape(w);
+    for (const QString& table : {QStringLiteral("ATTRIBUTES"), QStringLiteral("DESCR_ATTR_TYPE")})
+        EXPECT_EQ(w.columnsOf(table), DeliveredTableColumns(table)) << table.toStdString();
+    EXPECT_EQ(w.updater().attributeColumns, DeliveredTableColumns(QStringLiteral("ATTRIBUTES")));
+    // Rows, values and the one-binding-per-type rule came along.
+    QStringList bindingsAfter = w.column(bindings);
+    bindingsAfter.removeIf([](const QString& b) { return b.contains(QStringLiteral("ВК")); });
+    EXPECT_EQ(bindingsAfter, bindingsBefore);
+    EXPECT_EQ(w.scalar(QStringLiteral("SELECT ENABLE FROM ATTRIBUTES WHERE ATTR_ID = 'F200a'")).toInt(), 1);
+    EXPECT_EQ(w.scalar(QStringLiteral("SELECT count(*) FROM DESCR_ATTR_TYPE WHERE ATTR_ID = ?"), {kAge}).toInt(),
+              ageCategoryTypes().size());
+    EXPECT_FALSE(w.accepts(QStringLiteral("INSERT INTO DESCR_ATTR_TYPE (TYPE_NO, ATTR_ID) VALUES (1, 'F200a')")));
     EXPECT_EQ(w.scalar(QStringLiteral("SELECT \"SIZE\" FROM ATTRIBUTES WHERE ATTR_ID = 'F200a'")).toInt(), 200);
     EXPECT_EQ(w.column(QStringLiteral("SELECT SEQUENCE_NO FROM ATTR_VALUES WHERE ATTR_ID = 'M038' ORDER BY 1")),
               QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("5")}));
