@@ -95,6 +95,8 @@ QString TTomarelXML::Refs::ValueToCode(const QString& id, const QString& value) 
 
 QString TTomarelXML::Refs::CodeToValue(const QString& id, const QString& code) const
 {
+    if (code.isEmpty())
+        return {};
     return codeToValue.value(id).value(code);
 }
 
