@@ -1,0 +1,221 @@
+#include "test_tdm_fixture.h"
+
+#include "platform/locale.h"
+
+using namespace tomarel;
+using namespace tomarel::store;
+using namespace tomarel::test;
+
+namespace {
+
+constexpr int kType = 950;
+
+class WorkTablesTest : public TdmTest {
+protected:
+    void SetUp() override
+    {
+        TdmTest::SetUp();
+        exec(u("INSERT INTO DESCRIPTION_TYPES (TYPE_NO, TYPE_ID, PRODUCT_FORM_ONIX_CODE, ENABLE) "
+               "VALUES (950, 'Тестовый тип', 'BA', 1)"));
+        exec(u("INSERT INTO ATTRIBUTES (ATTR_ID, ATTR_NAME, DATA_TYPE, ENABLE) VALUES ('X_OFF', 'Выключен', 'vtString', 0)"));
+        dm->SetTypeAttribute(kType, QStringLiteral("F200a"), 1, 3);
+        dm->SetTypeAttribute(kType, QStringLiteral("F215a"), 2, 3);
+        dm->SetTypeAttribute(kType, QStringLiteral("M038"), 3, 1);
+        dm->SetTypeAttribute(kType, QStringLiteral("F9123"), 4, 2);
+        dm->SetTypeAttribute(kType, QStringLiteral("X_OFF"), 5, 1);
+        dm->SetTypeAttribute(kType, QStringLiteral("A001"), 6, 1);
+        dm->SetTypeAttribute(kType, QStringLiteral("A006"), 7, 1);
+        product = addProduct(3, u("Старое заглавие"), kType);
+        openAllProducts();
+    }
+    void load()
+    {
+        dm->LoadWorkAttributes(product, kType);
+        dm->LoadWorkAttributesA(product, kType);
+    }
+    // "ATTR_ID#repeat=value" of a working set.
+    static QStringList rows(Dataset& ds)
+    {
+        QStringList out;
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            const RowRef row = ds.rowAt(r);
+            out << row.value(QStringLiteral("ATTR_ID")).toString() + QLatin1Char('#') +
+                       row.value(QStringLiteral("DUBL_ATTR_SEQ_NO")).toString() + QLatin1Char('=') +
+                       row.value(QStringLiteral("CURR_VALUE")).toString();
+        }
+        return out;
+    }
+    void setWorkValue(Dataset& ds, const QString& attr, int repeat, const QString& value)
+    {
+        ASSERT_TRUE(ds.locate({QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO")}, {attr, repeat}));
+        ds.edit();
+        ds.setValue(QStringLiteral("CURR_VALUE"), value);
+        ds.post();
+    }
+    qlonglong product = 0;
+};
+
+} // namespace
+
+TEST_F(WorkTablesTest, LoadBuildsOneRowPerBoundAttributeAndRepeat)
+{
+    addValue(product, QStringLiteral("M038"), 5, u("СНГ"));
+    addValue(product, QStringLiteral("M038"), 0, u("Россия"));
+    addValue(product, QStringLiteral("M038"), 1, u("Беларусь"));
+    addValue(product, QStringLiteral("A001"), 0, u("©"));
+    addValue(product, QStringLiteral("F225a"), 0, u("Серия вне типа"));
+    load();
+
+    EXPECT_EQ(rows(dm->tbAttrValuesTemp()),
+              (QStringList{u("F200a#0="), u("F215a#0="), u("M038#0=Россия"), u("M038#1=Беларусь"), u("M038#5=СНГ"),
+                           u("F9123#0=")}));
+    EXPECT_EQ(rows(dm->tbAttrValuesTemp2()), (QStringList{u("A001#0=©"), u("A006#0=")}));
+    const RowRef first = dm->tbAttrValuesTemp().rowAt(1);
+    EXPECT_EQ(first.value(QStringLiteral("OBLIGATION_TYPE_NO")).toInt(), 3);
+    EXPECT_EQ(first.value(QStringLiteral("SEQUENCE_NO")).toInt(), 2);
+    EXPECT_EQ(first.value(QStringLiteral("DATA_TYPE")).toString(), QStringLiteral("vtString"));
+    EXPECT_FALSE(first.value(QStringLiteral("ATTR_NAME")).toString().isEmpty());
+    EXPECT_FALSE(dm->AttrLoading);
+
+    // Loading again replaces the table.
+    load();
+    EXPECT_EQ(dm->tbAttrValuesTemp().recordCount(), 6);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ATTR_VALUES_TEMP")).toInt(), 8);
+}
+
+TEST_F(WorkTablesTest, RepeatRowsNumberOnFromTheHighest)
+{
+    addValue(product, QStringLiteral("M038"), 0, u("Россия"));
+    addValue(product, QStringLiteral("M038"), 1, u("Беларусь"));
+    addValue(product, QStringLiteral("M038"), 5, u("СНГ"));
+    load();
+    EXPECT_EQ(dm->LastRepeatNo(QStringLiteral("M038")), 5);
+    EXPECT_EQ(dm->LastRepeatNo(QStringLiteral("F200a")), 0);
+    EXPECT_EQ(dm->LastRepeatNo(QStringLiteral("NONE")), 0);
+
+    ASSERT_TRUE(dm->tbAttrValuesTemp().locate({QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO")},
+                                              {QStringLiteral("M038"), 0}));
+    EXPECT_EQ(dm->AddRepeatRow(), 6);
+    EXPECT_EQ(dm->AddRepeatRow(), 7);
+    EXPECT_EQ(dm->AddRepeatRowA(), 1);
+    QSqlQuery q = exec(QStringLiteral("SELECT SEQUENCE_NO, OBLIGATION_TYPE_NO, ATTR_NAME, CURR_VALUE FROM "
+                                      "ATTR_VALUES_TEMP WHERE ATTR_ID = 'M038' AND DUBL_ATTR_SEQ_NO = 6"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 3);
+    EXPECT_EQ(q.value(1).toInt(), 1);
+    EXPECT_FALSE(q.value(2).toString().isEmpty());
+    EXPECT_TRUE(q.value(3).toString().isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ATTR_VALUES_TEMP WHERE ATTR_ID = 'A001'")).toInt(), 2);
+}
+
+TEST_F(WorkTablesTest, SaveReplacesAllValuesAndTheLastRowSetsTheMirror)
+{
+    addValue(product, QStringLiteral("F225a"), 0, u("Серия вне типа"));
+    addValue(product, QStringLiteral("X_OFF"), 0, u("выключенный"));
+    load();
+    Dataset& work = dm->tbAttrValuesTemp();
+    setWorkValue(work, QStringLiteral("F200a"), 0, QStringLiteral("A"));
+    ASSERT_TRUE(work.locate({QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO")}, {QStringLiteral("F200a"), 0}));
+    ASSERT_EQ(dm->AddRepeatRow(), 1); // stays empty
+    setWorkValue(work, QStringLiteral("F215a"), 0, QStringLiteral("320"));
+    setWorkValue(work, QStringLiteral("M038"), 0, u("Россия")); // optional: stored even when the card hides it
+    setWorkValue(dm->tbAttrValuesTemp2(), QStringLiteral("A001"), 0, u("©"));
+
+    dm->SaveWorkAttributes(product);
+
+    EXPECT_EQ(storedValues(product),
+              (QStringList{u("A001#0=©"), QStringLiteral("F200a#0=A"), QStringLiteral("F215a#0=320"), u("M038#0=Россия")}));
+    EXPECT_EQ(column(product, QStringLiteral("F200a")), QString());
+    EXPECT_EQ(column(product, QStringLiteral("F215a")), QStringLiteral("320"));
+    EXPECT_EQ(column(product, QStringLiteral("A001")), u("©"));
+    EXPECT_EQ(dm->tbPublication().value(QStringLiteral("F200a")).toString(), QString());
+    // The value sets show the saved product.
+    EXPECT_EQ(dm->tbAttrValues().recordCount(), 3);
+    EXPECT_EQ(dm->tbAttrValues2().recordCount(), 1);
+}
+
+TEST_F(WorkTablesTest, FailedSaveLeavesValuesAndMirrorsAsTheyWere)
+{
+    addValue(product, QStringLiteral("F200a"), 0, u("Старое заглавие"));
+    addValue(product, QStringLiteral("F215a"), 0, QStringLiteral("100"));
+    load();
+    setWorkValue(dm->tbAttrValuesTemp(), QStringLiteral("F200a"), 0, u("Новое заглавие"));
+    setWorkValue(dm->tbAttrValuesTemp(), QStringLiteral("F215a"), 0, QStringLiteral("200"));
+    setWorkValue(dm->tbAttrValuesTemp(), QStringLiteral("M038"), 0, QStringLiteral("boom"));
+    // A statement in the middle of the save fails.
+    exec(QStringLiteral("CREATE TRIGGER test_fail BEFORE INSERT ON ATTR_VALUES WHEN NEW.CURR_VALUE = 'boom' "
+                        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+
+    const auto error = errorOf([&] { dm->SaveWorkAttributes(product); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(QStringLiteral("refused by the test"))) << error->toStdString();
+    EXPECT_EQ(storedValues(product), (QStringList{u("F200a#0=Старое заглавие"), QStringLiteral("F215a#0=100")}));
+    EXPECT_EQ(column(product, QStringLiteral("F200a")), u("Старое заглавие"));
+    EXPECT_EQ(dm->tbPublication().value(QStringLiteral("F200a")).toString(), u("Старое заглавие"));
+    EXPECT_FALSE(dm->tbPublication().isEditing());
+
+    // The mirror itself failing (a value too wide for its column) is undone the same way.
+    exec(QStringLiteral("DROP TRIGGER test_fail"));
+    setWorkValue(dm->tbAttrValuesTemp(), QStringLiteral("M038"), 0, QString());
+    exec(QStringLiteral("UPDATE ATTR_VALUES_TEMP SET CURR_VALUE = ? WHERE ATTR_ID = 'F215a'"), {QString(40, u'9')});
+    EXPECT_TRUE(errorOf([&] { dm->SaveWorkAttributes(product); }).has_value());
+    EXPECT_EQ(storedValues(product), (QStringList{u("F200a#0=Старое заглавие"), QStringLiteral("F215a#0=100")}));
+    EXPECT_EQ(column(product, QStringLiteral("F215a")), QString());
+    EXPECT_EQ(dm->tbPublication().value(QStringLiteral("F200a")).toString(), u("Старое заглавие"));
+
+    // And then it saves.
+    exec(QStringLiteral("UPDATE ATTR_VALUES_TEMP SET CURR_VALUE = '300' WHERE ATTR_ID = 'F215a'"));
+    dm->SaveWorkAttributes(product);
+    EXPECT_EQ(column(product, QStringLiteral("F200a")), u("Новое заглавие"));
+}
+
+TEST_F(WorkTablesTest, WorkingRowCheckDropsRowsWithoutIdAndRefusesBadValues)
+{
+    platform::WorkstationLocale comma = platform::workstationLocale();
+    const platform::WorkstationLocale saved = comma;
+    comma.decimalSeparator = QLatin1Char(',');
+    platform::setWorkstationLocale(comma);
+    exec(QStringLiteral("UPDATE ATTRIBUTES SET SIZE = 5 WHERE ATTR_ID = 'F215a'"));
+    load();
+    Dataset& work = dm->tbAttrValuesTemp();
+
+    setWorkValue(work, QStringLiteral("F9123"), 0, QStringLiteral("12,5"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CURR_VALUE FROM ATTR_VALUES_TEMP WHERE ATTR_ID = 'F9123'")).toString(),
+              QStringLiteral("12,5"));
+
+    ASSERT_TRUE(work.locate({QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO")}, {QStringLiteral("F215a"), 0}));
+    work.edit();
+    work.setValue(QStringLiteral("CURR_VALUE"), QStringLiteral("123456"));
+    const auto refused = errorOf([&] { work.post(); });
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->contains(QStringLiteral("5"))) << refused->toStdString();
+    EXPECT_TRUE(work.isEditing());
+    work.cancel();
+
+    const int before = work.recordCount();
+    work.append();
+    work.setValue(QStringLiteral("CURR_VALUE"), QStringLiteral("orphan"));
+    EXPECT_FALSE(work.post());
+    EXPECT_EQ(work.recordCount(), before);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ATTR_VALUES_TEMP WHERE CURR_VALUE = 'orphan'")).toInt(), 0);
+
+    // Group A is never refused by a type check.
+    exec(QStringLiteral("UPDATE ATTRIBUTES SET DATA_TYPE = 'vtInteger' WHERE ATTR_ID = 'A001'"));
+    setWorkValue(dm->tbAttrValuesTemp2(), QStringLiteral("A001"), 0, QStringLiteral("не число"));
+    platform::setWorkstationLocale(saved);
+}
+
+TEST_F(WorkTablesTest, EditInTheValueGridUpdatesTheListedColumnAtOnce)
+{
+    addValue(product, QStringLiteral("F700a"), 0, u("Иванов"));
+    exec(QStringLiteral("UPDATE PPUBLICATION SET F700a = ? WHERE PRODUCT_NO = ?"), {u("Иванов"), product});
+    dm->RefreshPriceList();
+    Dataset& values = dm->tbAttrValues();
+    ASSERT_TRUE(values.locate(QStringLiteral("ATTR_ID"), QStringLiteral("F700a")));
+    values.edit();
+    values.setValue(QStringLiteral("CURR_VALUE"), u("Петров"));
+    values.post();
+    EXPECT_EQ(dm->tbPublication().value(QStringLiteral("F700a")).toString(), u("Петров"));
+    EXPECT_EQ(column(product, QStringLiteral("F700a")), u("Петров"));
+    EXPECT_FALSE(dm->MirrorInProgress);
+}
