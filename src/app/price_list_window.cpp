@@ -4,13 +4,13 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/settings.h"
-#include "store/publication_sets.h"
 #include "store/tdm.h"
 
 #include <QBrush>
 #include <QCloseEvent>
 #include <QColor>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTableView>
@@ -124,6 +124,7 @@ PriceListWindow::PriceListWindow(store::TDM& dm, platform::SettingsStore& settin
     statusBar()->addWidget(m_rowCount);
 
     LoadPlacement(m_settings, {this});
+    m_dm.OnPublicationChange = [this] { refreshStatusBar(); };
 
     m_tmStart.setSingleShot(true);
     m_tmStart.setInterval(100);
@@ -131,7 +132,11 @@ PriceListWindow::PriceListWindow(store::TDM& dm, platform::SettingsStore& settin
     m_tmStart.start();
 }
 
-PriceListWindow::~PriceListWindow() { saveLayout(); }
+PriceListWindow::~PriceListWindow()
+{
+    m_dm.OnPublicationChange = nullptr;
+    saveLayout();
+}
 
 void PriceListWindow::tmStartTimer()
 {
@@ -146,17 +151,32 @@ void PriceListWindow::tmStartTimer()
             Q_EMIT startFinished(false);
             return;
         }
-        m_publication = store::makePublicationSet(m_dm.database(), [this] { return m_dm.recipientDiscount(); });
-        // Product number order until the list gets its sort and filter commands.
-        m_publication->setQuery(store::kPublicationBaseText + QStringLiteral("ORDER BY p.PRODUCT_NO"));
-        m_publication->open();
+        store::TDM::PriceListFilter filter;
+        // Product number order: the list reads as it was entered until the
+        // sort commands come.
+        filter.orderField = QStringLiteral("PRODUCT_NO");
+        m_dm.ApplyPriceListFilter(filter);
     } catch (const platform::TomarelError& e) {
         m_dialogs.error(e.text());
         Q_EMIT startFinished(false);
         return;
     }
-    m_model = std::make_unique<PriceListModel>(m_publication.get());
+    m_model = std::make_unique<PriceListModel>(&m_dm.tbPublication());
     m_grid->setModel(m_model.get());
+    // The grid's current row and the dataset's current row follow each other.
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, m_model.get(),
+            [this](const QModelIndex& current) {
+                if (current.isValid() && current.row() != m_model->currentRow())
+                    m_model->setCurrentRow(current.row());
+            });
+    connect(m_model.get(), &store::DatasetModel::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row != m_grid->currentIndex().row())
+            m_grid->setCurrentIndex(m_model->index(row, qMax(0, m_grid->currentIndex().column())));
+    });
+    connect(m_model.get(), &store::DatasetModel::errorOccurred, this,
+            [this](const QString& text) { m_dialogs.error(text); });
+    if (m_model->currentRow() >= 0)
+        m_grid->setCurrentIndex(m_model->index(m_model->currentRow(), 0));
     for (int c = 0; c < m_model->columnCount(); ++c)
         m_grid->horizontalHeader()->resizeSection(c, m_model->column(c).width);
     LoadGridColumns(m_settings, {m_grid});

@@ -51,7 +51,6 @@ public:
     QTableView* grid() const { return m_grid; }
     // Null until the start step has opened the list.
     PriceListModel* model() const { return m_model.get(); }
-    store::Dataset* tbPublication() const { return m_publication.get(); }
     // True once the start step has opened the list.
     bool isListOpen() const { return m_listOpen; }
 
@@ -72,7 +71,6 @@ private:
     store::TDM& m_dm;
     platform::SettingsStore& m_settings;
     platform::Dialogs& m_dialogs;
-    std::unique_ptr<store::Dataset> m_publication;
     std::unique_ptr<PriceListModel> m_model;
     QTableView* m_grid = nullptr;
     QLabel* m_rowCount = nullptr;

@@ -4,6 +4,7 @@
 #include "common/test_support.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings.h"
+#include "store/dataset.h"
 #include "store/tdm.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,12 @@ TEST(PriceListWindow, OpensTheListAfterShowingAndKeepsItsLayout)
         ASSERT_TRUE(s.start());
         EXPECT_TRUE(s.dialogs.shown.isEmpty()) << s.dialogs.allTexts().join('\n').toStdString();
         EXPECT_EQ(s.window.model()->rowCount(), 50);
+        // Moving in the grid moves the price list's current product.
+        s.window.grid()->setCurrentIndex(s.window.model()->index(7, 2));
+        EXPECT_EQ(s.dm.tbPublication().currentRow(), 7);
+        EXPECT_EQ(s.dm.tbPublication().value("PRODUCT_NO").toInt(), 8);
+        s.dm.tbPublication().moveTo(3);
+        EXPECT_EQ(s.window.grid()->currentIndex().row(), 3);
         // The user hides the author column and moves the title to the front.
         QHeaderView* header = s.window.grid()->horizontalHeader();
         header->hideSection(3);
