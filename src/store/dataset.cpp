@@ -827,6 +827,8 @@ void Dataset::edit()
         return;
     }
     m_original = storedRow(m_pos);
+    if (!m_original)
+        throw TomarelError(msg(kMsgRowGone));
     m_buffer = std::make_shared<RowData>(*m_original);
     m_changed.assign(m_fields.size(), false);
     m_modified = false;
