@@ -138,7 +138,9 @@ double roundHalfEven(double value, int decimals)
 {
     if (!std::isfinite(value))
         return value;
-    const long double scale = std::pow(10.0L, decimals);
+    static constexpr long double kScales[] = {1.0L, 10.0L, 100.0L, 1000.0L, 10000.0L};
+    const long double scale =
+        decimals >= 0 && decimals < 5 ? kScales[decimals] : std::pow(10.0L, static_cast<long double>(decimals));
     const long double q = static_cast<long double>(value) * scale;
     const long double low = std::floor(q);
     const long double fraction = q - low;
