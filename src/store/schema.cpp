@@ -2,17 +2,19 @@
 
 #include <QAtomicInteger>
 #include <QDir>
-#include <QHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 
-namespace tomarel::store {
-namespace {
+namespace tomarel::store
+{
+namespace
+{
 
 const QString kSchemaResource = QStringLiteral(":/catalogue/schema.sql");
 const QString kReferenceFolder = QStringLiteral(":/catalogue/reference");
@@ -85,8 +87,9 @@ bool loadReferenceTable(QSqlDatabase& db, const QString& table, const QString& t
         marks << QStringLiteral("?");
     }
     QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(quoted(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))) {
+    if (!q.prepare(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(quoted(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))) {
         if (error)
             *error = table + QStringLiteral(": ") + q.lastError().text();
         return false;
@@ -149,7 +152,8 @@ bool buildCatalogue(const QString& path, const QStringList& scripts, bool withRe
                 }
                 if (failure.isEmpty() && withReference) {
                     QDir dir(kReferenceFolder);
-                    const QStringList files = dir.entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name);
+                    const QStringList files
+                        = dir.entryList({ QStringLiteral("*.tsv") }, QDir::Files, QDir::Name);
                     for (const QString& file : files) {
                         const QString table = QFileInfo(file).completeBaseName();
                         if (!loadReferenceTable(db, table, resourceText(dir.filePath(file)), &failure))
@@ -234,7 +238,7 @@ bool ExecSqlScript(QSqlDatabase& db, const QString& script, QString* error)
 
 bool CreateDeliveredCatalogue(const QString& path, QString* error)
 {
-    return buildCatalogue(path, {kSchemaResource}, true, error);
+    return buildCatalogue(path, { kSchemaResource }, true, error);
 }
 
 bool CreateLegacyCatalogue(const QString& path, int level, QString* error)
@@ -245,12 +249,13 @@ bool CreateLegacyCatalogue(const QString& path, int level, QString* error)
         return false;
     }
     return buildCatalogue(path,
-                          {QStringLiteral(":/catalogue/legacy/schema_%1.sql").arg(level),
-                           QStringLiteral(":/catalogue/legacy/data_%1.sql").arg(level)},
-                          false, error);
+        { QStringLiteral(":/catalogue/legacy/schema_%1.sql").arg(level),
+            QStringLiteral(":/catalogue/legacy/data_%1.sql").arg(level) },
+        false, error);
 }
 
-namespace {
+namespace
+{
 
 QList<QPair<QString, QString>> deliveredTables()
 {
@@ -262,7 +267,7 @@ QList<QPair<QString, QString>> deliveredTables()
             if (!s.startsWith(prefix))
                 continue;
             const qsizetype end = s.indexOf(QLatin1Char('"'), prefix.size());
-            out.append({s.mid(prefix.size(), end - prefix.size()), s});
+            out.append({ s.mid(prefix.size(), end - prefix.size()), s });
         }
         return out;
     }();

@@ -5,7 +5,8 @@
 
 class QSqlDatabase;
 
-namespace tomarel::store {
+namespace tomarel::store
+{
 
 // The schema level of the delivered catalogue; a new workstation's settings
 // get it as "ModificNo".

@@ -21,8 +21,10 @@
 #include <functional>
 #include <initializer_list>
 
-namespace tomarel::store {
-namespace {
+namespace tomarel::store
+{
+namespace
+{
 
 QString quoted(const QString& identifier)
 {
@@ -48,9 +50,9 @@ bool isEnvironmentFailure(const QSqlError& e)
     if (!ok)
         return false;
     switch (code) {
-    case 5:  // SQLITE_BUSY
-    case 6:  // SQLITE_LOCKED
-    case 8:  // SQLITE_READONLY
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+    case 8: // SQLITE_READONLY
     case 10: // SQLITE_IOERR
     case 11: // SQLITE_CORRUPT
     case 13: // SQLITE_FULL
@@ -63,9 +65,13 @@ bool isEnvironmentFailure(const QSqlError& e)
 
 using Step = std::function<bool()>;
 
-class Runner {
+class Runner
+{
 public:
-    explicit Runner(QSqlDatabase db) : m_db(std::move(db)) {}
+    explicit Runner(QSqlDatabase db)
+        : m_db(std::move(db))
+    {
+    }
 
     QSqlDatabase& db() { return m_db; }
 
@@ -149,8 +155,8 @@ public:
     // the rows are copied, and it takes the old one's place together with its
     // indexes, triggers and auto-number counter. All or nothing.
     // columnOrder, when given, names every column in its new place.
-    bool rebuildTable(const QString& table, const QHash<QString, QString>& newTypes, const QStringList& newKey,
-                      const QStringList& columnOrder = {})
+    bool rebuildTable(const QString& table, const QHash<QString, QString>& newTypes,
+        const QStringList& newKey, const QStringList& columnOrder = {})
     {
         struct Col {
             QString name, type, defaultValue;
@@ -161,14 +167,15 @@ public:
         QString originalSql;
         {
             QSqlQuery q(m_db);
-            if (!q.prepare(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)")))
+            if (!q.prepare(QStringLiteral(
+                    "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)")))
                 return failed(q.lastError());
             q.addBindValue(table);
             if (!q.exec())
                 return failed(q.lastError());
             while (q.next())
-                cols.append({q.value(0).toString(), q.value(1).toString(), q.value(3).toString(),
-                             q.value(2).toInt() != 0, q.value(4).toInt()});
+                cols.append({ q.value(0).toString(), q.value(1).toString(), q.value(3).toString(),
+                    q.value(2).toInt() != 0, q.value(4).toInt() });
             if (cols.isEmpty())
                 return false;
             if (!columnOrder.isEmpty()) {
@@ -187,21 +194,23 @@ public:
                 originalSql = q.value(0).toString();
         }
         const bool autoIncrement = originalSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
-        static const QRegularExpression textWidth(QStringLiteral("^TEXT\\((\\d+)\\)$"),
-                                                  QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression textWidth(
+            QStringLiteral("^TEXT\\((\\d+)\\)$"), QRegularExpression::CaseInsensitiveOption);
         QStringList defs;
         QStringList names;
         for (const Col& c : std::as_const(cols)) {
             const QString type = newTypes.value(c.name, c.type);
             QString def = quoted(c.name) + QLatin1Char(' ') + type;
             const bool singleIntegerKey = newKey.size() == 1 && newKey.first() == c.name
-                                          && type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+                && type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
             if (singleIntegerKey)
-                def += autoIncrement ? QStringLiteral(" PRIMARY KEY AUTOINCREMENT") : QStringLiteral(" PRIMARY KEY");
+                def += autoIncrement ? QStringLiteral(" PRIMARY KEY AUTOINCREMENT")
+                                     : QStringLiteral(" PRIMARY KEY");
             if (const auto m = textWidth.match(type); m.hasMatch())
                 def += QStringLiteral(" CHECK (length(%1) <= %2)").arg(quoted(c.name), m.captured(1));
             else if (type == kCurrencyType)
-                def += QStringLiteral(" CHECK (typeof(%1) IN ('integer', 'real', 'null'))").arg(quoted(c.name));
+                def += QStringLiteral(" CHECK (typeof(%1) IN ('integer', 'real', 'null'))")
+                           .arg(quoted(c.name));
             if (c.notNull)
                 def += QStringLiteral(" NOT NULL");
             if (!c.defaultValue.isEmpty())
@@ -218,7 +227,8 @@ public:
             QStringList keyCols;
             for (const QString& k : newKey)
                 keyCols << quoted(k);
-            defs << QStringLiteral("CONSTRAINT PrimaryKey PRIMARY KEY (%1)").arg(keyCols.join(QStringLiteral(", ")));
+            defs << QStringLiteral("CONSTRAINT PrimaryKey PRIMARY KEY (%1)")
+                        .arg(keyCols.join(QStringLiteral(", ")));
         }
 
         // Unique constraints of the table itself (not its own indexes, which
@@ -271,8 +281,10 @@ public:
             }
         }
         const QString columnList = names.join(QStringLiteral(", "));
-        if (!exec(QStringLiteral("CREATE TABLE %1 (\n    %2\n)").arg(quoted(temp), defs.join(QStringLiteral(",\n    "))))
-            || !exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(quoted(temp), columnList, quoted(table)))
+        if (!exec(QStringLiteral("CREATE TABLE %1 (\n    %2\n)")
+                      .arg(quoted(temp), defs.join(QStringLiteral(",\n    "))))
+            || !exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+                         .arg(quoted(temp), columnList, quoted(table)))
             || !exec(QStringLiteral("DROP TABLE %1").arg(quoted(table)))
             || !exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(temp), quoted(table))))
             return undo();
@@ -280,7 +292,8 @@ public:
             if (!exec(d))
                 return undo();
         if (sequence.isValid()
-            && !exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"), {sequence, table}))
+            && !exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"),
+                { sequence, table }))
             return undo();
         if (!exec(QStringLiteral("RELEASE rebuild_table")))
             return undo();
@@ -298,16 +311,16 @@ private:
     QSqlDatabase m_db;
 };
 
-const QStringList kAttrValuesKey = {QStringLiteral("PRODUCT_NO"), QStringLiteral("ATTR_ID"),
-                                    QStringLiteral("SEQUENCE_NO")};
-const QStringList kOldAttrValuesKey = {QStringLiteral("PRODUCT_NO"), QStringLiteral("ATTR_ID")};
-const QStringList kAttrValuesTempKey = {QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO")};
+const QStringList kAttrValuesKey
+    = { QStringLiteral("PRODUCT_NO"), QStringLiteral("ATTR_ID"), QStringLiteral("SEQUENCE_NO") };
+const QStringList kOldAttrValuesKey = { QStringLiteral("PRODUCT_NO"), QStringLiteral("ATTR_ID") };
+const QStringList kAttrValuesTempKey = { QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO") };
 
 void modification12(Runner& r)
 {
-    r.group({r.sql(QStringLiteral("ALTER TABLE ATTR_VALUES_TEMP ADD COLUMN ")
-                   + textColumn(QStringLiteral("DATA_TYPE"), 10))});
-    r.group({r.sql(QStringLiteral("ALTER TABLE ATTRIBUTES ADD COLUMN \"SIZE\" INTEGER"))});
+    r.group({ r.sql(QStringLiteral("ALTER TABLE ATTR_VALUES_TEMP ADD COLUMN ")
+        + textColumn(QStringLiteral("DATA_TYPE"), 10)) });
+    r.group({ r.sql(QStringLiteral("ALTER TABLE ATTRIBUTES ADD COLUMN \"SIZE\" INTEGER")) });
 }
 
 // Step 3 is no group: the two classifier attributes must exist, and a
@@ -336,10 +349,10 @@ void ensureClassifierAttribute(Runner& r, const QString& id, const QString& name
 
 void modification8(Runner& r)
 {
-    r.group({r.sql(QStringLiteral("ALTER TABLE ATTRIBUTES ADD COLUMN ENABLE BOOLEAN")),
-             r.sql(QStringLiteral("UPDATE ATTRIBUTES SET ENABLE = 1"))});
-    r.group({r.sql(QStringLiteral("ALTER TABLE DESCRIPTION_TYPES ADD COLUMN ENABLE BOOLEAN")),
-             r.sql(QStringLiteral("UPDATE DESCRIPTION_TYPES SET ENABLE = 1"))});
+    r.group({ r.sql(QStringLiteral("ALTER TABLE ATTRIBUTES ADD COLUMN ENABLE BOOLEAN")),
+        r.sql(QStringLiteral("UPDATE ATTRIBUTES SET ENABLE = 1")) });
+    r.group({ r.sql(QStringLiteral("ALTER TABLE DESCRIPTION_TYPES ADD COLUMN ENABLE BOOLEAN")),
+        r.sql(QStringLiteral("UPDATE DESCRIPTION_TYPES SET ENABLE = 1")) });
 
     ensureClassifierAttribute(r, QStringLiteral("KTK"), QStringLiteral("Индекс KTK"));
     ensureClassifierAttribute(r, QStringLiteral("BBK"), QStringLiteral("Индекс ББК"));
@@ -347,47 +360,54 @@ void modification8(Runner& r)
     QStringList barcodes;
     for (int i = 0; i < 4; ++i) {
         barcodes << textColumn(QStringLiteral("PRODUCT_ID%1").arg(i), 250)
-                 << textColumn(QStringLiteral("KTK%1").arg(i), 30) << textColumn(QStringLiteral("PRICE%1").arg(i), 50)
+                 << textColumn(QStringLiteral("KTK%1").arg(i), 30)
+                 << textColumn(QStringLiteral("PRICE%1").arg(i), 50)
                  << QStringLiteral("\"PICTURE%1\" BLOB").arg(i);
     }
-    r.group({r.sql(QStringLiteral("CREATE TABLE BARCODES (\n    %1\n)").arg(barcodes.join(QStringLiteral(",\n    "))))});
-    r.group({r.sql(QStringLiteral("CREATE TABLE ATTR_VALUES_TEMP (\n    %1,\n    %2,\n    \"ATTR_DESCR\" TEXT,\n"
-                                  "    \"SEQUENCE_NO\" INTEGER,\n    \"OBLIGATION_TYPE_NO\" INTEGER,\n    %3,\n"
-                                  "    %4,\n    CONSTRAINT PrimaryKey PRIMARY KEY (\"ATTR_ID\")\n)")
-                       .arg(textColumn(QStringLiteral("ATTR_ID"), 20), textColumn(QStringLiteral("ATTR_NAME"), 50),
-                            textColumn(QStringLiteral("CURR_VALUE"), 255),
-                            textColumn(QStringLiteral("DATA_TYPE"), 10)))});
-    r.group({r.sql(QStringLiteral("ALTER TABLE PPUBLICATION ADD COLUMN DISCOUNT_DIF DOUBLE"))});
+    r.group({ r.sql(QStringLiteral("CREATE TABLE BARCODES (\n    %1\n)")
+                        .arg(barcodes.join(QStringLiteral(",\n    ")))) });
+    r.group({ r.sql(
+        QStringLiteral("CREATE TABLE ATTR_VALUES_TEMP (\n    %1,\n    %2,\n    \"ATTR_DESCR\" TEXT,\n"
+                       "    \"SEQUENCE_NO\" INTEGER,\n    \"OBLIGATION_TYPE_NO\" INTEGER,\n    %3,\n"
+                       "    %4,\n    CONSTRAINT PrimaryKey PRIMARY KEY (\"ATTR_ID\")\n)")
+            .arg(textColumn(QStringLiteral("ATTR_ID"), 20), textColumn(QStringLiteral("ATTR_NAME"), 50),
+                textColumn(QStringLiteral("CURR_VALUE"), 255),
+                textColumn(QStringLiteral("DATA_TYPE"), 10))) });
+    r.group({ r.sql(QStringLiteral("ALTER TABLE PPUBLICATION ADD COLUMN DISCOUNT_DIF DOUBLE")) });
     // "alter column MEDIA_FILE_LINK TEXT(255)"; already so on a newer file.
-    r.group({[&r] {
+    r.group({ [&r] {
         if (r.columnType(QStringLiteral("MEDIA_FILES"), QStringLiteral("MEDIA_FILE_LINK"))
                 .compare(QLatin1String("TEXT(255)"), Qt::CaseInsensitive)
             == 0)
             return true;
         return r.rebuildTable(QStringLiteral("MEDIA_FILES"),
-                              {{QStringLiteral("MEDIA_FILE_LINK"), QStringLiteral("TEXT(255)")}},
-                              r.primaryKey(QStringLiteral("MEDIA_FILES")));
-    }});
+            { { QStringLiteral("MEDIA_FILE_LINK"), QStringLiteral("TEXT(255)") } },
+            r.primaryKey(QStringLiteral("MEDIA_FILES")));
+    } });
 
-    const QString insertAttribute =
-        QStringLiteral("INSERT INTO ATTRIBUTES (ATTR_ID, ATTR_NAME, ATTR_DESCR) VALUES (?, ?, ?)");
+    const QString insertAttribute
+        = QStringLiteral("INSERT INTO ATTRIBUTES (ATTR_ID, ATTR_NAME, ATTR_DESCR) VALUES (?, ?, ?)");
     const QVariant none;
-    r.group({r.sql(insertAttribute, {QStringLiteral("M011"), QStringLiteral("Количество носителей"),
-                                     QStringLiteral("Указывают арабскими цифрами количество дисков, кассет и т.п.")})});
-    r.group({r.sql(insertAttribute,
-                   {QStringLiteral("F210h"), QStringLiteral("Дата выпуска (создания)"),
-                    QStringLiteral("Указывается дата, когда выпущено произведение (фильм, песня, альбом)")})});
-    r.group({r.sql(insertAttribute, {QStringLiteral("M036"), QStringLiteral("Тип носителя"),
-                                     QStringLiteral("Значение выбирать из словаря")})});
-    r.group({r.sql(QStringLiteral("UPDATE ATTRIBUTES SET ATTR_NAME = ?, ATTR_DESCR = ? WHERE ATTR_ID = ?"),
-                   {QStringLiteral("Тип содержания"), QStringLiteral("Заполняется из словаря"), QStringLiteral("b284")})});
-    r.group({r.sql(insertAttribute, {QStringLiteral("R004"), QStringLiteral("Торговая марка"), none})});
-    r.group({r.sql(insertAttribute, {QStringLiteral("R005"), QStringLiteral("Сертификат"), none})});
-    r.group({r.sql(insertAttribute, {QStringLiteral("R006"), QStringLiteral("Гарантия"),
-                                     QStringLiteral("Гарантийный срок, срок службы")})});
-    r.group({r.sql(QStringLiteral("INSERT INTO DESCRIPTION_TYPES (TYPE_NO, TYPE_ID, PRODUCT_FORM_ONIX_CODE) "
-                                  "VALUES (?, ?, ?)"),
-                   {40, QStringLiteral("Канцелярская и сувенирная продукция"), QStringLiteral("ZZ")})});
+    r.group({ r.sql(insertAttribute,
+        { QStringLiteral("M011"), QStringLiteral("Количество носителей"),
+            QStringLiteral("Указывают арабскими цифрами количество дисков, кассет и т.п.") }) });
+    r.group({ r.sql(insertAttribute,
+        { QStringLiteral("F210h"), QStringLiteral("Дата выпуска (создания)"),
+            QStringLiteral("Указывается дата, когда выпущено произведение (фильм, песня, альбом)") }) });
+    r.group({ r.sql(insertAttribute,
+        { QStringLiteral("M036"), QStringLiteral("Тип носителя"),
+            QStringLiteral("Значение выбирать из словаря") }) });
+    r.group({ r.sql(QStringLiteral("UPDATE ATTRIBUTES SET ATTR_NAME = ?, ATTR_DESCR = ? WHERE ATTR_ID = ?"),
+        { QStringLiteral("Тип содержания"), QStringLiteral("Заполняется из словаря"),
+            QStringLiteral("b284") }) });
+    r.group({ r.sql(insertAttribute, { QStringLiteral("R004"), QStringLiteral("Торговая марка"), none }) });
+    r.group({ r.sql(insertAttribute, { QStringLiteral("R005"), QStringLiteral("Сертификат"), none }) });
+    r.group({ r.sql(insertAttribute,
+        { QStringLiteral("R006"), QStringLiteral("Гарантия"),
+            QStringLiteral("Гарантийный срок, срок службы") }) });
+    r.group({ r.sql(QStringLiteral("INSERT INTO DESCRIPTION_TYPES (TYPE_NO, TYPE_ID, PRODUCT_FORM_ONIX_CODE) "
+                                   "VALUES (?, ?, ?)"),
+        { 40, QStringLiteral("Канцелярская и сувенирная продукция"), QStringLiteral("ZZ") }) });
 }
 
 void modification9(Runner& r)
@@ -400,47 +420,58 @@ void modification9(Runner& r)
         const QStringList key = r.primaryKey(QStringLiteral("ATTR_VALUES"));
         if (key != kAttrValuesKey) {
             if (key == kOldAttrValuesKey)
-                r.group({r.sql(QStringLiteral("UPDATE ATTR_VALUES SET SEQUENCE_NO = 0"))});
-            r.group({[&r] { return r.rebuildTable(QStringLiteral("ATTR_VALUES"), {}, kAttrValuesKey); }});
+                r.group({ r.sql(QStringLiteral("UPDATE ATTR_VALUES SET SEQUENCE_NO = 0")) });
+            r.group({ [&r] { return r.rebuildTable(QStringLiteral("ATTR_VALUES"), {}, kAttrValuesKey); } });
         }
     }
-    r.group({r.sql(QStringLiteral("ALTER TABLE ATTR_VALUES_TEMP ADD COLUMN DUBL_ATTR_SEQ_NO INTEGER"))});
+    r.group({ r.sql(QStringLiteral("ALTER TABLE ATTR_VALUES_TEMP ADD COLUMN DUBL_ATTR_SEQ_NO INTEGER")) });
     // Steps 5 to 7 on the working table, which holds one product's rows; its
     // old key was the identifier alone.
     if (r.hasTable(QStringLiteral("ATTR_VALUES_TEMP"))
         && r.primaryKey(QStringLiteral("ATTR_VALUES_TEMP")) != kAttrValuesTempKey) {
-        r.group({r.sql(QStringLiteral("UPDATE ATTR_VALUES_TEMP SET DUBL_ATTR_SEQ_NO = 0"))});
-        r.group({[&r] { return r.rebuildTable(QStringLiteral("ATTR_VALUES_TEMP"), {}, kAttrValuesTempKey); }});
+        r.group({ r.sql(QStringLiteral("UPDATE ATTR_VALUES_TEMP SET DUBL_ATTR_SEQ_NO = 0")) });
+        r.group(
+            { [&r] { return r.rebuildTable(QStringLiteral("ATTR_VALUES_TEMP"), {}, kAttrValuesTempKey); } });
     }
 }
 
 void modification10(Runner& r)
 {
-    r.group({r.sql(QStringLiteral("ALTER TABLE CLIENTS ADD COLUMN ") + textColumn(QStringLiteral("NAKL_FILENAME"), 255))});
-    r.group({r.sql(QStringLiteral("ALTER TABLE CLIENTS ADD COLUMN ") + textColumn(QStringLiteral("SF_FILENAME"), 255))});
+    r.group({ r.sql(QStringLiteral("ALTER TABLE CLIENTS ADD COLUMN ")
+        + textColumn(QStringLiteral("NAKL_FILENAME"), 255)) });
+    r.group({ r.sql(QStringLiteral("ALTER TABLE CLIENTS ADD COLUMN ")
+        + textColumn(QStringLiteral("SF_FILENAME"), 255)) });
     // Only names not chosen yet: a run on an up-to-date file keeps the
     // templates the user picked in the counterparty card.
-    r.group({r.sql(QStringLiteral("UPDATE CLIENTS SET NAKL_FILENAME = ? WHERE INN = ? AND coalesce(NAKL_FILENAME, '') = ''"),
-                   {QStringLiteral("Шаблон накладной ТОРГ-12.xls"), kDistributorInn}),
-             r.sql(QStringLiteral("UPDATE CLIENTS SET SF_FILENAME = ? WHERE INN = ? AND coalesce(SF_FILENAME, '') = ''"),
-                   {QStringLiteral("Шаблон счета-фактуры.xls"), kDistributorInn})});
+    r.group(
+        { r.sql(
+              QStringLiteral(
+                  "UPDATE CLIENTS SET NAKL_FILENAME = ? WHERE INN = ? AND coalesce(NAKL_FILENAME, '') = ''"),
+              { QStringLiteral("Шаблон накладной ТОРГ-12.xls"), kDistributorInn }),
+            r.sql(QStringLiteral(
+                      "UPDATE CLIENTS SET SF_FILENAME = ? WHERE INN = ? AND coalesce(SF_FILENAME, '') = ''"),
+                { QStringLiteral("Шаблон счета-фактуры.xls"), kDistributorInn }) });
 }
 
 void modification11(Runner& r)
 {
-    const QString insertAttribute =
-        QStringLiteral("INSERT INTO ATTRIBUTES (ATTR_ID, ATTR_NAME, ENABLE, ATTR_DESCR) VALUES (?, ?, 1, ?)");
-    r.group({r.sql(insertAttribute, {QStringLiteral("M038"), QStringLiteral("Территория для распространения"),
-                                     QStringLiteral("Указывается территория (страна, область, город), для "
-                                                    "распространения (продажи) на которой предназначена продукция")})});
-    r.group({r.sql(insertAttribute, {QStringLiteral("M039"), QStringLiteral("Территория, запрещенная для распространения"),
-                                     QStringLiteral("Указывается территория (страна, область, город), на которой "
-                                                    "запрещено распространение (продажа) продукции")})});
-    const QString bind = QStringLiteral("INSERT INTO DESCR_ATTR_TYPE (TYPE_NO, ATTR_ID, SEQUENCE_NO, OPTIONALLY, "
-                                        "OBLIGATION_TYPE_NO) VALUES (?, ?, ?, 1, 2)");
-    for (const auto& [attr, position] : {std::pair{QStringLiteral("M038"), 30}, std::pair{QStringLiteral("M039"), 31}})
+    const QString insertAttribute = QStringLiteral(
+        "INSERT INTO ATTRIBUTES (ATTR_ID, ATTR_NAME, ENABLE, ATTR_DESCR) VALUES (?, ?, 1, ?)");
+    r.group({ r.sql(insertAttribute,
+        { QStringLiteral("M038"), QStringLiteral("Территория для распространения"),
+            QStringLiteral("Указывается территория (страна, область, город), для "
+                           "распространения (продажи) на которой предназначена продукция") }) });
+    r.group({ r.sql(insertAttribute,
+        { QStringLiteral("M039"), QStringLiteral("Территория, запрещенная для распространения"),
+            QStringLiteral("Указывается территория (страна, область, город), на которой "
+                           "запрещено распространение (продажа) продукции") }) });
+    const QString bind
+        = QStringLiteral("INSERT INTO DESCR_ATTR_TYPE (TYPE_NO, ATTR_ID, SEQUENCE_NO, OPTIONALLY, "
+                         "OBLIGATION_TYPE_NO) VALUES (?, ?, ?, 1, 2)");
+    for (const auto& [attr, position] :
+        { std::pair { QStringLiteral("M038"), 30 }, std::pair { QStringLiteral("M039"), 31 } })
         for (int type = 33; type <= 37; ++type)
-            r.group({r.sql(bind, {type, attr, position})});
+            r.group({ r.sql(bind, { type, attr, position }) });
 }
 
 // The reference copy moves values by column position. A catalogue upgraded
@@ -459,13 +490,13 @@ void deliveredColumnOrder(Runner& r, const QString& table)
     std::sort(b.begin(), b.end());
     if (a != b)
         return;
-    r.group({[&] { return r.rebuildTable(table, {}, r.primaryKey(table), delivered); }});
+    r.group({ [&] { return r.rebuildTable(table, {}, r.primaryKey(table), delivered); } });
 }
 
 void modification14(Runner& r, TDM& dm)
 {
-    for (const QString& table : {QStringLiteral("ATTRIBUTES"), QStringLiteral("AVAILABILITY_STATUSES"),
-                                 QStringLiteral("ATTRIBUTES_REFERENCE"), QStringLiteral("DESCR_ATTR_TYPE")})
+    for (const QString& table : { QStringLiteral("ATTRIBUTES"), QStringLiteral("AVAILABILITY_STATUSES"),
+             QStringLiteral("ATTRIBUTES_REFERENCE"), QStringLiteral("DESCR_ATTR_TYPE") })
         deliveredColumnOrder(r, table);
     // The reference copy never stops the upgrade.
     if (ReferenceUpdater* updater = dm.referenceUpdater()) {
@@ -474,55 +505,61 @@ void modification14(Runner& r, TDM& dm)
         } catch (...) {
         }
     }
-    r.group({r.sql(QStringLiteral("UPDATE DESCRIPTION_TYPES SET PRODUCT_FORM_ONIX_CODE = ? WHERE TYPE_NO = ?"),
-                   {QStringLiteral("ZA"), 40})});
+    r.group(
+        { r.sql(QStringLiteral("UPDATE DESCRIPTION_TYPES SET PRODUCT_FORM_ONIX_CODE = ? WHERE TYPE_NO = ?"),
+            { QStringLiteral("ZA"), 40 }) });
 }
 
 void modification15(Runner& r)
 {
-    r.group({r.sql(QStringLiteral("ALTER TABLE SUPPLY_ITEMS ADD COLUMN ") + textColumn(QStringLiteral("COUNTRY_CODE"), 255))});
+    r.group({ r.sql(QStringLiteral("ALTER TABLE SUPPLY_ITEMS ADD COLUMN ")
+        + textColumn(QStringLiteral("COUNTRY_CODE"), 255)) });
 }
 
 void modification16(Runner& r)
 {
     const QString age = QStringLiteral("ВК");
-    QList<Step> first = {
-        r.sql(QStringLiteral("INSERT INTO ATTRIBUTES (ATTR_ID, ATTR_NAME, ENABLE, ATTR_DESCR, DATA_TYPE) "
-                             "VALUES (?, ?, 1, ?, ?)"),
-              {age, QStringLiteral("Возрастная категория"), QStringLiteral("Выбирают из словаря"),
-               QStringLiteral("vtDictOnly")})};
-    for (const char* value : {"0+", "6+", "12+", "16+", "18+"})
+    QList<Step> first
+        = { r.sql(QStringLiteral("INSERT INTO ATTRIBUTES (ATTR_ID, ATTR_NAME, ENABLE, ATTR_DESCR, DATA_TYPE) "
+                                 "VALUES (?, ?, 1, ?, ?)"),
+            { age, QStringLiteral("Возрастная категория"), QStringLiteral("Выбирают из словаря"),
+                QStringLiteral("vtDictOnly") }) };
+    for (const char* value : { "0+", "6+", "12+", "16+", "18+" })
         first << r.sql(QStringLiteral("INSERT INTO ATTRIBUTES_REFERENCE (ATTR_ID, ATTR_VALUE) VALUES (?, ?)"),
-                       {age, QString::fromLatin1(value)});
+            { age, QString::fromLatin1(value) });
     r.group(first);
 
-    QList<int> types = {1, 8, 9, 13, 16};
+    QList<int> types = { 1, 8, 9, 13, 16 };
     for (int t = 19; t <= 40; ++t)
         types << t;
     QList<Step> bindings;
     for (int t : std::as_const(types))
-        bindings << r.sql(QStringLiteral("INSERT INTO DESCR_ATTR_TYPE (TYPE_NO, ATTR_ID, SEQUENCE_NO, OPTIONALLY, "
-                                         "OBLIGATION_TYPE_NO) VALUES (?, ?, 100, 1, 3)"),
-                          {t, age});
+        bindings << r.sql(
+            QStringLiteral("INSERT INTO DESCR_ATTR_TYPE (TYPE_NO, ATTR_ID, SEQUENCE_NO, OPTIONALLY, "
+                           "OBLIGATION_TYPE_NO) VALUES (?, ?, 100, 1, 3)"),
+            { t, age });
     r.group(bindings);
 
     QList<Step> columns;
     for (int i = 0; i < 4; ++i)
         columns << r.sql(QStringLiteral("ALTER TABLE BARCODES ADD COLUMN ")
-                         + textColumn(QStringLiteral("AGECATEGORY%1").arg(i), 10));
+            + textColumn(QStringLiteral("AGECATEGORY%1").arg(i), 10));
     r.group(columns);
 }
 
 void modification17(Runner& r)
 {
-    r.group({r.sql(QStringLiteral("ALTER TABLE PPUBLICATION ADD COLUMN ") + textColumn(QStringLiteral("COUNTRY_CODE"), 255))});
+    r.group({ r.sql(QStringLiteral("ALTER TABLE PPUBLICATION ADD COLUMN ")
+        + textColumn(QStringLiteral("COUNTRY_CODE"), 255)) });
 }
 
 void modification18(Runner& r)
 {
-    const QString set = QStringLiteral("UPDATE DESCRIPTION_TYPES SET PRODUCT_FORM_ONIX_CODE = ? WHERE TYPE_NO = ?");
-    r.group({r.sql(set, {QStringLiteral("CE"), 29}), r.sql(set, {QStringLiteral("CA"), 30}),
-             r.sql(QStringLiteral("UPDATE DESCRIPTION_TYPES SET PRODUCT_FORM_ONIX_CODE = '' WHERE TYPE_NO = ?"), {31})});
+    const QString set
+        = QStringLiteral("UPDATE DESCRIPTION_TYPES SET PRODUCT_FORM_ONIX_CODE = ? WHERE TYPE_NO = ?");
+    r.group({ r.sql(set, { QStringLiteral("CE"), 29 }), r.sql(set, { QStringLiteral("CA"), 30 }),
+        r.sql(QStringLiteral("UPDATE DESCRIPTION_TYPES SET PRODUCT_FORM_ONIX_CODE = '' WHERE TYPE_NO = ?"),
+            { 31 }) });
 }
 
 } // namespace
@@ -539,11 +576,15 @@ void TDM::UpgradeSchema()
     if (stored < 12)
         modification12(r);
     const std::pair<int, std::function<void()>> numbered[] = {
-        {8, [&] { modification8(r); }},   {9, [&] { modification9(r); }},
-        {10, [&] { modification10(r); }}, {11, [&] { modification11(r); }},
-        {14, [&] { modification14(r, *this); }}, {15, [&] { modification15(r); }},
-        {16, [&] { modification16(r); }}, {17, [&] { modification17(r); }},
-        {18, [&] { modification18(r); }},
+        { 8, [&] { modification8(r); } },
+        { 9, [&] { modification9(r); } },
+        { 10, [&] { modification10(r); } },
+        { 11, [&] { modification11(r); } },
+        { 14, [&] { modification14(r, *this); } },
+        { 15, [&] { modification15(r); } },
+        { 16, [&] { modification16(r); } },
+        { 17, [&] { modification17(r); } },
+        { 18, [&] { modification18(r); } },
     };
     for (const auto& [number, run] : numbered) {
         if (stored < number) {

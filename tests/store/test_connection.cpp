@@ -24,10 +24,14 @@ using tomarel::test::TempDir;
 
 // Readable QString values in failure messages.
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
-namespace {
+namespace
+{
 
 QByteArray fileHash(const QString& path)
 {
@@ -37,9 +41,11 @@ QByteArray fileHash(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-class LocaleGuard {
+class LocaleGuard
+{
 public:
-    explicit LocaleGuard(QChar separator) : m_saved(platform::workstationLocale())
+    explicit LocaleGuard(QChar separator)
+        : m_saved(platform::workstationLocale())
     {
         platform::WorkstationLocale l = m_saved;
         l.decimalSeparator = separator;
@@ -52,8 +58,7 @@ private:
 };
 
 // The text of the TomarelError that `f` throws, or nothing.
-template <typename F>
-std::optional<QString> errorOf(F f)
+template <typename F> std::optional<QString> errorOf(F f)
 {
     try {
         f();
@@ -65,7 +70,7 @@ std::optional<QString> errorOf(F f)
 
 struct Folder {
     TempDir dir;
-    platform::SettingsStore settings{dir.file(platform::kSettingsFileName)};
+    platform::SettingsStore settings { dir.file(platform::kSettingsFileName) };
     platform::ScriptedDialogs dialogs;
     QString catalogue() const { return dir.file(kCatalogueFileName); }
 };
@@ -78,9 +83,9 @@ TEST(ParseDecimalSetting, ReadsEitherMarkWhateverTheLocale)
         const char* text;
         double value;
     };
-    const Case cases[] = {{"21,9", 21.9}, {"21.9", 21.9}, {"8", 8.0},    {" 8,5 ", 8.5}, {"-1,5", -1.5},
-                          {"abc", 0.0},   {"", 0.0},      {"1.234,5", 0}, {"8,5mm", 0}};
-    for (QChar separator : {QLatin1Char(','), QLatin1Char('.')}) {
+    const Case cases[] = { { "21,9", 21.9 }, { "21.9", 21.9 }, { "8", 8.0 }, { " 8,5 ", 8.5 },
+        { "-1,5", -1.5 }, { "abc", 0.0 }, { "", 0.0 }, { "1.234,5", 0 }, { "8,5mm", 0 } };
+    for (QChar separator : { QLatin1Char(','), QLatin1Char('.') }) {
         LocaleGuard guard(separator);
         for (const Case& c : cases)
             EXPECT_DOUBLE_EQ(TDM::ParseDecimalSetting(QString::fromUtf8(c.text)), c.value)
@@ -194,7 +199,9 @@ TEST(OpenDatabase, RefusesFilesThatAreNoCatalogueAndLeavesThemAsTheyAre)
     const QByteArray contents[] = {
         QByteArray("This is a letter, not a database.\r\n").repeated(20),
         QByteArray(), // an empty file would silently become a new database
-        QByteArray("SQLite format 3").append('\0').append(QByteArray(200, '\x7f')), // damaged after the header
+        QByteArray("SQLite format 3")
+            .append('\0')
+            .append(QByteArray(200, '\x7f')), // damaged after the header
     };
     for (const QByteArray& content : contents) {
         Folder f;
@@ -271,14 +278,16 @@ TEST(OpenRecipient, FindsTheDistributorOrTheChosenBuyer)
     EXPECT_EQ(dm.tbVarnel().value(QStringLiteral("INN")).toString(), kDistributorInn);
 
     QSqlQuery q(dm.database());
-    ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO CLIENTS (INN, CLIENT_NAME, DISCOUNT) VALUES (?, ?, ?)")));
+    ASSERT_TRUE(
+        q.prepare(QStringLiteral("INSERT INTO CLIENTS (INN, CLIENT_NAME, DISCOUNT) VALUES (?, ?, ?)")));
     q.addBindValue(QStringLiteral("6312000014"));
     q.addBindValue(QStringLiteral("ООО \"Книжный двор\""));
     q.addBindValue(12.5);
     ASSERT_TRUE(q.exec());
     f.settings.WriteParamStr(platform::param::BuyerINN, QStringLiteral("6312000014"));
     dm.OpenRecipient();
-    EXPECT_EQ(dm.tbVarnel().value(QStringLiteral("CLIENT_NAME")).toString(), QStringLiteral("ООО \"Книжный двор\""));
+    EXPECT_EQ(dm.tbVarnel().value(QStringLiteral("CLIENT_NAME")).toString(),
+        QStringLiteral("ООО \"Книжный двор\""));
     EXPECT_DOUBLE_EQ(dm.recipientDiscount(), 12.5);
 
     f.settings.WriteParamStr(platform::param::BuyerINN, QStringLiteral("0000000000"));
@@ -292,7 +301,8 @@ TEST(OpenRecipient, MissingDistributorEndsTheStartWithItsMessage)
     Folder f;
     ASSERT_TRUE(CreateDeliveredCatalogue(f.catalogue()));
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("recipient-test"));
+        QSqlDatabase db
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("recipient-test"));
         db.setDatabaseName(f.catalogue());
         ASSERT_TRUE(db.open());
         QSqlQuery(db).exec(QStringLiteral("DELETE FROM CLIENTS"));
@@ -300,7 +310,8 @@ TEST(OpenRecipient, MissingDistributorEndsTheStartWithItsMessage)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("recipient-test"));
     TDM dm(f.dir.path(), f.settings, f.dialogs);
-    EXPECT_EQ(errorOf([&] { dm.OpenDatabase(); }), QStringLiteral("Не удалось прочитать параметры клиента-покупателя"));
+    EXPECT_EQ(errorOf([&] { dm.OpenDatabase(); }),
+        QStringLiteral("Не удалось прочитать параметры клиента-покупателя"));
     // The upgrade ran before.
     EXPECT_EQ(f.settings.ReadParamInt(platform::param::ModificNo, 0), 18);
 }
@@ -311,7 +322,8 @@ TEST(CheckDataAccessVersion, WarnsAboutAnOldLibraryAndGoesOn)
         const char* version;
         bool warns;
     };
-    for (const Case& c : {Case{"3.40.1", false}, Case{"3.25.0", false}, Case{"3.8.2", true}, Case{"garbage", true}}) {
+    for (const Case& c : { Case { "3.40.1", false }, Case { "3.25.0", false }, Case { "3.8.2", true },
+             Case { "garbage", true } }) {
         Folder f;
         TDM dm(f.dir.path(), f.settings, f.dialogs);
         dm.setSqliteVersionForCheck(QString::fromLatin1(c.version));

@@ -23,12 +23,17 @@ using tomarel::test::TempDir;
 
 // Readable QString values in failure messages.
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
-namespace {
+namespace
+{
 
-class CountingUpdater : public ReferenceUpdater {
+class CountingUpdater : public ReferenceUpdater
+{
 public:
     int runs = 0;
     bool fail = false;
@@ -49,7 +54,8 @@ public:
 };
 
 // A workstation folder with a catalogue of some level and a settings file.
-class Workstation {
+class Workstation
+{
 public:
     // level < 0: the delivered catalogue.
     explicit Workstation(int level)
@@ -57,7 +63,8 @@ public:
     {
         QString error;
         const QString path = m_dir.file(kCatalogueFileName);
-        const bool ok = level < 0 ? CreateDeliveredCatalogue(path, &error) : CreateLegacyCatalogue(path, level, &error);
+        const bool ok
+            = level < 0 ? CreateDeliveredCatalogue(path, &error) : CreateLegacyCatalogue(path, level, &error);
         EXPECT_TRUE(ok) << error.toStdString();
         // Some setting, so the file exists without "ModificNo".
         m_settings.WriteParamStr(platform::param::INN, QStringLiteral("5001007329"));
@@ -121,22 +128,23 @@ public:
 
     QStringList columnsOf(const QString& table)
     {
-        return column(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+        return column(QStringLiteral("SELECT name FROM pragma_table_info(?)"), { table });
     }
     QStringList keyOf(const QString& table)
     {
-        return column(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), {table});
+        return column(
+            QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), { table });
     }
     QStringList schemaText()
     {
-        return column(QStringLiteral("SELECT type || ' ' || name || ' ' || coalesce(sql, '') FROM sqlite_master "
-                                     "ORDER BY type, name"));
+        return column(
+            QStringLiteral("SELECT type || ' ' || name || ' ' || coalesce(sql, '') FROM sqlite_master "
+                           "ORDER BY type, name"));
     }
     int modificNo() { return m_settings.ReadParamInt(platform::param::ModificNo, -1); }
 
 private:
-    template <typename F>
-    void withDb(F f)
+    template <typename F> void withDb(F f)
     {
         if (m_tdm && m_tdm->isOpen()) {
             QSqlDatabase db = m_tdm->database();
@@ -194,9 +202,9 @@ void expectDeliveredShape(Workstation& w)
             ASSERT_TRUE(q.exec());
             while (q.next())
                 EXPECT_EQ(w.scalar(QStringLiteral("SELECT type FROM pragma_table_info(?) WHERE name = ?"),
-                                   {table, q.value(0)})
+                               { table, q.value(0) })
                               .toString(),
-                          q.value(1).toString())
+                    q.value(1).toString())
                     << table.toStdString() << "." << q.value(0).toString().toStdString();
         }
         db.close();
@@ -208,8 +216,8 @@ const QString kAge = QStringLiteral("ВК");
 
 QStringList ageCategoryTypes()
 {
-    QStringList types = {QStringLiteral("1"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("13"),
-                         QStringLiteral("16")};
+    QStringList types = { QStringLiteral("1"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("13"),
+        QStringLiteral("16") };
     for (int t = 19; t <= 40; ++t)
         types << QString::number(t);
     return types;
@@ -229,65 +237,73 @@ TEST(Upgrade, FromLevelZeroReachesTheDeliveredSchema)
 
     // The value key gained the repeat number, and old leftovers there became 0.
     EXPECT_EQ(w.keyOf(QStringLiteral("ATTR_VALUES")),
-              QStringList({QStringLiteral("PRODUCT_NO"), QStringLiteral("ATTR_ID"), QStringLiteral("SEQUENCE_NO")}));
+        QStringList(
+            { QStringLiteral("PRODUCT_NO"), QStringLiteral("ATTR_ID"), QStringLiteral("SEQUENCE_NO") }));
     EXPECT_EQ(w.columnsOf(QStringLiteral("ATTR_VALUES")),
-              QStringList({QStringLiteral("PRODUCT_NO"), QStringLiteral("ATTR_ID"), QStringLiteral("SEQUENCE_NO"),
-                           QStringLiteral("CURR_VALUE")}));
-    EXPECT_EQ(w.column(QStringLiteral("SELECT PRODUCT_NO || ' ' || ATTR_ID || ' ' || SEQUENCE_NO || ' ' || CURR_VALUE "
-                                      "FROM ATTR_VALUES ORDER BY PRODUCT_NO, ATTR_ID")),
-              QStringList({QStringLiteral("1 F200a 0.0 Война и мир"), QStringLiteral("1 F700a 0.0 Толстой"),
-                           QStringLiteral("2 F200a 0.0 Избранное")}));
+        QStringList({ QStringLiteral("PRODUCT_NO"), QStringLiteral("ATTR_ID"), QStringLiteral("SEQUENCE_NO"),
+            QStringLiteral("CURR_VALUE") }));
+    EXPECT_EQ(w.column(QStringLiteral(
+                  "SELECT PRODUCT_NO || ' ' || ATTR_ID || ' ' || SEQUENCE_NO || ' ' || CURR_VALUE "
+                  "FROM ATTR_VALUES ORDER BY PRODUCT_NO, ATTR_ID")),
+        QStringList({ QStringLiteral("1 F200a 0.0 Война и мир"), QStringLiteral("1 F700a 0.0 Толстой"),
+            QStringLiteral("2 F200a 0.0 Избранное") }));
     // The working table has both late columns and the two-column key.
     const QStringList temp = w.columnsOf(QStringLiteral("ATTR_VALUES_TEMP"));
     EXPECT_TRUE(temp.contains(QStringLiteral("DATA_TYPE")));
     EXPECT_TRUE(temp.contains(QStringLiteral("DUBL_ATTR_SEQ_NO")));
     EXPECT_EQ(w.keyOf(QStringLiteral("ATTR_VALUES_TEMP")),
-              QStringList({QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO")}));
+        QStringList({ QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO") }));
 
     // Rows inserted by the modifications.
     const QStringList attrs = w.column(QStringLiteral("SELECT ATTR_ID FROM ATTRIBUTES"));
-    for (const QString& id : {QStringLiteral("KTK"), QStringLiteral("BBK"), QStringLiteral("M011"),
-                              QStringLiteral("F210h"), QStringLiteral("M036"), QStringLiteral("R004"),
-                              QStringLiteral("R005"), QStringLiteral("R006"), QStringLiteral("M038"),
-                              QStringLiteral("M039"), kAge})
+    for (const QString& id : { QStringLiteral("KTK"), QStringLiteral("BBK"), QStringLiteral("M011"),
+             QStringLiteral("F210h"), QStringLiteral("M036"), QStringLiteral("R004"), QStringLiteral("R005"),
+             QStringLiteral("R006"), QStringLiteral("M038"), QStringLiteral("M039"), kAge })
         EXPECT_TRUE(attrs.contains(id)) << id.toStdString();
-    EXPECT_EQ(w.scalar(QStringLiteral("SELECT ATTR_NAME || '|' || ATTR_DESCR FROM ATTRIBUTES WHERE ATTR_ID = 'b284'"))
+    EXPECT_EQ(w.scalar(QStringLiteral(
+                           "SELECT ATTR_NAME || '|' || ATTR_DESCR FROM ATTRIBUTES WHERE ATTR_ID = 'b284'"))
                   .toString(),
-              QStringLiteral("Тип содержания|Заполняется из словаря"));
+        QStringLiteral("Тип содержания|Заполняется из словаря"));
     EXPECT_EQ(w.scalar(QStringLiteral("SELECT ATTR_NAME FROM ATTRIBUTES WHERE ATTR_ID = 'KTK'")).toString(),
-              QStringLiteral("Индекс KTK"));
+        QStringLiteral("Индекс KTK"));
     // Old attributes were enabled when the column came.
     EXPECT_EQ(w.scalar(QStringLiteral("SELECT ENABLE FROM ATTRIBUTES WHERE ATTR_ID = 'F200a'")).toInt(), 1);
-    EXPECT_EQ(w.column(QStringLiteral("SELECT ATTR_VALUE FROM ATTRIBUTES_REFERENCE WHERE ATTR_ID = ? ORDER BY rowid"),
-                       {kAge}),
-              QStringList({QStringLiteral("0+"), QStringLiteral("6+"), QStringLiteral("12+"), QStringLiteral("16+"),
-                           QStringLiteral("18+")}));
-    EXPECT_EQ(w.column(QStringLiteral("SELECT TYPE_NO FROM DESCR_ATTR_TYPE WHERE ATTR_ID = ? AND SEQUENCE_NO = 100 "
-                                      "AND OBLIGATION_TYPE_NO = 3 ORDER BY TYPE_NO"),
-                       {kAge}),
-              ageCategoryTypes());
-    EXPECT_EQ(w.scalar(QStringLiteral("SELECT count(*) FROM DESCR_ATTR_TYPE WHERE ATTR_ID IN ('M038', 'M039') AND "
-                                      "TYPE_NO BETWEEN 33 AND 37 AND OBLIGATION_TYPE_NO = 2"))
-                  .toInt(),
-              10);
-    EXPECT_EQ(w.column(QStringLiteral("SELECT TYPE_NO || ':' || coalesce(PRODUCT_FORM_ONIX_CODE, 'NULL') FROM "
-                                      "DESCRIPTION_TYPES WHERE TYPE_NO IN (29, 30, 31, 40) ORDER BY TYPE_NO")),
-              QStringList({QStringLiteral("29:CE"), QStringLiteral("30:CA"), QStringLiteral("31:"),
-                           QStringLiteral("40:ZA")}));
+    EXPECT_EQ(w.column(QStringLiteral(
+                           "SELECT ATTR_VALUE FROM ATTRIBUTES_REFERENCE WHERE ATTR_ID = ? ORDER BY rowid"),
+                  { kAge }),
+        QStringList({ QStringLiteral("0+"), QStringLiteral("6+"), QStringLiteral("12+"),
+            QStringLiteral("16+"), QStringLiteral("18+") }));
+    EXPECT_EQ(
+        w.column(QStringLiteral("SELECT TYPE_NO FROM DESCR_ATTR_TYPE WHERE ATTR_ID = ? AND SEQUENCE_NO = 100 "
+                                "AND OBLIGATION_TYPE_NO = 3 ORDER BY TYPE_NO"),
+            { kAge }),
+        ageCategoryTypes());
+    EXPECT_EQ(
+        w.scalar(QStringLiteral("SELECT count(*) FROM DESCR_ATTR_TYPE WHERE ATTR_ID IN ('M038', 'M039') AND "
+                                "TYPE_NO BETWEEN 33 AND 37 AND OBLIGATION_TYPE_NO = 2"))
+            .toInt(),
+        10);
+    EXPECT_EQ(
+        w.column(QStringLiteral("SELECT TYPE_NO || ':' || coalesce(PRODUCT_FORM_ONIX_CODE, 'NULL') FROM "
+                                "DESCRIPTION_TYPES WHERE TYPE_NO IN (29, 30, 31, 40) ORDER BY TYPE_NO")),
+        QStringList({ QStringLiteral("29:CE"), QStringLiteral("30:CA"), QStringLiteral("31:"),
+            QStringLiteral("40:ZA") }));
     EXPECT_EQ(w.scalar(QStringLiteral("SELECT TYPE_ID FROM DESCRIPTION_TYPES WHERE TYPE_NO = 40")).toString(),
-              QStringLiteral("Канцелярская и сувенирная продукция"));
+        QStringLiteral("Канцелярская и сувенирная продукция"));
     // The distributor's templates were empty and are filled.
-    EXPECT_EQ(w.scalar(QStringLiteral("SELECT NAKL_FILENAME || '|' || SF_FILENAME FROM CLIENTS WHERE INN = ?"),
-                       {kDistributorInn})
-                  .toString(),
-              QStringLiteral("Шаблон накладной ТОРГ-12.xls|Шаблон счета-фактуры.xls"));
-    EXPECT_TRUE(w.scalar(QStringLiteral("SELECT NAKL_FILENAME FROM CLIENTS WHERE INN = '5001007329'")).isNull());
+    EXPECT_EQ(
+        w.scalar(QStringLiteral("SELECT NAKL_FILENAME || '|' || SF_FILENAME FROM CLIENTS WHERE INN = ?"),
+             { kDistributorInn })
+            .toString(),
+        QStringLiteral("Шаблон накладной ТОРГ-12.xls|Шаблон счета-фактуры.xls"));
+    EXPECT_TRUE(
+        w.scalar(QStringLiteral("SELECT NAKL_FILENAME FROM CLIENTS WHERE INN = '5001007329'")).isNull());
 
     // The pictures kept their rows and their counter: the next one is 4.
     EXPECT_EQ(w.column(QStringLiteral("SELECT MEDIA_FILE_NO FROM MEDIA_FILES ORDER BY 1")),
-              QStringList({QStringLiteral("1"), QStringLiteral("2")}));
+        QStringList({ QStringLiteral("1"), QStringLiteral("2") }));
     w.exec(QStringLiteral("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_LINK) VALUES (2, ?)"),
-           {QString(255, QLatin1Char('p'))});
+        { QString(255, QLatin1Char('p')) });
     EXPECT_EQ(w.scalar(QStringLiteral("SELECT max(MEDIA_FILE_NO) FROM MEDIA_FILES")).toInt(), 4);
 
     // The recipient row is open.
@@ -309,16 +325,21 @@ TEST(Upgrade, FromLevelElevenRunsTwelveAndFourteenToEighteen)
     // Modification 8 did not run again: the attribute the user removed stays away.
     EXPECT_EQ(w.scalar(QStringLiteral("SELECT count(*) FROM ATTRIBUTES WHERE ATTR_ID = 'BBK'")).toInt(), 0);
     // Repeat numbers are kept.
-    EXPECT_EQ(w.column(QStringLiteral("SELECT SEQUENCE_NO FROM ATTR_VALUES WHERE ATTR_ID = 'M038' ORDER BY 1")),
-              QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("5")}));
+    EXPECT_EQ(
+        w.column(QStringLiteral("SELECT SEQUENCE_NO FROM ATTR_VALUES WHERE ATTR_ID = 'M038' ORDER BY 1")),
+        QStringList({ QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("5") }));
     // Templates the user chose are left alone.
-    EXPECT_EQ(w.scalar(QStringLiteral("SELECT NAKL_FILENAME FROM CLIENTS WHERE INN = ?"), {kDistributorInn}).toString(),
-              QStringLiteral("Мой ТОРГ-12.xls"));
-    EXPECT_EQ(w.scalar(QStringLiteral("SELECT PRODUCT_FORM_ONIX_CODE FROM DESCRIPTION_TYPES WHERE TYPE_NO = 40"))
+    EXPECT_EQ(w.scalar(QStringLiteral("SELECT NAKL_FILENAME FROM CLIENTS WHERE INN = ?"), { kDistributorInn })
                   .toString(),
-              QStringLiteral("ZA"));
-    EXPECT_EQ(w.column(QStringLiteral("SELECT TYPE_NO FROM DESCR_ATTR_TYPE WHERE ATTR_ID = ? ORDER BY TYPE_NO"), {kAge}),
-              ageCategoryTypes());
+        QStringLiteral("Мой ТОРГ-12.xls"));
+    EXPECT_EQ(
+        w.scalar(QStringLiteral("SELECT PRODUCT_FORM_ONIX_CODE FROM DESCRIPTION_TYPES WHERE TYPE_NO = 40"))
+            .toString(),
+        QStringLiteral("ZA"));
+    EXPECT_EQ(
+        w.column(QStringLiteral("SELECT TYPE_NO FROM DESCR_ATTR_TYPE WHERE ATTR_ID = ? ORDER BY TYPE_NO"),
+            { kAge }),
+        ageCategoryTypes());
 }
 
 TEST(Upgrade, FromLevelThirteenRunsFourteenToEighteen)
@@ -327,19 +348,22 @@ TEST(Upgrade, FromLevelThirteenRunsFourteenToEighteen)
     w.settings().WriteParamInt(platform::param::ModificNo, 13);
     // Bindings whose columns an older tool wrote in another order.
     w.exec(QStringLiteral("ALTER TABLE DESCR_ATTR_TYPE RENAME TO old_bindings"));
-    w.exec(QStringLiteral("CREATE TABLE DESCR_ATTR_TYPE (ATTR_ID TEXT(20), TYPE_NO INTEGER, OBLIGATION_TYPE_NO INTEGER, "
-                          "SEQUENCE_NO INTEGER, OPTIONALLY BOOLEAN, UNIQUE (TYPE_NO, ATTR_ID))"));
-    w.exec(QStringLiteral("INSERT INTO DESCR_ATTR_TYPE (ATTR_ID, TYPE_NO, OBLIGATION_TYPE_NO, SEQUENCE_NO, OPTIONALLY) "
-                          "SELECT ATTR_ID, TYPE_NO, OBLIGATION_TYPE_NO, SEQUENCE_NO, OPTIONALLY FROM old_bindings"));
+    w.exec(QStringLiteral(
+        "CREATE TABLE DESCR_ATTR_TYPE (ATTR_ID TEXT(20), TYPE_NO INTEGER, OBLIGATION_TYPE_NO INTEGER, "
+        "SEQUENCE_NO INTEGER, OPTIONALLY BOOLEAN, UNIQUE (TYPE_NO, ATTR_ID))"));
+    w.exec(QStringLiteral(
+        "INSERT INTO DESCR_ATTR_TYPE (ATTR_ID, TYPE_NO, OBLIGATION_TYPE_NO, SEQUENCE_NO, OPTIONALLY) "
+        "SELECT ATTR_ID, TYPE_NO, OBLIGATION_TYPE_NO, SEQUENCE_NO, OPTIONALLY FROM old_bindings"));
     w.exec(QStringLiteral("DROP TABLE old_bindings"));
-    const QString bindings = QStringLiteral("SELECT TYPE_NO || ' ' || ATTR_ID || ' ' || SEQUENCE_NO || ' ' || "
-                                            "OBLIGATION_TYPE_NO FROM DESCR_ATTR_TYPE ORDER BY 1");
+    const QString bindings
+        = QStringLiteral("SELECT TYPE_NO || ' ' || ATTR_ID || ' ' || SEQUENCE_NO || ' ' || "
+                         "OBLIGATION_TYPE_NO FROM DESCR_ATTR_TYPE ORDER BY 1");
     const QStringList bindingsBefore = w.column(bindings);
     w.open();
     EXPECT_EQ(w.modificNo(), 18);
     EXPECT_EQ(w.updater().runs, 1);
     expectDeliveredShape(w);
-    for (const QString& table : {QStringLiteral("ATTRIBUTES"), QStringLiteral("DESCR_ATTR_TYPE")})
+    for (const QString& table : { QStringLiteral("ATTRIBUTES"), QStringLiteral("DESCR_ATTR_TYPE") })
         EXPECT_EQ(w.columnsOf(table), DeliveredTableColumns(table)) << table.toStdString();
     EXPECT_EQ(w.updater().attributeColumns, DeliveredTableColumns(QStringLiteral("ATTRIBUTES")));
     // Rows, values and the one-binding-per-type rule came along.
@@ -347,18 +371,25 @@ TEST(Upgrade, FromLevelThirteenRunsFourteenToEighteen)
     bindingsAfter.removeIf([](const QString& b) { return b.contains(QStringLiteral("ВК")); });
     EXPECT_EQ(bindingsAfter, bindingsBefore);
     EXPECT_EQ(w.scalar(QStringLiteral("SELECT ENABLE FROM ATTRIBUTES WHERE ATTR_ID = 'F200a'")).toInt(), 1);
-    EXPECT_EQ(w.scalar(QStringLiteral("SELECT count(*) FROM DESCR_ATTR_TYPE WHERE ATTR_ID = ?"), {kAge}).toInt(),
-              ageCategoryTypes().size());
-    EXPECT_FALSE(w.accepts(QStringLiteral("INSERT INTO DESCR_ATTR_TYPE (TYPE_NO, ATTR_ID) VALUES (1, 'F200a')")));
-    EXPECT_EQ(w.scalar(QStringLiteral("SELECT \"SIZE\" FROM ATTRIBUTES WHERE ATTR_ID = 'F200a'")).toInt(), 200);
-    EXPECT_EQ(w.column(QStringLiteral("SELECT SEQUENCE_NO FROM ATTR_VALUES WHERE ATTR_ID = 'M038' ORDER BY 1")),
-              QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("5")}));
-    EXPECT_EQ(w.scalar(QStringLiteral("SELECT count(*) FROM ATTRIBUTES_REFERENCE WHERE ATTR_ID = ?"), {kAge}).toInt(), 5);
+    EXPECT_EQ(
+        w.scalar(QStringLiteral("SELECT count(*) FROM DESCR_ATTR_TYPE WHERE ATTR_ID = ?"), { kAge }).toInt(),
+        ageCategoryTypes().size());
+    EXPECT_FALSE(
+        w.accepts(QStringLiteral("INSERT INTO DESCR_ATTR_TYPE (TYPE_NO, ATTR_ID) VALUES (1, 'F200a')")));
+    EXPECT_EQ(
+        w.scalar(QStringLiteral("SELECT \"SIZE\" FROM ATTRIBUTES WHERE ATTR_ID = 'F200a'")).toInt(), 200);
+    EXPECT_EQ(
+        w.column(QStringLiteral("SELECT SEQUENCE_NO FROM ATTR_VALUES WHERE ATTR_ID = 'M038' ORDER BY 1")),
+        QStringList({ QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("5") }));
+    EXPECT_EQ(
+        w.scalar(QStringLiteral("SELECT count(*) FROM ATTRIBUTES_REFERENCE WHERE ATTR_ID = ?"), { kAge })
+            .toInt(),
+        5);
 }
 
 TEST(Upgrade, AtLevelEighteenNothingRunsAndNothingIsWritten)
 {
-    for (int stored : {18, 25}) {
+    for (int stored : { 18, 25 }) {
         Workstation w(-1);
         w.settings().WriteParamInt(platform::param::ModificNo, stored);
         const QStringList before = w.schemaText();
@@ -381,18 +412,23 @@ TEST(Upgrade, UpToDateFileWithoutLevelGetsNothingTwice)
     // What a user may have done since: values with repeat numbers, own
     // templates, and edits that the plain updates of the upgrade set back.
     w.exec(QStringLiteral("INSERT INTO PPUBLICATION (PRODUCT_NO, RecordReference) VALUES (1, 'A-1')"));
-    for (int seq : {0, 1, 5})
-        w.exec(QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (1, "
-                              "'M038', ?, ?)"),
-               {seq, QStringLiteral("v%1").arg(seq)});
-    w.exec(QStringLiteral("UPDATE CLIENTS SET NAKL_FILENAME = 'Свой.xls' WHERE INN = ?"), {kDistributorInn});
+    for (int seq : { 0, 1, 5 })
+        w.exec(QStringLiteral(
+                   "INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (1, "
+                   "'M038', ?, ?)"),
+            { seq, QStringLiteral("v%1").arg(seq) });
+    w.exec(
+        QStringLiteral("UPDATE CLIENTS SET NAKL_FILENAME = 'Свой.xls' WHERE INN = ?"), { kDistributorInn });
     w.exec(QStringLiteral("UPDATE ATTRIBUTES SET ATTR_NAME = 'Старое имя' WHERE ATTR_ID = 'b284'"));
-    w.exec(QStringLiteral("UPDATE DESCRIPTION_TYPES SET PRODUCT_FORM_ONIX_CODE = 'QQ' WHERE TYPE_NO IN (29, 30, 31, 40)"));
-    w.exec(QStringLiteral("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_LINK) VALUES (1, 'Pictures/1.jpg')"));
+    w.exec(QStringLiteral(
+        "UPDATE DESCRIPTION_TYPES SET PRODUCT_FORM_ONIX_CODE = 'QQ' WHERE TYPE_NO IN (29, 30, 31, 40)"));
+    w.exec(
+        QStringLiteral("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_LINK) VALUES (1, 'Pictures/1.jpg')"));
 
     const QStringList schemaBefore = w.schemaText();
     const QString counts = QStringLiteral(
-        "SELECT (SELECT count(*) FROM ATTRIBUTES) || ' ' || (SELECT count(*) FROM ATTRIBUTES_REFERENCE) || ' ' || "
+        "SELECT (SELECT count(*) FROM ATTRIBUTES) || ' ' || (SELECT count(*) FROM ATTRIBUTES_REFERENCE) || ' "
+        "' || "
         "(SELECT count(*) FROM DESCR_ATTR_TYPE) || ' ' || (SELECT count(*) FROM DESCRIPTION_TYPES) || ' ' || "
         "(SELECT count(*) FROM MEDIA_FILES)");
     const QString countsBefore = w.scalar(counts).toString();
@@ -402,15 +438,18 @@ TEST(Upgrade, UpToDateFileWithoutLevelGetsNothingTwice)
     EXPECT_EQ(w.updater().runs, 1);
     EXPECT_EQ(w.schemaText(), schemaBefore);
     EXPECT_EQ(w.scalar(counts).toString(), countsBefore);
-    EXPECT_EQ(w.column(QStringLiteral("SELECT CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = 1 ORDER BY SEQUENCE_NO")),
-              QStringList({QStringLiteral("v0"), QStringLiteral("v1"), QStringLiteral("v5")}));
-    EXPECT_EQ(w.scalar(QStringLiteral("SELECT NAKL_FILENAME FROM CLIENTS WHERE INN = ?"), {kDistributorInn}).toString(),
-              QStringLiteral("Свой.xls"));
+    EXPECT_EQ(w.column(QStringLiteral(
+                  "SELECT CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = 1 ORDER BY SEQUENCE_NO")),
+        QStringList({ QStringLiteral("v0"), QStringLiteral("v1"), QStringLiteral("v5") }));
+    EXPECT_EQ(w.scalar(QStringLiteral("SELECT NAKL_FILENAME FROM CLIENTS WHERE INN = ?"), { kDistributorInn })
+                  .toString(),
+        QStringLiteral("Свой.xls"));
     EXPECT_EQ(w.scalar(QStringLiteral("SELECT ATTR_NAME FROM ATTRIBUTES WHERE ATTR_ID = 'b284'")).toString(),
-              QStringLiteral("Тип содержания"));
-    EXPECT_EQ(w.column(QStringLiteral("SELECT coalesce(PRODUCT_FORM_ONIX_CODE, 'NULL') FROM DESCRIPTION_TYPES WHERE "
-                                      "TYPE_NO IN (29, 30, 31, 40) ORDER BY TYPE_NO")),
-              QStringList({QStringLiteral("CE"), QStringLiteral("CA"), QString(), QStringLiteral("ZA")}));
+        QStringLiteral("Тип содержания"));
+    EXPECT_EQ(w.column(QStringLiteral(
+                  "SELECT coalesce(PRODUCT_FORM_ONIX_CODE, 'NULL') FROM DESCRIPTION_TYPES WHERE "
+                  "TYPE_NO IN (29, 30, 31, 40) ORDER BY TYPE_NO")),
+        QStringList({ QStringLiteral("CE"), QStringLiteral("CA"), QString(), QStringLiteral("ZA") }));
 }
 
 TEST(Upgrade, FailingReferenceUpdateDoesNotStopTheUpgrade)
@@ -421,9 +460,10 @@ TEST(Upgrade, FailingReferenceUpdateDoesNotStopTheUpgrade)
     w.open();
     EXPECT_EQ(w.updater().runs, 1);
     EXPECT_EQ(w.modificNo(), 18);
-    EXPECT_EQ(w.scalar(QStringLiteral("SELECT PRODUCT_FORM_ONIX_CODE FROM DESCRIPTION_TYPES WHERE TYPE_NO = 40"))
-                  .toString(),
-              QStringLiteral("ZA"));
+    EXPECT_EQ(
+        w.scalar(QStringLiteral("SELECT PRODUCT_FORM_ONIX_CODE FROM DESCRIPTION_TYPES WHERE TYPE_NO = 40"))
+            .toString(),
+        QStringLiteral("ZA"));
 }
 
 TEST(Upgrade, WithoutReferenceUpdaterModificationFourteenStillAdvances)
@@ -473,7 +513,9 @@ TEST(Upgrade, DisabledClassifierAttributeDoesNotBlockTheUpgrade)
     w.exec(QStringLiteral("UPDATE ATTRIBUTES SET ENABLE = 0 WHERE ATTR_ID IN ('KTK', 'BBK')"));
     w.open();
     EXPECT_EQ(w.modificNo(), 18);
-    EXPECT_EQ(w.scalar(QStringLiteral("SELECT count(*) FROM ATTRIBUTES WHERE ATTR_ID IN ('KTK', 'BBK')")).toInt(), 2);
+    EXPECT_EQ(
+        w.scalar(QStringLiteral("SELECT count(*) FROM ATTRIBUTES WHERE ATTR_ID IN ('KTK', 'BBK')")).toInt(),
+        2);
 }
 
 TEST(Upgrade, ValueTableWithoutKeyKeepsItsRepeatNumbers)
@@ -482,12 +524,13 @@ TEST(Upgrade, ValueTableWithoutKeyKeepsItsRepeatNumbers)
     // A damaged file: the value table lost its key and holds repeats.
     w.exec(QStringLiteral("CREATE TABLE av_copy AS SELECT * FROM ATTR_VALUES"));
     w.exec(QStringLiteral("DROP TABLE ATTR_VALUES"));
-    w.exec(QStringLiteral("CREATE TABLE ATTR_VALUES (PRODUCT_NO INTEGER, ATTR_ID TEXT(10), SEQUENCE_NO DOUBLE, "
-                          "CURR_VALUE TEXT(255))"));
+    w.exec(
+        QStringLiteral("CREATE TABLE ATTR_VALUES (PRODUCT_NO INTEGER, ATTR_ID TEXT(10), SEQUENCE_NO DOUBLE, "
+                       "CURR_VALUE TEXT(255))"));
     w.exec(QStringLiteral("INSERT INTO ATTR_VALUES VALUES (1, 'M038', 0, 'a'), (1, 'M038', 1, 'b')"));
     w.open();
     EXPECT_EQ(w.modificNo(), 18);
     EXPECT_EQ(w.column(QStringLiteral("SELECT CURR_VALUE FROM ATTR_VALUES ORDER BY SEQUENCE_NO")),
-              QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+        QStringList({ QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_EQ(w.keyOf(QStringLiteral("ATTR_VALUES")).size(), 3);
 }
