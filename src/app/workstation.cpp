@@ -99,13 +99,15 @@ QString DeliveredContentFolder(const QString& executableFolder, const QProcessEn
     const QString fromEnv = env.value(kResourcesVar);
     if (!fromEnv.isEmpty())
         candidates.append(QDir(fromEnv).filePath(kContentSubfolder));
-#ifdef TOMAREL_RESOURCE_DIR
-    candidates.append(QDir(QStringLiteral(TOMAREL_RESOURCE_DIR)).filePath(kContentSubfolder));
-#endif
     if (!executableFolder.isEmpty()) {
         const QDir exe(executableFolder);
         candidates.append(exe.filePath(QStringLiteral("resources/") + kContentSubfolder));
         candidates.append(exe.filePath(QStringLiteral("../share/tomarel/resources/") + kContentSubfolder));
+    }
+#ifdef TOMAREL_RESOURCE_DIR
+    candidates.append(QDir(QStringLiteral(TOMAREL_RESOURCE_DIR)).filePath(kContentSubfolder));
+#endif
+    if (!executableFolder.isEmpty()) {
         // A build tree inside the source tree: <src>/build/src/app/tomarel.
         QDir up(executableFolder);
         for (int i = 0; i < 6 && up.cdUp(); ++i)

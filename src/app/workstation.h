@@ -48,8 +48,9 @@ inline bool IsNewWorkstationFolder(const QString& folder) { return !HoldsWorksta
 bool HoldsCatalogue(const QString& folder);
 
 // Where the delivered workstation content (Help, Pictures, Templates, ...)
-// lies: $TOMAREL_RESOURCES/app/workstation, the installed share folder beside
-// the executable, or the source tree the executable was built in. Empty when
+// lies: $TOMAREL_RESOURCES/app/workstation, "resources" beside the
+// executable, the installed share folder, TOMAREL_RESOURCE_DIR when the build
+// defines it, or the source tree the executable was built in. Empty when
 // none is found; the folder is then laid out without that content.
 QString DeliveredContentFolder(const QString& executableFolder,
                                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());

@@ -107,7 +107,10 @@ TEST(CommandLine, InitLaysOutOnceThenRefuses)
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(ws + "/arm.db"));
     EXPECT_TRUE(QFileInfo::exists(ws + "/tomarel.ini"));
-    EXPECT_TRUE(QFileInfo(ws + "/Help").isDir());
+    EXPECT_TRUE(QFileInfo(ws + "/Pictures").isDir());
+    EXPECT_TRUE(QFileInfo(ws + "/Templates").isDir());
+    // The delivered content is found from the build tree.
+    EXPECT_TRUE(QFileInfo::exists(ws + "/Help/index.html"));
     const QByteArray before = fileHash(ws + "/arm.db");
 
     ProgramRun second = runTomarel({"--workdir", ws, "--init"});

@@ -123,6 +123,22 @@ TEST(WorkstationFolder, ResolvesInTheDocumentedOrder)
     EXPECT_EQ(app::DemoWorkstationFolder(dir.file("demo"), env), dir.file("demo"));
 }
 
+TEST(WorkstationFolder, DeliveredContentIsFoundByVariableOrBesideTheProgram)
+{
+    test::TempDir dir;
+    const QString share = dir.file("share");
+    QDir().mkpath(share + "/app/workstation/Help");
+    const QString installed = dir.file("inst");
+    QDir().mkpath(installed + "/bin");
+    QDir().mkpath(installed + "/share/tomarel/resources/app/workstation");
+
+    QProcessEnvironment env;
+    env.insert("TOMAREL_RESOURCES", share);
+    EXPECT_EQ(app::DeliveredContentFolder(installed + "/bin", env), share + "/app/workstation");
+    EXPECT_EQ(app::DeliveredContentFolder(installed + "/bin", QProcessEnvironment()),
+              installed + "/share/tomarel/resources/app/workstation");
+}
+
 TEST(WorkstationFolder, LayOutCreatesCatalogueSettingsAndFoldersKeepingUserFiles)
 {
     test::TempDir dir;
