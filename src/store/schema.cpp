@@ -11,10 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
-namespace tomarel::store
-{
-namespace
-{
+namespace tomarel::store {
+namespace {
 
 const QString kSchemaResource = QStringLiteral(":/catalogue/schema.sql");
 const QString kReferenceFolder = QStringLiteral(":/catalogue/reference");
@@ -254,8 +252,7 @@ bool CreateLegacyCatalogue(const QString& path, int level, QString* error)
         false, error);
 }
 
-namespace
-{
+namespace {
 
 QList<QPair<QString, QString>> deliveredTables()
 {

@@ -5,8 +5,7 @@
 
 class QSqlDatabase;
 
-namespace tomarel::store
-{
+namespace tomarel::store {
 
 // The schema level of the delivered catalogue; a new workstation's settings
 // get it as "ModificNo".

@@ -21,10 +21,8 @@
 #include <functional>
 #include <initializer_list>
 
-namespace tomarel::store
-{
-namespace
-{
+namespace tomarel::store {
+namespace {
 
 QString quoted(const QString& identifier)
 {
@@ -65,8 +63,7 @@ bool isEnvironmentFailure(const QSqlError& e)
 
 using Step = std::function<bool()>;
 
-class Runner
-{
+class Runner {
 public:
     explicit Runner(QSqlDatabase db)
         : m_db(std::move(db))

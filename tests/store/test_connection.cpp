@@ -30,8 +30,7 @@ inline void PrintTo(const QString& s, std::ostream* os)
 }
 QT_END_NAMESPACE
 
-namespace
-{
+namespace {
 
 QByteArray fileHash(const QString& path)
 {
@@ -41,8 +40,7 @@ QByteArray fileHash(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-class LocaleGuard
-{
+class LocaleGuard {
 public:
     explicit LocaleGuard(QChar separator)
         : m_saved(platform::workstationLocale())

@@ -26,8 +26,7 @@ inline void PrintTo(const QString& s, std::ostream* os)
 }
 QT_END_NAMESPACE
 
-namespace
-{
+namespace {
 
 struct Column {
     const char* name;
@@ -327,8 +326,7 @@ QString sqliteType(const QString& type)
 
 // One delivered catalogue for the whole file; tests that change it use
 // their own copy.
-class DeliveredCatalogue : public ::testing::Test
-{
+class DeliveredCatalogue : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {

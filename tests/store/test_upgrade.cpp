@@ -29,11 +29,9 @@ inline void PrintTo(const QString& s, std::ostream* os)
 }
 QT_END_NAMESPACE
 
-namespace
-{
+namespace {
 
-class CountingUpdater : public ReferenceUpdater
-{
+class CountingUpdater : public ReferenceUpdater {
 public:
     int runs = 0;
     bool fail = false;
@@ -54,8 +52,7 @@ public:
 };
 
 // A workstation folder with a catalogue of some level and a settings file.
-class Workstation
-{
+class Workstation {
 public:
     // level < 0: the delivered catalogue.
     explicit Workstation(int level)
