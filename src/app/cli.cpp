@@ -4,6 +4,7 @@
 #include "app/price_list_window.h"
 #include "app/qt_dialogs.h"
 #include "app/workstation.h"
+#include "onix/tomarel_xml.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/settings.h"
@@ -28,6 +29,9 @@ struct CommandContext {
 };
 
 namespace {
+
+// The application title (task bar).
+const QString kTitle = QStringLiteral("Tomarel");
 
 // Boxes of a run without a window: texts go to the streams, questions get
 // the cautious answer, file prompts get nothing.
@@ -104,11 +108,99 @@ int runUpgrade(const CommandLine& line, CommandContext& context)
     return 0;
 }
 
+// The options of the price-list commands, after the command's file:
+// --onix 2.1|3.0 and --no-pictures (export), --update CHOICE (import).
+struct PriceOptions {
+    int dialect = -1;
+    bool pictures = true;
+    onix::OverwriteChoice update;
+};
+
+const QString kOptOnix = QStringLiteral("--onix");
+const QString kOptNoPictures = QStringLiteral("--no-pictures");
+const QString kOptUpdate = QStringLiteral("--update");
+
+// The option's owner command, or empty when it is not a price-list option.
+QString priceOptionCommand(const QString& name)
+{
+    if (name == kOptOnix || name == kOptNoPictures)
+        return QStringLiteral("--export-onix");
+    if (name == kOptUpdate)
+        return QStringLiteral("--import-onix");
+    return {};
+}
+
+// Reads the price-list options; a mistake gives its Russian text.
+std::optional<PriceOptions> parsePriceOptions(const QStringList& arguments, QString* error)
+{
+    PriceOptions o;
+    onix::ParseUpdateChoice(QString(), o.update);
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString name = arguments[i];
+        QString value;
+        bool hasValue = false;
+        if (const int eq = name.indexOf(QLatin1Char('=')); name.startsWith(QStringLiteral("--")) && eq > 2) {
+            value = name.mid(eq + 1);
+            name = name.left(eq);
+            hasValue = true;
+        }
+        if (name == kOptNoPictures && !hasValue) {
+            o.pictures = false;
+            continue;
+        }
+        if (name != kOptOnix && name != kOptUpdate)
+            continue;
+        if (!hasValue && i + 1 < arguments.size())
+            value = arguments[++i];
+        if (name == kOptOnix) {
+            if (value == QLatin1String("2.1"))
+                o.dialect = 0;
+            else if (value == QLatin1String("3.0"))
+                o.dialect = 1;
+            else {
+                if (error)
+                    *error = QStringLiteral("Версия ONIX должна быть 2.1 или 3.0: ") + value;
+                return std::nullopt;
+            }
+        } else if (!onix::ParseUpdateChoice(value, o.update)) {
+            if (error)
+                *error = QStringLiteral("Параметр --update: all, none или список из prices, pack, stock: ") + value;
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+int runPriceCommand(const CommandLine& line, CommandContext& context)
+{
+    QString error;
+    const std::optional<PriceOptions> o = parsePriceOptions(QCoreApplication::arguments().mid(1), &error);
+    if (!o) {
+        context.err << error << Qt::endl;
+        return 2;
+    }
+    const QString folder = QDir::cleanPath(QDir(line.workdir).absolutePath());
+    platform::SettingsStore settings(SettingsFilePath(folder));
+    ConsoleDialogs dialogs(context.out, context.err);
+    store::TDM dm(folder, settings, dialogs);
+    if (line.command == QLatin1String("--export-onix"))
+        return onix::ExportPriceListBatch(dm, line.argument, o->dialect, o->pictures, context.out, context.err);
+    if (line.command == QLatin1String("--import-onix"))
+        return onix::ImportPriceListBatch(dm, line.argument, o->update, context.out, context.err);
+    return onix::CheckPriceListBatch(dm, line.argument, context.out, context.err);
+}
+
 const QList<Command> kCommands{
     {QStringLiteral("--init"), QString(), true, QStringLiteral("создать новую папку рабочего места и выйти"),
      &runInit},
     {QStringLiteral("--upgrade"), QString(), true,
      QStringLiteral("открыть и обновить базу данных каталога, вывести достигнутый уровень схемы"), &runUpgrade},
+    {QStringLiteral("--export-onix"), QStringLiteral("FILE"), true,
+     QStringLiteral("сохранить прайс-лист в ONIX XML [--onix 2.1|3.0] [--no-pictures]"), &runPriceCommand},
+    {QStringLiteral("--import-onix"), QStringLiteral("FILE"), true,
+     QStringLiteral("загрузить прайс из ONIX XML [--update all|prices,pack,stock|none]"), &runPriceCommand},
+    {QStringLiteral("--check-pricelist"), QStringLiteral("FILE"), true,
+     QStringLiteral("проверить файл прайс-листа перед отправкой"), &runPriceCommand},
 };
 
 const Command* findCommand(const QString& option)
@@ -146,7 +238,7 @@ QIcon applicationIcon(const QString& executableFolder)
 int runGui(int argc, char** argv, const CommandLine& line)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(kApplicationTitle);
+    QApplication::setApplicationName(kTitle);
     InstallQtTranslations(app);
     const QString exeFolder = QCoreApplication::applicationDirPath();
     QApplication::setWindowIcon(applicationIcon(exeFolder));
@@ -209,6 +301,7 @@ const QList<Command>& Commands() { return kCommands; }
 std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QString* error)
 {
     CommandLine line;
+    QStringList priceOptions;
     auto fail = [&](const QString& text) {
         if (error)
             *error = text;
@@ -240,6 +333,12 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
             line.demo = true;
         } else if ((name == QStringLiteral("--help") || name == QStringLiteral("-h")) && !inlineValue) {
             line.help = true;
+        } else if (!priceOptionCommand(name).isEmpty()) {
+            priceOptions.append(name);
+            if (name != kOptNoPictures && !inlineValue && !value())
+                return fail(climsg::MissingValue + name);
+            if (name == kOptNoPictures && inlineValue)
+                return fail(climsg::UnknownOption + arguments[i]);
         } else if (const Command* command = findCommand(name)) {
             if (!line.command.isEmpty())
                 return fail(climsg::TwoCommands + line.command + QStringLiteral(", ") + name);
@@ -258,6 +357,14 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
     }
     if (!line.command.isEmpty() && findCommand(line.command)->needsWorkdir && line.workdir.isEmpty())
         return fail(climsg::NeedsWorkdir + line.command);
+    for (const QString& option : priceOptions)
+        if (priceOptionCommand(option) != line.command)
+            return fail(climsg::UnknownOption + option);
+    if (!priceOptions.isEmpty()) {
+        QString error;
+        if (!parsePriceOptions(arguments, &error))
+            return fail(error);
+    }
     return line;
 }
 
@@ -292,7 +399,7 @@ int RunTomarel(int argc, char** argv)
 
     // Commands without a window run without a display.
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(kApplicationTitle);
+    QCoreApplication::setApplicationName(kTitle);
     QTextStream out(stdout);
     QTextStream err(stderr);
     CommandContext context{QCoreApplication::applicationDirPath(), out, err};
