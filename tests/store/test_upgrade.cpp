@@ -421,6 +421,10 @@ TEST(Upgrade, UpToDateFileWithoutLevelGetsNothingTwice)
         "UPDATE DESCRIPTION_TYPES SET PRODUCT_FORM_ONIX_CODE = 'QQ' WHERE TYPE_NO IN (29, 30, 31, 40)"));
     w.exec(
         QStringLiteral("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_LINK) VALUES (1, 'Pictures/1.jpg')"));
+    // "set ENABLE = 1" stands behind the statement that adds the column, so
+    // what the user switched off stays off.
+    w.exec(QStringLiteral("UPDATE ATTRIBUTES SET ENABLE = 0 WHERE ATTR_ID = 'R014'"));
+    w.exec(QStringLiteral("UPDATE DESCRIPTION_TYPES SET ENABLE = 0 WHERE TYPE_NO = 42"));
 
     const QStringList schemaBefore = w.schemaText();
     const QString counts = QStringLiteral(
@@ -443,6 +447,8 @@ TEST(Upgrade, UpToDateFileWithoutLevelGetsNothingTwice)
         QStringLiteral("Свой.xls"));
     EXPECT_EQ(w.scalar(QStringLiteral("SELECT ATTR_NAME FROM ATTRIBUTES WHERE ATTR_ID = 'b284'")).toString(),
         QStringLiteral("Тип содержания"));
+    EXPECT_EQ(w.scalar(QStringLiteral("SELECT ENABLE FROM ATTRIBUTES WHERE ATTR_ID = 'R014'")).toInt(), 0);
+    EXPECT_EQ(w.scalar(QStringLiteral("SELECT ENABLE FROM DESCRIPTION_TYPES WHERE TYPE_NO = 42")).toInt(), 0);
     EXPECT_EQ(w.column(QStringLiteral(
                   "SELECT coalesce(PRODUCT_FORM_ONIX_CODE, 'NULL') FROM DESCRIPTION_TYPES WHERE "
                   "TYPE_NO IN (29, 30, 31, 40) ORDER BY TYPE_NO")),
