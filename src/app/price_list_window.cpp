@@ -71,18 +71,18 @@ QVariant cellRole(const store::RowRef& row, const QString& field, int role)
 
 } // namespace
 
-QString MainWindowCaption() { return kDesignCaption + QStringLiteral("     Версия ") + kVersion; }
+QString PlainWindowCaption() { return QStringLiteral("АРМ Tomarel     Версия 3.5"); }
 
-// --- PriceListModel ----------------------------------------------------------
+// --- PlainPriceListModel ----------------------------------------------------------
 
-PriceListModel::PriceListModel(store::Dataset* publication, QObject* parent)
+PlainPriceListModel::PlainPriceListModel(store::Dataset* publication, QObject* parent)
     : store::DatasetModel(publication, parent)
 {
     setColumns(QList<store::GridColumn>(std::begin(kColumns), std::end(kColumns)));
     setRoleHook(&cellRole);
 }
 
-QVariant PriceListModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant PlainPriceListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && section >= 0 && section < columnCount()) {
         if (role == FieldNameRole)
@@ -103,7 +103,7 @@ PriceListWindow::PriceListWindow(store::TDM& dm, platform::SettingsStore& settin
       m_model()
 {
     setObjectName(QStringLiteral("fmTomarelMain"));
-    setWindowTitle(MainWindowCaption());
+    setWindowTitle(PlainWindowCaption());
     resize(1100, 650);
 
     auto* central = new QWidget(this);
@@ -161,7 +161,7 @@ void PriceListWindow::tmStartTimer()
         Q_EMIT startFinished(false);
         return;
     }
-    m_model = std::make_unique<PriceListModel>(&m_dm.tbPublication());
+    m_model = std::make_unique<PlainPriceListModel>(&m_dm.tbPublication());
     m_grid->setModel(m_model.get());
     // The grid's current row and the dataset's current row follow each other.
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, m_model.get(),

@@ -21,23 +21,20 @@ class TDM;
 
 namespace tomarel::app {
 
-inline const QString kApplicationTitle = QStringLiteral("Tomarel");
-inline const QString kDesignCaption = QStringLiteral("АРМ Tomarel");
-inline const QString kVersion = QStringLiteral("3.5");
 // "АРМ Tomarel" + five spaces + "Версия " + "3.5".
-QString MainWindowCaption();
+QString PlainWindowCaption();
 
 // The price list's grid columns over `tbPublication`, rows tinted by
 // product status; the header names each column's field (FieldNameRole).
-class PriceListModel : public store::DatasetModel {
+class PlainPriceListModel : public store::DatasetModel {
     Q_OBJECT
 
 public:
-    explicit PriceListModel(store::Dataset* publication, QObject* parent = nullptr);
+    explicit PlainPriceListModel(store::Dataset* publication, QObject* parent = nullptr);
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 };
 
-// The main window until the full one comes: caption, the price-list grid
+// A plain main window (the full one is TfmTomarelMain): caption, the price-list grid
 // "grPricelist", a status bar with the row count. The catalogue opens
 // through TDM 100 ms after the window is shown.
 class PriceListWindow : public QMainWindow {
@@ -50,7 +47,7 @@ public:
 
     QTableView* grid() const { return m_grid; }
     // Null until the start step has opened the list.
-    PriceListModel* model() const { return m_model.get(); }
+    PlainPriceListModel* model() const { return m_model.get(); }
     // True once the start step has opened the list.
     bool isListOpen() const { return m_listOpen; }
 
@@ -71,7 +68,7 @@ private:
     store::TDM& m_dm;
     platform::SettingsStore& m_settings;
     platform::Dialogs& m_dialogs;
-    std::unique_ptr<PriceListModel> m_model;
+    std::unique_ptr<PlainPriceListModel> m_model;
     QTableView* m_grid = nullptr;
     QLabel* m_rowCount = nullptr;
     QTimer m_tmStart;
