@@ -142,7 +142,8 @@ int GridColumns::find(const QString& field, int limit) const
 void SavePlacement(platform::SettingsStore& settings, const QList<QWidget*>& components)
 {
     for (QWidget* w : components) {
-        if (!w)
+        // Without a component name there is no section to keep it in.
+        if (!w || w->objectName().isEmpty())
             continue;
         QList<QPair<QString, QString>> values;
         int state = 0;
@@ -164,7 +165,8 @@ void SavePlacement(platform::SettingsStore& settings, const QList<QWidget*>& com
 void LoadPlacement(platform::SettingsStore& settings, const QList<QWidget*>& components)
 {
     for (QWidget* w : components) {
-        if (!w)
+        // Without a component name there is no section to keep it in.
+        if (!w || w->objectName().isEmpty())
             continue;
         const QString section = w->objectName();
         const int state = settings.readInt(section, kWindowState, -1);
@@ -203,7 +205,7 @@ void LoadPlacement(platform::SettingsStore& settings, const QList<QWidget*>& com
 void SaveGridColumns(platform::SettingsStore& settings, const QList<QTableView*>& grids)
 {
     for (QTableView* view : grids) {
-        if (!view)
+        if (!view || view->objectName().isEmpty())
             continue;
         GridColumns grid(*view);
         const int n = grid.count();
@@ -223,7 +225,7 @@ void SaveGridColumns(platform::SettingsStore& settings, const QList<QTableView*>
 void LoadGridColumns(platform::SettingsStore& settings, const QList<QTableView*>& grids)
 {
     for (QTableView* view : grids) {
-        if (!view)
+        if (!view || view->objectName().isEmpty())
             continue;
         GridColumns grid(*view);
         const QString section = grid.name();
