@@ -1,0 +1,49 @@
+#include "app/about_dialog.h"
+
+#include "app/app_icons.h"
+#include "app/main_window.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tomarel::app {
+
+TfmAbout::TfmAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("fmAbout"));
+    setWindowTitle(QStringLiteral("О программе"));
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(1, 1, 1, 12);
+    m_picture = new QLabel(this);
+    m_picture->setObjectName(QStringLiteral("imAbout"));
+    m_picture->setPixmap(AboutPicture());
+    m_picture->installEventFilter(this);
+    box->addWidget(m_picture);
+    m_lbVersion = new QLabel(QStringLiteral("Версия ") + kVersion, this);
+    m_lbVersion->setObjectName(QStringLiteral("lbVersion"));
+    m_lbVersion->setAlignment(Qt::AlignCenter);
+    box->addWidget(m_lbVersion);
+    setStyleSheet(QStringLiteral("QDialog { border: 1px solid #6b7b8c; background: white; }"));
+}
+
+bool TfmAbout::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_picture && event->type() == QEvent::MouseButtonRelease) {
+        accept();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfmAbout::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace tomarel::app

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+
+class QPlainTextEdit;
+
+namespace tomarel::app {
+
+// "Протокол": lives for the whole run. The export writes texts with a
+// critical flag; the check protocol writes whole lines and shows it modally.
+class TfmLog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TfmLog(QWidget* parent = nullptr);
+
+    // Empties the text and clears the critical flag.
+    void ClearLog();
+    // Appends the text as it stands (callers add their own CR LF).
+    void AppendLog(const QString& text, bool critical);
+    bool HasCritical() const { return m_critical; }
+    bool IsLogEmpty() const { return m_text.isEmpty(); }
+
+    // The check protocol's line interface; the critical flag stays.
+    void ClearLines();
+    void AddLine(const QString& line);
+    int ShowModal() { return exec(); }
+
+    // The protocol as written (CR LF kept).
+    const QString& text() const { return m_text; }
+    QPlainTextEdit* memLog() const { return m_memLog; }
+
+private:
+    void refresh();
+
+    QPlainTextEdit* m_memLog = nullptr;
+    QString m_text;
+    bool m_critical = false;
+};
+
+} // namespace tomarel::app
