@@ -928,7 +928,21 @@ QString ReadSubjectByName(const TXMLDocument&, XmlNode product, const QString& s
 QString ReadMeasure(const TXMLDocument&, XmlNode product, const QString& measureType)
 {
     const QByteArray type = measureType.toUtf8();
-    return childText(nested(product, "DescriptiveDetail", "Measure", "MeasureType", type.constData()), "Measurement");
+    // A book's height, width and thickness share these types; the export
+    // marks them "sm" (the stamp and device measures "mm"), and they are
+    // read as the book's own, not once more as a stamp's or a device's.
+    Node found = nullptr;
+    forIndexed(product, "DescriptiveDetail", [&](Node detail) {
+        found = nullptr;
+        forIndexed(detail, "Measure", [&](Node m) {
+            if (!keyIs(m, "MeasureType", type.constData()) || keyIs(m, "MeasureUnitCode", "sm"))
+                return false;
+            found = m;
+            return true;
+        });
+        return found != nullptr;
+    });
+    return childText(found, "Measurement");
 }
 
 QString ReadPartItemsWithoutForm(const TXMLDocument&, XmlNode product)
@@ -949,8 +963,22 @@ QString ReadDate12(const TXMLDocument&, XmlNode product)
 ContributorNames ReadSecondContributor(const TXMLDocument&, XmlNode product, const QString& role)
 {
     const QByteArray r = role.toUtf8();
-    const Node c = nested(product, "DescriptiveDetail", "Contributor", "ContributorRole", r.constData());
-    return {childText(c, "KeyNames"), childText(c, "NamesBeforeKey")};
+    const Node first = nested(product, "DescriptiveDetail", "Contributor", "ContributorRole", r.constData());
+    // The export writes these names as a contributor without a SequenceNumber;
+    // the numbered one of the same role ("b035A07") comes first and would
+    // otherwise be read in their place. Names before key stay with the first
+    // contributor of the role: that is where the export appends them.
+    Node own = nullptr;
+    forIndexed(product, "DescriptiveDetail", [&](Node detail) {
+        forIndexed(detail, "Contributor", [&](Node c) {
+            if (!keyIs(c, "ContributorRole", r.constData()) || select(c, "SequenceNumber"))
+                return false;
+            own = c;
+            return true;
+        });
+        return own != nullptr;
+    });
+    return {childText(own ? own : first, "KeyNames"), childText(first, "NamesBeforeKey")};
 }
 
 QString ReadMediaFileLink(const TXMLDocument&, XmlNode product, const QString& type)

@@ -118,7 +118,8 @@ QString ReadDecor(const TXMLDocument& doc, XmlNode product);               // 82
 QString ReadProductPath(const TXMLDocument& doc, XmlNode product, const QString& path);
 // 84: a stamp or coin class by its scheme name ("MICHEL", ...).
 QString ReadSubjectByName(const TXMLDocument& doc, XmlNode product, const QString& schemeName);
-// 85: the first Measure of the type in a DescriptiveDetail, unconverted.
+// 85: the first Measure of the type in a DescriptiveDetail, unconverted;
+// measures in "sm" (a book's own dimensions) are passed over.
 QString ReadMeasure(const TXMLDocument& doc, XmlNode product, const QString& measureType);
 // The NumberOfItemsOfThisForm of the first DescriptiveDetail/ProductPart that
 // names no ProductForm; the carrier parts (ReadNumberOfParts) name "AC".
@@ -129,7 +130,9 @@ struct ContributorNames {
     QString keyNames;
     QString namesBeforeKey;
 };
-// 88: the first contributor of the role in a DescriptiveDetail ("A07", "М01").
+// 88: the first contributor of the role in a DescriptiveDetail ("A07", "М01");
+// the key names come from the first one of the role without a SequenceNumber
+// when there is one.
 ContributorNames ReadSecondContributor(const TXMLDocument& doc, XmlNode product, const QString& role);
 // 89: the MediaFileLink of the 2.1 picture of the type ("04" or "07").
 QString ReadMediaFileLink(const TXMLDocument& doc, XmlNode product, const QString& type);

@@ -420,4 +420,27 @@ TEST(RoundTrip30, EveryOnix30OnlyValueComesBack)
     }
 }
 
+// Values the export puts where other attributes' values go as well: a
+// book's dimensions share their measure types with a stamp's, and the
+// illustrator of "b035A07" shares the role A07 with "F700i".
+TEST(RoundTrip30, SharedPlacesGiveEachAttributeItsOwnValue)
+{
+    ProductValues p = book();
+    p.setAttr(QStringLiteral("F700i"), QStringLiteral("Штемпелев"));
+    p.setAttr(QStringLiteral("F700k"), QStringLiteral("А. Б."));
+    const Written w(1, {p});
+    const XmlNode node = w.product(0);
+    for (const Onix30Field& f : Onix30Fields()) {
+        if (f.read == Onix30Read::Measure && f.arg != u"08") {
+            EXPECT_EQ(ReadOnix30Field(w.doc(), node, f).toStdString(), "") << f.attrId.toStdString();
+        }
+    }
+    EXPECT_EQ(ReadHeight(w.doc(), node), "21,5");
+    const ContributorNames names = ReadSecondContributor(w.doc(), node, QStringLiteral("A07"));
+    EXPECT_EQ(names.keyNames, QStringLiteral("Штемпелев"));
+    // The export appends names before key to the first A07 contributor, the illustrator's.
+    EXPECT_EQ(names.namesBeforeKey, QStringLiteral("А. Б."));
+    EXPECT_EQ(ReadContributorByRole(w.doc(), node, QStringLiteral("A07")), QStringLiteral("Художников"));
+}
+
 } // namespace
