@@ -15,9 +15,9 @@ bool refuse(const QString& message)
 bool tooLong(const QString& value, const QString& name, int limit)
 {
     if (limit > 0 && value.size() > limit) {
+        // One pass, so that a "%" in the attribute's name stays as it is.
         refuse(QStringLiteral("Значение поля \"%1\" не должно содержать более %2 символов")
-                   .arg(name)
-                   .arg(limit));
+                   .arg(name, QString::number(limit)));
         return true;
     }
     return false;

@@ -441,6 +441,9 @@ TEST_F(OnixState, ValueChecks)
         EXPECT_EQ(OnixLastError, message.isEmpty() ? s("previous") : message) << c.value;
     }
 
+    EXPECT_FALSE(CheckStringValue(s("абвг"), s("Доля %1"), 3));
+    EXPECT_EQ(OnixLastError, s("Значение поля \"Доля %1\" не должно содержать более 3 символов"));
+
     // The real check normalises the caller's copy only when it is handed one.
     QString value = s("12,5");
     EXPECT_TRUE(CheckRealValue(value, s("Вес"), 0));
