@@ -278,20 +278,30 @@ public:
             }
         }
         const QString columnList = names.join(QStringLiteral(", "));
-        if (!exec(QStringLiteral("CREATE TABLE %1 (\n    %2\n)")
-                      .arg(quoted(temp), defs.join(QStringLiteral(",\n    "))))
-            || !exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
-                         .arg(quoted(temp), columnList, quoted(table)))
-            || !exec(QStringLiteral("DROP TABLE %1").arg(quoted(table)))
-            || !exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(temp), quoted(table))))
-            return undo();
-        for (const QString& d : std::as_const(dependents))
-            if (!exec(d))
+        auto steps = [&] {
+            if (!exec(QStringLiteral("CREATE TABLE %1 (\n    %2\n)")
+                          .arg(quoted(temp), defs.join(QStringLiteral(",\n    "))))
+                || !exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+                             .arg(quoted(temp), columnList, quoted(table)))
+                || !exec(QStringLiteral("DROP TABLE %1").arg(quoted(table)))
+                || !exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(temp), quoted(table))))
+                return false;
+            for (const QString& d : std::as_const(dependents))
+                if (!exec(d))
+                    return false;
+            return !sequence.isValid()
+                || exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"),
+                    { sequence, table });
+        };
+        // A lost lock or a full disk throws: the half-made table must not
+        // stay behind in an open savepoint.
+        try {
+            if (!steps())
                 return undo();
-        if (sequence.isValid()
-            && !exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"),
-                { sequence, table }))
-            return undo();
+        } catch (...) {
+            undo();
+            throw;
+        }
         if (!exec(QStringLiteral("RELEASE rebuild_table")))
             return undo();
         return true;

@@ -537,3 +537,53 @@ TEST(Upgrade, ValueTableWithoutKeyKeepsItsRepeatNumbers)
         QStringList({ QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_EQ(w.keyOf(QStringLiteral("ATTR_VALUES")).size(), 3);
 }
+
+namespace {
+
+// Takes the write lock of the catalogue from another connection while the
+// upgrade is under way, as a second program might.
+class LockingUpdater : public ReferenceUpdater {
+public:
+    const QString name = QStringLiteral("upgrade-test-locker");
+    void RunReferenceUpdate(TDM& dm) override
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dm.databaseFile());
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    void release()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
+} // namespace
+
+TEST(Upgrade, LockLostDuringTheUpgradeIsNoSilentSuccess)
+{
+    Workstation w(13);
+    w.settings().WriteParamInt(platform::param::ModificNo, 13);
+    LockingUpdater locker;
+    {
+        TDM dm(w.folder(), w.settings(), w.dialogs());
+        dm.setReferenceUpdater(&locker);
+        try {
+            dm.OpenDatabase();
+            ADD_FAILURE() << "the upgrade passed although the file was locked";
+        } catch (const platform::TomarelError& e) {
+            EXPECT_TRUE(e.text().startsWith(msg::UpgradeFailed)) << e.text().toStdString();
+        }
+        locker.release();
+    }
+    // Not stored: the next start runs the rest.
+    EXPECT_EQ(w.modificNo(), 13);
+    w.open();
+    EXPECT_EQ(w.modificNo(), 18);
+    expectDeliveredShape(w);
+}
