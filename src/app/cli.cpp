@@ -8,7 +8,10 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/settings.h"
+#include "store/mdb_migration.h"
+#include "store/schema.h"
 #include "store/tdm.h"
+#include "store/tdm_update.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,6 +74,36 @@ QString plainText(QString text)
     return text;
 }
 
+// A legacy Access catalogue where the catalogue belongs is moved to SQLite
+// before anything takes the folder for a new one. False on a failed move.
+bool migrateLegacyCatalogue(const QString& folder, QTextStream& out, QString* error)
+{
+    QString report;
+    if (store::MigrateLegacyCatalogueIfPresent(folder, &report, error))
+        out << report << Qt::endl;
+    return error->isEmpty();
+}
+
+int runImportMdb(const CommandLine& line, CommandContext& context)
+{
+    const QString folder = QDir::cleanPath(QDir(line.workdir).absolutePath());
+    if (!QDir().mkpath(folder)) {
+        context.err << QStringLiteral("Не удается создать папку: ") << folder << Qt::endl;
+        return 2;
+    }
+    QString report;
+    QString error;
+    const bool ok = store::MigrateMdbCatalogue(line.argument, QDir(folder).filePath(store::kCatalogueFileName),
+                                               {}, &report, &error);
+    if (!report.isEmpty())
+        context.out << plainText(report) << Qt::endl;
+    if (!ok) {
+        context.err << plainText(error) << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
 int runInit(const CommandLine& line, CommandContext& context)
 {
     const QString folder = QDir::cleanPath(QDir(line.workdir).absolutePath());
@@ -90,9 +123,16 @@ int runInit(const CommandLine& line, CommandContext& context)
 int runUpgrade(const CommandLine& line, CommandContext& context)
 {
     const QString folder = QDir::cleanPath(QDir(line.workdir).absolutePath());
+    QString migrationError;
+    if (!migrateLegacyCatalogue(folder, context.out, &migrationError)) {
+        context.err << plainText(migrationError) << Qt::endl;
+        return 1;
+    }
     platform::SettingsStore settings(SettingsFilePath(folder));
     ConsoleDialogs dialogs(context.out, context.err);
     store::TDM dm(folder, settings, dialogs);
+    store::TDMUpdate referenceUpdate;
+    dm.setReferenceUpdater(&referenceUpdate);
     try {
         if (!dm.OpenDatabase()) {
             context.err << climsg::NoCatalogue << folder << Qt::endl;
@@ -183,6 +223,8 @@ int runPriceCommand(const CommandLine& line, CommandContext& context)
     platform::SettingsStore settings(SettingsFilePath(folder));
     ConsoleDialogs dialogs(context.out, context.err);
     store::TDM dm(folder, settings, dialogs);
+    store::TDMUpdate referenceUpdate;
+    dm.setReferenceUpdater(&referenceUpdate);
     if (line.command == QLatin1String("--export-onix"))
         return onix::ExportPriceListBatch(dm, line.argument, o->dialect, o->pictures, context.out, context.err);
     if (line.command == QLatin1String("--import-onix"))
@@ -201,6 +243,8 @@ const QList<Command> kCommands{
      QStringLiteral("загрузить прайс из ONIX XML [--update all|prices,pack,stock|none]"), &runPriceCommand},
     {QStringLiteral("--check-pricelist"), QStringLiteral("FILE"), true,
      QStringLiteral("проверить файл прайс-листа перед отправкой"), &runPriceCommand},
+    {QStringLiteral("--import-mdb"), QStringLiteral("FILE"), true,
+     QStringLiteral("перенести каталог Access (.mdb) в новый arm.db и вывести, что перенесено"), &runImportMdb},
 };
 
 const Command* findCommand(const QString& option)
@@ -258,6 +302,11 @@ int runGui(int argc, char** argv, const CommandLine& line)
 
     const QString folder =
         line.demo ? DemoWorkstationFolder(line.workdir) : ResolveWorkstationFolder(line.workdir, exeFolder);
+    QString migrationError;
+    if (!migrateLegacyCatalogue(folder, out, &migrationError)) {
+        dialogs->error(migrationError);
+        return 1;
+    }
     if (IsNewWorkstationFolder(folder)) {
         try {
             PrepareCatalogue prepare;
@@ -272,6 +321,8 @@ int runGui(int argc, char** argv, const CommandLine& line)
 
     platform::SettingsStore settings(SettingsFilePath(folder));
     store::TDM dm(folder, settings, *dialogs);
+    store::TDMUpdate referenceUpdate;
+    dm.setReferenceUpdater(&referenceUpdate);
     PriceListWindow window(dm, settings, *dialogs);
     if (qtDialogs)
         qtDialogs->setParent(&window);
