@@ -502,12 +502,15 @@ QWidget* TfmTomarelMain::createPriceTab()
     rightBox->addWidget(m_grPricelist, 1);
 
     auto* info = new QHBoxLayout;
-    info->addWidget(new QLabel(mainmsg::SortHint, right));
-    info->addSpacing(16);
+    auto* sortHint = new QLabel(mainmsg::SortHint, right);
     auto* purple = new QLabel(mainmsg::PurpleHint, right);
     purple->setStyleSheet(QStringLiteral("color: rgb(128,0,128);"));
-    info->addWidget(purple);
-    info->addStretch();
+    // The strip may be cut on a narrow window; it must not widen it.
+    for (QLabel* label : {sortHint, purple})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    info->addWidget(sortHint, 2);
+    info->addSpacing(16);
+    info->addWidget(purple, 3);
     rightBox->addLayout(info);
     m_progress = new QProgressBar(right);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
