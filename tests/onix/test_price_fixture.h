@@ -1,0 +1,191 @@
+#pragma once
+
+// A workstation folder with a real catalogue for the price-list tests: the
+// delivered catalogue, an owner, products put in by plain SQL and read back
+// the same way.
+
+#include "common/test_support.h"
+#include "onix/tomarel_xml.h"
+#include "platform/scripted_dialogs.h"
+#include "platform/settings.h"
+#include "store/schema.h"
+#include "store/tdm.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <memory>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace tomarel::test {
+
+inline const QString kOwnerInn = QStringLiteral("7712345678");
+
+struct TestProduct {
+    QString article;
+    QVariant status = 1;
+    QString barcode;
+    QString isbn;
+    QString title;
+    QString author;
+    int type = 1;
+    double cost = 1000;
+    int tax = 10;
+    int qty = 5;
+    int pack = 10;
+    QVariant discount = 10;
+    QString availability = QStringLiteral("IP");
+    QString annotation;
+    // (attribute, value) with repeat numbers by order of appearance
+    QList<QPair<QString, QString>> attrs;
+    // (media type, link)
+    QList<QPair<QString, QString>> media;
+};
+
+// What a product reads back as.
+struct StoredProduct {
+    qlonglong productNo = 0;
+    QMap<QString, QString> columns;
+    QMap<QString, QString> attrs; // "id#seq" -> value
+    QStringList media;            // "type|link"
+};
+
+class Station {
+public:
+    explicit Station(bool nonStop = false, double recipientDiscount = 0)
+        : settings(dir.file(platform::kSettingsFileName))
+    {
+        folder = dir.path();
+        QString error;
+        EXPECT_TRUE(store::CreateDeliveredCatalogue(dir.file(QStringLiteral("arm.db")), &error)) << error.toStdString();
+        settings.WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
+        settings.WriteParamStr(platform::param::INN, kOwnerInn);
+        settings.WriteParamBool(platform::param::NonStopPriceError, nonStop);
+        dm = std::make_unique<store::TDM>(folder, settings, dialogs);
+        EXPECT_TRUE(dm->OpenDatabase());
+        exec(QStringLiteral("INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES (?, ?)"),
+             {kOwnerInn, QStringLiteral("ООО \"Издательство\"")});
+        exec(QStringLiteral("UPDATE CLIENTS SET DISCOUNT = ? WHERE INN = ?"), {recipientDiscount, store::kDistributorInn});
+        dm->OpenRecipient();
+        reopen();
+    }
+
+    QSqlQuery exec(const QString& sql, const QVariantList& values = {})
+    {
+        QSqlQuery q(dm->database());
+        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString() << " " << sql.toStdString();
+        return q;
+    }
+
+    void reopen() { dm->OpenPriceList(true, false, 0, QStringLiteral("PRODUCT_NO"), {}, {}); }
+
+    qlonglong add(const TestProduct& p)
+    {
+        QSqlQuery q = exec(
+            QStringLiteral("INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, BARCODE, F010a, F200a, F700a, "
+                           "DESCRIPTION_TYPE_NO, COST, TAX, QTY, PACK_QUANTITY, DISCOUNT_DIF, AVAILABILITY_STATUS, "
+                           "ANNOTATION, PRICE, INN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {p.article, p.status, p.barcode, p.isbn, p.title, p.author, p.type, p.cost, p.tax, p.qty, p.pack,
+             p.discount, p.availability, p.annotation, p.cost * 1.1, kOwnerInn});
+        const qlonglong no = q.lastInsertId().toLongLong();
+        QList<QPair<QString, QString>> attrs = p.attrs;
+        if (!p.title.isEmpty())
+            attrs.prepend({QStringLiteral("F200a"), p.title});
+        if (!p.author.isEmpty())
+            attrs.prepend({QStringLiteral("F700a"), p.author});
+        if (!p.isbn.isEmpty())
+            attrs.prepend({QStringLiteral("F010a"), p.isbn});
+        QMap<QString, int> seq;
+        for (const auto& [id, value] : attrs) {
+            exec(QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, ?, ?)"),
+                 {no, id, seq[id]++, value});
+            if (store::TDM::MirroredColumns().contains(id))
+                exec(QStringLiteral("UPDATE PPUBLICATION SET \"%1\" = ? WHERE PRODUCT_NO = ?").arg(id), {value, no});
+        }
+        for (const auto& [type, link] : p.media)
+            exec(QStringLiteral("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
+                                "MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK) VALUES (?, ?, '03', '06', ?)"),
+                 {no, type, link});
+        return no;
+    }
+
+    // Every product by article.
+    QMap<QString, StoredProduct> products()
+    {
+        QMap<QString, StoredProduct> out;
+        QSqlQuery q = exec(QStringLiteral("SELECT * FROM PPUBLICATION ORDER BY PRODUCT_NO"));
+        while (q.next()) {
+            StoredProduct s;
+            s.productNo = q.value(QStringLiteral("PRODUCT_NO")).toLongLong();
+            for (const char* c : {"RecordReference", "STATUS_NO", "BARCODE", "F010a", "F200a", "F700a", "ANNOTATION",
+                                  "AVAILABILITY_STATUS", "COST", "TAX", "QTY", "PACK_QUANTITY", "DISCOUNT_DIF",
+                                  "DESCRIPTION_TYPE_NO", "INN", "F200f", "b035C01"})
+                s.columns.insert(QString::fromUtf8(c), q.value(QString::fromUtf8(c)).toString());
+            QSqlQuery v = exec(QStringLiteral("SELECT ATTR_ID, SEQUENCE_NO, CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ?"),
+                               {s.productNo});
+            while (v.next())
+                s.attrs.insert(v.value(0).toString() + QLatin1Char('#') + QString::number(v.value(1).toInt()),
+                               v.value(2).toString());
+            QSqlQuery m = exec(QStringLiteral("SELECT MEDIA_FILE_TYPE_CODE, MEDIA_FILE_LINK FROM MEDIA_FILES WHERE "
+                                              "PRODUCT_NO = ? ORDER BY MEDIA_FILE_NO"),
+                               {s.productNo});
+            while (m.next())
+                s.media.append(m.value(0).toString() + QLatin1Char('|') + m.value(1).toString());
+            out.insert(s.columns.value(QStringLiteral("RecordReference")), s);
+        }
+        return out;
+    }
+
+    int count(const QString& table)
+    {
+        QSqlQuery q = exec(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    TempDir dir;
+    QString folder;
+    platform::SettingsStore settings;
+    platform::ScriptedDialogs dialogs;
+    std::unique_ptr<store::TDM> dm;
+};
+
+// A small picture file: a real JPEG of the given size is taken from the
+// fixtures, a BMP is made here.
+inline void writeBmp(const QString& file, int width, int height)
+{
+    QByteArray d(54, 0);
+    auto put32 = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            d[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    d[0] = 'B';
+    d[1] = 'M';
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, quint32(width));
+    put32(22, quint32(height));
+    d[26] = 1;
+    d[28] = 24;
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(d);
+}
+
+inline QByteArray readAll(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace tomarel::test

@@ -1,0 +1,500 @@
+// The price-list export over a real catalogue: what is written, what stops
+// it, the protocol, pictures packed into the archive, and the round trip
+// back through the import in both dialects.
+
+#include "onix/tomarel_xml.h"
+
+#include "onix/onix_functions.h"
+#include "onix/onix_readers.h"
+#include "onix/xml_document.h"
+#include "platform/error.h"
+#include "test_price_fixture.h"
+#include "transfer/zip_archives.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zip.h>
+
+using namespace tomarel;
+using namespace tomarel::onix;
+using tomarel::platform::Answer;
+using tomarel::platform::ScriptedDialogs;
+using tomarel::test::Station;
+using tomarel::test::TestProduct;
+
+namespace {
+
+QStringList zipEntries(const QString& archive)
+{
+    QStringList names;
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
+    if (!za)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i)
+        names.append(QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), 0)));
+    zip_close(za);
+    names.sort();
+    return names;
+}
+
+TestProduct book(const QString& article, const QString& barcode = QString())
+{
+    TestProduct p;
+    p.article = article;
+    p.barcode = barcode;
+    p.title = QStringLiteral("Книга ") + article;
+    return p;
+}
+
+struct Export {
+    Station& s;
+    MemoryProtocol protocol;
+    bool ok = false;
+    QString saved;
+
+    explicit Export(Station& station) : s(station) {}
+    bool run(int dialect, bool pictures = false, const std::optional<QList<store::Bookmark>>& rows = std::nullopt,
+             const QString& name = QStringLiteral("price.xml"))
+    {
+        OnixVersion = quint8(dialect);
+        s.dialogs.fileNames.push_back(QDir(s.folder).filePath(name));
+        TTomarelXML x(*s.dm, s.dialogs, protocol);
+        ok = x.SavePriceList(rows, pictures);
+        saved = x.savedFile();
+        return ok;
+    }
+};
+
+QStringList articlesIn(const QString& file)
+{
+    TXMLDocument doc;
+    EXPECT_TRUE(doc.LoadFromFile(file));
+    QStringList out;
+    for (XmlNode p : doc.SelectNodes(doc.DocumentNode(), QStringLiteral("RUSONIXMessage/Product")))
+        out.append(ReadRecordReference(doc, p));
+    return out;
+}
+
+} // namespace
+
+TEST(SavePriceList, WritesHeaderAndEveryRowAsOneProductInListOrder)
+{
+    for (int dialect : {0, 1}) {
+        SCOPED_TRACE(dialect);
+        Station s;
+        for (const char* a : {"A-1", "A-2", "A-3"})
+            s.add(book(QString::fromUtf8(a)));
+        s.reopen();
+        Export e(s);
+        ASSERT_TRUE(e.run(dialect));
+        EXPECT_EQ(e.saved, QDir(s.folder).filePath(QStringLiteral("price.xml")));
+        EXPECT_EQ(articlesIn(e.saved), (QStringList{"A-1", "A-2", "A-3"}));
+        const QByteArray bytes = test::readAll(e.saved);
+        EXPECT_TRUE(bytes.toUpper().startsWith("<?XML VERSION=\"1.0\" ENCODING=\"WINDOWS-1251\"?>"));
+        TXMLDocument doc;
+        ASSERT_TRUE(doc.LoadFromFile(e.saved));
+        const XmlNode header = doc.DocSelectNode(QStringLiteral("RUSONIXMessage/Header"));
+        EXPECT_EQ(ReadSenderId(doc, header), test::kOwnerInn);
+        EXPECT_EQ(ReadMessageNote(doc, header), dialect == 0 ? pricemsg::NoteOnix21 : pricemsg::NoteOnix30);
+        EXPECT_EQ(ReadSentDate(doc, header), QDate::currentDate());
+        // No time part in the sent date, whatever the dialect.
+        EXPECT_FALSE(bytes.contains(QByteArray(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toLatin1() + "T")));
+        EXPECT_TRUE(QFileInfo::exists(QDir(s.folder).filePath(pricemsg::TempFile)));
+        EXPECT_TRUE(e.protocol.IsLogEmpty());
+        // Nothing but the target and temp.xml is left behind.
+        EXPECT_EQ(QDir(s.folder).entryList({QStringLiteral("temp-*")}, QDir::Files), QStringList());
+    }
+}
+
+TEST(SavePriceList, SelectionDecidesTheRows)
+{
+    Station s;
+    for (const char* a : {"S-1", "S-2", "S-3"})
+        s.add(book(QString::fromUtf8(a)));
+    s.reopen();
+    store::Dataset& pub = s.dm->tbPublication();
+    pub.moveTo(2);
+    const store::Bookmark third = pub.bookmark();
+    pub.moveTo(0);
+    const store::Bookmark first = pub.bookmark();
+    pub.moveTo(1);
+
+    Export current(s);
+    ASSERT_TRUE(current.run(0, false, QList<store::Bookmark>{}, QStringLiteral("current.xml")));
+    EXPECT_EQ(articlesIn(current.saved), QStringList{"S-2"});
+    // The list stays on the row the user had.
+    EXPECT_EQ(pub.currentRow(), 1);
+
+    Export picked(s);
+    ASSERT_TRUE(picked.run(0, false, QList<store::Bookmark>{third, first}, QStringLiteral("picked.xml")));
+    EXPECT_EQ(articlesIn(picked.saved), (QStringList{"S-3", "S-1"}));
+}
+
+TEST(SavePriceList, NothingWithoutOwnerOrRows)
+{
+    Station empty;
+    Export e(empty);
+    EXPECT_FALSE(e.run(0));
+    EXPECT_TRUE(empty.dialogs.shown.isEmpty());
+
+    Station noOwner;
+    noOwner.add(book(QStringLiteral("N-1")));
+    noOwner.reopen();
+    noOwner.settings.WriteParamStr(platform::param::INN, QStringLiteral("0000000000"));
+    Export e2(noOwner);
+    EXPECT_FALSE(e2.run(0));
+    EXPECT_TRUE(noOwner.dialogs.shown.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(noOwner.dir.file(QStringLiteral("price.xml"))));
+}
+
+// Record problems are critical: without "NonStopPriceError" the first one is
+// shown and ends the export; with it every product is checked, the failing
+// ones listed, and nothing is saved either way.
+TEST(SavePriceList, CriticalProblemsStopTheExportUnsaved)
+{
+    struct Case {
+        const char* name;
+        QList<TestProduct> products;
+        QString firstMessage;
+    };
+    TestProduct noStatus = book(QStringLiteral("C-2"));
+    noStatus.status = 0;
+    TestProduct badIsbn = book(QStringLiteral("C-3"));
+    badIsbn.isbn = QStringLiteral("12345");
+    const QList<Case> cases{
+        {"duplicate article", {book("C-1"), book("C-1")}, pricemsg::DuplicateArticle.arg("C-1")},
+        {"status undefined", {book("C-1"), noStatus}, pricemsg::UndefinedStatus.arg("C-2")},
+        {"malformed isbn", {book("C-1"), badIsbn}, QString()},
+        {"duplicate barcode",
+         {book("C-1", "4600000000008"), book("C-2", "4600000000008")},
+         pricemsg::DuplicateBarcode.arg("4600000000008")},
+        {"no article", {book("C-1"), book("")}, pricemsg::NoArticle.arg(2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Station s(false);
+            for (const TestProduct& p : c.products)
+                s.add(p);
+            s.reopen();
+            Export e(s);
+            EXPECT_FALSE(e.run(0));
+            const QStringList errors = s.dialogs.texts(ScriptedDialogs::Kind::Error);
+            ASSERT_EQ(errors.size(), 1);
+            if (!c.firstMessage.isEmpty()) {
+                EXPECT_EQ(errors[0], c.firstMessage);
+            }
+            EXPECT_TRUE(s.dialogs.texts(ScriptedDialogs::Kind::SaveFile).isEmpty());
+            EXPECT_TRUE(e.protocol.HasCritical());
+            EXPECT_EQ(e.protocol.shownCount(), 0);
+            EXPECT_FALSE(QFileInfo::exists(s.dir.file(QStringLiteral("price.xml"))));
+        }
+        {
+            Station s(true);
+            for (const TestProduct& p : c.products)
+                s.add(p);
+            s.add(book(QStringLiteral("C-9")));
+            s.reopen();
+            Export e(s);
+            EXPECT_FALSE(e.run(0));
+            EXPECT_TRUE(s.dialogs.texts(ScriptedDialogs::Kind::Error).isEmpty());
+            EXPECT_EQ(e.protocol.shownCount(), 1);
+            EXPECT_TRUE(e.protocol.HasCritical());
+            EXPECT_TRUE(e.protocol.text().contains(pricemsg::Critical));
+            EXPECT_TRUE(e.protocol.text().contains(QStringLiteral("(строка 2)")));
+            if (!c.firstMessage.isEmpty()) {
+                EXPECT_TRUE(e.protocol.text().contains(c.firstMessage));
+            }
+            EXPECT_TRUE(s.dialogs.texts(ScriptedDialogs::Kind::SaveFile).isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(s.dir.file(QStringLiteral("price.xml"))));
+        }
+    }
+}
+
+TEST(SavePriceList, NonStopListsEveryCriticalProductAndJoinsItsProblems)
+{
+    Station s(true);
+    TestProduct twice = book(QStringLiteral("D-1"), QStringLiteral("4600000000008"));
+    s.add(twice);
+    twice.status = QVariant();
+    s.add(twice); // duplicate article and barcode, no status
+    s.reopen();
+    Export e(s);
+    EXPECT_FALSE(e.run(0));
+    EXPECT_TRUE(e.protocol.text().contains(pricemsg::DuplicateArticle.arg("D-1") + QStringLiteral("; ")
+                                           + pricemsg::UndefinedStatus.arg("D-1") + QStringLiteral("; ")
+                                           + pricemsg::DuplicateBarcode.arg("4600000000008")));
+}
+
+// A wrong check digit is the writer's problem, not the record check's: the
+// product is written and the user decides.
+TEST(SavePriceList, WriterProblemsAskToGoOn)
+{
+    for (Answer answer : {Answer::Yes, Answer::No, Answer::Cancel}) {
+        Station s;
+        s.add(book(QStringLiteral("W-1"), QStringLiteral("4600000000004")));
+        s.add(book(QStringLiteral("W-2")));
+        s.reopen();
+        s.dialogs.answers.push_back(answer);
+        Export e(s);
+        const bool ok = e.run(0);
+        const QStringList asked = s.dialogs.texts(ScriptedDialogs::Kind::Ask);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].startsWith(pricemsg::ProductError.arg(1).arg(1)));
+        EXPECT_TRUE(asked[0].endsWith(pricemsg::Continue));
+        EXPECT_TRUE(e.protocol.text().contains(QStringLiteral("EAN-13"))) << e.protocol.text().toStdString();
+        EXPECT_FALSE(e.protocol.HasCritical());
+        if (answer == Answer::Yes) {
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(e.protocol.shownCount(), 1);
+            EXPECT_EQ(articlesIn(e.saved), (QStringList{"W-1", "W-2"}));
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_FALSE(QFileInfo::exists(s.dir.file(QStringLiteral("price.xml"))));
+        }
+    }
+}
+
+TEST(SavePriceList, CancelledSaveDialogWritesNothing)
+{
+    Station s;
+    s.add(book(QStringLiteral("X-1")));
+    s.reopen();
+    MemoryProtocol protocol;
+    TTomarelXML x(*s.dm, s.dialogs, protocol);
+    EXPECT_FALSE(x.SavePriceList(std::nullopt, false));
+    EXPECT_EQ(QDir(s.folder).entryList({QStringLiteral("*.xml")}, QDir::Files), QStringList{pricemsg::TempFile});
+}
+
+TEST(SavePriceList, PicturesArePackedWithTheXmlIntoOneArchive)
+{
+    for (int dialect : {0, 1}) {
+        SCOPED_TRACE(dialect);
+        Station s;
+        const QString pictures = QDir(s.folder).filePath(QStringLiteral("Pictures"));
+        QDir().mkpath(pictures);
+        QFile::copy(test::dataPath(QStringLiteral("pricelist/cover.jpg")), QDir(pictures).filePath("cover.jpg"));
+        test::TempDir elsewhere;
+        test::writeBmp(elsewhere.file(QStringLiteral("back.bmp")), 30, 20);
+        TestProduct p = book(QStringLiteral("P-1"));
+        p.media = {{QStringLiteral("04"), QStringLiteral("Pictures\\cover.jpg")},
+                   {QStringLiteral("07"), elsewhere.file(QStringLiteral("back.bmp"))},
+                   {QStringLiteral("04"), QStringLiteral("Pictures\\missing.jpg")}};
+        s.add(p);
+        s.add(book(QStringLiteral("P-2")));
+        s.reopen();
+        Export e(s);
+        ASSERT_TRUE(e.run(dialect, true));
+        const QString zip = QDir(s.folder).filePath(QStringLiteral("price.zip"));
+        EXPECT_EQ(e.saved, zip);
+        EXPECT_EQ(zipEntries(zip), (QStringList{"back.bmp", "cover.jpg", "price.xml"}));
+        EXPECT_FALSE(QFileInfo::exists(QDir(s.folder).filePath(QStringLiteral("price.xml"))));
+        EXPECT_FALSE(QFileInfo::exists(QDir(s.folder).filePath(QStringLiteral("price"))));
+
+        test::TempDir out;
+        ASSERT_TRUE(TTomarelXML::UnzipTo(zip, out.path()));
+        TXMLDocument doc;
+        ASSERT_TRUE(doc.LoadFromFile(out.file(QStringLiteral("price.xml"))));
+        const XmlNode product = doc.DocSelectNode(QStringLiteral("RUSONIXMessage/Product[0]"));
+        if (dialect == 0) {
+            EXPECT_EQ(ReadMediaFileLink(doc, product, QStringLiteral("04")), QStringLiteral("cover.jpg"));
+            EXPECT_EQ(ReadMediaFileLink(doc, product, QStringLiteral("07")), QStringLiteral("back.bmp"));
+        } else {
+            ASSERT_EQ(ReadPictureCount(doc, product), 2);
+            const PictureLink cover = ReadPicture(doc, product, 0);
+            EXPECT_EQ(cover.link, QStringLiteral("cover.jpg"));
+            EXPECT_EQ(cover.width, 120);
+            EXPECT_EQ(cover.height, 80);
+            const PictureLink back = ReadPicture(doc, product, 1);
+            EXPECT_EQ(back.link, QStringLiteral("back.bmp"));
+            EXPECT_EQ(back.width, 30);
+            EXPECT_EQ(back.height, 20);
+        }
+    }
+}
+
+TEST(SavePriceList, WithoutExistingPicturesTheResultIsPlainXml)
+{
+    for (bool include : {true, false}) {
+        Station s;
+        QDir().mkpath(QDir(s.folder).filePath(QStringLiteral("Pictures")));
+        QFile::copy(test::dataPath(QStringLiteral("pricelist/cover.jpg")), s.dir.file(QStringLiteral("Pictures/c.jpg")));
+        TestProduct p = book(QStringLiteral("M-1"));
+        p.media = {{QStringLiteral("04"), include ? QStringLiteral("Pictures\\gone.jpg") : QStringLiteral("Pictures\\c.jpg")}};
+        s.add(p);
+        s.reopen();
+        Export e(s);
+        ASSERT_TRUE(e.run(1, include));
+        EXPECT_EQ(e.saved, s.dir.file(QStringLiteral("price.xml")));
+        EXPECT_FALSE(QFileInfo::exists(s.dir.file(QStringLiteral("price.zip"))));
+    }
+}
+
+TEST(SavePriceList, AnUnreadablePictureEndsTheExportWithTheLoadersMessage)
+{
+    Station s;
+    QDir().mkpath(s.dir.file(QStringLiteral("Pictures")));
+    QFile::copy(test::dataPath(QStringLiteral("pricelist/truncated.jpg")), s.dir.file(QStringLiteral("Pictures/t.jpg")));
+    TestProduct p = book(QStringLiteral("U-1"));
+    p.media = {{QStringLiteral("04"), QStringLiteral("Pictures\\t.jpg")}};
+    s.add(p);
+    s.reopen();
+    Export e(s);
+    EXPECT_FALSE(e.run(1, true));
+    const QStringList errors = s.dialogs.texts(ScriptedDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(pricemsg::CannotReadPicture));
+    EXPECT_FALSE(QFileInfo::exists(s.dir.file(QStringLiteral("price.xml"))));
+}
+
+TEST(GetImageSize, ReadsJpegBmpAndPngAndRefusesTheRest)
+{
+    test::TempDir d;
+    EXPECT_EQ(TTomarelXML::GetImageSize(test::dataPath(QStringLiteral("pricelist/cover.jpg"))), QSize(120, 80));
+    EXPECT_EQ(TTomarelXML::GetImageSize(test::dataPath(QStringLiteral("pricelist/small.jpg"))), QSize(3, 2));
+    test::writeBmp(d.file(QStringLiteral("a.bmp")), 640, -480); // top-down rows
+    EXPECT_EQ(TTomarelXML::GetImageSize(d.file(QStringLiteral("a.bmp"))), QSize(640, 480));
+    QFile png(d.file(QStringLiteral("a.png")));
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+    png.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\0\0\0\0\x40", 24));
+    png.close();
+    EXPECT_EQ(TTomarelXML::GetImageSize(d.file(QStringLiteral("a.png"))), QSize(256, 64));
+    QFile text(d.file(QStringLiteral("x.jpg")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    for (const QString& bad : {d.file(QStringLiteral("x.jpg")), test::dataPath(QStringLiteral("pricelist/truncated.jpg")),
+                               d.file(QStringLiteral("none.jpg"))})
+        EXPECT_THROW(TTomarelXML::GetImageSize(bad), platform::TomarelError) << bad.toStdString();
+}
+
+TEST(PackPriceList, FolderFilesAndCleanUp)
+{
+    test::TempDir d;
+    const QString xml = d.file(QStringLiteral("list.v2.xml"));
+    QFile f(xml);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<a/>");
+    f.close();
+    QDir().mkpath(d.file(QStringLiteral("src")));
+    QFile::copy(test::dataPath(QStringLiteral("pricelist/small.jpg")), d.file(QStringLiteral("src/s.jpg")));
+    ASSERT_TRUE(TTomarelXML::PackPriceList(xml, {d.file(QStringLiteral("src/s.jpg"))}));
+    EXPECT_EQ(zipEntries(d.file(QStringLiteral("list.v2.zip"))), (QStringList{"list.v2.xml", "s.jpg"}));
+    EXPECT_FALSE(QFileInfo::exists(d.file(QStringLiteral("list.v2"))));
+    EXPECT_FALSE(QFileInfo::exists(xml));
+    EXPECT_TRUE(QFileInfo::exists(d.file(QStringLiteral("src/s.jpg"))));
+    // A picture that is gone: false, and the XML has not been moved yet.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_FALSE(TTomarelXML::PackPriceList(xml, {d.file(QStringLiteral("src/gone.jpg"))}));
+
+    // ClearFolder leaves sub-folders and so keeps the folder.
+    QDir().mkpath(d.file(QStringLiteral("c/sub")));
+    QFile hidden(d.file(QStringLiteral("c/.hidden")));
+    ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
+    hidden.close();
+    QFile::setPermissions(d.file(QStringLiteral("c/.hidden")), QFileDevice::ReadOwner);
+    EXPECT_FALSE(TTomarelXML::ClearFolder(d.file(QStringLiteral("c"))));
+    EXPECT_FALSE(QFileInfo::exists(d.file(QStringLiteral("c/.hidden"))));
+    EXPECT_TRUE(QFileInfo::exists(d.file(QStringLiteral("c/sub"))));
+    EXPECT_FALSE(TTomarelXML::ZipFolder(d.file(QStringLiteral("nothing"))));
+}
+
+// Products exported and imported into a second catalogue come back with the
+// same row values and attribute values.
+TEST(PriceListRoundTrip, ExportThenImportGivesBackTheProducts)
+{
+    for (int dialect : {0, 1}) {
+        SCOPED_TRACE(dialect);
+        Station a(false, 15);
+        QDir().mkpath(a.dir.file(QStringLiteral("Pictures")));
+        QFile::copy(test::dataPath(QStringLiteral("pricelist/cover.jpg")), a.dir.file(QStringLiteral("Pictures/b1.jpg")));
+
+        TestProduct b1 = book(QStringLiteral("RT-1"), QStringLiteral("9785699123452"));
+        b1.isbn = QStringLiteral("978-5-699-12345-2");
+        b1.author = QStringLiteral("Пушкин");
+        b1.annotation = QStringLiteral("Стихи & проза <избранное>");
+        b1.cost = 250;
+        b1.discount = 20;
+        b1.qty = 7;
+        b1.pack = 12;
+        b1.tax = 10;
+        b1.status = 4;
+        b1.attrs = {{QStringLiteral("F700b"), QStringLiteral("Александр Сергеевич")},
+                    {QStringLiteral("F200e"), QStringLiteral("Избранное")},
+                    {QStringLiteral("F010b"), QStringLiteral("в пер.")},
+                    {QStringLiteral("F210c"), QStringLiteral("Эксмо")},
+                    {QStringLiteral("F210a"), QStringLiteral("Москва")},
+                    {QStringLiteral("F210d"), QStringLiteral("2020")},
+                    {QStringLiteral("F215a"), QStringLiteral("320")},
+                    {QStringLiteral("F101a"), QStringLiteral("rus")},
+                    {QStringLiteral("ВК"), QStringLiteral("16+")},
+                    {QStringLiteral("F225a"), QStringLiteral("Классика")},
+                    {QStringLiteral("F9123"), QStringLiteral("450")},
+                    {QStringLiteral("b035C01"), QStringLiteral("Иванов")},
+                    {QStringLiteral("F200f"), QStringLiteral("А. С. Пушкин")},
+                    {QStringLiteral("A001"), QStringLiteral("01")},
+                    {QStringLiteral("A006"), QStringLiteral("ООО Права")}};
+        b1.media = {{QStringLiteral("04"), QStringLiteral("Pictures\\b1.jpg")}};
+        a.add(b1);
+
+        TestProduct cd;
+        cd.article = QStringLiteral("RT-2");
+        cd.title = QStringLiteral("Аудиокнига");
+        cd.type = 34;
+        cd.cost = 1000;
+        cd.discount = 10;
+        cd.attrs = {{QStringLiteral("M036"), QStringLiteral("CD")},
+                    {QStringLiteral("M037"), QStringLiteral("rus")},
+                    {QStringLiteral("M037"), QStringLiteral("eng")},
+                    {QStringLiteral("ЯС"), QStringLiteral("rus")}};
+        a.add(cd);
+        a.reopen();
+
+        Export e(a);
+        ASSERT_TRUE(e.run(dialect, true));
+        test::TempDir unpacked;
+        ASSERT_TRUE(TTomarelXML::UnzipTo(e.saved, unpacked.path()));
+
+        Station b(false, 15);
+        MemoryProtocol protocol;
+        FixedOverwriteAnswer never({OverwriteAnswer::Cancel});
+        TTomarelXML x(*b.dm, b.dialogs, protocol);
+        ASSERT_TRUE(x.LoadPriceListFile(unpacked.file(QStringLiteral("price.xml")), true, never));
+        EXPECT_EQ(never.askedCount(), 0);
+        EXPECT_EQ(b.dialogs.texts(ScriptedDialogs::Kind::Inform), QStringList{pricemsg::Loaded.arg(2)});
+
+        const auto before = a.products();
+        const auto after = b.products();
+        ASSERT_EQ(after.keys(), before.keys());
+        for (const QString& article : before.keys()) {
+            SCOPED_TRACE(article.toStdString());
+            const test::StoredProduct& x0 = before[article];
+            const test::StoredProduct& x1 = after[article];
+            for (const char* c : {"STATUS_NO", "BARCODE", "F010a", "F200a", "F700a", "ANNOTATION",
+                                  "AVAILABILITY_STATUS", "COST", "TAX", "QTY", "PACK_QUANTITY", "DISCOUNT_DIF",
+                                  "DESCRIPTION_TYPE_NO", "INN", "F200f", "b035C01"})
+                EXPECT_EQ(x1.columns.value(c), x0.columns.value(c)) << c;
+            for (auto it = x0.attrs.cbegin(); it != x0.attrs.cend(); ++it)
+                EXPECT_EQ(x1.attrs.value(it.key()), it.value()) << it.key().toStdString();
+            // ONIX 3.0 also states the weight as a measure and a book's
+            // content type; the import keeps both.
+            QStringList extra;
+            for (const QString& key : x1.attrs.keys())
+                if (!x0.attrs.contains(key))
+                    extra.append(key);
+            if (dialect == 0 || article == QStringLiteral("RT-2")) {
+                EXPECT_EQ(extra, QStringList());
+            } else {
+                EXPECT_EQ(extra, (QStringList{"9157#0", "b284#0"}));
+            }
+        }
+        EXPECT_EQ(after[QStringLiteral("RT-1")].media, QStringList{QStringLiteral("04|Pictures\\b1.jpg")});
+        EXPECT_TRUE(QFileInfo::exists(b.dir.file(QStringLiteral("Pictures/b1.jpg"))));
+    }
+}
