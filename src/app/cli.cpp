@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
+#include <QProgressDialog>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
@@ -76,10 +77,11 @@ QString plainText(QString text)
 
 // A legacy Access catalogue where the catalogue belongs is moved to SQLite
 // before anything takes the folder for a new one. False on a failed move.
-bool migrateLegacyCatalogue(const QString& folder, QTextStream& out, QString* error)
+bool migrateLegacyCatalogue(const QString& folder, QTextStream& out, QString* error,
+                             const store::MigrationProgress& progress = {})
 {
     QString report;
-    if (store::MigrateLegacyCatalogueIfPresent(folder, &report, error))
+    if (store::MigrateLegacyCatalogueIfPresent(folder, &report, error, progress))
         out << report << Qt::endl;
     return error->isEmpty();
 }
@@ -303,9 +305,27 @@ int runGui(int argc, char** argv, const CommandLine& line)
     const QString folder =
         line.demo ? DemoWorkstationFolder(line.workdir) : ResolveWorkstationFolder(line.workdir, exeFolder);
     QString migrationError;
-    if (!migrateLegacyCatalogue(folder, out, &migrationError)) {
-        dialogs->error(migrationError);
-        return 1;
+    {
+        // A large Access catalogue takes a while to copy: show how far it is.
+        std::unique_ptr<QProgressDialog> progressBox;
+        const auto progress = [&](int done, int total) {
+            if (!progressBox && line.screenshot.isEmpty()) {
+                progressBox = std::make_unique<QProgressDialog>(
+                    QStringLiteral("Перенос каталога из базы данных Access..."), QString(), 0, total);
+                progressBox->setWindowTitle(kTitle);
+                progressBox->setMinimumDuration(0);
+                progressBox->setCancelButton(nullptr);
+            }
+            if (progressBox) {
+                progressBox->setMaximum(total);
+                progressBox->setValue(done);
+                QCoreApplication::processEvents();
+            }
+        };
+        if (!migrateLegacyCatalogue(folder, out, &migrationError, progress)) {
+            dialogs->error(migrationError);
+            return 1;
+        }
     }
     if (IsNewWorkstationFolder(folder)) {
         try {

@@ -553,7 +553,8 @@ bool MigrateMdbCatalogue(const QString& mdbPath, const QString& dbPath, const Mi
     return true;
 }
 
-bool MigrateLegacyCatalogueIfPresent(const QString& workstationFolder, QString* report, QString* error)
+bool MigrateLegacyCatalogueIfPresent(const QString& workstationFolder, QString* report, QString* error,
+                                     const MigrationProgress& progress)
 {
     setText(error, QString());
     const QDir dir(workstationFolder);
@@ -562,14 +563,14 @@ bool MigrateLegacyCatalogueIfPresent(const QString& workstationFolder, QString* 
         return false;
     const QString mdb = dir.filePath(kLegacyCatalogueFileName);
     if (QFileInfo(mdb).isFile())
-        return MigrateMdbCatalogue(mdb, db, {}, report, error);
+        return MigrateMdbCatalogue(mdb, db, progress, report, error);
     // The fallback place is used only when the folder has no catalogue.
     const QString fallbackDb = QDir::cleanPath(dir.filePath(kFallbackCatalogue));
     if (QFileInfo::exists(fallbackDb))
         return false;
     const QString fallbackMdb = QDir::cleanPath(dir.filePath(kLegacyFallbackCatalogue));
     if (QFileInfo(fallbackMdb).isFile())
-        return MigrateMdbCatalogue(fallbackMdb, fallbackDb, {}, report, error);
+        return MigrateMdbCatalogue(fallbackMdb, fallbackDb, progress, report, error);
     return false;
 }
 

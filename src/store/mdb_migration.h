@@ -35,6 +35,6 @@ bool MigrateMdbCatalogue(const QString& mdbPath, const QString& dbPath, const Mi
 // stay what the workstation had (0 without a settings file) for the upgrade
 // to bring it up to date.
 bool MigrateLegacyCatalogueIfPresent(const QString& workstationFolder, QString* report = nullptr,
-                                     QString* error = nullptr);
+                                     QString* error = nullptr, const MigrationProgress& progress = {});
 
 } // namespace tomarel::store
