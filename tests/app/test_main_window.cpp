@@ -1,0 +1,388 @@
+#include "app/status_dialog.h"
+#include "test_main_window_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFont>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimeEdit>
+#include <QToolBar>
+
+using namespace tomarel;
+using fixture::Session;
+using Kind = platform::ScriptedDialogs::Kind;
+
+namespace {
+
+class PriceList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        s = std::make_unique<Session>(fixture::makeWorkstation(dir));
+        ASSERT_TRUE(s->start());
+        s->dialogs.clear();
+    }
+    app::TfmTomarelMain& w() { return s->window(); }
+    void clickTitle(const QString& field) { w().SetPricelistSortField(s->columnOf(field)); }
+    int rowOf(qlonglong productNo) { return s->listedProducts().indexOf(productNo); }
+    void goTo(qlonglong productNo) { ASSERT_TRUE(s->list().locate("PRODUCT_NO", productNo)); }
+    QVariant stored(qlonglong productNo, const QString& column)
+    {
+        QSqlQuery q(s->ws.dm().database());
+        q.prepare("SELECT " + column + " FROM PPUBLICATION WHERE PRODUCT_NO = ?");
+        q.addBindValue(productNo);
+        q.exec();
+        return q.next() ? q.value(0) : QVariant();
+    }
+    int valueCount(qlonglong productNo)
+    {
+        QSqlQuery q(s->ws.dm().database());
+        q.prepare("SELECT COUNT(*) FROM ATTR_VALUES WHERE PRODUCT_NO = ?");
+        q.addBindValue(productNo);
+        q.exec();
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<Session> s;
+};
+
+QStringList captions(const QMenu* menu)
+{
+    QStringList list;
+    for (const QAction* a : menu->actions())
+        list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return list;
+}
+
+} // namespace
+
+TEST_F(PriceList, MenusToolBarAndLaterCommands)
+{
+    QStringList menus;
+    for (QAction* a : w().menuBar()->actions())
+        menus << a->text().remove('&');
+    EXPECT_EQ(menus, QStringList({"Прайс-лист", "Заказы", "Накладные", "Настройки", "Справка"}));
+    const QMenu* price = w().menuBar()->actions().first()->menu();
+    EXPECT_EQ(captions(price).mid(0, 10),
+              QStringList({"Создать карточку описания...", "Изменить...", "Удалить", "Изменить статус...",
+                           "Поиск...", "Фильтр поля...", "Выделить диапазон между двумя выделенными записями", "-",
+                           "Загрузить прайс из &ONIX XML...", "Сохранить в O&NIX XML"}));
+    EXPECT_EQ(captions(price).last(), "Выход");
+    EXPECT_EQ(captions(w().pmPricelist()).first(), "Показать столбец...");
+    EXPECT_EQ(w().pmPricelist()->defaultAction(), w().action("actItemEdit"));
+    // The hidden upload command shows no button; commands of later parts are disabled.
+    EXPECT_FALSE(w().action("actPriceToVarnel")->isVisible());
+    EXPECT_FALSE(w().action("actPriceSave")->isEnabled());
+    EXPECT_FALSE(w().action("actItemPaste")->isEnabled());
+    EXPECT_TRUE(w().action("actItemDel")->isEnabled());
+    EXPECT_EQ(w().action("actAddToOrder")->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(w().toolBar()->actions().size(), 12); // nine buttons, three separators
+    EXPECT_FALSE(w().action("actClientCard")->icon().isNull());
+}
+
+TEST_F(PriceList, RowsAreDrawnByStatusAndAvailability)
+{
+    app::PriceListModel* m = w().priceModel();
+    ASSERT_EQ(m->columnCount(), 24);
+    EXPECT_EQ(m->headerData(s->columnOf("COUNTRY_CODE"), Qt::Horizontal).toString(), "COUNTRY_CODE");
+    EXPECT_EQ(m->headerData(s->columnOf("PRICE"), Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color(),
+              QColor(128, 0, 128));
+    EXPECT_FALSE(m->headerData(s->columnOf("F200a"), Qt::Horizontal, Qt::ForegroundRole).isValid());
+    EXPECT_EQ(w().grPricelist()->horizontalHeader()->sectionSize(s->columnOf("RecordReference")), 91);
+    auto cell = [&](qlonglong productNo, const QString& field, int role) {
+        return m->index(rowOf(productNo), s->columnOf(field)).data(role);
+    };
+    EXPECT_EQ(cell(1, "F200a", Qt::BackgroundRole).value<QBrush>().color(), QColor(218, 255, 215));
+    EXPECT_EQ(cell(13, "F200a", Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 191, 128));
+    EXPECT_FALSE(cell(6, "F200a", Qt::BackgroundRole).isValid()); // status 0: the window colour
+    // Deleted and unavailable: grey, struck out, on light grey.
+    EXPECT_EQ(cell(5, "F200a", Qt::BackgroundRole).value<QBrush>().color(), QColor(239, 239, 239));
+    EXPECT_EQ(cell(5, "F200a", Qt::ForegroundRole).value<QBrush>().color(), QColor(128, 128, 128));
+    EXPECT_TRUE(cell(5, "F200a", Qt::FontRole).value<QFont>().strikeOut());
+    EXPECT_FALSE(cell(1, "F200a", Qt::ForegroundRole).isValid());
+    EXPECT_TRUE(cell(1, "CostWithDiscount", Qt::FontRole).value<QFont>().bold());
+}
+
+TEST_F(PriceList, SortingByATitleAndRefusingCalculatedFields)
+{
+    clickTitle("StatusName");
+    EXPECT_EQ(w().PricelistSortField(), "STATUS_NO");
+    EXPECT_TRUE(w().priceModel()->headerData(s->columnOf("StatusName"), Qt::Horizontal, Qt::FontRole)
+                    .value<QFont>()
+                    .bold());
+    QList<int> statuses;
+    for (int row = 0; row < s->list().recordCount(); ++row)
+        statuses << s->list().rowAt(row).value("STATUS_NO").toInt();
+    EXPECT_TRUE(std::is_sorted(statuses.begin(), statuses.end()));
+
+    clickTitle("CostWithDiscount");
+    EXPECT_EQ(w().PricelistSortField(), "STATUS_NO");
+    EXPECT_EQ(w().priceModel()->sortColumn(), s->columnOf("StatusName"));
+
+    // The current product stays current through a re-sort.
+    goTo(9);
+    clickTitle("F200a");
+    EXPECT_EQ(s->list().value("PRODUCT_NO").toInt(), 9);
+    EXPECT_EQ(w().grPricelist()->currentIndex().row(), s->list().currentRow());
+    EXPECT_EQ(s->list().rowAt(0).value("F200a").toString(), "O'Brien's");
+}
+
+TEST_F(PriceList, StatusAndPeriodFilters)
+{
+    w().cbAll()->click();
+    EXPECT_TRUE(w().cbxStatus()->isEnabled());
+    w().cbxStatus()->setCurrentIndex(3);
+    EXPECT_EQ(s->listedProducts(), QList<qlonglong>({2, 7, 11}));
+    EXPECT_EQ(w().statusPanel(0)->text(), "Записей: 3");
+
+    w().cbPeriod()->click();
+    EXPECT_TRUE(w().dtp1()->isEnabled());
+    w().dtp1()->setDate(QDate(2026, 3, 2));
+    w().time1()->setTime(QTime(10, 0));
+    w().dtp2()->setDate(QDate(2026, 3, 7));
+    w().time2()->setTime(QTime(10, 0));
+    EXPECT_EQ(s->listedProducts(), QList<qlonglong>({2, 7}));
+
+    w().cbAll()->click();
+    EXPECT_FALSE(w().cbxStatus()->isEnabled());
+    EXPECT_EQ(s->listedProducts(), QList<qlonglong>({2, 3, 4, 5, 6, 7}));
+    w().cbPeriod()->click();
+    EXPECT_FALSE(w().time2()->isEnabled());
+    EXPECT_EQ(s->list().recordCount(), fixture::kProductCount);
+}
+
+TEST_F(PriceList, FieldFilterMatchesPatternsInAnyLetterCase)
+{
+    w().FilterPricelist();
+    EXPECT_EQ(s->dialogs.texts(Kind::Error), QStringList({app::mainmsg::NoFilterField}));
+    EXPECT_EQ(s->list().recordCount(), fixture::kProductCount);
+
+    clickTitle("F700a");
+    struct Case {
+        QString value;
+        QList<qlonglong> listed;
+    };
+    const Case cases[] = {
+        {"Пуш*", {1, 3}},             // Cyrillic in either letter case
+        {"?ушкин а. с.", {1, 3}},
+        {"*ОЛ*", {2, 4, 10}},
+        {"O'Brien*", {14}},           // a quote is only a character
+        {"x' OR '1'='1", {}},
+        {"", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+    };
+    for (const Case& c : cases) {
+        s->dialogs.clear();
+        s->dialogs.inputs.push_back(c.value);
+        w().FilterPricelist();
+        QList<qlonglong> listed = s->listedProducts();
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, c.listed) << c.value.toStdString();
+        EXPECT_EQ(w().statusPanel(0)->text(), QString("Записей: %1").arg(c.listed.size()));
+    }
+    // The prompt names the column and offers the current value.
+    ASSERT_EQ(s->dialogs.shown.size(), 1);
+    EXPECT_EQ(s->dialogs.shown.first().caption, "Фильтр поля");
+    EXPECT_EQ(s->dialogs.shown.first().text, "Введите значение поля \"Автор\"");
+
+    // The filter stays through a re-filter; cancelling the box changes nothing.
+    s->dialogs.inputs.push_back(QString("Пуш*"));
+    w().FilterPricelist();
+    clickTitle("F200a");
+    EXPECT_EQ(s->list().recordCount(), 2);
+    s->dialogs.inputs.push_back(std::nullopt);
+    w().FilterPricelist();
+    EXPECT_EQ(s->list().recordCount(), fixture::kProductCount - 12);
+}
+
+TEST_F(PriceList, DeleteRules)
+{
+    // One product of status 3: marked deleted without a question.
+    goTo(2);
+    w().ItemDel();
+    EXPECT_TRUE(s->dialogs.shown.isEmpty());
+    EXPECT_EQ(stored(2, "STATUS_NO").toInt(), 5);
+    // Again: asked, and only Yes removes it with its values.
+    goTo(2);
+    s->dialogs.answers.push_back(platform::Answer::No);
+    w().ItemDel();
+    EXPECT_EQ(s->dialogs.texts(Kind::Ask), QStringList({app::mainmsg::AskDelete}));
+    EXPECT_EQ(s->dialogs.shown.first().caption, "Подтверждение удаления");
+    EXPECT_TRUE(stored(2, "PRODUCT_NO").isValid());
+    s->dialogs.answers.push_back(platform::Answer::Yes);
+    w().ItemDel();
+    EXPECT_FALSE(stored(2, "PRODUCT_NO").isValid());
+    EXPECT_EQ(valueCount(2), 0);
+    EXPECT_EQ(s->list().recordCount(), fixture::kProductCount - 1);
+
+    // Several rows of mixed status: both kinds at once, no question.
+    s->dialogs.clear();
+    s->selectRows({rowOf(4), rowOf(5), rowOf(6), rowOf(8), rowOf(9)});
+    w().ItemDel();
+    EXPECT_TRUE(s->dialogs.shown.isEmpty());
+    EXPECT_FALSE(stored(5, "PRODUCT_NO").isValid());
+    for (qlonglong p : {4, 6, 8, 9})
+        EXPECT_EQ(stored(p, "STATUS_NO").toInt(), 5) << p;
+    EXPECT_EQ(valueCount(4), 2);
+    EXPECT_EQ(s->list().recordCount(), fixture::kProductCount - 2);
+}
+
+TEST_F(PriceList, DeleteAllAsksFirst)
+{
+    s->dialogs.answers.push_back(platform::Answer::Cancel);
+    w().ItemDelAll();
+    EXPECT_EQ(s->dialogs.texts(Kind::Ask), QStringList({app::mainmsg::AskDeleteAll}));
+    EXPECT_EQ(stored(1, "STATUS_NO").toInt(), 1);
+
+    s->dialogs.answers.push_back(platform::Answer::Yes);
+    w().ItemDelAll();
+    EXPECT_FALSE(stored(5, "PRODUCT_NO").isValid());
+    EXPECT_EQ(s->list().recordCount(), fixture::kProductCount - 1);
+    for (int row = 0; row < s->list().recordCount(); ++row)
+        EXPECT_EQ(s->list().rowAt(row).value("STATUS_NO").toInt(), 5);
+}
+
+TEST_F(PriceList, RangeSelectionFillsBetweenTheLastTwo)
+{
+    struct Case {
+        QList<int> selected;
+        QList<int> expected;
+    };
+    const Case cases[] = {
+        {{3}, {3}},
+        {{3, 8}, {3, 4, 5, 6, 7, 8}},
+        {{3, 8, 12}, {3, 8, 9, 10, 11, 12}},
+    };
+    for (const Case& c : cases) {
+        s->selectRows(c.selected);
+        w().PriceRangeSelect();
+        EXPECT_EQ(w().selectedPriceRows(), c.expected);
+    }
+    EXPECT_EQ(s->list().currentRow(), 12);
+}
+
+TEST_F(PriceList, ChangeStatusOfTheCurrentOrSelectedRows)
+{
+    auto pick = [](int row) {
+        fixture::onModal([row](QWidget* modal) {
+            auto* picker = qobject_cast<app::TfmSelectStatus*>(modal);
+            ASSERT_NE(picker, nullptr);
+            EXPECT_EQ(picker->windowTitle(), "Выбор статуса товара");
+            picker->grStatuses()->setCurrentIndex(picker->grStatuses()->model()->index(row, 0));
+            picker->accept();
+        });
+    };
+    goTo(1);
+    pick(4);
+    w().ChangeStatus();
+    EXPECT_EQ(stored(1, "STATUS_NO").toInt(), 4);
+
+    s->selectRows({rowOf(8), rowOf(9), rowOf(10)});
+    pick(2);
+    w().ChangeStatus();
+    for (qlonglong p : {8, 9, 10})
+        EXPECT_EQ(stored(p, "STATUS_NO").toInt(), 2) << p;
+    EXPECT_EQ(s->list().recordCount(), fixture::kProductCount); // not reopened
+}
+
+TEST_F(PriceList, CopyAndPasteOfAProductCard)
+{
+    // A product without listed values copies nothing worth pasting.
+    goTo(14);
+    w().ItemCopy();
+    EXPECT_TRUE(w().action("actItemPaste")->isEnabled());
+    goTo(2);
+    w().ItemPaste();
+    EXPECT_TRUE(s->dialogs.shown.isEmpty());
+    EXPECT_EQ(stored(2, "F200a").toString(), "Мёртвые души");
+
+    goTo(1);
+    w().ItemCopy();
+    EXPECT_EQ(w().CopiedFields().size(), 20);
+    EXPECT_EQ(w().CopiedAttributes().size(), 2);
+    goTo(2);
+    s->dialogs.answers.push_back(platform::Answer::No);
+    w().ItemPaste();
+    EXPECT_EQ(stored(2, "F200a").toString(), "Мёртвые души");
+
+    s->dialogs.clear();
+    s->dialogs.answers.push_back(platform::Answer::Yes);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    w().ItemPaste();
+    EXPECT_EQ(s->dialogs.texts(Kind::Ask), QStringList({app::mainmsg::AskPaste}));
+    EXPECT_EQ(s->dialogs.texts(Kind::Inform), QStringList({app::mainmsg::Pasted}));
+    EXPECT_EQ(stored(2, "RecordReference").toString(), "A-02");
+    EXPECT_EQ(stored(2, "F200a").toString(), "Евгений Онегин");
+    EXPECT_EQ(stored(2, "STATUS_NO").toInt(), 1);
+    EXPECT_EQ(stored(2, "ANNOTATION").toString(), "Аннотация 1\r\nвторая строка");
+    EXPECT_GE(QDateTime::fromString(stored(2, "DATE_INSERT").toString(), "yyyy-MM-dd HH:mm:ss"), before);
+    EXPECT_EQ(valueCount(2), 2);
+    EXPECT_EQ(w().dbAnnotation()->toPlainText(), "Аннотация 1\nвторая строка");
+    EXPECT_EQ(s->list().value("F700a").toString(), "Пушкин А. С.");
+}
+
+TEST_F(PriceList, TypingInTheGridSearchesTheSortField)
+{
+    clickTitle("F700a");
+    QString shown;
+    fixture::onModal([&](QWidget* modal) {
+        auto* find = qobject_cast<app::TfmFindRecord*>(modal);
+        ASSERT_NE(find, nullptr);
+        shown = find->edFind()->text();
+        find->accept();
+    });
+    goTo(12);
+    QTest::keyClick(w().grPricelist(), Qt::Key_D, Qt::NoModifier);
+    EXPECT_EQ(shown, "d");
+    EXPECT_EQ(s->list().value("PRODUCT_NO").toInt(), 12); // nothing begins with it
+    // Keys without a printable character do not open it.
+    const int row = s->list().currentRow();
+    QTest::keyClick(w().grPricelist(), Qt::Key_Down, Qt::NoModifier);
+    EXPECT_EQ(s->list().currentRow(), row + 1);
+    fixture::onModal([&](QWidget* modal) {
+        auto* find = static_cast<app::TfmFindRecord*>(modal);
+        shown = find->edFind()->text();
+        find->accept();
+    });
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("Ч"));
+    QApplication::sendEvent(w().grPricelist(), &press);
+    EXPECT_EQ(shown, "Ч");
+    EXPECT_EQ(s->list().value("PRODUCT_NO").toInt(), 9);
+}
+
+TEST_F(PriceList, HelpPagesAndTypeExample)
+{
+    QDir(s->folder).mkpath("Help");
+    QFile page(s->folder + "/Help/HelpSupply.htm");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    w().action("actHelpOrder")->trigger(); // missing: nothing, no box
+    EXPECT_TRUE(s->shell.last.isEmpty());
+    w().action("actHelpSupply")->trigger();
+    EXPECT_EQ(s->shell.last, QDir(s->folder).filePath("Help/HelpSupply.htm"));
+    EXPECT_EQ(w().action("actHelpSupply")->text(), "Инструкция по работе  с накладными");
+    EXPECT_TRUE(s->dialogs.shown.isEmpty());
+}
+
+TEST_F(PriceList, AWheelStepMovesTheGridByOneRecord)
+{
+    QTableView* grid = w().grPricelist();
+    goTo(3);
+    grid->setFocus();
+    QWheelEvent down(QPointF(20, 20), grid->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &down);
+    EXPECT_EQ(s->list().value("PRODUCT_NO").toInt(), 4);
+    QWheelEvent up(QPointF(20, 20), grid->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &up);
+    QApplication::sendEvent(grid->viewport(), &up);
+    EXPECT_EQ(s->list().value("PRODUCT_NO").toInt(), 2);
+}
