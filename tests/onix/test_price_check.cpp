@@ -1,0 +1,160 @@
+// The check of a price-list file before it is sent: the sender's INN, the
+// record check of every product, and archives unpacked only inside their
+// own folder.
+
+#include "onix/tomarel_xml.h"
+
+#include "test_price_fixture.h"
+#include "transfer/zip_archives.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zip.h>
+
+using namespace tomarel;
+using namespace tomarel::onix;
+using tomarel::platform::ScriptedDialogs;
+using tomarel::test::Station;
+
+namespace {
+
+QString priceList(const QString& inn, const QStringList& articles, const QString& root = QStringLiteral("ONIXMessage"))
+{
+    QString products;
+    for (const QString& a : articles)
+        products += QStringLiteral("<Product><RecordReference>%1</RecordReference><NotificationType>03"
+                                   "</NotificationType></Product>")
+                        .arg(a);
+    const QString sender = root == QLatin1String("ONIXMessage")
+                               ? QStringLiteral("<FromSAN>%1</FromSAN>").arg(inn)
+                               : QStringLiteral("<Sender><SenderIdentifier><SenderIDType>01</SenderIDType>"
+                                                "<IDValue>%1</IDValue></SenderIdentifier></Sender>")
+                                     .arg(inn);
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><%1><Header>%2</Header>%3</%1>")
+        .arg(root, sender, products);
+}
+
+QString write(const QString& file, const QByteArray& bytes)
+{
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return file;
+}
+
+// An archive with the given entries (name -> data), names taken as they are.
+QString rawZip(const QString& file, const QList<QPair<QByteArray, QByteArray>>& entries)
+{
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(za, nullptr);
+    QList<QByteArray> keep;
+    for (const auto& [name, data] : entries) {
+        keep.append(data);
+        zip_source_t* src = zip_source_buffer(za, keep.last().constData(), zip_uint64_t(keep.last().size()), 0);
+        EXPECT_GE(zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8), 0);
+    }
+    EXPECT_EQ(zip_close(za), 0);
+    return file;
+}
+
+struct Check {
+    Station& s;
+    MemoryProtocol protocol;
+    TTomarelXML x;
+    explicit Check(Station& station) : s(station), x(*s.dm, s.dialogs, protocol) {}
+};
+
+} // namespace
+
+TEST(CheckPriceListFile, AcceptsTheOwnersListInEitherRootAndRefusesAForeignOne)
+{
+    Station s;
+    test::TempDir d;
+    Check c(s);
+    EXPECT_TRUE(c.x.CheckPriceListFile(write(d.file("own.xml"), priceList(test::kOwnerInn, {"A", "B"}).toUtf8())));
+    EXPECT_TRUE(c.x.CheckPriceListFile(
+        write(d.file("own30.XML"), priceList(test::kOwnerInn, {"A"}, "RUSONIXMessage").toUtf8())));
+    EXPECT_TRUE(s.dialogs.shown.isEmpty());
+
+    EXPECT_FALSE(c.x.CheckPriceListFile(write(d.file("other.xml"), priceList("7700000000", {"A"}).toUtf8())));
+    EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Error), QStringList{pricemsg::ForeignInn});
+    s.dialogs.clear();
+    EXPECT_FALSE(c.x.CheckPriceListFile(write(d.file("empty.xml"), priceList(test::kOwnerInn, {}).toUtf8())));
+    EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Error), QStringList{pricemsg::NoProducts});
+    s.dialogs.clear();
+    EXPECT_FALSE(c.x.CheckPriceListFile(write(d.file("own.txt"), priceList(test::kOwnerInn, {"A"}).toUtf8())));
+    EXPECT_TRUE(s.dialogs.shown.isEmpty());
+}
+
+TEST(CheckPriceListFile, ProductsMustPassTheRecordCheck)
+{
+    for (bool nonStop : {false, true}) {
+        SCOPED_TRACE(nonStop);
+        Station s(nonStop);
+        test::TempDir d;
+        Check c(s);
+        EXPECT_FALSE(c.x.CheckPriceListXml(write(d.file("dup.xml"), priceList(test::kOwnerInn, {"A", "B", "A"}).toUtf8())));
+        if (nonStop) {
+            EXPECT_TRUE(s.dialogs.shown.isEmpty());
+            EXPECT_EQ(c.x.CriticalText, pricemsg::DuplicateArticle.arg("A"));
+        } else {
+            EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Error), QStringList{pricemsg::DuplicateArticle.arg("A")});
+        }
+    }
+}
+
+TEST(CheckPriceListFile, ArchivesAreUnpackedBesideThemAndCleanedUp)
+{
+    Station s;
+    test::TempDir d;
+    const QString xml = write(d.file("price.xml"), priceList(test::kOwnerInn, {"A"}).toUtf8());
+    ASSERT_TRUE(transfer::ArchiveFiles(d.file("price.zip"), {xml}));
+    ASSERT_TRUE(transfer::ArchiveFiles(d.file("renamed.zip"), {xml}));
+    QFile::remove(xml);
+    // A folder of the archive's name that holds the user's files stays untouched.
+    QDir().mkpath(d.file("price"));
+    write(d.file("price/keep.txt"), "mine");
+
+    Check c(s);
+    EXPECT_TRUE(c.x.CheckPriceListFile(d.file("price.zip")));
+    // The XML inside has another base name: not found, so the INN reads empty.
+    EXPECT_FALSE(c.x.CheckPriceListFile(d.file("renamed.zip")));
+    EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Error), QStringList{pricemsg::ForeignInn});
+    // A RAR archive cannot be read by the zip unpacking.
+    EXPECT_FALSE(c.x.CheckPriceListFile(write(d.file("price.rar"), QByteArray("Rar!\x1a\x07\x00", 7) + QByteArray(64, 'x'))));
+    EXPECT_FALSE(c.x.CheckPriceListFile(d.file("missing.zip")));
+
+    QStringList left = QDir(d.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"price", "price.rar", "price.zip", "renamed.zip"}));
+    EXPECT_EQ(test::readAll(d.file("price/keep.txt")), "mine");
+}
+
+TEST(CheckPriceListFile, HostileArchivesAreRefusedAndWriteNothingOutside)
+{
+    Station s;
+    test::TempDir root;
+    const QString d = root.file("in");
+    QDir().mkpath(d);
+    const QByteArray good = priceList(test::kOwnerInn, {"A"}).toUtf8();
+    rawZip(d + "/slip.zip", {{"slip.xml", good}, {"../../evil.txt", "boom"}});
+    rawZip(d + "/abs.zip", {{"abs.xml", good}, {"/tmp/tomarel-evil.txt", "boom"}});
+    // 64 MB of zeros packs into a few dozen kilobytes.
+    rawZip(d + "/bomb.zip", {{"bomb.xml", good}, {"zeros.bin", QByteArray(64 << 20, '\0')}});
+    Check c(s);
+    for (const char* name : {"slip.zip", "abs.zip", "bomb.zip"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(c.x.CheckPriceListFile(d + "/" + name));
+    }
+    EXPECT_FALSE(QFileInfo::exists(root.file("evil.txt")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(root.path()).filePath("../evil.txt")));
+    EXPECT_FALSE(QFileInfo::exists("/tmp/tomarel-evil.txt"));
+    QStringList left = QDir(d).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"abs.zip", "bomb.zip", "slip.zip"}));
+}
