@@ -1,0 +1,213 @@
+// The main window over a large catalogue: opening the price list in the
+// start step, re-filtering, re-sorting, the field filter, scrolling page by
+// page with painting, and the process's memory. Runs on the offscreen
+// platform unless QT_QPA_PLATFORM says otherwise.
+//
+//   bench_main_window [products]      default: 100000
+
+#include "app/main_window.h"
+#include "app/start_up.h"
+#include "app/workstation.h"
+#include "platform/scripted_dialogs.h"
+#include "platform/settings.h"
+#include "platform/shell.h"
+#include "store/dataset.h"
+#include "store/tdm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+using namespace tomarel;
+
+namespace {
+
+double statusMb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+double timed(const std::function<void()>& step)
+{
+    QElapsedTimer t;
+    t.start();
+    step();
+    QApplication::processEvents();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+const QString kOwner = QStringLiteral("7704123450");
+
+// The owner and `count` products of every status with a few attribute
+// values each, in one transaction.
+app::ParamValues fill(const QString& catalogue, int count)
+{
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(catalogue);
+        db.open();
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES (?, ?)"));
+        q.addBindValue(kOwner);
+        q.addBindValue(QStringLiteral("ООО «Издательство»"));
+        q.exec();
+        const QStringList authors = {QStringLiteral("Пушкин А. С."), QStringLiteral("Гоголь Н. В."),
+                                     QStringLiteral("Толстой Л. Н."), QStringLiteral("Чехов А. П."),
+                                     QStringLiteral("Бунин И. А."), QStringLiteral("Лесков Н. С.")};
+        QSqlQuery row(db), value(db);
+        row.prepare(QStringLiteral(
+            "INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, AVAILABILITY_STATUS, F200a, F700a, F010a, BARCODE, "
+            "PRICE, COST, TAX, QTY, PACK_QUANTITY, DESCRIPTION_TYPE_NO, DATE_INSERT, DATE_UPDATE, ANNOTATION, INN) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 10, ?, 20, 1, '2026-01-01 10:00:00', ?, ?, ?)"));
+        value.prepare(QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, 0, ?)"));
+        for (int i = 0; i < count; ++i) {
+            const QString n = QString::number(i);
+            const QString title = QStringLiteral("Книга номер ") + QString::number((i * 7919) % count);
+            row.addBindValue(QString(QStringLiteral("КН-") + n));
+            row.addBindValue(double(i % 7));
+            row.addBindValue(i % 11 == 0 ? QStringLiteral("40") : QStringLiteral("20"));
+            row.addBindValue(title);
+            row.addBindValue(authors[i % authors.size()]);
+            row.addBindValue(QStringLiteral("978-5-00-%1").arg(i, 6, 10, QLatin1Char('0')));
+            row.addBindValue(QStringLiteral("46%1").arg(i, 11, 10, QLatin1Char('0')));
+            row.addBindValue(100.0 + i % 900);
+            row.addBindValue(60.5 + i % 500);
+            row.addBindValue(i % 300);
+            row.addBindValue(QStringLiteral("2026-02-%1 12:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+            row.addBindValue(QString(QStringLiteral("Аннотация книги номер ") + n));
+            row.addBindValue(kOwner);
+            row.exec();
+            const qlonglong no = row.lastInsertId().toLongLong();
+            for (const auto& [id, v] : {std::pair{QStringLiteral("F200a"), title},
+                                        std::pair{QStringLiteral("F700a"), authors[i % authors.size()]},
+                                        std::pair{QStringLiteral("F210c"), QStringLiteral("Наука")}}) {
+                value.addBindValue(no);
+                value.addBindValue(id);
+                value.addBindValue(v);
+                value.exec();
+            }
+        }
+        db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return {{platform::param::INN, kOwner}};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("ws"));
+    QElapsedTimer fillTimer;
+    fillTimer.start();
+    app::LayOutWorkstationFolder(folder, {}, [count](const QString& c) { return fill(c, count); });
+    std::printf("Main window over %d products (catalogue filled in %.1f s)\n", count, fillTimer.elapsed() / 1000.0);
+    std::printf("  VmRSS before the window:           %8.1f MB\n", statusMb("VmRSS:"));
+
+    platform::SettingsStore settings(app::SettingsFilePath(folder));
+    platform::ScriptedDialogs dialogs;
+    platform::RecordingShell shell;
+    app::Workstation ws(folder, settings, dialogs, shell);
+    app::TfmTomarelMain& window = ws.mainWindow();
+    window.resize(1280, 900);
+
+    QElapsedTimer startTimer;
+    QEventLoop loop;
+    double startMs = 0;
+    QObject::connect(&window, &app::TfmTomarelMain::startFinished, &loop, [&] {
+        startMs = double(startTimer.nsecsElapsed()) / 1e6;
+        loop.quit();
+    });
+    // The start step itself, without the 100 ms wait before it.
+    QTimer::singleShot(0, &window, [&] {
+        startTimer.start();
+        window.tmStartTimer();
+    });
+    window.show();
+    loop.exec();
+    store::Dataset& list = ws.dm().tbPublication();
+    std::printf("  start step, list open (%d rows):  %8.1f ms\n", list.recordCount(), startMs);
+    std::printf("  painted first page:                %8.1f ms\n", timed([&] { window.grPricelist()->viewport()->grab(); }));
+
+    auto report = [&](const char* what, const std::function<void()>& step) {
+        const double ms = timed(step);
+        std::printf("  %-34s %8.1f ms (%d rows)\n", what, ms, list.recordCount());
+    };
+    report("re-filter, one status:", [&] {
+        window.cbAll()->click();
+        window.cbxStatus()->setCurrentIndex(2);
+    });
+    report("re-filter, all statuses:", [&] { window.cbAll()->click(); });
+    const int titleColumn = window.priceModel()->columnOfField(QStringLiteral("F200a"));
+    const int priceColumn = window.priceModel()->columnOfField(QStringLiteral("PRICE"));
+    const int authorColumn = window.priceModel()->columnOfField(QStringLiteral("F700a"));
+    report("re-sort by title:", [&] { window.SetPricelistSortField(titleColumn); });
+    report("re-sort by price:", [&] { window.SetPricelistSortField(priceColumn); });
+    window.SetPricelistSortField(authorColumn);
+    dialogs.inputs.push_back(QStringLiteral("П*"));
+    report("field filter \"П*\" on the author:", [&] { window.FilterPricelist(); });
+    dialogs.inputs.push_back(QString());
+    report("field filter off:", [&] { window.FilterPricelist(); });
+    // What the record filter itself costs: every row read once.
+    report("record filter passing every row:", [&] { list.setFilter([](const store::RowRef&) { return true; }); });
+    list.clearFilter();
+
+    // Scrolling: jump page by page through the list and paint each page.
+    QTableView* grid = window.grPricelist();
+    QScrollBar* bar = grid->verticalScrollBar();
+    const int pages = 400;
+    double worst = 0;
+    const double total = timed([&] {
+        for (int i = 0; i < pages; ++i) {
+            QElapsedTimer t;
+            t.start();
+            bar->setValue(int(qint64(bar->maximum()) * i / (pages - 1)));
+            grid->viewport()->grab();
+            worst = std::max(worst, double(t.nsecsElapsed()) / 1e6);
+        }
+    });
+    std::printf("  scrolling, %d painted pages:      %8.1f ms each, worst %.1f ms\n", pages, total / pages, worst);
+    double stepWorst = 0;
+    const double steps = timed([&] {
+        for (int i = 0; i < 300; ++i) {
+            QElapsedTimer t;
+            t.start();
+            bar->setValue(bar->value() + 1);
+            grid->viewport()->grab();
+            stepWorst = std::max(stepWorst, double(t.nsecsElapsed()) / 1e6);
+        }
+    });
+    std::printf("  scrolling, 300 single rows:        %8.1f ms each, worst %.1f ms\n", steps / 300, stepWorst);
+    std::printf("  VmRSS with the window:             %8.1f MB\n", statusMb("VmRSS:"));
+    std::printf("  VmHWM (peak) of the process:       %8.1f MB\n", statusMb("VmHWM:"));
+    window.close();
+    return 0;
+}
