@@ -80,6 +80,9 @@ TfmTomarelMain::TfmTomarelMain(store::TDM& dm, platform::SettingsStore& settings
 {
     setObjectName(QStringLiteral("fmTomarelMain"));
     setWindowTitle(kDesignCaption);
+    // Date pickers and calendars speak Russian whatever the system's locale;
+    // the window's children and dialogs take it from here.
+    setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     resize(983, 640);
     createActions();
     createMenus();
