@@ -20,6 +20,7 @@
 #include <QVariant>
 
 #include <csetjmp>
+#include <filesystem>
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -278,6 +279,16 @@ void TTomarelXML::OnWriterError()
 
 // ---- files ----------------------------------------------------------------
 
+bool TTomarelXML::CopyReplacing(const QString& source, const QString& target)
+{
+    // std::filesystem copies in place; QFile::copy goes through a temporary
+    // file per copy, which costs more than the copy for small pictures.
+    std::error_code ec;
+    std::filesystem::copy_file(QFile::encodeName(source).toStdString(), QFile::encodeName(target).toStdString(),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
 bool TTomarelXML::ClearFolder(const QString& folder)
 {
     QDir dir(folder);
@@ -318,9 +329,7 @@ bool TTomarelXML::PackPriceList(const QString& xmlFile, const QStringList& pictu
         const QString target = dir.filePath(QFileInfo(picture).fileName());
         if (QFileInfo(picture).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
             continue;
-        if (QFileInfo::exists(target))
-            QFile::remove(target);
-        if (!QFile::copy(picture, target))
+        if (!CopyReplacing(picture, target))
             return false;
     }
     const QString movedXml = dir.filePath(xml.fileName());

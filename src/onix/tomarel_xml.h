@@ -127,6 +127,8 @@ public:
     static bool PackPriceList(const QString& xmlFile, const QStringList& pictures);
     static bool ZipFolder(const QString& folder);
     static bool ClearFolder(const QString& folder);
+    // Copies a file over any file of the target name; false on failure.
+    static bool CopyReplacing(const QString& source, const QString& target);
     // Width and height in pixels of a JPEG, BMP or PNG file; throws
     // platform::TomarelError when the file cannot be read as a picture.
     static QSize GetImageSize(const QString& fileName);

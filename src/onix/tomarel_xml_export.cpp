@@ -298,6 +298,17 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     store::Dataset& pub = m_dm.tbPublication();
     progressPos(0);
     run.row = 1;
+    // One read snapshot for the whole walk: the products and their values
+    // agree with each other, and each look-up skips starting its own.
+    struct ReadSnapshot {
+        QSqlDatabase db;
+        bool open;
+        ~ReadSnapshot()
+        {
+            if (open)
+                db.commit();
+        }
+    } snapshot{m_dm.database(), m_dm.database().transaction()};
     if (!selected) {
         progressMax(pub.recordCount());
         for (pub.first(); !pub.eof(); pub.next()) {

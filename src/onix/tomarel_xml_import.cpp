@@ -498,9 +498,7 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         const QString target = pictures.filePath(QFileInfo(source).fileName());
         if (QFileInfo(target).absoluteFilePath() == source)
             continue;
-        if (QFileInfo::exists(target))
-            QFile::remove(target);
-        QFile::copy(source, target);
+        CopyReplacing(source, target);
     }
     m_dialogs.inform(pricemsg::Loaded.arg(m_loaded), platform::kCaptionInfo);
     return true;

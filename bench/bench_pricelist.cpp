@@ -1,0 +1,192 @@
+// Price-list export and import over catalogues of 10,000 and 100,000 typical
+// products (about 25 attribute values each, a picture on every tenth), in
+// ONIX 2.1 and 3.0. Prints products per second and the peak memory of each
+// step (the process's high-water mark, reset before the step).
+//
+//   bench_pricelist [sizes...]      default: 10000 100000
+
+#include "onix/onix_functions.h"
+#include "onix/tomarel_xml.h"
+#include "platform/scripted_dialogs.h"
+#include "platform/settings.h"
+#include "store/schema.h"
+#include "store/tdm.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <cstdio>
+#include <memory>
+
+using namespace tomarel;
+
+namespace {
+
+const QString kOwner = QStringLiteral("7712345678");
+
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double peakMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// A workstation folder with the delivered catalogue and the owner.
+struct Station {
+    explicit Station(const QString& path) : folder(path), settings(QDir(path).filePath(platform::kSettingsFileName))
+    {
+        QDir().mkpath(folder);
+        store::CreateDeliveredCatalogue(QDir(folder).filePath(QStringLiteral("arm.db")));
+        settings.WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
+        settings.WriteParamStr(platform::param::INN, kOwner);
+        settings.WriteParamBool(platform::param::NonStopPriceError, true);
+        dm = std::make_unique<store::TDM>(folder, settings, dialogs);
+        dm->OpenDatabase();
+        QSqlQuery q(dm->database());
+        q.prepare(QStringLiteral("INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES (?, ?)"));
+        q.addBindValue(kOwner);
+        q.addBindValue(QStringLiteral("ООО \"Издательство\""));
+        q.exec();
+        dm->OpenRecipient();
+    }
+    QString folder;
+    platform::SettingsStore settings;
+    platform::ScriptedDialogs dialogs;
+    std::unique_ptr<store::TDM> dm;
+};
+
+void fill(Station& s, int count, const QString& picture)
+{
+    QSqlDatabase db = s.dm->database();
+    db.transaction();
+    QSqlQuery row(db), value(db), media(db);
+    row.prepare(QStringLiteral(
+        "INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, BARCODE, F010a, F200a, F700a, DESCRIPTION_TYPE_NO, "
+        "COST, TAX, QTY, PACK_QUANTITY, DISCOUNT_DIF, AVAILABILITY_STATUS, ANNOTATION, PRICE, INN) "
+        "VALUES (?, 2, NULL, NULL, ?, ?, 1, 250, 10, 12, 20, 20, 'IP', ?, 300, ?)"));
+    value.prepare(QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, 0, ?)"));
+    media.prepare(QStringLiteral("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
+                                 "MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK) VALUES (?, '04', '03', '06', ?)"));
+    const QDir pictures(QDir(s.folder).filePath(QStringLiteral("Pictures")));
+    QDir().mkpath(pictures.path());
+    for (int i = 0; i < count; ++i) {
+        const QString n = QString::number(i);
+        row.addBindValue(QString(QStringLiteral("КН-") + n));
+        row.addBindValue(QString(QStringLiteral("Название книги ") + n));
+        row.addBindValue(QStringLiteral("Иванов"));
+        row.addBindValue(QString(QStringLiteral("Аннотация книги номер ") + n + QStringLiteral(": роман о жизни и войне.")));
+        row.addBindValue(kOwner);
+        row.exec();
+        const qlonglong no = row.lastInsertId().toLongLong();
+        const QList<QPair<const char*, QString>> attrs{
+            {"F200a", QStringLiteral("Название книги ") + n}, {"F200e", QStringLiteral("роман")},
+            {"F700a", QStringLiteral("Иванов")}, {"F700b", QStringLiteral("И. И.")},
+            {"F200f", QStringLiteral("Иванов И. И., Петров П. П.")}, {"F225a", QStringLiteral("Библиотека классики")},
+            {"F210c", QStringLiteral("Наука")}, {"F210a", QStringLiteral("Москва")}, {"F210d", QStringLiteral("2024")},
+            {"F215a", QStringLiteral("320")}, {"F010b", QStringLiteral("в пер.")}, {"F675a", QStringLiteral("821.161.1")},
+            {"BBK", QStringLiteral("84(2Рос=Рус)6")}, {"F9123", QStringLiteral("450")}, {"F215d", QStringLiteral("21")},
+            {"F9121", QStringLiteral("14")}, {"F9122", QStringLiteral("2")}, {"F101a", QStringLiteral("rus")},
+            {"F0109", QStringLiteral("3000")}, {"ВК", QStringLiteral("16+")}, {"F205a", QStringLiteral("2-е изд.")},
+            {"b035C01", QStringLiteral("Сидоров")}, {"KTK", QStringLiteral("1.2.3")}, {"A001", QStringLiteral("01")},
+            {"A006", QStringLiteral("ООО Права")}};
+        for (const auto& [id, v] : attrs) {
+            value.addBindValue(no);
+            value.addBindValue(QString::fromUtf8(id));
+            value.addBindValue(v);
+            value.exec();
+        }
+        if (i % 10 == 0) {
+            const QString name = QStringLiteral("p%1.jpg").arg(i);
+            QFile::copy(picture, pictures.filePath(name));
+            media.addBindValue(no);
+            media.addBindValue(QString(QStringLiteral("Pictures\\") + name));
+            media.exec();
+        }
+    }
+    db.commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.append(QString::fromLocal8Bit(argv[i]).toInt());
+    if (sizes.isEmpty())
+        sizes = {10000, 100000};
+    const QString picture = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../tests/data/pricelist/cover.jpg"));
+    std::printf("%-8s %-8s %14s %10s %14s %10s\n", "products", "dialect", "export/s", "peak MB", "import/s", "peak MB");
+    for (int size : sizes) {
+        QTemporaryDir root;
+        Station a(QDir(root.path()).filePath(QStringLiteral("a")));
+        fill(a, size, picture);
+        for (int dialect : {0, 1}) {
+            a.dm->OpenPriceList(true, false, 0, QString(), {}, {});
+            onix::OnixVersion = quint8(dialect);
+            const QString file = QDir(root.path()).filePath(QStringLiteral("price%1.xml").arg(dialect));
+            a.dialogs.fileNames.push_back(file);
+            onix::MemoryProtocol protocol;
+            resetPeak();
+            QElapsedTimer t;
+            t.start();
+            bool ok = false;
+            {
+                onix::TTomarelXML x(*a.dm, a.dialogs, protocol);
+                ok = x.SavePriceList(std::nullopt, true);
+            }
+            const double exportSeconds = t.elapsed() / 1000.0;
+            const double exportPeak = peakMb();
+            if (!ok) {
+                std::fprintf(stderr, "export failed: %s\n", protocol.text().toLocal8Bit().constData());
+                return 1;
+            }
+            if (qEnvironmentVariableIsSet("BENCH_EXPORT_ONLY")) {
+                std::printf("%-8d %-8s %14.0f %10.1f\n", size, dialect == 0 ? "2.1" : "3.0", size / exportSeconds,
+                            exportPeak);
+                continue;
+            }
+            const QString zip = QDir(root.path()).filePath(QStringLiteral("price%1.zip").arg(dialect));
+            const QString unpacked = QDir(root.path()).filePath(QStringLiteral("in%1").arg(dialect));
+            onix::TTomarelXML::UnzipTo(zip, unpacked);
+
+            Station b(QDir(root.path()).filePath(QStringLiteral("b%1").arg(dialect)));
+            onix::FixedOverwriteAnswer answer({onix::OverwriteAnswer::YesForAll});
+            onix::MemoryProtocol protocolB;
+            resetPeak();
+            t.restart();
+            {
+                onix::TTomarelXML x(*b.dm, b.dialogs, protocolB);
+                x.LoadPriceListFile(QDir(unpacked).filePath(QStringLiteral("price%1.xml").arg(dialect)), true, answer);
+                if (x.loadedCount() != size) {
+                    std::fprintf(stderr, "import loaded %d of %d\n", x.loadedCount(), size);
+                    return 1;
+                }
+            }
+            const double importSeconds = t.elapsed() / 1000.0;
+            const double importPeak = peakMb();
+            std::printf("%-8d %-8s %14.0f %10.1f %14.0f %10.1f\n", size, dialect == 0 ? "2.1" : "3.0",
+                        size / exportSeconds, exportPeak, size / importSeconds, importPeak);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
