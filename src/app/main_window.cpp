@@ -63,7 +63,7 @@ QTableView* makeGrid(const char* name, QWidget* parent, bool multiSelect)
     grid->setTextElideMode(Qt::ElideRight);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 5);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->verticalHeader()->setFixedWidth(12);
+    grid->verticalHeader()->hide();
     grid->horizontalHeader()->setSectionsMovable(true);
     grid->horizontalHeader()->setHighlightSections(false);
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -504,16 +504,16 @@ QWidget* TfmTomarelMain::createPriceTab()
             [this](int column) { runCommand([this, column] { SetPricelistSortField(column); }); });
     rightBox->addWidget(m_grPricelist, 1);
 
-    auto* info = new QHBoxLayout;
+    auto* info = new QVBoxLayout;
+    info->setSpacing(0);
     auto* sortHint = new QLabel(mainmsg::SortHint, right);
     auto* purple = new QLabel(mainmsg::PurpleHint, right);
     purple->setStyleSheet(QStringLiteral("color: rgb(128,0,128);"));
     // The strip may be cut on a narrow window; it must not widen it.
     for (QLabel* label : {sortHint, purple})
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    info->addWidget(sortHint, 2);
-    info->addSpacing(16);
-    info->addWidget(purple, 3);
+    info->addWidget(sortHint);
+    info->addWidget(purple);
     rightBox->addLayout(info);
     m_progress = new QProgressBar(right);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));

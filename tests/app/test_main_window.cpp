@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QTableView>
 #include <QTest>
+#include <QSet>
 #include <QTimeEdit>
 #include <QToolBar>
 
@@ -385,4 +386,19 @@ TEST_F(PriceList, AWheelStepMovesTheGridByOneRecord)
     QApplication::sendEvent(grid->viewport(), &up);
     QApplication::sendEvent(grid->viewport(), &up);
     EXPECT_EQ(s->list().value("PRODUCT_NO").toInt(), 2);
+}
+
+TEST_F(PriceList, PaintsRowsInTheirStatusColours)
+{
+    w().resize(1100, 600);
+    QApplication::processEvents();
+    const QImage image = w().grPricelist()->viewport()->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 7)
+            colours.insert(image.pixel(x, y) & 0xffffff);
+    for (const QColor& c : {QColor(218, 255, 215), QColor(239, 239, 239), QColor(255, 191, 128), QColor(215, 228, 255)})
+        EXPECT_TRUE(colours.contains(c.rgb() & 0xffffff)) << c.name().toStdString();
+    // Kept beside the build for a look at the window.
+    w().grab().save(QStringLiteral(TOMAREL_BINARY_DIR "/main_window_price_list.png"));
 }
