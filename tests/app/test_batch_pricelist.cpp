@@ -1,0 +1,150 @@
+// The price-list commands of the real program: export, import and the check
+// run without a window, answer from their flags and report through the exit
+// status.
+
+#include "common/test_support.h"
+#include "platform/settings.h"
+#include "store/schema.h"
+#include "store/tdm.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+using namespace tomarel;
+
+namespace {
+
+const QString kOwner = QStringLiteral("7712345678");
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+ProgramRun runTomarel(const QStringList& arguments)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("TOMAREL_HOME");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TOMAREL_BINARY_DIR "/src/app/tomarel"), arguments);
+    ProgramRun r;
+    if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
+        p.kill();
+        r.err = "did not run: " + p.errorString();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// A workstation folder with an owner and the given (article, status) products.
+QString station(const QString& folder, const QList<QPair<QString, int>>& products, const QString& owner = kOwner)
+{
+    QDir().mkpath(folder);
+    EXPECT_TRUE(store::CreateDeliveredCatalogue(QDir(folder).filePath("arm.db")));
+    platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
+    settings.WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
+    settings.WriteParamStr(platform::param::INN, owner);
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(QDir(folder).filePath("arm.db"));
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        q.prepare("INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES (?, 'Издательство')");
+        q.addBindValue(owner);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        for (const auto& [article, status] : products) {
+            q.prepare("INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, F200a, COST, DISCOUNT_DIF, QTY, "
+                      "DESCRIPTION_TYPE_NO) VALUES (?, ?, ?, 1000, 10, 4, 1)");
+            q.addBindValue(article);
+            q.addBindValue(status);
+            q.addBindValue(QString("Книга " + article));
+            EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return folder;
+}
+
+} // namespace
+
+TEST(BatchPriceList, ExportImportAndCheckOnTheSameCode)
+{
+    test::TempDir d;
+    const QString a = station(d.file("a"), {{"B-1", 2}, {"B-2", 3}});
+    const QString file = d.file("price.xml");
+    for (const char* dialect : {"2.1", "3.0"}) {
+        SCOPED_TRACE(dialect);
+        const ProgramRun exported = runTomarel({"--workdir", a, "--export-onix", file, "--onix", dialect, "--no-pictures"});
+        EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+        EXPECT_TRUE(exported.out.contains("Прайс-лист успешно сохранен"));
+        EXPECT_TRUE(QFileInfo::exists(file));
+
+        const ProgramRun checked = runTomarel({"--workdir", a, "--check-pricelist", file});
+        EXPECT_EQ(checked.exitCode, 0) << checked.err.toStdString();
+
+        const QString b = station(d.file(QString("b") + dialect), {{"B-1", 1}});
+        const ProgramRun none = runTomarel({"--workdir", b, "--import-onix", file, "--update", "none"});
+        EXPECT_EQ(none.exitCode, 0) << none.err.toStdString();
+        EXPECT_TRUE(none.out.contains("Загружено позиций: 1")) << none.out.toStdString();
+        const ProgramRun prices = runTomarel({"--workdir", b, "--import-onix", file, "--update=prices,stock"});
+        EXPECT_EQ(prices.exitCode, 0) << prices.err.toStdString();
+        EXPECT_TRUE(prices.out.contains("Загружено позиций: 2")) << prices.out.toStdString();
+        // Another publisher's workstation refuses the file.
+        const QString c = d.file(QString("c") + dialect);
+        station(c, {}, "7700000000");
+        const ProgramRun foreign = runTomarel({"--workdir", c, "--check-pricelist", file});
+        EXPECT_EQ(foreign.exitCode, 1);
+        EXPECT_TRUE(foreign.err.contains("В выбранном прайс-листе указан чужой ИНН")) << foreign.err.toStdString();
+        QFile::remove(file);
+    }
+}
+
+TEST(BatchPriceList, CriticalProblemsAreAllListedAndNothingIsWritten)
+{
+    test::TempDir d;
+    const QString a = station(d.file("a"), {{"C-1", 0}, {"C-2", 2}, {"C-2", 2}});
+    const ProgramRun r = runTomarel({"--workdir", a, "--export-onix", d.file("price.xml")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("КРИТИЧЕСКАЯ ОШИБКА! Статус товара C-1 не определен")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Задублирован артикул C-2")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(d.file("price.xml")));
+}
+
+TEST(BatchPriceList, WrongOptionsAreRefused)
+{
+    test::TempDir d;
+    const QString a = station(d.file("a"), {{"O-1", 2}});
+    struct Case {
+        QStringList args;
+        const char* text;
+    };
+    const QList<Case> cases{
+        {{"--workdir", a, "--export-onix", d.file("p.xml"), "--onix", "4.0"}, "2.1 или 3.0"},
+        {{"--workdir", a, "--import-onix", d.file("p.xml"), "--update", "titles"}, "--update"},
+        {{"--workdir", a, "--export-onix", d.file("p.xml"), "--update", "all"}, "--update"},
+        {{"--workdir", a, "--import-onix", d.file("p.xml"), "--no-pictures"}, "--no-pictures"},
+        {{"--workdir", a, "--export-onix"}, "--export-onix"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ProgramRun r = runTomarel(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(c.text)) << r.err.toStdString();
+    }
+    const ProgramRun missing = runTomarel({"--workdir", a, "--import-onix", d.file("none.xml")});
+    EXPECT_EQ(missing.exitCode, 1);
+}
