@@ -318,11 +318,13 @@ std::vector<std::shared_ptr<RowData>> Dataset::fetchByKeys(const QVariantList& k
         return result;
     const int keyCount = int(m_keyIndexes.size());
     // One statement shape for every page: short pages repeat their first key.
+    // A small set (one product's values) gets a statement of its own size.
+    const int pageRows = std::min(int(kPageRows), int(keys.size()));
     QString where;
     int n = 0;
     if (keyCount == 1) {
         QStringList holders;
-        for (int i = 0; i < kPageRows; ++i)
+        for (int i = 0; i < pageRows; ++i)
             holders << keyPlaceholder(n++);
         where = quoteId(m_fields[size_t(m_keyIndexes.front())].name) + QLatin1String(" IN (") +
                 holders.join(QLatin1Char(',')) + QLatin1Char(')');
@@ -330,7 +332,7 @@ std::vector<std::shared_ptr<RowData>> Dataset::fetchByKeys(const QVariantList& k
         QStringList cols, tuples;
         for (int i : m_keyIndexes)
             cols << quoteId(m_fields[size_t(i)].name);
-        for (int r = 0; r < kPageRows; ++r) {
+        for (int r = 0; r < pageRows; ++r) {
             QStringList parts;
             for (int c = 0; c < keyCount; ++c)
                 parts << keyPlaceholder(n++);
@@ -344,9 +346,9 @@ std::vector<std::shared_ptr<RowData>> Dataset::fetchByKeys(const QVariantList& k
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         throw TomarelError(msg(kMsgDbError).arg(q.lastError().text()));
-    for (int start = 0; start < keys.size(); start += kPageRows) {
+    for (int start = 0; start < keys.size(); start += pageRows) {
         QVariantList bound;
-        for (int r = 0; r < kPageRows; ++r) {
+        for (int r = 0; r < pageRows; ++r) {
             const QVariant& k = keys[start + r < keys.size() ? start + r : start];
             if (keyCount == 1)
                 bound << k;
@@ -508,6 +510,45 @@ void Dataset::loadRows(bool withFields)
         }
         return;
     }
+    // Whole rows at once through one statement kept prepared across reopens;
+    // the fields come from the same statement.
+    if (m_prefetchRows && !m_filter) {
+        const QString sql = wrappedSql(QStringLiteral("*"), {});
+        if (!m_prefetchQuery || m_prefetchSql != sql) {
+            m_prefetchQuery = std::make_unique<QSqlQuery>(m_db);
+            m_prefetchQuery->setForwardOnly(true);
+            m_prefetchSql.clear();
+            if (!m_prefetchQuery->prepare(sql))
+                throw TomarelError(msg(kMsgDbError).arg(m_prefetchQuery->lastError().text()));
+            m_prefetchSql = sql;
+        }
+        QSqlQuery& q = *m_prefetchQuery;
+        if (m_usePositional) {
+            for (int i = 0; i < m_positional.size(); ++i)
+                q.bindValue(i, m_positional[i]);
+        } else {
+            for (auto it = m_named.cbegin(); it != m_named.cend(); ++it)
+                q.bindValue(it.key(), it.value());
+        }
+        try {
+            execOrThrow(q);
+            if (withFields && (m_fields.empty() || m_fieldsSql != sql)) {
+                buildFields(q);
+                m_fieldsSql = sql;
+            }
+            while (q.next()) {
+                auto row = rowFromQuery(q);
+                m_rows.push_back(row->key);
+                if (int(m_rows.size()) <= kCacheRows)
+                    cacheRow(row);
+            }
+        } catch (...) {
+            q.finish();
+            throw;
+        }
+        q.finish();
+        return;
+    }
     if (withFields) {
         QSqlQuery meta(m_db);
         prepareAndBind(meta, wrappedSql(QStringLiteral("*"), QStringLiteral("0")), {});
@@ -516,7 +557,7 @@ void Dataset::loadRows(bool withFields)
     }
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!m_filter) {
+    if (!m_filter && !m_prefetchRows) {
         QStringList cols;
         for (int i : m_keyIndexes)
             cols << quoteId(m_fields[size_t(i)].name);
@@ -538,8 +579,11 @@ void Dataset::loadRows(bool withFields)
         execOrThrow(q);
         while (q.next()) {
             auto row = rowFromQuery(q);
-            if (m_filter(RowRef(this, row)))
-                m_rows.push_back(row->key);
+            if (m_filter && !m_filter(RowRef(this, row)))
+                continue;
+            m_rows.push_back(row->key);
+            if (m_prefetchRows && int(m_rows.size()) <= kCacheRows)
+                cacheRow(row);
         }
     }
 }

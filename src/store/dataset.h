@@ -114,6 +114,9 @@ public:
     void setUpdateTable(const QString& table);
     QString updateTable() const { return m_table; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    // Small sets (one product's values): open and requery read whole rows in
+    // one statement instead of keys first and pages of rows after.
+    void setPrefetchRows(bool prefetch) { m_prefetchRows = prefetch; }
     bool isReadOnly() const;
 
     // Derived fields, appended after the query's fields and computed in the
@@ -286,6 +289,10 @@ private:
     std::vector<int> m_keyIndexes;
     QString m_table;
     bool m_readOnly = false;
+    bool m_prefetchRows = false;
+    std::unique_ptr<QSqlQuery> m_prefetchQuery;
+    QString m_prefetchSql;
+    QString m_fieldsSql;
 
     std::vector<Field> m_fields;
     std::vector<Field> m_derived; // definitions kept across opens

@@ -289,9 +289,19 @@ private:
     bool usedElsewhere(const QString& column, const QString& value, qlonglong productNo, bool exclude);
     QString checkedPublicationColumn(const QString& name);
 
+    // Which product the value sets show, as of which change of ATTR_VALUES.
+    struct LoadedValues {
+        qlonglong productNo = -1;
+        quint64 generation = 0;
+        bool valid = false;
+    };
+    bool valuesCurrent(const LoadedValues& loaded, qlonglong productNo);
+    void markLoaded(LoadedValues& loaded, qlonglong productNo);
+
     std::unique_ptr<Sets> m_sets;
     std::unique_ptr<RefCache> m_refs;
     std::unique_ptr<Statements> m_statements;
+    LoadedValues m_loadedValues, m_loadedValuesA;
 };
 
 } // namespace tomarel::store

@@ -37,32 +37,65 @@ bool isKeyViolation(const QSqlError& e)
     return code == 1555 || code == 2067 || e.databaseText().contains(QLatin1String("UNIQUE"));
 }
 
-void reopen(Dataset& ds, std::initializer_list<std::pair<const char*, QVariant>> params)
+} // namespace
+
+void reopenSet(Dataset& ds, std::initializer_list<std::pair<const char*, QVariant>> params)
 {
+    // An open set of the same text only re-reads its rows: its fields stay as
+    // they are, which saves two statements per reopen on the hot path.
+    if (ds.isOpen() && !ds.isEditing()) {
+        for (const auto& [name, value] : params)
+            ds.setParam(QString::fromLatin1(name), value);
+        ds.requery();
+        ds.first();
+        return;
+    }
     ds.close();
     for (const auto& [name, value] : params)
         ds.setParam(QString::fromLatin1(name), value);
     ds.open();
 }
 
+namespace {
+
 } // namespace
+
+bool TDM::valuesCurrent(const LoadedValues& loaded, qlonglong productNo)
+{
+    const RefCache& c = refs();
+    return loaded.valid && c.tracking && loaded.productNo == productNo && loaded.generation == c.valuesGeneration;
+}
+
+void TDM::markLoaded(LoadedValues& loaded, qlonglong productNo)
+{
+    const RefCache& c = refs();
+    loaded = LoadedValues{productNo, c.valuesGeneration, c.tracking};
+}
 
 void TDM::LoadAttrValues(qlonglong productNo)
 {
-    reopen(tbAttrValues(), {{"productNo", productNo}});
-    reopen(tbAttrValues2(), {{"productNo", productNo}});
+    m_loadedValues.valid = m_loadedValuesA.valid = false;
+    reopenSet(tbAttrValues(), {{"productNo", productNo}});
+    reopenSet(tbAttrValues2(), {{"productNo", productNo}});
+    markLoaded(m_loadedValues, productNo);
+    markLoaded(m_loadedValuesA, productNo);
 }
 
-void TDM::LoadAttrValuesA(qlonglong productNo) { reopen(tbAttrValues2(), {{"productNo", productNo}}); }
+void TDM::LoadAttrValuesA(qlonglong productNo)
+{
+    m_loadedValuesA.valid = false;
+    reopenSet(tbAttrValues2(), {{"productNo", productNo}});
+    markLoaded(m_loadedValuesA, productNo);
+}
 
 void TDM::OpenRepeatedValues(qlonglong productNo, const QString& attrID)
 {
-    reopen(tbDublAttrValues(), {{"productNo", productNo}, {"attrID", attrID}});
+    reopenSet(tbDublAttrValues(), {{"productNo", productNo}, {"attrID", attrID}});
 }
 
 void TDM::OpenRepeatedValuesA(qlonglong productNo, const QString& attrID)
 {
-    reopen(tbDublAttrValues2(), {{"productNo", productNo}, {"attrID", attrID}});
+    reopenSet(tbDublAttrValues2(), {{"productNo", productNo}, {"attrID", attrID}});
 }
 
 void TDM::GetRepeatedValues(qlonglong productNo, const QString& attrID, QStringList& list)
@@ -85,11 +118,11 @@ void TDM::GetRepeatedValues(qlonglong productNo, const QString& attrID, QStringL
     }
 }
 
-void TDM::OpenTypeAttributes(int typeNo) { reopen(tbAttrByType(), {{"typeNo", typeNo}}); }
+void TDM::OpenTypeAttributes(int typeNo) { reopenSet(tbAttrByType(), {{"typeNo", typeNo}}); }
 
-void TDM::OpenTypeAttributesA(int typeNo) { reopen(tbAttrByType2(), {{"typeNo", typeNo}}); }
+void TDM::OpenTypeAttributesA(int typeNo) { reopenSet(tbAttrByType2(), {{"typeNo", typeNo}}); }
 
-void TDM::OpenAllTypeAttributes(int typeNo) { reopen(tbAllAttrByType(), {{"typeNo", typeNo}}); }
+void TDM::OpenAllTypeAttributes(int typeNo) { reopenSet(tbAllAttrByType(), {{"typeNo", typeNo}}); }
 
 void TDM::InsertAttrValue(qlonglong productNo, const QString& attrID, int repeatNo, const QString& value)
 {
@@ -136,7 +169,7 @@ void TDM::DeleteAttrValues(qlonglong productNo)
 
 bool TDM::OpenDictionary(const QString& attrID)
 {
-    reopen(tbDictionary(), {{"attrID", attrID}});
+    reopenSet(tbDictionary(), {{"attrID", attrID}});
     return !tbDictionary().isEmpty();
 }
 
@@ -210,14 +243,19 @@ const AttrInfo* TDM::RefCache::findBound(const QString& attrID, bool groupA) con
 QString TDM::ValueToCode(const QString& attrID, const QString& value)
 {
     RefCache& c = refs();
-    c.ensureAttrs(database());
+    if (!c.attrsLoaded)
+        c.ensureAttrs(database());
     const auto it = c.attrs.constFind(attrID);
     if (it == c.attrs.cend() || !it->enabled || IsGroupA(attrID))
         return {};
     if (it->dataType != QLatin1String("vtDict") && it->dataType != QLatin1String("vtDictOnly"))
         return {};
-    c.ensureDict(database());
-    for (const DictEntry& e : c.dict.value(attrID))
+    if (!c.dictLoaded)
+        c.ensureDict(database());
+    const auto entries = c.dict.constFind(attrID);
+    if (entries == c.dict.cend())
+        return {};
+    for (const DictEntry& e : *entries)
         if (e.value == value)
             return e.code;
     return {};
@@ -229,7 +267,8 @@ QString TDM::CodeToValue(const QString& attrID, const QString& code)
     if (code.isEmpty())
         return {};
     RefCache& c = refs();
-    c.ensureDict(database());
+    if (!c.dictLoaded)
+        c.ensureDict(database());
     const auto it = c.dict.constFind(attrID);
     if (it == c.dict.cend())
         return {};
@@ -244,7 +283,8 @@ void TDM::ValidateAttrValue(const QString& attrID, const QString& value)
     if (AttrLoading)
         return;
     RefCache& c = refs();
-    c.ensureAttrs(database());
+    if (!c.attrsLoaded)
+        c.ensureAttrs(database());
     const auto it = c.attrs.constFind(attrID);
     // Unknown, disabled and author's-rights attributes are not checked.
     if (it == c.attrs.cend() || !it->enabled || IsGroupA(attrID))

@@ -45,6 +45,8 @@ struct TypeBinding {
 struct TDM::RefCache {
     quint64 generation = 0;
     quint64 seenGeneration = 0;
+    // Bumped by every change of ATTR_VALUES through this connection.
+    quint64 valuesGeneration = 0;
     // False when the triggers could not be installed: then nothing is kept
     // between look-ups.
     bool tracking = false;
@@ -77,8 +79,8 @@ struct TDM::RefCache {
 // Statements of the hot path, prepared once per connection.
 struct TDM::Statements {
     explicit Statements(const QSqlDatabase& db)
-        : insertValue(db), deleteValues(db), productValues(db), repeatedValues(db), insertWork(db), workRows(db),
-          lastRepeat(db)
+        : insertValue(db), deleteValues(db), productValues(db), repeatedValues(db), insertWork(db), clearWork(db),
+          workRows(db), lastRepeat(db)
     {
     }
     QSqlQuery insertValue;   // spInsAttrValues
@@ -86,6 +88,7 @@ struct TDM::Statements {
     QSqlQuery productValues; // every value of one product
     QSqlQuery repeatedValues; // the values of one product and attribute
     QSqlQuery insertWork;    // one ATTR_VALUES_TEMP row
+    QSqlQuery clearWork;     // empties ATTR_VALUES_TEMP
     QSqlQuery workRows;      // the working table in save order
     QSqlQuery lastRepeat;
     bool prepared = false;
@@ -95,6 +98,9 @@ struct TDM::Statements {
 inline const QStringList kGroupA = {QStringLiteral("A001"), QStringLiteral("A002"), QStringLiteral("A003"),
                                     QStringLiteral("A004"), QStringLiteral("A005"), QStringLiteral("A006"),
                                     QStringLiteral("A007")};
+
+// Closes and opens a parameterised set with new parameter values.
+void reopenSet(Dataset& ds, std::initializer_list<std::pair<const char*, QVariant>> params);
 
 // Throws platform::TomarelError with the database's text.
 void execOrThrow(QSqlQuery& q);

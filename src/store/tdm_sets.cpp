@@ -207,6 +207,13 @@ TDM::Sets& TDM::sets()
     s->tbVarnel = makeSet(db, this, client, {QStringLiteral("CLIENT_NO")}, QStringLiteral("CLIENTS"));
     s->tbClients = makeSet(db, this, QStringLiteral("SELECT * FROM CLIENTS"), {QStringLiteral("CLIENT_NO")},
                            QStringLiteral("CLIENTS"));
+    // One product's rows at a time: read whole at each reopen.
+    for (Dataset* ds : {s->tbPublCard.get(), s->tbAttrValues.get(), s->tbAttrValues2.get(), s->tbDublAttrValues.get(),
+                        s->tbDublAttrValues2.get(), s->tbAttrByType.get(), s->tbAttrByType2.get(),
+                        s->tbAllAttrByType.get(), s->tbAttrValuesTemp.get(), s->tbAttrValuesTemp2.get(),
+                        s->tbAttrValuesTempAll.get(), s->tbDictionary.get(), s->tbMediaFiles.get(), s->tbOwner.get(),
+                        s->tbVarnel.get()})
+        ds->setPrefetchRows(true);
     m_sets = std::move(s);
     return *m_sets;
 }
@@ -228,7 +235,14 @@ TDM::RefCache& TDM::refs()
         sqlite3* h = sqliteHandle(database());
         bool ok = h && sqlite3_create_function_v2(h, "tomarel_reference_changed", 0, SQLITE_UTF8, &c.generation,
                                                   referenceChanged, nullptr, nullptr, nullptr) == SQLITE_OK;
+        ok = ok && sqlite3_create_function_v2(h, "tomarel_values_changed", 0, SQLITE_UTF8, &c.valuesGeneration,
+                                              referenceChanged, nullptr, nullptr, nullptr) == SQLITE_OK;
         QSqlQuery q(database());
+        for (const char* op : {"INSERT", "UPDATE", "DELETE"}) {
+            ok = ok && q.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"tomarel_values_%1\" AFTER %1 ON "
+                                             "main.\"ATTR_VALUES\" BEGIN SELECT tomarel_values_changed(); END")
+                                  .arg(QLatin1String(op)));
+        }
         for (const QString& table : kTrackedTables) {
             for (const char* op : {"INSERT", "UPDATE", "DELETE"}) {
                 const QString sql =
@@ -275,6 +289,7 @@ TDM::Statements& TDM::statements()
         s.repeatedValues.setForwardOnly(true);
         prepareOrThrow(s.repeatedValues, QStringLiteral("SELECT CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? "
                                                         "AND ATTR_ID = ? ORDER BY SEQUENCE_NO"));
+        prepareOrThrow(s.clearWork, QStringLiteral("DELETE FROM ATTR_VALUES_TEMP"));
         s.workRows.setForwardOnly(true);
         prepareOrThrow(s.workRows, QStringLiteral("SELECT ATTR_ID, DUBL_ATTR_SEQ_NO, CURR_VALUE FROM ATTR_VALUES_TEMP "
                                                   "ORDER BY SEQUENCE_NO, DUBL_ATTR_SEQ_NO"));

@@ -29,20 +29,25 @@ void TDM::LoadWorkAttributesA(qlonglong productNo, int typeNo) { loadWorkRows(pr
 void TDM::loadWorkRows(qlonglong productNo, int typeNo, bool groupA)
 {
     Dataset& work = groupA ? tbAttrValuesTemp2() : tbAttrValuesTemp();
-    work.close();
+    // A pending edit of the previous product's card is dropped with the table.
+    work.cancel();
     if (!groupA) {
         tbAttrValuesTemp2().close();
         tbAttrValuesTempAll().close();
-        runStatement(database(), QStringLiteral("DELETE FROM ATTR_VALUES_TEMP"));
     }
     LoadingFlag loading(AttrLoading);
-    if (groupA)
-        LoadAttrValuesA(productNo);
-    else
+    // The value sets already showing this product's stored values (the price
+    // list's cursor hook loaded them, nothing changed since) are not read again.
+    if (groupA) {
+        if (!valuesCurrent(m_loadedValuesA, productNo) || !tbAttrValues2().isOpen())
+            LoadAttrValuesA(productNo);
+    } else if (!valuesCurrent(m_loadedValues, productNo) || !tbAttrValues().isOpen() || !tbAttrValues2().isOpen()) {
         LoadAttrValues(productNo);
+    }
 
     RefCache& c = refs();
-    c.ensureAttrs(database());
+    if (!c.attrsLoaded)
+        c.ensureAttrs(database());
     const QList<TypeBinding> bindings = c.typeBindings(database(), typeNo);
 
     // All values of the product in one read, by attribute in repeat order.
@@ -56,6 +61,8 @@ void TDM::loadWorkRows(qlonglong productNo, int typeNo, bool groupA)
     st.productValues.finish();
 
     Savepoint sp(database(), QStringLiteral("tdm_load_work"));
+    if (!groupA)
+        execOrThrow(st.clearWork);
     QSqlQuery& insert = st.insertWork;
     const auto append = [&insert](const TypeBinding& b, const AttrInfo& a, int repeatNo, const QString& value) {
         insert.bindValue(0, b.attrID);
@@ -83,7 +90,11 @@ void TDM::loadWorkRows(qlonglong productNo, int typeNo, bool groupA)
             append(b, *a, repeatNo, value);
     }
     sp.release();
-    work.open();
+    // Same text, new rows: re-reading keeps the fields and the prepared statement.
+    if (work.isOpen())
+        work.requery();
+    else
+        work.open();
     work.first();
 }
 

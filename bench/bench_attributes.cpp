@@ -1,0 +1,162 @@
+// Loads and saves the attributes of 10,000 products (about 30 values each)
+// through the card's working tables, the way an import or a card edit does,
+// and times the dictionary and value look-ups of the export's hot path.
+// Prints microseconds per product and nanoseconds per look-up.
+
+#include "platform/locale.h"
+#include "platform/scripted_dialogs.h"
+#include "platform/settings.h"
+#include "store/dataset.h"
+#include "store/schema.h"
+#include "store/tdm.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace tomarel;
+using namespace tomarel::store;
+
+namespace {
+
+int kProducts = 10000;
+int kLookups = 1000000;
+
+// Values of a typical book: most of the type's bindings, two repeated.
+struct Value {
+    const char* attr;
+    int repeat;
+    const char* text;
+};
+const Value kBook[] = {
+    {"F200a", 0, "Мастер и Маргарита"}, {"F200e", 0, "роман"}, {"F700a", 0, "Булгаков"}, {"F700b", 0, "М. А."},
+    {"F200f", 0, "Михаил Булгаков"}, {"b035B11", 0, "Иванова Е."}, {"b035A07", 0, "Петров П."},
+    {"F010a", 0, "978-5-17-000000-0"}, {"F010b", 0, "в пер."}, {"F205a", 0, "2-е изд."}, {"F225a", 0, "Классика"},
+    {"F210a", 0, "Москва"}, {"F210c", 0, "АСТ"}, {"F210d", 0, "2024"}, {"F0109", 0, "3000"}, {"F215a", 0, "480"},
+    {"F215c", 0, "ил."}, {"F215d", 0, "205"}, {"F9121", 0, "130"}, {"F9122", 0, "25"}, {"F9123", 0, "0,45"},
+    {"F9071", 0, "84x108/32"}, {"F675a", 0, "821.161.1"}, {"KTK", 0, "0101"}, {"BBK", 0, "84(2Рос=Рус)6"},
+    {"F101a", 0, "русский"}, {"M038", 0, "Россия"}, {"M038", 1, "Беларусь"}, {"A001", 0, "©"},
+    {"A006", 0, "ООО «Правообладатель»"},
+};
+
+double usPer(qint64 ns, int n) { return double(ns) / 1000.0 / n; }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1)
+        kProducts = std::max(1, QString::fromLocal8Bit(argv[1]).toInt());
+    if (argc > 2)
+        kLookups = std::max(1, QString::fromLocal8Bit(argv[2]).toInt());
+    platform::WorkstationLocale locale = platform::workstationLocale();
+    locale.decimalSeparator = QLatin1Char(',');
+    platform::setWorkstationLocale(locale);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("ws"));
+    QDir().mkpath(folder);
+    QString error;
+    if (!CreateDeliveredCatalogue(QDir(folder).filePath(kCatalogueFileName), &error)) {
+        std::fprintf(stderr, "catalogue: %s\n", qPrintable(error));
+        return 1;
+    }
+    platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
+    settings.WriteParamInt(platform::param::ModificNo, kSchemaLevel);
+    platform::ScriptedDialogs dialogs;
+    TDM dm(folder, settings, dialogs);
+    if (!dm.OpenDatabase())
+        return 1;
+
+    QSqlDatabase db = dm.database();
+    db.transaction();
+    QSqlQuery product(db), value(db);
+    product.prepare(QStringLiteral("INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, DESCRIPTION_TYPE_NO) "
+                                   "VALUES (?, 3, 1)"));
+    value.prepare(QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, ?, ?)"));
+    std::vector<qlonglong> products;
+    for (int i = 0; i < kProducts; ++i) {
+        product.bindValue(0, QStringLiteral("ART-%1").arg(i));
+        product.exec();
+        const qlonglong no = product.lastInsertId().toLongLong();
+        products.push_back(no);
+        for (const Value& v : kBook) {
+            value.bindValue(0, no);
+            value.bindValue(1, QString::fromUtf8(v.attr));
+            value.bindValue(2, v.repeat);
+            value.bindValue(3, QString::fromUtf8(v.text));
+            value.exec();
+        }
+    }
+    db.commit();
+    dm.OpenPriceList(true, false, 0, QString(), {}, {});
+
+    qint64 moveNs = 0, loadNs = 0, saveNs = 0;
+    QElapsedTimer t;
+    for (qlonglong no : products) {
+        // The card edits the current product of the price list.
+        t.start();
+        dm.tbPublication().locate(QStringLiteral("PRODUCT_NO"), no);
+        moveNs += t.nsecsElapsed();
+        t.start();
+        dm.LoadWorkAttributes(no, 1);
+        dm.LoadWorkAttributesA(no, 1);
+        loadNs += t.nsecsElapsed();
+        t.start();
+        dm.SaveWorkAttributes(no);
+        saveNs += t.nsecsElapsed();
+    }
+    std::printf("products: %d, values per product: %d\n", kProducts, int(std::size(kBook)));
+    std::printf("move to the product in the price list (values reloaded by the hook): %.1f us per product\n",
+                usPer(moveNs, kProducts));
+    std::printf("load working tables (LoadWorkAttributes + A): %.1f us per product, %.2f s in all\n",
+                usPer(loadNs, kProducts), double(loadNs) / 1e9);
+    std::printf("save (SaveWorkAttributes, one transaction each): %.1f us per product, %.2f s in all\n",
+                usPer(saveNs, kProducts), double(saveNs) / 1e9);
+
+    // The same saves inside the caller's own transaction (an import of many products).
+    db.transaction();
+    t.start();
+    for (qlonglong no : products) {
+        dm.LoadWorkAttributes(no, 1);
+        dm.LoadWorkAttributesA(no, 1);
+        dm.SaveWorkAttributes(no);
+    }
+    const qint64 nestedNs = t.nsecsElapsed();
+    db.commit();
+    std::printf("load + save inside one outer transaction: %.1f us per product\n", usPer(nestedNs, kProducts));
+
+    t.start();
+    for (qlonglong no : products)
+        dm.LoadAttrValues(no);
+    std::printf("LoadAttrValues: %.1f us per call\n", usPer(t.nsecsElapsed(), kProducts));
+
+    QStringList list;
+    t.start();
+    for (qlonglong no : products)
+        dm.GetRepeatedValues(no, QStringLiteral("M038"), list);
+    std::printf("GetRepeatedValues: %.1f us per call\n", usPer(t.nsecsElapsed(), kProducts));
+
+    const QString m036 = QStringLiteral("M036"), cd = QStringLiteral("CD"), ac = QStringLiteral("AC");
+    const QString f9123 = QStringLiteral("F9123"), real = QStringLiteral("0,45");
+    qsizetype sink = 0;
+    t.start();
+    for (int i = 0; i < kLookups; ++i)
+        sink += dm.ValueToCode(m036, cd).size();
+    std::printf("ValueToCode: %.0f ns per call\n", double(t.nsecsElapsed()) / kLookups);
+    t.start();
+    for (int i = 0; i < kLookups; ++i)
+        sink += dm.CodeToValue(m036, ac).size();
+    std::printf("CodeToValue: %.0f ns per call\n", double(t.nsecsElapsed()) / kLookups);
+    t.start();
+    for (int i = 0; i < kLookups; ++i)
+        dm.ValidateAttrValue(f9123, real);
+    std::printf("ValidateAttrValue (vtReal): %.0f ns per call\n", double(t.nsecsElapsed()) / kLookups);
+    return sink == 0 ? 1 : 0;
+}
