@@ -1,7 +1,9 @@
 #include "app/cli.h"
 
 #include "app/demo_catalogue.h"
-#include "app/price_list_window.h"
+#include "app/main_window.h"
+#include "app/qt_shell.h"
+#include "app/start_up.h"
 #include "app/qt_dialogs.h"
 #include "app/workstation.h"
 #include "onix/tomarel_xml.h"
@@ -340,16 +342,15 @@ int runGui(int argc, char** argv, const CommandLine& line)
     }
 
     platform::SettingsStore settings(SettingsFilePath(folder));
-    store::TDM dm(folder, settings, *dialogs);
-    store::TDMUpdate referenceUpdate;
-    dm.setReferenceUpdater(&referenceUpdate);
-    PriceListWindow window(dm, settings, *dialogs);
+    QtShell shell;
+    Workstation workstation(folder, settings, *dialogs, shell);
+    TfmTomarelMain& window = workstation.mainWindow();
     if (qtDialogs)
         qtDialogs->setParent(&window);
 
     int screenshotResult = 0;
     if (!line.screenshot.isEmpty()) {
-        QObject::connect(&window, &PriceListWindow::startFinished, &window, [&](bool listOpen) {
+        QObject::connect(&window, &TfmTomarelMain::startFinished, &window, [&](bool listOpen) {
             // Let the grid paint its rows before grabbing.
             QTimer::singleShot(500, &window, [&, listOpen] {
                 const bool saved = window.grab().save(line.screenshot, "PNG");
