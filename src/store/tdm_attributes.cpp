@@ -208,38 +208,6 @@ void TDM::RefCache::ensureDict(const QSqlDatabase& db)
     dictLoaded = true;
 }
 
-const QList<TypeBinding>& TDM::RefCache::typeBindings(const QSqlDatabase& db, int typeNo)
-{
-    const auto it = bindings.constFind(typeNo);
-    if (it != bindings.cend())
-        return *it;
-    ensureAttrs(db);
-    QList<TypeBinding> list;
-    QSqlQuery q = runStatement(db,
-                               QStringLiteral("SELECT ATTR_ID, SEQUENCE_NO, OBLIGATION_TYPE_NO FROM DESCR_ATTR_TYPE "
-                                              "WHERE TYPE_NO = ? ORDER BY SEQUENCE_NO"),
-                               {typeNo});
-    while (q.next())
-        list.append(TypeBinding{q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt()});
-    return *bindings.insert(typeNo, list);
-}
-
-const AttrInfo* TDM::RefCache::findBound(const QString& attrID, bool groupA) const
-{
-    const auto exact = attrs.constFind(attrID);
-    if (exact != attrs.cend() && exact->enabled && TDM::IsGroupA(exact->id) == groupA)
-        return &*exact;
-    // The first in identifier order, as a search of the ordered set finds it.
-    const AttrInfo* found = nullptr;
-    for (const AttrInfo& a : attrs) {
-        if (!a.enabled || TDM::IsGroupA(a.id) != groupA || a.id.compare(attrID, Qt::CaseInsensitive) != 0)
-            continue;
-        if (!found || a.id < found->id)
-            found = &a;
-    }
-    return found;
-}
-
 QString TDM::ValueToCode(const QString& attrID, const QString& value)
 {
     RefCache& c = refs();

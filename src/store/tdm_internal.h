@@ -32,13 +32,7 @@ struct DictEntry {
     QString value, code;
 };
 
-struct TypeBinding {
-    QString attrID;
-    int position = 0;
-    int obligation = 0;
-};
-
-// Attributes, dictionaries and type bindings read once per run instead of a
+// Attributes and dictionaries read once per run instead of a
 // query per look-up. Temporary triggers of this connection bump `generation`
 // whenever ATTRIBUTES, ATTRIBUTES_REFERENCE, DESCR_ATTR_TYPE or
 // DESCRIPTION_TYPES change, and the next look-up reads them again.
@@ -56,15 +50,10 @@ struct TDM::RefCache {
     QHash<QString, AttrInfo> attrs; // every attribute, exact identifier
     bool dictLoaded = false;
     QHash<QString, QList<DictEntry>> dict; // by ATTR_ID, database order
-    QHash<int, QList<TypeBinding>> bindings; // enabled attributes, by position
     QStringList publicationColumns;
 
     void ensureAttrs(const QSqlDatabase& db);
     void ensureDict(const QSqlDatabase& db);
-    // The type's bindings to enabled attributes, by display position.
-    const QList<TypeBinding>& typeBindings(const QSqlDatabase& db, int typeNo);
-    // An enabled attribute of the binding's group, found ignoring letter case.
-    const AttrInfo* findBound(const QString& attrID, bool groupA) const;
 
     void clear()
     {
@@ -72,22 +61,21 @@ struct TDM::RefCache {
         attrs.clear();
         dictLoaded = false;
         dict.clear();
-        bindings.clear();
     }
 };
 
 // Statements of the hot path, prepared once per connection.
 struct TDM::Statements {
     explicit Statements(const QSqlDatabase& db)
-        : insertValue(db), deleteValues(db), productValues(db), repeatedValues(db), insertWork(db), clearWork(db),
+        : insertValue(db), deleteValues(db), repeatedValues(db), fillWork(db), fillWorkA(db), clearWork(db),
           workRows(db), lastRepeat(db)
     {
     }
     QSqlQuery insertValue;   // spInsAttrValues
     QSqlQuery deleteValues;  // spDelAttrValues
-    QSqlQuery productValues; // every value of one product
     QSqlQuery repeatedValues; // the values of one product and attribute
-    QSqlQuery insertWork;    // one ATTR_VALUES_TEMP row
+    QSqlQuery fillWork;      // the working rows of one type and product
+    QSqlQuery fillWorkA;     // the same for group A
     QSqlQuery clearWork;     // empties ATTR_VALUES_TEMP
     QSqlQuery workRows;      // the working table in save order
     QSqlQuery lastRepeat;

@@ -280,12 +280,21 @@ TDM::Statements& TDM::statements()
         prepareOrThrow(s.insertValue, QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, CURR_VALUE, "
                                                      "SEQUENCE_NO) VALUES (?, ?, ?, ?)"));
         prepareOrThrow(s.deleteValues, QStringLiteral("DELETE FROM ATTR_VALUES WHERE PRODUCT_NO = ?"));
-        s.productValues.setForwardOnly(true);
-        prepareOrThrow(s.productValues, QStringLiteral("SELECT ATTR_ID, SEQUENCE_NO, CURR_VALUE FROM ATTR_VALUES "
-                                                       "WHERE PRODUCT_NO = ? ORDER BY SEQUENCE_NO"));
-        prepareOrThrow(s.insertWork, QStringLiteral("INSERT INTO ATTR_VALUES_TEMP (ATTR_ID, ATTR_NAME, ATTR_DESCR, "
-                                                    "SEQUENCE_NO, OBLIGATION_TYPE_NO, CURR_VALUE, DUBL_ATTR_SEQ_NO, "
-                                                    "DATA_TYPE) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        const QString fill = QStringLiteral(
+            "INSERT INTO ATTR_VALUES_TEMP (ATTR_ID, ATTR_NAME, ATTR_DESCR, SEQUENCE_NO, OBLIGATION_TYPE_NO, CURR_VALUE, "
+            "DUBL_ATTR_SEQ_NO, DATA_TYPE) "
+            "SELECT b.ATTR_ID, a.ATTR_NAME, a.ATTR_DESCR, b.SEQUENCE_NO, b.OBLIGATION_TYPE_NO, v.CURR_VALUE, "
+            "COALESCE(CAST(round(v.SEQUENCE_NO) AS INTEGER), 0), a.DATA_TYPE "
+            "FROM (SELECT d.ATTR_ID, d.SEQUENCE_NO, d.OBLIGATION_TYPE_NO, COALESCE("
+            "(SELECT x.rowid FROM ATTRIBUTES AS x WHERE x.ATTR_ID = d.ATTR_ID AND COALESCE(x.ENABLE, 0) <> 0 "
+            "AND x.ATTR_ID %1), "
+            "(SELECT x.rowid FROM ATTRIBUTES AS x WHERE x.ATTR_ID = d.ATTR_ID COLLATE NOCASE "
+            "AND COALESCE(x.ENABLE, 0) <> 0 AND x.ATTR_ID %1 ORDER BY x.ATTR_ID LIMIT 1)) AS attr "
+            "FROM DESCR_ATTR_TYPE AS d WHERE d.TYPE_NO = ? AND upper(d.ATTR_ID) %1) AS b "
+            "INNER JOIN ATTRIBUTES AS a ON a.rowid = b.attr "
+            "LEFT JOIN ATTR_VALUES AS v ON v.PRODUCT_NO = ? AND v.ATTR_ID = b.ATTR_ID");
+        prepareOrThrow(s.fillWork, fill.arg(QStringLiteral("NOT IN ") + kGroupAList));
+        prepareOrThrow(s.fillWorkA, fill.arg(QStringLiteral("IN ") + kGroupAList));
         s.repeatedValues.setForwardOnly(true);
         prepareOrThrow(s.repeatedValues, QStringLiteral("SELECT CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? "
                                                         "AND ATTR_ID = ? ORDER BY SEQUENCE_NO"));

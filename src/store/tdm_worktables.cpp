@@ -2,7 +2,6 @@
 
 #include "platform/error.h"
 
-#include <cmath>
 
 namespace tomarel::store {
 
@@ -17,8 +16,6 @@ public:
 private:
     bool& m_flag;
 };
-
-QVariant textOrNull(const QString& s) { return s.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s); }
 
 } // namespace
 
@@ -45,50 +42,17 @@ void TDM::loadWorkRows(qlonglong productNo, int typeNo, bool groupA)
         LoadAttrValues(productNo);
     }
 
-    RefCache& c = refs();
-    if (!c.attrsLoaded)
-        c.ensureAttrs(database());
-    const QList<TypeBinding> bindings = c.typeBindings(database(), typeNo);
-
-    // All values of the product in one read, by attribute in repeat order.
+    // One statement builds the rows: per binding of the type the enabled
+    // attribute of its group (the same identifier, else one that differs only
+    // in letter case), then one row per stored value or one empty row.
     Statements& st = statements();
-    QHash<QString, QList<QPair<int, QString>>> values;
-    st.productValues.bindValue(0, productNo);
-    execOrThrow(st.productValues);
-    while (st.productValues.next())
-        values[st.productValues.value(0).toString()].append(
-            {int(std::lround(st.productValues.value(1).toDouble())), st.productValues.value(2).toString()});
-    st.productValues.finish();
-
     Savepoint sp(database(), QStringLiteral("tdm_load_work"));
     if (!groupA)
         execOrThrow(st.clearWork);
-    QSqlQuery& insert = st.insertWork;
-    const auto append = [&insert](const TypeBinding& b, const AttrInfo& a, int repeatNo, const QString& value) {
-        insert.bindValue(0, b.attrID);
-        insert.bindValue(1, a.name);
-        insert.bindValue(2, a.descr);
-        insert.bindValue(3, b.position);
-        insert.bindValue(4, b.obligation);
-        insert.bindValue(5, textOrNull(value));
-        insert.bindValue(6, repeatNo);
-        insert.bindValue(7, a.dataType);
-        execOrThrow(insert);
-    };
-    for (const TypeBinding& b : bindings) {
-        if (IsGroupA(b.attrID.toUpper()) != groupA)
-            continue;
-        const AttrInfo* a = c.findBound(b.attrID, groupA);
-        if (!a)
-            continue;
-        const auto it = values.constFind(b.attrID);
-        if (it == values.cend()) {
-            append(b, *a, 0, QString());
-            continue;
-        }
-        for (const auto& [repeatNo, value] : *it)
-            append(b, *a, repeatNo, value);
-    }
+    QSqlQuery& fill = groupA ? st.fillWorkA : st.fillWork;
+    fill.bindValue(0, typeNo);
+    fill.bindValue(1, productNo);
+    execOrThrow(fill);
     sp.release();
     // Same text, new rows: re-reading keeps the fields and the prepared statement.
     if (work.isOpen())

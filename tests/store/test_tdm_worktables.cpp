@@ -64,11 +64,17 @@ TEST_F(WorkTablesTest, LoadBuildsOneRowPerBoundAttributeAndRepeat)
     addValue(product, QStringLiteral("M038"), 1, u("Беларусь"));
     addValue(product, QStringLiteral("A001"), 0, u("©"));
     addValue(product, QStringLiteral("F225a"), 0, u("Серия вне типа"));
+    // A binding that spells the identifier in another letter case still finds the attribute.
+    dm->SetTypeAttribute(kType, QStringLiteral("f205A"), 8, 2);
+    addValue(product, QStringLiteral("f205A"), 0, u("2-е изд."));
     load();
 
     EXPECT_EQ(rows(dm->tbAttrValuesTemp()),
               (QStringList{u("F200a#0="), u("F215a#0="), u("M038#0=Россия"), u("M038#1=Беларусь"), u("M038#5=СНГ"),
-                           u("F9123#0=")}));
+                           u("F9123#0="), u("f205A#0=2-е изд.")}));
+    const RowRef caseless = dm->tbAttrValuesTemp().rowAt(6);
+    EXPECT_EQ(caseless.value(QStringLiteral("ATTR_NAME")).toString(),
+              scalar(QStringLiteral("SELECT ATTR_NAME FROM ATTRIBUTES WHERE ATTR_ID = 'F205a'")).toString());
     EXPECT_EQ(rows(dm->tbAttrValuesTemp2()), (QStringList{u("A001#0=©"), u("A006#0=")}));
     const RowRef first = dm->tbAttrValuesTemp().rowAt(1);
     EXPECT_EQ(first.value(QStringLiteral("OBLIGATION_TYPE_NO")).toInt(), 3);
@@ -76,11 +82,14 @@ TEST_F(WorkTablesTest, LoadBuildsOneRowPerBoundAttributeAndRepeat)
     EXPECT_EQ(first.value(QStringLiteral("DATA_TYPE")).toString(), QStringLiteral("vtString"));
     EXPECT_FALSE(first.value(QStringLiteral("ATTR_NAME")).toString().isEmpty());
     EXPECT_FALSE(dm->AttrLoading);
+    // Values written after the price list loaded them are read again.
+    EXPECT_EQ(dm->tbAttrValues().recordCount(), 4);
+    EXPECT_EQ(dm->tbAttrValues2().recordCount(), 1);
 
     // Loading again replaces the table.
     load();
-    EXPECT_EQ(dm->tbAttrValuesTemp().recordCount(), 6);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ATTR_VALUES_TEMP")).toInt(), 8);
+    EXPECT_EQ(dm->tbAttrValuesTemp().recordCount(), 7);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ATTR_VALUES_TEMP")).toInt(), 9);
 }
 
 TEST_F(WorkTablesTest, RepeatRowsNumberOnFromTheHighest)
