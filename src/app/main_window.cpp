@@ -451,7 +451,9 @@ QWidget* TfmTomarelMain::createPriceTab()
     m_cbAll->setChecked(true);
     m_cbxStatus = new QComboBox(right);
     m_cbxStatus->setObjectName(QStringLiteral("cbxStatus"));
-    m_cbxStatus->setMinimumWidth(150);
+    // Long status names must not widen the strip beyond the window.
+    m_cbxStatus->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_cbxStatus->setMinimumContentsLength(11);
     m_cbxStatus->setEnabled(false);
     m_imIncludeImage = new QLabel(right);
     m_imIncludeImage->setObjectName(QStringLiteral("imIncludeImage"));
