@@ -1,7 +1,7 @@
 // Price-list export and import over catalogues of 10,000 and 100,000 typical
 // products (about 25 attribute values each, a picture on every tenth), in
 // ONIX 2.1 and 3.0. Prints products per second and the peak memory of each
-// step (the process's high-water mark, reset before the step).
+// step (each step runs in a forked process of its own; its high-water mark).
 //
 //   bench_pricelist [sizes...]      default: 10000 100000
 
@@ -22,6 +22,9 @@
 #include <QVariant>
 
 #include <cstdio>
+
+#include <sys/wait.h>
+#include <unistd.h>
 #include <memory>
 
 using namespace tomarel;
@@ -50,9 +53,16 @@ double peakMb()
 
 // A workstation folder with the delivered catalogue and the owner.
 struct Station {
-    explicit Station(const QString& path) : folder(path), settings(QDir(path).filePath(platform::kSettingsFileName))
+    explicit Station(const QString& path, bool create = true)
+        : folder(path), settings(QDir(path).filePath(platform::kSettingsFileName))
     {
         QDir().mkpath(folder);
+        if (!create) {
+            dm = std::make_unique<store::TDM>(folder, settings, dialogs);
+            dm->OpenDatabase();
+            dm->OpenRecipient();
+            return;
+        }
         store::CreateDeliveredCatalogue(QDir(folder).filePath(QStringLiteral("arm.db")));
         settings.WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
         settings.WriteParamStr(platform::param::INN, kOwner);
@@ -137,54 +147,100 @@ int main(int argc, char** argv)
     std::printf("%-8s %-8s %14s %10s %14s %10s\n", "products", "dialect", "export/s", "peak MB", "import/s", "peak MB");
     for (int size : sizes) {
         QTemporaryDir root;
-        Station a(QDir(root.path()).filePath(QStringLiteral("a")));
-        fill(a, size, picture);
+        const QString folderA = QDir(root.path()).filePath(QStringLiteral("a"));
+        {
+            Station a(folderA);
+            fill(a, size, picture);
+        }
         for (int dialect : {0, 1}) {
-            a.dm->OpenPriceList(true, false, 0, QString(), {}, {});
-            onix::OnixVersion = quint8(dialect);
-            const QString file = QDir(root.path()).filePath(QStringLiteral("price%1.xml").arg(dialect));
-            a.dialogs.fileNames.push_back(file);
-            onix::MemoryProtocol protocol;
-            resetPeak();
-            QElapsedTimer t;
-            t.start();
-            bool ok = false;
-            {
-                onix::TTomarelXML x(*a.dm, a.dialogs, protocol);
-                ok = x.SavePriceList(std::nullopt, true);
+            // Each step runs in a process of its own, so its peak memory is its own.
+            double exportRate = 0, exportPeak = 0, importRate = 0, importPeak = 0;
+            int pipeFd[2];
+            if (pipe(pipeFd) != 0)
+                return 1;
+            const pid_t child = fork();
+            if (child == 0) {
+                close(pipeFd[0]);
+                double out[4] = {0, 0, 0, 0};
+                {
+                    Station a(folderA, false);
+                    a.dm->OpenPriceList(true, false, 0, QString(), {}, {});
+                    onix::OnixVersion = quint8(dialect);
+                    const QString file = QDir(root.path()).filePath(QStringLiteral("price%1.xml").arg(dialect));
+                    a.dialogs.fileNames.push_back(file);
+                    onix::MemoryProtocol protocol;
+                    resetPeak();
+                    QElapsedTimer t;
+                    t.start();
+                    bool ok = false;
+                    {
+                        onix::TTomarelXML x(*a.dm, a.dialogs, protocol);
+                        ok = x.SavePriceList(std::nullopt, true);
+                    }
+                    out[0] = ok ? size / (t.elapsed() / 1000.0) : 0;
+                    out[1] = peakMb();
+                }
+                if (write(pipeFd[1], out, sizeof out) != sizeof out)
+                    _exit(1);
+                _exit(0);
             }
-            const double exportSeconds = t.elapsed() / 1000.0;
-            const double exportPeak = peakMb();
-            if (!ok) {
-                std::fprintf(stderr, "export failed: %s\n", protocol.text().toLocal8Bit().constData());
+            double got[4] = {0, 0, 0, 0};
+            close(pipeFd[1]);
+            if (read(pipeFd[0], got, sizeof got) != sizeof got)
+                return 1;
+            close(pipeFd[0]);
+            waitpid(child, nullptr, 0);
+            exportRate = got[0];
+            exportPeak = got[1];
+            if (exportRate == 0) {
+                std::fprintf(stderr, "export failed\n");
                 return 1;
             }
             if (qEnvironmentVariableIsSet("BENCH_EXPORT_ONLY")) {
-                std::printf("%-8d %-8s %14.0f %10.1f\n", size, dialect == 0 ? "2.1" : "3.0", size / exportSeconds,
-                            exportPeak);
+                std::printf("%-8d %-8s %14.0f %10.1f\n", size, dialect == 0 ? "2.1" : "3.0", exportRate, exportPeak);
                 continue;
             }
             const QString zip = QDir(root.path()).filePath(QStringLiteral("price%1.zip").arg(dialect));
             const QString unpacked = QDir(root.path()).filePath(QStringLiteral("in%1").arg(dialect));
             onix::TTomarelXML::UnzipTo(zip, unpacked);
-
-            Station b(QDir(root.path()).filePath(QStringLiteral("b%1").arg(dialect)));
-            onix::FixedOverwriteAnswer answer({onix::OverwriteAnswer::YesForAll});
-            onix::MemoryProtocol protocolB;
-            resetPeak();
-            t.restart();
-            {
-                onix::TTomarelXML x(*b.dm, b.dialogs, protocolB);
-                x.LoadPriceListFile(QDir(unpacked).filePath(QStringLiteral("price%1.xml").arg(dialect)), true, answer);
-                if (x.loadedCount() != size) {
-                    std::fprintf(stderr, "import loaded %d of %d\n", x.loadedCount(), size);
-                    return 1;
+            const QString folderB = QDir(root.path()).filePath(QStringLiteral("b%1").arg(dialect));
+            { Station b(folderB); }
+            if (pipe(pipeFd) != 0)
+                return 1;
+            const pid_t importer = fork();
+            if (importer == 0) {
+                close(pipeFd[0]);
+                double out[2] = {0, 0};
+                {
+                    Station b(folderB, false);
+                    onix::FixedOverwriteAnswer answer({onix::OverwriteAnswer::YesForAll});
+                    onix::MemoryProtocol protocol;
+                    resetPeak();
+                    QElapsedTimer t;
+                    t.start();
+                    onix::TTomarelXML x(*b.dm, b.dialogs, protocol);
+                    x.LoadPriceListFile(QDir(unpacked).filePath(QStringLiteral("price%1.xml").arg(dialect)), true,
+                                        answer);
+                    out[0] = x.loadedCount() == size ? size / (t.elapsed() / 1000.0) : 0;
+                    out[1] = peakMb();
                 }
+                if (write(pipeFd[1], out, sizeof out) != sizeof out)
+                    _exit(1);
+                _exit(0);
             }
-            const double importSeconds = t.elapsed() / 1000.0;
-            const double importPeak = peakMb();
-            std::printf("%-8d %-8s %14.0f %10.1f %14.0f %10.1f\n", size, dialect == 0 ? "2.1" : "3.0",
-                        size / exportSeconds, exportPeak, size / importSeconds, importPeak);
+            close(pipeFd[1]);
+            if (read(pipeFd[0], got, 2 * sizeof(double)) != 2 * sizeof(double))
+                return 1;
+            close(pipeFd[0]);
+            waitpid(importer, nullptr, 0);
+            importRate = got[0];
+            importPeak = got[1];
+            if (importRate == 0) {
+                std::fprintf(stderr, "import did not load every product\n");
+                return 1;
+            }
+            std::printf("%-8d %-8s %14.0f %10.1f %14.0f %10.1f\n", size, dialect == 0 ? "2.1" : "3.0", exportRate,
+                        exportPeak, importRate, importPeak);
             std::fflush(stdout);
         }
     }

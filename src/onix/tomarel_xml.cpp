@@ -24,6 +24,9 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <sqlite3.h>
+
+#include <QSqlDriver>
 
 namespace tomarel::onix {
 
@@ -76,6 +79,26 @@ TTomarelXML::Refs::Refs(const QSqlDatabase& db) : attrValues(db), media(db)
     media.setForwardOnly(true);
     media.prepare(QStringLiteral("SELECT MEDIA_FILE_TYPE_CODE, MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK "
                                  "FROM MEDIA_FILES WHERE PRODUCT_NO = ? ORDER BY MEDIA_FILE_NO"));
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData());
+        if (raw) {
+            sqlite3_prepare_v2(raw,
+                               "SELECT ATTR_ID, CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? "
+                               "ORDER BY ATTR_ID, SEQUENCE_NO",
+                               -1, &rawValues, nullptr);
+            sqlite3_prepare_v2(raw,
+                               "SELECT MEDIA_FILE_TYPE_CODE, MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK "
+                               "FROM MEDIA_FILES WHERE PRODUCT_NO = ? ORDER BY MEDIA_FILE_NO",
+                               -1, &rawMedia, nullptr);
+        }
+    }
+}
+
+TTomarelXML::Refs::~Refs()
+{
+    sqlite3_finalize(rawValues);
+    sqlite3_finalize(rawMedia);
 }
 
 const TTomarelXML::AttrDef* TTomarelXML::Refs::generalAttr(const QString& id) const

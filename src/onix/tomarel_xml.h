@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+struct sqlite3_stmt;
+
 namespace tomarel::platform {
 class Dialogs;
 }
@@ -154,6 +156,9 @@ public:
     // Attributes, dictionaries and description types, read once per command.
     struct Refs {
         explicit Refs(const QSqlDatabase& db);
+        ~Refs();
+        Refs(const Refs&) = delete;
+        Refs& operator=(const Refs&) = delete;
         QHash<QString, AttrDef> attrs;
         QHash<QString, QHash<QString, QString>> valueToCode; // first entry in table order
         QHash<QString, QHash<QString, QString>> codeToValue;
@@ -161,6 +166,10 @@ public:
         QHash<int, QString> typeForm;
         QSqlQuery attrValues; // one product's values
         QSqlQuery media;      // one product's pictures
+        // The same two statements straight on the SQLite handle, when the
+        // driver gives it: the export runs them once per product.
+        sqlite3_stmt* rawValues = nullptr;
+        sqlite3_stmt* rawMedia = nullptr;
         // An enabled attribute outside group A, or null.
         const AttrDef* generalAttr(const QString& id) const;
         QString ValueToCode(const QString& id, const QString& value) const;

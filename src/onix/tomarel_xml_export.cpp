@@ -16,6 +16,8 @@
 #include <QTemporaryFile>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 namespace tomarel::onix {
 
 namespace {
@@ -71,9 +73,9 @@ namespace {
 // The current row of the price list and its loaded values, as the writers read them.
 class CatalogueSource : public ProductSource {
 public:
-    CatalogueSource(TTomarelXML& x, store::Dataset& row, const TTomarelXML::ProductData& data,
+    CatalogueSource(TTomarelXML& x, store::RowRef row, const TTomarelXML::ProductData& data,
                     const TTomarelXML::Refs& refs, double discount, QList<Picture> pictures)
-        : m_x(x), m_row(row), m_data(data), m_refs(refs), m_discount(discount), m_pictures(std::move(pictures))
+        : m_x(x), m_row(std::move(row)), m_data(data), m_refs(refs), m_discount(discount), m_pictures(std::move(pictures))
     {
     }
     QString column(const QString& name) const override { return m_row.value(name).toString(); }
@@ -100,7 +102,7 @@ public:
 
 private:
     TTomarelXML& m_x;
-    store::Dataset& m_row;
+    store::RowRef m_row;
     const TTomarelXML::ProductData& m_data;
     const TTomarelXML::Refs& m_refs;
     double m_discount;
@@ -117,6 +119,36 @@ void TTomarelXML::loadProductValues(qlonglong productNo)
     d.all.clear();
     d.media.clear();
     Refs& r = refs();
+    if (r.rawValues && r.rawMedia) {
+        auto text = [](sqlite3_stmt* st, int col) {
+            const void* p = sqlite3_column_text16(st, col);
+            return p ? QString::fromUtf16(static_cast<const char16_t*>(p), sqlite3_column_bytes16(st, col) / 2)
+                     : QString();
+        };
+        sqlite3_bind_int64(r.rawValues, 1, productNo);
+        int rc;
+        while ((rc = sqlite3_step(r.rawValues)) == SQLITE_ROW) {
+            const QString id = text(r.rawValues, 0);
+            const QString value = text(r.rawValues, 1);
+            d.all[id].append(value);
+            if (value.isEmpty())
+                continue;
+            const auto a = r.attrs.constFind(id);
+            if (a == r.attrs.constEnd() || !a->enabled)
+                continue;
+            (store::TDM::IsGroupA(id) ? d.rights : d.general)[id].append(value);
+        }
+        sqlite3_reset(r.rawValues);
+        if (rc != SQLITE_DONE)
+            throw platform::TomarelError(QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_bind_int64(r.rawMedia, 1, productNo);
+        while ((rc = sqlite3_step(r.rawMedia)) == SQLITE_ROW)
+            d.media.append({text(r.rawMedia, 0), text(r.rawMedia, 1), text(r.rawMedia, 2)});
+        sqlite3_reset(r.rawMedia);
+        if (rc != SQLITE_DONE)
+            throw platform::TomarelError(QString::fromUtf8(sqlite3_errstr(rc)));
+        return;
+    }
     r.attrValues.addBindValue(productNo);
     if (!r.attrValues.exec())
         throw platform::TomarelError(r.attrValues.lastError().text());
@@ -170,7 +202,9 @@ QString TTomarelXML::ReadRightsAttr(const QString& attrID)
 
 bool TTomarelXML::WriteProduct(ExportRun& run)
 {
-    store::Dataset& pub = m_dm.tbPublication();
+    // One view of the row for all its values: each look-up through the set
+    // would find the row again.
+    const store::RowRef pub = m_dm.tbPublication().current();
     const double discount = pub.value(QStringLiteral("DiscountPercent")).toDouble();
     const qlonglong productNo = pub.value(QStringLiteral("PRODUCT_NO")).toLongLong();
     loadProductValues(productNo);

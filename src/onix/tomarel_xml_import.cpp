@@ -25,6 +25,8 @@ namespace {
 
 const QString kProductPath21 = QStringLiteral("ONIXMessage/Product");
 const QString kProductPath30 = QStringLiteral("RUSONIXMessage/Product");
+// The mirrored columns the new row takes from the readers directly.
+const QStringList kRowMirrors{QStringLiteral("F200a"), QStringLiteral("F700a"), QStringLiteral("F010a")};
 
 void execOrThrow(QSqlQuery& q)
 {
@@ -69,16 +71,25 @@ QString pictureSource(const QDir& xmlFolder, const QString& link)
 // The statements of the import, prepared once per run.
 struct ImportStatements {
     explicit ImportStatements(const QSqlDatabase& db)
-        : find(db), insertProduct(db), setType(db), insertValue(db), insertMedia(db), deleteProduct(db),
-          deleteValues(db), deleteMedia(db)
+        : find(db), insertProduct(db), insertValue(db), insertMedia(db), deleteProduct(db), deleteValues(db),
+          deleteMedia(db)
     {
+        QString extraColumns, extraValues;
+        for (const QString& c : store::TDM::MirroredColumns()) {
+            if (kRowMirrors.contains(c))
+                continue;
+            extraMirrors.append(c);
+            extraColumns += QStringLiteral(", \"") + c + QLatin1Char('"');
+            extraValues += QStringLiteral(", ?");
+        }
         find.prepare(QStringLiteral(
             "SELECT PRODUCT_NO FROM PPUBLICATION WHERE RecordReference = ? ORDER BY PRODUCT_NO LIMIT 1"));
         insertProduct.prepare(QStringLiteral(
             "INSERT INTO PPUBLICATION (DESCRIPTION_TYPE_NO, STATUS_NO, AVAILABILITY_STATUS, INN, DATE_INSERT, "
             "DATE_UPDATE, RecordReference, BARCODE, F200a, F700a, F010a, ANNOTATION, COST, DISCOUNT_DIF, "
-            "PACK_QUANTITY, QTY, TAX) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        setType.prepare(QStringLiteral("UPDATE PPUBLICATION SET DESCRIPTION_TYPE_NO = ? WHERE PRODUCT_NO = ?"));
+            "PACK_QUANTITY, QTY, TAX")
+                              + extraColumns + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?")
+                              + extraValues + QLatin1Char(')'));
         insertValue.prepare(QStringLiteral(
             "INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, ?, ?)"));
         insertMedia.prepare(QStringLiteral(
@@ -88,7 +99,8 @@ struct ImportStatements {
         deleteValues.prepare(QStringLiteral("DELETE FROM ATTR_VALUES WHERE PRODUCT_NO = ?"));
         deleteMedia.prepare(QStringLiteral("DELETE FROM MEDIA_FILES WHERE PRODUCT_NO = ?"));
     }
-    QSqlQuery find, insertProduct, setType, insertValue, insertMedia, deleteProduct, deleteValues, deleteMedia;
+    QSqlQuery find, insertProduct, insertValue, insertMedia, deleteProduct, deleteValues, deleteMedia;
+    QStringList extraMirrors; // the mirrored columns beyond the row's own three
 };
 
 // One transaction: committed by commit(), rolled back otherwise.
@@ -267,6 +279,13 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         }
 
         // ---- new record ----
+        // Description type.
+        const QString form = ReadProductForm(doc, p);
+        int type = 1;
+        if (!ReadSeriesIssn(doc, p).isEmpty())
+            type = 19;
+        else
+            type = r.TypeOfProductForm(form);
         bool statusOk = false;
         int status = ReadNotificationType(doc, p).toInt(&statusOk);
         if (!statusOk)
@@ -277,7 +296,7 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         const QString author = ReadAuthorKeyNames(doc, p);
         const QString isbn = ReadIsbn(doc, p);
         const QString now = nowText();
-        const QVariantList row{1,
+        QVariantList row{type,
                                status,
                                ReadAvailability(doc, p),
                                owner.inn,
@@ -294,23 +313,6 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
                                roundInt(ReadPackQuantity(doc, p)),
                                roundInt(ReadStockOnHand(doc, p)),
                                roundInt(ReadTaxRate(doc, p))};
-        for (const QVariant& v : row)
-            st.insertProduct.addBindValue(v);
-        execOrThrow(st.insertProduct);
-        const qlonglong productNo = st.insertProduct.lastInsertId().toLongLong();
-
-        // Description type.
-        const QString form = ReadProductForm(doc, p);
-        int type = 1;
-        if (!ReadSeriesIssn(doc, p).isEmpty())
-            type = 19;
-        else
-            type = r.TypeOfProductForm(form);
-        if (type != 1) {
-            st.setType.addBindValue(type);
-            st.setType.addBindValue(productNo);
-            execOrThrow(st.setType);
-        }
 
         QList<AttrValue> values;
         QHash<QString, int> at; // "id|seq" -> position in values
@@ -442,32 +444,31 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         for (const Onix30Field& field : Onix30Fields())
             put(field.attrId, ReadOnix30Field(doc, p, field));
 
-        // Stored as the dictionary's text when given as one of its codes;
-        // the mirrored columns follow in one statement.
-        QStringList mirrorColumns;
-        QVariantList mirrorValues;
+        // Stored as the dictionary's text when given as one of its codes; the
+        // row is written once with the mirrored columns already in step.
+        QHash<QString, QString> mirror;
         for (AttrValue& v : values) {
             const QString text = r.CodeToValue(v.id, v.value);
             if (!text.isEmpty())
                 v.value = text;
+            if (v.seq == 0 && mirrored.contains(v.id))
+                mirror.insert(v.id, v.value);
+        }
+        for (int k : {8, 9, 10}) // F200a, F700a, F010a
+            if (const auto it = mirror.constFind(kRowMirrors[k - 8]); it != mirror.constEnd())
+                row[k] = *it;
+        for (const QString& column : st.extraMirrors)
+            row.append(mirror.contains(column) ? QVariant(mirror.value(column)) : QVariant(QMetaType(QMetaType::QString)));
+        for (const QVariant& v : row)
+            st.insertProduct.addBindValue(v);
+        execOrThrow(st.insertProduct);
+        const qlonglong productNo = st.insertProduct.lastInsertId().toLongLong();
+        for (const AttrValue& v : values) {
             st.insertValue.addBindValue(productNo);
             st.insertValue.addBindValue(v.id);
             st.insertValue.addBindValue(v.seq);
             st.insertValue.addBindValue(v.value);
             execOrThrow(st.insertValue);
-            if (v.seq == 0 && mirrored.contains(v.id)) {
-                mirrorColumns << QLatin1Char('"') + v.id + QStringLiteral("\" = ?");
-                mirrorValues << v.value;
-            }
-        }
-        if (!mirrorColumns.isEmpty()) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("UPDATE PPUBLICATION SET ") + mirrorColumns.join(QStringLiteral(", "))
-                      + QStringLiteral(" WHERE PRODUCT_NO = ?"));
-            for (const QVariant& v : mirrorValues)
-                q.addBindValue(v);
-            q.addBindValue(productNo);
-            execOrThrow(q);
         }
 
         // Pictures lying beside the XML file.
