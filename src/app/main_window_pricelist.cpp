@@ -458,11 +458,20 @@ void TfmTomarelMain::ChangeStatus()
         setStatus();
         return;
     }
+    // The selection stays as the user made it while the rows are walked.
     const qlonglong current = ds->value(kProductNo).toLongLong();
-    for (qlonglong productNo : products)
-        if (ds->locate(kProductNo, productNo))
-            setStatus();
+    m_syncing = true;
+    try {
+        for (qlonglong productNo : products)
+            if (ds->locate(kProductNo, productNo))
+                setStatus();
+    } catch (...) {
+        m_syncing = false;
+        ds->locate(kProductNo, current);
+        throw;
+    }
     ds->locate(kProductNo, current);
+    m_syncing = false;
 }
 
 void TfmTomarelMain::ItemCopy()

@@ -291,6 +291,7 @@ TEST_F(PriceList, ChangeStatusOfTheCurrentOrSelectedRows)
     for (qlonglong p : {8, 9, 10})
         EXPECT_EQ(stored(p, "STATUS_NO").toInt(), 2) << p;
     EXPECT_EQ(s->list().recordCount(), fixture::kProductCount); // not reopened
+    EXPECT_EQ(w().selectedPriceRows(), QList<int>({rowOf(8), rowOf(9), rowOf(10)}));
 }
 
 TEST_F(PriceList, CopyAndPasteOfAProductCard)
