@@ -132,6 +132,21 @@ int main(int argc, char** argv)
     db.commit();
     std::printf("load + save inside one outer transaction: %.1f us per product\n", usPer(nestedNs, kProducts));
 
+    // An import's write of one product: all values replaced in one transaction.
+    qint64 importNs = 0;
+    for (qlonglong no : products) {
+        dm.tbPublication().locate(QStringLiteral("PRODUCT_NO"), no);
+        t.start();
+        db.transaction();
+        dm.DeleteAttrValues(no);
+        for (const Value& v : kBook)
+            dm.InsertAttrValue(no, QString::fromUtf8(v.attr), v.repeat, QString::fromUtf8(v.text));
+        db.commit();
+        importNs += t.nsecsElapsed();
+    }
+    std::printf("DeleteAttrValues + %d x InsertAttrValue (mirrored), one transaction: %.1f us per product\n",
+                int(std::size(kBook)), usPer(importNs, kProducts));
+
     t.start();
     for (qlonglong no : products)
         dm.LoadAttrValues(no);

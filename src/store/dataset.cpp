@@ -342,10 +342,7 @@ std::vector<std::shared_ptr<RowData>> Dataset::fetchByKeys(const QVariantList& k
                 tuples.join(QLatin1Char(',')) + QLatin1Char(')');
     }
     const QString sql = wrappedSql(QStringLiteral("*"), where);
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw TomarelError(msg(kMsgDbError).arg(q.lastError().text()));
+    QSqlQuery& q = cachedStatement(sql);
     for (int start = 0; start < keys.size(); start += pageRows) {
         QVariantList bound;
         for (int r = 0; r < pageRows; ++r) {
@@ -367,12 +364,33 @@ std::vector<std::shared_ptr<RowData>> Dataset::fetchByKeys(const QVariantList& k
             for (int j = 0; j < bound.size(); ++j)
                 q.bindValue(keyPlaceholder(j), bound[j]);
         }
-        execOrThrow(q);
-        while (q.next())
-            result.push_back(rowFromQuery(q));
+        try {
+            execOrThrow(q);
+            while (q.next())
+                result.push_back(rowFromQuery(q));
+        } catch (...) {
+            q.finish();
+            throw;
+        }
         q.finish();
     }
     return result;
+}
+
+QSqlQuery& Dataset::cachedStatement(const QString& sql) const
+{
+    // Row fetches and updates repeat a few shapes; preparing them once saves
+    // most of their cost.
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end())
+        return **it;
+    if (m_statements.size() >= 32)
+        m_statements.clear();
+    auto q = std::make_shared<QSqlQuery>(m_db);
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+        throw TomarelError(msg(kMsgDbError).arg(q->lastError().text()));
+    return **m_statements.insert(sql, q);
 }
 
 // ---------------------------------------------------------------- row store
@@ -965,12 +983,13 @@ void Dataset::writeRow()
         const QString sql = QLatin1String("UPDATE ") + quoteId(m_table) + QLatin1String(" SET ") +
                             sets.join(QLatin1String(", ")) + QLatin1String(" WHERE ") +
                             where.join(QLatin1String(" AND "));
-        if (!q.prepare(sql))
-            throw TomarelError(msg(kMsgDbError).arg(q.lastError().text()));
+        QSqlQuery& update = cachedStatement(sql);
         for (int i = 0; i < vals.size(); ++i)
-            q.bindValue(i, vals[i]);
-        execOrThrow(q);
-        if (q.numRowsAffected() == 0)
+            update.bindValue(i, vals[i]);
+        execOrThrow(update);
+        const int affected = update.numRowsAffected();
+        update.finish();
+        if (affected == 0)
             throw TomarelError(msg(kMsgRowGone));
         return;
     }

@@ -247,6 +247,7 @@ private:
     void prepareAndBind(QSqlQuery& q, const QString& sql, const QVariantList& extra) const;
     QString keyPlaceholder(int n) const;
     void execOrThrow(QSqlQuery& q) const;
+    QSqlQuery& cachedStatement(const QString& sql) const;
     void buildFields(QSqlQuery& metaQuery);
     void loadRows(bool withFields);
     std::shared_ptr<RowData> rowFromQuery(const QSqlQuery& q) const;
@@ -291,6 +292,7 @@ private:
     bool m_readOnly = false;
     bool m_prefetchRows = false;
     std::unique_ptr<QSqlQuery> m_prefetchQuery;
+    mutable QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
     QString m_prefetchSql;
     QString m_fieldsSql;
 
