@@ -209,6 +209,19 @@ private:
     int m_loaded = 0;
 };
 
+// ---- the main window's commands ----
+// "Сохранить прайс в ONIX XML..." (selection nullopt: the whole list as
+// filtered) and "... для выделенных позиций..." (the grid's selected rows):
+// the export in the dialect of the setting "ONIXType", then "Прайс-лист
+// успешно сохранен". True when saved.
+bool SavePriceListCommand(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol, PriceProgress* progress,
+                          const std::optional<QList<store::Bookmark>>& selection, bool includePictures);
+// "Загрузить прайс из ONIX XML...": asks for the file, imports it with the
+// links of the setting "ImagePathType", shows an error in the error box and
+// refreshes the price list afterwards in every case.
+bool LoadPriceListCommand(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol, PriceProgress* progress,
+                          OverwriteQuestion& question);
+
 // ---- batch commands: the same exchange without a window ----
 // Answers are fixed: writer problems do not stop the export, critical ones
 // do (all of them listed, nothing written); the import answers "Да для всех"

@@ -337,11 +337,13 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     struct ReadSnapshot {
         QSqlDatabase db;
         bool open;
-        ~ReadSnapshot()
+        void release()
         {
             if (open)
                 db.commit();
+            open = false;
         }
+        ~ReadSnapshot() { release(); }
     } snapshot{m_dm.database(), m_dm.database().transaction()};
     if (!selected) {
         progressMax(pub.recordCount());
@@ -362,6 +364,7 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     }
     if (!run.writer->Close())
         throw platform::TomarelError(pricemsg::CannotWrite + bodyName);
+    snapshot.release();
 
     if (!m_protocol.IsLogEmpty())
         m_protocol.ShowLog();

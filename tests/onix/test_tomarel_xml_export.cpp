@@ -498,3 +498,21 @@ TEST(PriceListRoundTrip, ExportThenImportGivesBackTheProducts)
         EXPECT_TRUE(QFileInfo::exists(b.dir.file(QStringLiteral("Pictures/b1.jpg"))));
     }
 }
+
+TEST(SavePriceListCommand, ExportsInTheDialectOfTheSettingAndReportsSuccess)
+{
+    for (int dialect : {0, 1}) {
+        Station s;
+        s.settings.WriteParamInt(platform::param::ONIXType, dialect);
+        s.add(book(QStringLiteral("CMD-1")));
+        s.reopen();
+        s.dialogs.fileNames.push_back(s.dir.file(QStringLiteral("c.xml")));
+        MemoryProtocol protocol;
+        ASSERT_TRUE(SavePriceListCommand(*s.dm, s.dialogs, protocol, nullptr, std::nullopt, true));
+        EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Inform), QStringList{pricemsg::Saved});
+        TXMLDocument doc;
+        ASSERT_TRUE(doc.LoadFromFile(s.dir.file(QStringLiteral("c.xml"))));
+        EXPECT_EQ(ReadMessageNote(doc, doc.DocSelectNode(QStringLiteral("RUSONIXMessage/Header"))),
+                  dialect == 0 ? pricemsg::NoteOnix21 : pricemsg::NoteOnix30);
+    }
+}

@@ -441,3 +441,31 @@ TEST(LoadPriceList, RealOnixFilesImportWithTheirTitlesAuthorsIsbnsAndPrices)
         }
     }
 }
+
+// The main window's command: the file from the open dialog, links by the
+// setting, errors in the error box, and the list shows the new products.
+TEST(LoadPriceListCommand, ImportsTheChosenFileAndRefreshesTheList)
+{
+    Station s;
+    s.settings.WriteParamInt(platform::param::ImagePathType, 0);
+    test::TempDir in;
+    test::writeBmp(in.file("c.bmp"), 2, 2);
+    const QString file = writeFile(in.file("p.xml"),
+                                   message(product21("CMD-1", "<MediaFile><MediaFileTypeCode>04</MediaFileTypeCode>"
+                                                              "<MediaFileLink>c.bmp</MediaFileLink></MediaFile>")));
+    s.dialogs.fileNames.push_back(file);
+    MemoryProtocol protocol;
+    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+    EXPECT_EQ(s.dm->tbPublication().recordCount(), 0);
+    ASSERT_TRUE(LoadPriceListCommand(*s.dm, s.dialogs, protocol, nullptr, q));
+    EXPECT_EQ(s.dm->tbPublication().recordCount(), 1);
+    EXPECT_EQ(s.products()["CMD-1"].media, QStringList{"04|" + s.dir.file("Pictures") + "/c.bmp"});
+
+    // Cancelled file dialog: nothing; a file without products: the error box.
+    s.dialogs.clear();
+    EXPECT_FALSE(LoadPriceListCommand(*s.dm, s.dialogs, protocol, nullptr, q));
+    EXPECT_TRUE(s.dialogs.texts(ScriptedDialogs::Kind::Error).isEmpty());
+    s.dialogs.fileNames.push_back(writeFile(in.file("e.xml"), message(QString())));
+    EXPECT_FALSE(LoadPriceListCommand(*s.dm, s.dialogs, protocol, nullptr, q));
+    EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Error), QStringList{pricemsg::NoProducts});
+}

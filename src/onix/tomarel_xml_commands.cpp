@@ -1,0 +1,42 @@
+// The price-list commands as the main window runs them.
+#include "onix/tomarel_xml.h"
+
+#include "onix/onix_functions.h"
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/settings.h"
+#include "store/tdm.h"
+
+namespace tomarel::onix {
+
+bool SavePriceListCommand(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol, PriceProgress* progress,
+                          const std::optional<QList<store::Bookmark>>& selection, bool includePictures)
+{
+    OnixVersion = dm.settings().ReadParamInt(platform::param::ONIXType, platform::param::DefaultONIXType) == 1 ? 1 : 0;
+    bool ok = false;
+    {
+        TTomarelXML x(dm, dialogs, protocol, progress);
+        ok = x.SavePriceList(selection, includePictures);
+    }
+    if (ok)
+        dialogs.inform(pricemsg::Saved, platform::kCaptionInfo);
+    return ok;
+}
+
+bool LoadPriceListCommand(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol, PriceProgress* progress,
+                          OverwriteQuestion& question)
+{
+    const bool relative = dm.settings().ReadParamInt(platform::param::ImagePathType,
+                                                     platform::param::DefaultImagePathType) == 1;
+    bool ok = false;
+    try {
+        TTomarelXML x(dm, dialogs, protocol, progress);
+        ok = x.LoadPriceList(relative, question);
+    } catch (const platform::TomarelError& e) {
+        dialogs.error(e.text(), platform::kCaptionError);
+    }
+    dm.RefreshPriceList();
+    return ok;
+}
+
+} // namespace tomarel::onix
