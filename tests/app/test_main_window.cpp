@@ -1,4 +1,6 @@
+#include "app/client_card.h"
 #include "app/status_dialog.h"
+#include "platform/locale.h"
 #include "test_main_window_fixture.h"
 
 #include <QCheckBox>
@@ -403,3 +405,22 @@ TEST_F(PriceList, PaintsRowsInTheirStatusColours)
     // Kept beside the build for a look at the window.
     w().grab().save(QStringLiteral(TOMAREL_BINARY_DIR "/main_window_price_list.png"));
 }
+
+TEST_F(PriceList, TheRecipientCardsDiscountReachesTheList)
+{
+    app::PriceListModel* m = w().priceModel();
+    const QModelIndex cost = m->index(rowOf(1), s->columnOf("CostWithDiscount"));
+    const QString before = cost.data().toString();
+    fixture::onModal([](QWidget* modal) {
+        auto* card = qobject_cast<app::TfmClientCard*>(modal);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->windowTitle(), "Карточка получателя");
+        card->field("DISCOUNT")->setText(QString("50").replace('.', platform::workstationLocale().decimalSeparator));
+        card->accept();
+    });
+    w().action("actVarnelCard")->trigger();
+    EXPECT_TRUE(s->dialogs.shown.isEmpty()) << s->dialogs.allTexts().join('\n').toStdString();
+    EXPECT_NE(cost.data().toString(), before);
+    EXPECT_DOUBLE_EQ(s->list().rowAt(rowOf(1)).value("CostWithDiscount").toDouble(), (50.5 + 1) / 2);
+}
+
