@@ -463,7 +463,11 @@ bool TTomarelXML::IsLegacyPriceList(const TXMLDocument& doc)
     const XmlNode root = doc.DocumentElement();
     if (root && xmlStrcmp(root->name, BAD_CAST "RUSONIXMessage") == 0)
         return false;
-    const QString note = ReadMessageNote(doc, doc.DocSelectNode(QStringLiteral("ONIXMessage/Header")));
+    return IsLegacyNote(ReadMessageNote(doc, doc.DocSelectNode(QStringLiteral("ONIXMessage/Header"))));
+}
+
+bool TTomarelXML::IsLegacyNote(const QString& note)
+{
     if (note.contains(QLatin1String("Tomarel")) && note < QLatin1String("Tomarel 3.1"))
         return true;
     return note.contains(QLatin1String("Generated Dravelin")) && note < QLatin1String("Generated Dravelin 3.0");

@@ -110,6 +110,8 @@ public:
     bool LoadPriceListFile(const QString& fileName, bool relativeLinks, OverwriteQuestion& question);
     int loadedCount() const { return m_loaded; }
     static bool IsLegacyPriceList(const TXMLDocument& doc);
+    // The rule on the MessageNote of an ONIXMessage header.
+    static bool IsLegacyNote(const QString& note);
 
     // ---- the check before sending ----
     bool CheckPriceListFile(const QString& fileName);

@@ -19,6 +19,8 @@
 
 #include <cmath>
 
+#include <libxml/xmlreader.h>
+
 namespace tomarel::onix {
 
 namespace {
@@ -157,6 +159,192 @@ struct AttrValue {
     QString value;
 };
 
+
+// Reads the products of a message one at a time, so a large price list never
+// has to be held whole. The first pass checks the file as the document loader
+// does (well-formed, no entity declarations) and counts the products under
+// the root; the second hands each Product over as a copy under the root of a
+// small document of its own, where the readers find it as usual.
+class ProductStream {
+public:
+    explicit ProductStream(QString fileName) : m_file(std::move(fileName)) {}
+    ~ProductStream() { close(); }
+    ProductStream(const ProductStream&) = delete;
+    ProductStream& operator=(const ProductStream&) = delete;
+
+    // False when the file cannot be read safely.
+    bool scan()
+    {
+        if (!open())
+            return false;
+        int rc;
+        while ((rc = xmlTextReaderRead(m_reader)) == 1) {
+            const int type = xmlTextReaderNodeType(m_reader);
+            if (type == XML_READER_TYPE_DOCUMENT_TYPE && declaresEntities())
+                return false;
+            if (type == XML_READER_TYPE_ENTITY_REFERENCE)
+                return false;
+            if (type != XML_READER_TYPE_ELEMENT)
+                continue;
+            const int depth = xmlTextReaderDepth(m_reader);
+            const QString name = localName();
+            if (depth == 0) {
+                root = name;
+                doc.NewDocument(name, QString());
+                continue;
+            }
+            if (depth != 1)
+                continue;
+            if (name == QLatin1String("Header") && !header) {
+                header = copyCurrent();
+            } else if (name == QLatin1String("Product")) {
+                ++count;
+            }
+            // Skip the subtree; it is still parsed, so a fault is still found.
+            while ((rc = xmlTextReaderNext(m_reader)) == 1 && xmlTextReaderNodeType(m_reader) != XML_READER_TYPE_ELEMENT
+                   && xmlTextReaderDepth(m_reader) >= 1) {
+                if (xmlTextReaderNodeType(m_reader) == XML_READER_TYPE_ENTITY_REFERENCE)
+                    return false;
+            }
+            if (rc != 1)
+                break;
+            // The reader stands on the next element already: look at it again.
+            if (xmlTextReaderNodeType(m_reader) == XML_READER_TYPE_ELEMENT && xmlTextReaderDepth(m_reader) == 1) {
+                if (!stepBackOnto())
+                    return false;
+            }
+        }
+        const bool ok = rc == 0 && !declaresEntities();
+        close();
+        return ok && !root.isEmpty();
+    }
+
+    // The next Product under the root, or null at the end; the previous one
+    // is freed.
+    XmlNode next()
+    {
+        drop();
+        if (!m_reader && !open())
+            return nullptr;
+        int rc = m_pendingElement ? 1 : xmlTextReaderRead(m_reader);
+        m_pendingElement = false;
+        while (rc == 1) {
+            if (xmlTextReaderNodeType(m_reader) == XML_READER_TYPE_ELEMENT && xmlTextReaderDepth(m_reader) == 1
+                && localName() == QLatin1String("Product")) {
+                m_current = copyCurrent();
+                rc = xmlTextReaderNext(m_reader);
+                m_pendingElement = rc == 1 && xmlTextReaderNodeType(m_reader) == XML_READER_TYPE_ELEMENT;
+                return m_current;
+            }
+            rc = xmlTextReaderRead(m_reader);
+        }
+        return nullptr;
+    }
+
+    TXMLDocument doc;
+    QString root;
+    XmlNode header = nullptr;
+    int count = 0;
+
+private:
+    bool open()
+    {
+        close();
+        m_reader = xmlReaderForFile(QFile::encodeName(m_file).constData(), nullptr,
+                                    XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA);
+        if (m_reader)
+            xmlTextReaderSetErrorHandler(m_reader, [](void*, const char*, xmlParserSeverities, xmlTextReaderLocatorPtr) {},
+                                         nullptr);
+        m_pendingElement = false;
+        return m_reader != nullptr;
+    }
+    void close()
+    {
+        if (m_reader)
+            xmlFreeTextReader(m_reader);
+        m_reader = nullptr;
+    }
+    void drop()
+    {
+        if (!m_current)
+            return;
+        xmlUnlinkNode(m_current);
+        xmlFreeNode(m_current);
+        m_current = nullptr;
+        doc.ForgetPositions();
+    }
+    bool declaresEntities() const
+    {
+        xmlDocPtr d = xmlTextReaderCurrentDoc(m_reader);
+        const xmlDtd* dtd = d ? d->intSubset : nullptr;
+        return dtd && dtd->entities && xmlHashSize(static_cast<xmlHashTablePtr>(dtd->entities)) > 0;
+    }
+    QString localName() const
+    {
+        const xmlChar* n = xmlTextReaderConstLocalName(m_reader);
+        return n ? QString::fromUtf8(reinterpret_cast<const char*>(n)) : QString();
+    }
+    // The current element copied under the root of `doc`, blank text dropped
+    // as the document loader drops it.
+    XmlNode copyCurrent()
+    {
+        xmlNodePtr n = xmlTextReaderExpand(m_reader);
+        XmlNode root = doc.DocumentElement();
+        if (!n || !root)
+            return nullptr;
+        xmlNodePtr c = xmlDocCopyNode(n, doc.handle(), 1);
+        if (!c)
+            return nullptr;
+        xmlAddChild(root, c);
+        dropBlank(c);
+        return c;
+    }
+    static void dropBlank(xmlNode* node)
+    {
+        bool hasElement = false;
+        for (xmlNode* c = node->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE) {
+                hasElement = true;
+                dropBlank(c);
+            }
+        if (!hasElement)
+            return;
+        for (xmlNode* c = node->children; c;) {
+            xmlNode* following = c->next;
+            if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) {
+                xmlUnlinkNode(c);
+                xmlFreeNode(c);
+            }
+            c = following;
+        }
+    }
+    // After Next() landed on a sibling element the scan loop's Read() would
+    // step into it; counting happens here instead.
+    bool stepBackOnto()
+    {
+        for (;;) {
+            const QString name = localName();
+            if (name == QLatin1String("Header") && !header)
+                header = copyCurrent();
+            else if (name == QLatin1String("Product"))
+                ++count;
+            int rc;
+            while ((rc = xmlTextReaderNext(m_reader)) == 1 && xmlTextReaderNodeType(m_reader) != XML_READER_TYPE_ELEMENT
+                   && xmlTextReaderDepth(m_reader) >= 1) {
+                if (xmlTextReaderNodeType(m_reader) == XML_READER_TYPE_ENTITY_REFERENCE)
+                    return false;
+            }
+            if (rc != 1 || xmlTextReaderDepth(m_reader) != 1 || xmlTextReaderNodeType(m_reader) != XML_READER_TYPE_ELEMENT)
+                return rc != -1;
+        }
+    }
+
+    QString m_file;
+    xmlTextReaderPtr m_reader = nullptr;
+    XmlNode m_current = nullptr;
+    bool m_pendingElement = false;
+};
+
 } // namespace
 
 bool TTomarelXML::LoadPriceList(bool relativeLinks, OverwriteQuestion& question)
@@ -186,18 +374,17 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         ~Finally() { x.progressPos(0); }
     } finally{*this};
 
-    TXMLDocument doc;
-    if (!doc.LoadFromFile(fileName) && !QFileInfo(fileName).isFile())
+    if (!QFileInfo(fileName).isFile())
         throw platform::TomarelError(pricemsg::CannotLoad + fileName);
-    QString productPath = kProductPath21;
-    int count = doc.DocCountNodes(productPath);
-    if (count == 0) {
-        productPath = kProductPath30;
-        count = doc.DocCountNodes(productPath);
-    }
+    ProductStream stream(fileName);
+    const bool readable = stream.scan();
+    const bool knownRoot = stream.root == QLatin1String("ONIXMessage") || stream.root == QLatin1String("RUSONIXMessage");
+    const int count = readable && knownRoot ? stream.count : 0;
     if (count == 0)
         throw platform::TomarelError(pricemsg::NoProducts);
-    const bool legacy = IsLegacyPriceList(doc);
+    TXMLDocument& doc = stream.doc;
+    // The note of an ONIXMessage header decides; RUSONIXMessage is never legacy.
+    const bool legacy = stream.root == QLatin1String("ONIXMessage") && IsLegacyNote(ReadMessageNote(doc, stream.header));
     progressMax(count);
 
     QSqlDatabase db = m_dm.database();
@@ -212,7 +399,9 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
     for (int i = 0; i < count; ++i) {
         progressPos(i + 1);
         processEvents();
-        const XmlNode p = doc.DocSelectNode(productPath + QStringLiteral("[%1]").arg(i));
+        const XmlNode p = stream.next();
+        if (!p)
+            break;
         const QString article = ReadRecordReference(doc, p);
 
         st.find.addBindValue(article);

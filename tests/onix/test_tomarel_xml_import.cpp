@@ -208,7 +208,13 @@ TEST(LoadPriceList, NoProductsChangesNothing)
     Station s;
     s.add(article("E-1"));
     test::TempDir in;
-    for (const QString& text : {message(QString()), QStringLiteral("<a>not onix</a>"), QStringLiteral("broken <")}) {
+    // Also refused whole, before any product is stored: a file that breaks
+    // off after its products, and one that declares entities.
+    const QString truncated = message(product21("E-2")).chopped(10);
+    const QString entities = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage [<!ENTITY x \"y\">]>")
+                             + message(product21("E-3")).section(QStringLiteral("?>"), 1);
+    for (const QString& text :
+         {message(QString()), QStringLiteral("<a>not onix</a>"), QStringLiteral("broken <"), truncated, entities}) {
         const QString file = writeFile(in.file("e.xml"), text);
         FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
         Import imp(s);
