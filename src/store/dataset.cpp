@@ -342,7 +342,8 @@ std::vector<std::shared_ptr<RowData>> Dataset::fetchByKeys(const QVariantList& k
                 tuples.join(QLatin1Char(',')) + QLatin1Char(')');
     }
     const QString sql = wrappedSql(QStringLiteral("*"), where);
-    QSqlQuery& q = cachedStatement(sql);
+    const std::shared_ptr<QSqlQuery> statement = cachedStatement(sql);
+    QSqlQuery& q = *statement;
     for (int start = 0; start < keys.size(); start += pageRows) {
         QVariantList bound;
         for (int r = 0; r < pageRows; ++r) {
@@ -377,20 +378,24 @@ std::vector<std::shared_ptr<RowData>> Dataset::fetchByKeys(const QVariantList& k
     return result;
 }
 
-QSqlQuery& Dataset::cachedStatement(const QString& sql) const
+std::shared_ptr<QSqlQuery> Dataset::cachedStatement(const QString& sql) const
 {
     // Row fetches and updates repeat a few shapes; preparing them once saves
-    // most of their cost.
-    auto it = m_statements.find(sql);
-    if (it != m_statements.end())
-        return **it;
-    if (m_statements.size() >= 32)
-        m_statements.clear();
+    // most of their cost. A statement still being read (a derived field that
+    // fetches rows of its own set) is not shared: that call gets its own.
+    const auto it = m_statements.constFind(sql);
+    if (it != m_statements.cend() && !(*it)->isActive())
+        return *it;
     auto q = std::make_shared<QSqlQuery>(m_db);
     q->setForwardOnly(true);
     if (!q->prepare(sql))
         throw TomarelError(msg(kMsgDbError).arg(q->lastError().text()));
-    return **m_statements.insert(sql, q);
+    if (it == m_statements.cend()) {
+        if (m_statements.size() >= 32)
+            m_statements.clear();
+        m_statements.insert(sql, q);
+    }
+    return q;
 }
 
 // ---------------------------------------------------------------- row store
@@ -983,7 +988,8 @@ void Dataset::writeRow()
         const QString sql = QLatin1String("UPDATE ") + quoteId(m_table) + QLatin1String(" SET ") +
                             sets.join(QLatin1String(", ")) + QLatin1String(" WHERE ") +
                             where.join(QLatin1String(" AND "));
-        QSqlQuery& update = cachedStatement(sql);
+        const std::shared_ptr<QSqlQuery> statement = cachedStatement(sql);
+        QSqlQuery& update = *statement;
         for (int i = 0; i < vals.size(); ++i)
             update.bindValue(i, vals[i]);
         execOrThrow(update);

@@ -247,7 +247,7 @@ private:
     void prepareAndBind(QSqlQuery& q, const QString& sql, const QVariantList& extra) const;
     QString keyPlaceholder(int n) const;
     void execOrThrow(QSqlQuery& q) const;
-    QSqlQuery& cachedStatement(const QString& sql) const;
+    std::shared_ptr<QSqlQuery> cachedStatement(const QString& sql) const;
     void buildFields(QSqlQuery& metaQuery);
     void loadRows(bool withFields);
     std::shared_ptr<RowData> rowFromQuery(const QSqlQuery& q) const;

@@ -41,8 +41,8 @@ bool isKeyViolation(const QSqlError& e)
 
 void reopenSet(Dataset& ds, std::initializer_list<std::pair<const char*, QVariant>> params)
 {
-    // An open set of the same text only re-reads its rows: its fields stay as
-    // they are, which saves two statements per reopen on the hot path.
+    // An open set of the same text only re-reads its rows through its prepared
+    // statement; closing would prepare it anew.
     if (ds.isOpen() && !ds.isEditing()) {
         for (const auto& [name, value] : params)
             ds.setParam(QString::fromLatin1(name), value);
@@ -55,10 +55,6 @@ void reopenSet(Dataset& ds, std::initializer_list<std::pair<const char*, QVarian
         ds.setParam(QString::fromLatin1(name), value);
     ds.open();
 }
-
-namespace {
-
-} // namespace
 
 bool TDM::valuesCurrent(const LoadedValues& loaded, qlonglong productNo)
 {
