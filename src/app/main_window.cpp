@@ -141,22 +141,6 @@ void TfmTomarelMain::FormCreate()
     m_dm.OnPublicationChange = [this] { publicationChanged(); };
 
     LoadPlacement(m_settings, {this, m_pnPriceLeft, m_pnAnnotation, m_pnOrdersLeft, m_pnSupplyLeft});
-    // The panels live in splitters: their stored sizes become the splitters'.
-    auto restore = [this](QSplitter* splitter, QWidget* panel, bool vertical, int designed) {
-        const QString section = panel->objectName();
-        const int size = m_settings.readInt(section, vertical ? QStringLiteral("Height") : QStringLiteral("Width"),
-                                            designed);
-        const int total = vertical ? qMax(height() - 150, size + 50) : qMax(width(), size + 50);
-        if (splitter->indexOf(panel) == 0)
-            splitter->setSizes({size, total - size});
-        else
-            splitter->setSizes({total - size, size});
-    };
-    restore(m_priceSplitter, m_pnPriceLeft, false, 233);
-    restore(m_leftSplitter, m_pnAnnotation, true, 157);
-    restore(m_ordersSplitter, m_pnOrdersLeft, false, 320);
-    restore(m_supplySplitter, m_pnSupplyLeft, false, 320);
-
     const int tab = m_settings.ReadParamInt(param::pgcMainIndex, param::DefaultPgcMainIndex);
     m_pgcMain->setCurrentIndex(tab >= 0 && tab < m_pgcMain->count() ? tab : 0);
     m_sortField.clear();
@@ -170,6 +154,36 @@ void TfmTomarelMain::FormCreate()
     onix::OnixVersion = m_settings.ReadParamInt(param::ONIXType, param::DefaultONIXType) == 1 ? 1 : 0;
     m_copiedFields.clear();
     m_copiedAttributes.clear();
+}
+
+void TfmTomarelMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_splitsApplied)
+        return;
+    m_splitsApplied = true;
+    // The panels live in splitters: their stored sizes become the splitters'
+    // once the window has its size.
+    auto restore = [this](QSplitter* splitter, QWidget* panel, bool vertical, int designed) {
+        int size = m_settings.readInt(panel->objectName(),
+                                      vertical ? QStringLiteral("Height") : QStringLiteral("Width"), designed);
+        const QList<int> sizes = splitter->sizes();
+        int total = 0;
+        for (int part : sizes)
+            total += part;
+        if (sizes.size() != 2 || total <= 0)
+            return;
+        if (size < 40 || size > total - 40)
+            size = std::min(designed, total / 2);
+        if (splitter->indexOf(panel) == 0)
+            splitter->setSizes({size, total - size});
+        else
+            splitter->setSizes({total - size, size});
+    };
+    restore(m_priceSplitter, m_pnPriceLeft, false, 233);
+    restore(m_leftSplitter, m_pnAnnotation, true, 157);
+    restore(m_ordersSplitter, m_pnOrdersLeft, false, 320);
+    restore(m_supplySplitter, m_pnSupplyLeft, false, 320);
 }
 
 void TfmTomarelMain::FormDestroy()
@@ -445,7 +459,12 @@ QWidget* TfmTomarelMain::createPriceTab()
     auto* right = new QWidget(m_priceSplitter);
     auto* rightBox = new QVBoxLayout(right);
     rightBox->setContentsMargins(0, 3, 3, 3);
-    auto* filters = new QHBoxLayout;
+    // The strip may be cut on a narrow window rather than squeeze the left panel.
+    auto* strip = new QWidget(right);
+    strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto* filters = new QHBoxLayout(strip);
+    filters->setContentsMargins(0, 0, 0, 0);
+    filters->setSpacing(4);
     m_cbAll = new QCheckBox(QStringLiteral("Все статусы"), right);
     m_cbAll->setObjectName(QStringLiteral("cbAll"));
     m_cbAll->setChecked(true);
@@ -453,7 +472,7 @@ QWidget* TfmTomarelMain::createPriceTab()
     m_cbxStatus->setObjectName(QStringLiteral("cbxStatus"));
     // Long status names must not widen the strip beyond the window.
     m_cbxStatus->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_cbxStatus->setMinimumContentsLength(11);
+    m_cbxStatus->setMinimumContentsLength(10);
     m_cbxStatus->setEnabled(false);
     m_imIncludeImage = new QLabel(right);
     m_imIncludeImage->setObjectName(QStringLiteral("imIncludeImage"));
@@ -469,20 +488,24 @@ QWidget* TfmTomarelMain::createPriceTab()
     m_dtp2->setObjectName(QStringLiteral("dtp2"));
     m_time2 = new QTimeEdit(right);
     m_time2->setObjectName(QStringLiteral("time2"));
+    // Just wide enough for their texts, so the strip leaves the left panel its width.
+    const QFontMetrics metrics(font());
     for (QDateEdit* d : {m_dtp1, m_dtp2}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         d->setEnabled(false);
+        d->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("00.00.00000")) + 30);
     }
     for (QTimeEdit* t : {m_time1, m_time2}) {
         t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         t->setEnabled(false);
+        t->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("00:00:000")) + 26);
     }
     filters->addWidget(m_cbAll);
     filters->addWidget(m_cbxStatus);
-    filters->addSpacing(8);
+    filters->addSpacing(4);
     filters->addWidget(m_imIncludeImage);
-    filters->addSpacing(8);
+    filters->addSpacing(4);
     filters->addWidget(m_cbPeriod);
     filters->addWidget(m_dtp1);
     filters->addWidget(m_time1);
@@ -490,7 +513,7 @@ QWidget* TfmTomarelMain::createPriceTab()
     filters->addWidget(m_dtp2);
     filters->addWidget(m_time2);
     filters->addStretch();
-    rightBox->addLayout(filters);
+    rightBox->addWidget(strip);
 
     m_grPricelist = makeGrid("grPricelist", right, true);
     m_grPricelist->setContextMenuPolicy(Qt::CustomContextMenu);

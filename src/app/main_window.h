@@ -161,6 +161,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
@@ -230,6 +231,7 @@ private:
     bool m_closeAsked = false;
     bool m_syncing = false;
     bool m_fillingStatus = false;
+    bool m_splitsApplied = false;
 };
 
 } // namespace tomarel::app
