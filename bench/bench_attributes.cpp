@@ -23,7 +23,8 @@
 using namespace tomarel;
 using namespace tomarel::store;
 
-namespace {
+namespace
+{
 
 int kProducts = 10000;
 int kLookups = 1000000;
@@ -35,17 +36,42 @@ struct Value {
     const char* text;
 };
 const Value kBook[] = {
-    {"F200a", 0, "Мастер и Маргарита"}, {"F200e", 0, "роман"}, {"F700a", 0, "Булгаков"}, {"F700b", 0, "М. А."},
-    {"F200f", 0, "Михаил Булгаков"}, {"b035B11", 0, "Иванова Е."}, {"b035A07", 0, "Петров П."},
-    {"F010a", 0, "978-5-17-000000-0"}, {"F010b", 0, "в пер."}, {"F205a", 0, "2-е изд."}, {"F225a", 0, "Классика"},
-    {"F210a", 0, "Москва"}, {"F210c", 0, "АСТ"}, {"F210d", 0, "2024"}, {"F0109", 0, "3000"}, {"F215a", 0, "480"},
-    {"F215c", 0, "ил."}, {"F215d", 0, "205"}, {"F9121", 0, "130"}, {"F9122", 0, "25"}, {"F9123", 0, "0,45"},
-    {"F9071", 0, "84x108/32"}, {"F675a", 0, "821.161.1"}, {"KTK", 0, "0101"}, {"BBK", 0, "84(2Рос=Рус)6"},
-    {"F101a", 0, "русский"}, {"M038", 0, "Россия"}, {"M038", 1, "Беларусь"}, {"A001", 0, "©"},
-    {"A006", 0, "ООО «Правообладатель»"},
+    { "F200a", 0, "Мастер и Маргарита" },
+    { "F200e", 0, "роман" },
+    { "F700a", 0, "Булгаков" },
+    { "F700b", 0, "М. А." },
+    { "F200f", 0, "Михаил Булгаков" },
+    { "b035B11", 0, "Иванова Е." },
+    { "b035A07", 0, "Петров П." },
+    { "F010a", 0, "978-5-17-000000-0" },
+    { "F010b", 0, "в пер." },
+    { "F205a", 0, "2-е изд." },
+    { "F225a", 0, "Классика" },
+    { "F210a", 0, "Москва" },
+    { "F210c", 0, "АСТ" },
+    { "F210d", 0, "2024" },
+    { "F0109", 0, "3000" },
+    { "F215a", 0, "480" },
+    { "F215c", 0, "ил." },
+    { "F215d", 0, "205" },
+    { "F9121", 0, "130" },
+    { "F9122", 0, "25" },
+    { "F9123", 0, "0,45" },
+    { "F9071", 0, "84x108/32" },
+    { "F675a", 0, "821.161.1" },
+    { "KTK", 0, "0101" },
+    { "BBK", 0, "84(2Рос=Рус)6" },
+    { "F101a", 0, "русский" },
+    { "M038", 0, "Россия" },
+    { "M038", 1, "Беларусь" },
+    { "A001", 0, "©" },
+    { "A006", 0, "ООО «Правообладатель»" },
 };
 
-double usPer(qint64 ns, int n) { return double(ns) / 1000.0 / n; }
+double usPer(qint64 ns, int n)
+{
+    return double(ns) / 1000.0 / n;
+}
 
 } // namespace
 
@@ -77,9 +103,11 @@ int main(int argc, char** argv)
     QSqlDatabase db = dm.database();
     db.transaction();
     QSqlQuery product(db), value(db);
-    product.prepare(QStringLiteral("INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, DESCRIPTION_TYPE_NO) "
-                                   "VALUES (?, 3, 1)"));
-    value.prepare(QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, ?, ?)"));
+    product.prepare(
+        QStringLiteral("INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, DESCRIPTION_TYPE_NO) "
+                       "VALUES (?, 3, 1)"));
+    value.prepare(QStringLiteral(
+        "INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, ?, ?)"));
     std::vector<qlonglong> products;
     for (int i = 0; i < kProducts; ++i) {
         product.bindValue(0, QStringLiteral("ART-%1").arg(i));
@@ -114,11 +142,11 @@ int main(int argc, char** argv)
     }
     std::printf("products: %d, values per product: %d\n", kProducts, int(std::size(kBook)));
     std::printf("move to the product in the price list (values reloaded by the hook): %.1f us per product\n",
-                usPer(moveNs, kProducts));
+        usPer(moveNs, kProducts));
     std::printf("load working tables (LoadWorkAttributes + A): %.1f us per product, %.2f s in all\n",
-                usPer(loadNs, kProducts), double(loadNs) / 1e9);
+        usPer(loadNs, kProducts), double(loadNs) / 1e9);
     std::printf("save (SaveWorkAttributes, one transaction each): %.1f us per product, %.2f s in all\n",
-                usPer(saveNs, kProducts), double(saveNs) / 1e9);
+        usPer(saveNs, kProducts), double(saveNs) / 1e9);
 
     // The same saves inside the caller's own transaction (an import of many products).
     db.transaction();
@@ -130,7 +158,8 @@ int main(int argc, char** argv)
     }
     const qint64 nestedNs = t.nsecsElapsed();
     db.commit();
-    std::printf("load + save inside one outer transaction: %.1f us per product\n", usPer(nestedNs, kProducts));
+    std::printf(
+        "load + save inside one outer transaction: %.1f us per product\n", usPer(nestedNs, kProducts));
 
     // An import's write of one product: all values replaced in one transaction.
     qint64 importNs = 0;
@@ -145,7 +174,7 @@ int main(int argc, char** argv)
         importNs += t.nsecsElapsed();
     }
     std::printf("DeleteAttrValues + %d x InsertAttrValue (mirrored), one transaction: %.1f us per product\n",
-                int(std::size(kBook)), usPer(importNs, kProducts));
+        int(std::size(kBook)), usPer(importNs, kProducts));
 
     t.start();
     for (qlonglong no : products)

@@ -5,13 +5,17 @@
 
 #include <QSqlError>
 
-namespace tomarel::store {
+namespace tomarel::store
+{
 
-namespace {
+namespace
+{
 
-const char* const kMsgDuplicateValue = "Значение атрибута \"%1\" с номером повтора %2 у товара %3 уже записано";
+const char* const kMsgDuplicateValue
+    = "Значение атрибута \"%1\" с номером повтора %2 у товара %3 уже записано";
 const char* const kMsgValueTooLong = "Значение атрибута \"%1\" длиннее %2 символов";
-const char* const kMsgMirrorTooLong = "Значение атрибута \"%1\" не помещается в поле товара: не более %2 символов";
+const char* const kMsgMirrorTooLong
+    = "Значение атрибута \"%1\" не помещается в поле товара: не более %2 символов";
 const char* const kMsgDbError = "Ошибка базы данных: %1";
 
 constexpr int kValueWidth = 255;
@@ -20,12 +24,23 @@ constexpr int kValueWidth = 255;
 int mirrorWidth(const QString& column)
 {
     static const QHash<QString, int> widths = {
-        {QStringLiteral("F200a"), 200}, {QStringLiteral("F700a"), 50}, {QStringLiteral("F010a"), 50},
-        {QStringLiteral("F210c"), 32},  {QStringLiteral("F210a"), 50}, {QStringLiteral("F210d"), 20},
-        {QStringLiteral("F215a"), 20},  {QStringLiteral("F215d"), 20}, {QStringLiteral("F9121"), 20},
-        {QStringLiteral("F9122"), 20},  {QStringLiteral("F675a"), 20}, {QStringLiteral("F9123"), 20},
-        {QStringLiteral("A001"), 10},   {QStringLiteral("A002"), 50},  {QStringLiteral("A003"), 50},
-        {QStringLiteral("A004"), 50},   {QStringLiteral("A005"), 50},
+        { QStringLiteral("F200a"), 200 },
+        { QStringLiteral("F700a"), 50 },
+        { QStringLiteral("F010a"), 50 },
+        { QStringLiteral("F210c"), 32 },
+        { QStringLiteral("F210a"), 50 },
+        { QStringLiteral("F210d"), 20 },
+        { QStringLiteral("F215a"), 20 },
+        { QStringLiteral("F215d"), 20 },
+        { QStringLiteral("F9121"), 20 },
+        { QStringLiteral("F9122"), 20 },
+        { QStringLiteral("F675a"), 20 },
+        { QStringLiteral("F9123"), 20 },
+        { QStringLiteral("A001"), 10 },
+        { QStringLiteral("A002"), 50 },
+        { QStringLiteral("A003"), 50 },
+        { QStringLiteral("A004"), 50 },
+        { QStringLiteral("A005"), 50 },
     };
     return widths.value(column, kValueWidth);
 }
@@ -59,20 +74,21 @@ void reopenSet(Dataset& ds, std::initializer_list<std::pair<const char*, QVarian
 bool TDM::valuesCurrent(const LoadedValues& loaded, qlonglong productNo)
 {
     const RefCache& c = refs();
-    return loaded.valid && c.tracking && loaded.productNo == productNo && loaded.generation == c.valuesGeneration;
+    return loaded.valid && c.tracking && loaded.productNo == productNo
+        && loaded.generation == c.valuesGeneration;
 }
 
 void TDM::markLoaded(LoadedValues& loaded, qlonglong productNo)
 {
     const RefCache& c = refs();
-    loaded = LoadedValues{productNo, c.valuesGeneration, c.tracking};
+    loaded = LoadedValues { productNo, c.valuesGeneration, c.tracking };
 }
 
 void TDM::LoadAttrValues(qlonglong productNo)
 {
     m_loadedValues.valid = m_loadedValuesA.valid = false;
-    reopenSet(tbAttrValues(), {{"productNo", productNo}});
-    reopenSet(tbAttrValues2(), {{"productNo", productNo}});
+    reopenSet(tbAttrValues(), { { "productNo", productNo } });
+    reopenSet(tbAttrValues2(), { { "productNo", productNo } });
     markLoaded(m_loadedValues, productNo);
     markLoaded(m_loadedValuesA, productNo);
 }
@@ -80,18 +96,18 @@ void TDM::LoadAttrValues(qlonglong productNo)
 void TDM::LoadAttrValuesA(qlonglong productNo)
 {
     m_loadedValuesA.valid = false;
-    reopenSet(tbAttrValues2(), {{"productNo", productNo}});
+    reopenSet(tbAttrValues2(), { { "productNo", productNo } });
     markLoaded(m_loadedValuesA, productNo);
 }
 
 void TDM::OpenRepeatedValues(qlonglong productNo, const QString& attrID)
 {
-    reopenSet(tbDublAttrValues(), {{"productNo", productNo}, {"attrID", attrID}});
+    reopenSet(tbDublAttrValues(), { { "productNo", productNo }, { "attrID", attrID } });
 }
 
 void TDM::OpenRepeatedValuesA(qlonglong productNo, const QString& attrID)
 {
-    reopenSet(tbDublAttrValues2(), {{"productNo", productNo}, {"attrID", attrID}});
+    reopenSet(tbDublAttrValues2(), { { "productNo", productNo }, { "attrID", attrID } });
 }
 
 void TDM::GetRepeatedValues(qlonglong productNo, const QString& attrID, QStringList& list)
@@ -114,11 +130,20 @@ void TDM::GetRepeatedValues(qlonglong productNo, const QString& attrID, QStringL
     }
 }
 
-void TDM::OpenTypeAttributes(int typeNo) { reopenSet(tbAttrByType(), {{"typeNo", typeNo}}); }
+void TDM::OpenTypeAttributes(int typeNo)
+{
+    reopenSet(tbAttrByType(), { { "typeNo", typeNo } });
+}
 
-void TDM::OpenTypeAttributesA(int typeNo) { reopenSet(tbAttrByType2(), {{"typeNo", typeNo}}); }
+void TDM::OpenTypeAttributesA(int typeNo)
+{
+    reopenSet(tbAttrByType2(), { { "typeNo", typeNo } });
+}
 
-void TDM::OpenAllTypeAttributes(int typeNo) { reopenSet(tbAllAttrByType(), {{"typeNo", typeNo}}); }
+void TDM::OpenAllTypeAttributes(int typeNo)
+{
+    reopenSet(tbAllAttrByType(), { { "typeNo", typeNo } });
+}
 
 void TDM::InsertAttrValue(qlonglong productNo, const QString& attrID, int repeatNo, const QString& value)
 {
@@ -126,7 +151,7 @@ void TDM::InsertAttrValue(qlonglong productNo, const QString& attrID, int repeat
 }
 
 void TDM::insertAttrValue(qlonglong productNo, const QString& attrID, int repeatNo, const QString& value,
-                          QHash<QString, QString>* mirrorBatch)
+    QHash<QString, QString>* mirrorBatch)
 {
     QString stored = value;
     if (!stored.isEmpty()) {
@@ -165,7 +190,7 @@ void TDM::DeleteAttrValues(qlonglong productNo)
 
 bool TDM::OpenDictionary(const QString& attrID)
 {
-    reopenSet(tbDictionary(), {{"attrID", attrID}});
+    reopenSet(tbDictionary(), { { "attrID", attrID } });
     return !tbDictionary().isEmpty();
 }
 
@@ -197,10 +222,11 @@ void TDM::RefCache::ensureDict(const QSqlDatabase& db)
 {
     if (dictLoaded)
         return;
-    QSqlQuery q = runStatement(
-        db, QStringLiteral("SELECT ATTR_ID, ATTR_VALUE, CODE_ATTR_VALUE FROM ATTRIBUTES_REFERENCE ORDER BY rowid"));
+    QSqlQuery q = runStatement(db,
+        QStringLiteral(
+            "SELECT ATTR_ID, ATTR_VALUE, CODE_ATTR_VALUE FROM ATTRIBUTES_REFERENCE ORDER BY rowid"));
     while (q.next())
-        dict[q.value(0).toString()].append(DictEntry{q.value(1).toString(), q.value(2).toString()});
+        dict[q.value(0).toString()].append(DictEntry { q.value(1).toString(), q.value(2).toString() });
     dictLoaded = true;
 }
 
@@ -274,12 +300,12 @@ void TDM::MirrorAttrValue(qlonglong productNo, const QString& attrID, const QStr
     Dataset& pub = tbPublication();
     if (!pub.isOpen() || pub.isEmpty())
         return;
-    if (pub.value(QStringLiteral("PRODUCT_NO")).toLongLong() != productNo &&
-        !pub.locate(QStringLiteral("PRODUCT_NO"), productNo))
+    if (pub.value(QStringLiteral("PRODUCT_NO")).toLongLong() != productNo
+        && !pub.locate(QStringLiteral("PRODUCT_NO"), productNo))
         return;
     if (!MirroredColumns().contains(attrID))
         return;
-    writeMirrors(productNo, {{attrID, value}});
+    writeMirrors(productNo, { { attrID, value } });
 }
 
 void TDM::writeMirrors(qlonglong productNo, const QHash<QString, QString>& values)
@@ -289,12 +315,13 @@ void TDM::writeMirrors(qlonglong productNo, const QHash<QString, QString>& value
     Dataset& pub = tbPublication();
     if (!pub.isOpen() || pub.isEmpty())
         return;
-    if (pub.value(QStringLiteral("PRODUCT_NO")).toLongLong() != productNo &&
-        !pub.locate(QStringLiteral("PRODUCT_NO"), productNo))
+    if (pub.value(QStringLiteral("PRODUCT_NO")).toLongLong() != productNo
+        && !pub.locate(QStringLiteral("PRODUCT_NO"), productNo))
         return;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (it.value().size() > mirrorWidth(it.key()))
-            throw platform::TomarelError(QString::fromUtf8(kMsgMirrorTooLong).arg(it.key()).arg(mirrorWidth(it.key())));
+            throw platform::TomarelError(
+                QString::fromUtf8(kMsgMirrorTooLong).arg(it.key()).arg(mirrorWidth(it.key())));
     }
     MirrorInProgress = true;
     try {
@@ -306,7 +333,8 @@ void TDM::writeMirrors(qlonglong productNo, const QHash<QString, QString>& value
                 pub.edit();
                 editing = true;
             }
-            pub.setValue(it.key(), it.value().isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(it.value()));
+            pub.setValue(it.key(),
+                it.value().isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(it.value()));
         }
         if (editing)
             pub.post();

@@ -5,9 +5,11 @@
 
 #include <QDir>
 
-namespace tomarel::store {
+namespace tomarel::store
+{
 
-namespace {
+namespace
+{
 
 const char* const kMsgBadSortField = "Сортировка по полю \"%1\" невозможна: в таблице %2 нет такого столбца";
 
@@ -15,11 +17,15 @@ const char* const kMsgBadSortField = "Сортировка по полю \"%1\" 
 const QList<QPair<int, QString>>& typeHelpPages()
 {
     static const QList<QPair<int, QString>> pages = {
-        {1, QStringLiteral("Help/helpBook.htm")},          {34, QStringLiteral("Help/helpAudio.htm")},
-        {35, QStringLiteral("Help/helpVideo.htm")},        {40, QStringLiteral("Help/helpOffice.htm")},
-        {41, QStringLiteral("Help/helpDigit.htm")},        {39, QStringLiteral("Help/helpStamp.htm")},
-        {19, QStringLiteral("Help/helpMagazin.htm")},      {42, QStringLiteral("Help/helpConsumables.htm")},
-        {16, QStringLiteral("Help/helpCoins.htm")},
+        { 1, QStringLiteral("Help/helpBook.htm") },
+        { 34, QStringLiteral("Help/helpAudio.htm") },
+        { 35, QStringLiteral("Help/helpVideo.htm") },
+        { 40, QStringLiteral("Help/helpOffice.htm") },
+        { 41, QStringLiteral("Help/helpDigit.htm") },
+        { 39, QStringLiteral("Help/helpStamp.htm") },
+        { 19, QStringLiteral("Help/helpMagazin.htm") },
+        { 42, QStringLiteral("Help/helpConsumables.htm") },
+        { 16, QStringLiteral("Help/helpCoins.htm") },
     };
     return pages;
 }
@@ -52,13 +58,15 @@ int TDM::TypeOfProductForm(const QString& code)
             return -1;
         for (int row = 0; row < types.recordCount(); ++row) {
             const RowRef r = types.rowAt(row);
-            if (r.value(QStringLiteral("PRODUCT_FORM_ONIX_CODE")).toString().compare(c, Qt::CaseInsensitive) == 0)
+            if (r.value(QStringLiteral("PRODUCT_FORM_ONIX_CODE")).toString().compare(c, Qt::CaseInsensitive)
+                == 0)
                 return r.value(QStringLiteral("TYPE_NO")).toInt();
         }
         return -1;
     };
     const QString lower = code.toLower();
-    const bool digital = lower == QLatin1String("di") || lower == QLatin1String("dd") || lower == QLatin1String("db");
+    const bool digital
+        = lower == QLatin1String("di") || lower == QLatin1String("dd") || lower == QLatin1String("db");
     int r = 1;
     const int direct = find(code);
     if (direct >= 0) {
@@ -96,14 +104,14 @@ void TDM::OpenMediaFiles(qlonglong productNo)
 void TDM::AddMediaFile(qlonglong productNo, const QString& typeCode, const QString& link)
 {
     runStatement(database(),
-                 QStringLiteral("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
-                                "MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK) VALUES (?, ?, '03', '06', ?)"),
-                 {productNo, typeCode, link});
+        QStringLiteral("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
+                       "MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK) VALUES (?, ?, '03', '06', ?)"),
+        { productNo, typeCode, link });
 }
 
 void TDM::DeleteMediaFiles(qlonglong productNo)
 {
-    runStatement(database(), QStringLiteral("DELETE FROM MEDIA_FILES WHERE PRODUCT_NO = ?"), {productNo});
+    runStatement(database(), QStringLiteral("DELETE FROM MEDIA_FILES WHERE PRODUCT_NO = ?"), { productNo });
 }
 
 void TDM::OpenKtkList(const QString& orderField)
@@ -118,7 +126,8 @@ void TDM::OpenKtkList(const QString& orderField)
             if (q.value(1).toString().compare(orderField, Qt::CaseInsensitive) == 0)
                 column = q.value(1).toString();
         if (column.isEmpty())
-            throw platform::TomarelError(QString::fromUtf8(kMsgBadSortField).arg(orderField, QStringLiteral("CLASSIFIERS")));
+            throw platform::TomarelError(
+                QString::fromUtf8(kMsgBadSortField).arg(orderField, QStringLiteral("CLASSIFIERS")));
         text += QStringLiteral(" ORDER BY \"") + column + QLatin1Char('"');
     }
     Dataset& ktk = tbKTK();
@@ -156,7 +165,7 @@ void TDM::ShowTypeHelp(int typeNo, platform::Shell& shell)
 void TDM::RemoveTypeAttribute(int typeNo, const QString& attrID)
 {
     runStatement(database(), QStringLiteral("DELETE FROM DESCR_ATTR_TYPE WHERE TYPE_NO = ? AND ATTR_ID = ?"),
-                 {typeNo, attrID});
+        { typeNo, attrID });
 }
 
 void TDM::SetTypeAttribute(int typeNo, const QString& attrID, int position, int obligation)
@@ -165,9 +174,9 @@ void TDM::SetTypeAttribute(int typeNo, const QString& attrID, int position, int 
     Savepoint sp(database(), QStringLiteral("tdm_type_attribute"));
     RemoveTypeAttribute(typeNo, attrID);
     runStatement(database(),
-                 QStringLiteral("INSERT INTO DESCR_ATTR_TYPE (TYPE_NO, ATTR_ID, SEQUENCE_NO, OBLIGATION_TYPE_NO) "
-                                "VALUES (?, ?, ?, ?)"),
-                 {typeNo, attrID, position, obligation});
+        QStringLiteral("INSERT INTO DESCR_ATTR_TYPE (TYPE_NO, ATTR_ID, SEQUENCE_NO, OBLIGATION_TYPE_NO) "
+                       "VALUES (?, ?, ?, ?)"),
+        { typeNo, attrID, position, obligation });
     sp.release();
 }
 

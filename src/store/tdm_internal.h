@@ -12,13 +12,14 @@
 
 #include <memory>
 
-namespace tomarel::store {
+namespace tomarel::store
+{
 
 struct TDM::Sets {
     std::unique_ptr<Dataset> tbPublication, tbPublCard, tbAttrValues, tbAttrValues2, tbDublAttrValues,
         tbDublAttrValues2, tbAttrByType, tbAttrByType2, tbAllAttrByType, tbAttributes, tbAttributes2,
-        tbAttrValuesTemp, tbAttrValuesTemp2, tbAttrValuesTempAll, tbDictionary, tbHint, tbStatuses, tbDescrTypes,
-        tbOblTypes, tbAvailability, tbKTK, tbMediaFiles, tbOwner, tbVarnel, tbClients;
+        tbAttrValuesTemp, tbAttrValuesTemp2, tbAttrValuesTempAll, tbDictionary, tbHint, tbStatuses,
+        tbDescrTypes, tbOblTypes, tbAvailability, tbKTK, tbMediaFiles, tbOwner, tbVarnel, tbClients;
 };
 
 // One attribute as the value checks and the card need it.
@@ -67,25 +68,30 @@ struct TDM::RefCache {
 // Statements of the hot path, prepared once per connection.
 struct TDM::Statements {
     explicit Statements(const QSqlDatabase& db)
-        : insertValue(db), deleteValues(db), repeatedValues(db), fillWork(db), fillWorkA(db), clearWork(db),
-          workRows(db), lastRepeat(db)
+        : insertValue(db)
+        , deleteValues(db)
+        , repeatedValues(db)
+        , fillWork(db)
+        , fillWorkA(db)
+        , clearWork(db)
+        , workRows(db)
+        , lastRepeat(db)
     {
     }
-    QSqlQuery insertValue;   // spInsAttrValues
-    QSqlQuery deleteValues;  // spDelAttrValues
+    QSqlQuery insertValue; // spInsAttrValues
+    QSqlQuery deleteValues; // spDelAttrValues
     QSqlQuery repeatedValues; // the values of one product and attribute
-    QSqlQuery fillWork;      // the working rows of one type and product
-    QSqlQuery fillWorkA;     // the same for group A
-    QSqlQuery clearWork;     // empties ATTR_VALUES_TEMP
-    QSqlQuery workRows;      // the working table in save order
+    QSqlQuery fillWork; // the working rows of one type and product
+    QSqlQuery fillWorkA; // the same for group A
+    QSqlQuery clearWork; // empties ATTR_VALUES_TEMP
+    QSqlQuery workRows; // the working table in save order
     QSqlQuery lastRepeat;
     bool prepared = false;
 };
 
 // Group A: the author's-rights attributes.
-inline const QStringList kGroupA = {QStringLiteral("A001"), QStringLiteral("A002"), QStringLiteral("A003"),
-                                    QStringLiteral("A004"), QStringLiteral("A005"), QStringLiteral("A006"),
-                                    QStringLiteral("A007")};
+inline const QStringList kGroupA = { QStringLiteral("A001"), QStringLiteral("A002"), QStringLiteral("A003"),
+    QStringLiteral("A004"), QStringLiteral("A005"), QStringLiteral("A006"), QStringLiteral("A007") };
 
 // Closes and opens a parameterised set with new parameter values.
 void reopenSet(Dataset& ds, std::initializer_list<std::pair<const char*, QVariant>> params);
@@ -98,7 +104,8 @@ QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVarian
 
 // Rolls a savepoint back unless released: the all-or-nothing steps nest
 // inside a caller's own transaction as well as standing alone.
-class Savepoint {
+class Savepoint
+{
 public:
     Savepoint(const QSqlDatabase& db, const QString& name);
     ~Savepoint();

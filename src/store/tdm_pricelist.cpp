@@ -6,9 +6,11 @@
 
 #include <QSqlError>
 
-namespace tomarel::store {
+namespace tomarel::store
+{
 
-namespace {
+namespace
+{
 
 const char* const kMsgBadSortField = "Сортировка по полю \"%1\" невозможна: в таблице %2 нет такого столбца";
 const char* const kMsgNotNumber = "Значение \"%1\" поля %2 не является числом";
@@ -55,16 +57,19 @@ QString TDM::checkedPublicationColumn(const QString& name)
         if (column.compare(name, Qt::CaseInsensitive) == 0)
             return QLatin1Char('"') + column + QLatin1Char('"');
     }
-    throw platform::TomarelError(QString::fromUtf8(kMsgBadSortField).arg(name, QStringLiteral("PPUBLICATION")));
+    throw platform::TomarelError(
+        QString::fromUtf8(kMsgBadSortField).arg(name, QStringLiteral("PPUBLICATION")));
 }
 
 void TDM::OpenPriceList(bool allStatuses, bool usePeriod, int statusNo, const QString& orderField,
-                        const QDateTime& periodFrom, const QDateTime& periodTo)
+    const QDateTime& periodFrom, const QDateTime& periodTo)
 {
     if (!isOpen())
         return;
     // Checked before the list closes, so a refused field leaves it as it was.
-    const QString order = orderField.isEmpty() ? QString() : QStringLiteral(" ORDER BY p.") + checkedPublicationColumn(orderField);
+    const QString order = orderField.isEmpty()
+        ? QString()
+        : QStringLiteral(" ORDER BY p.") + checkedPublicationColumn(orderField);
     Dataset& pub = tbPublication();
     pub.close();
     pub.clearParams();
@@ -95,7 +100,7 @@ void TDM::ApplyPriceListFilter(const PriceListFilter& filter)
     if (isOpen() && tbPublication().isOpen() && !tbPublication().isEmpty())
         productNo = tbPublication().value(QStringLiteral("PRODUCT_NO")).toLongLong();
     OpenPriceList(filter.allStatuses, filter.usePeriod, filter.statusNo, filter.orderField, filter.periodFrom,
-                  filter.periodTo);
+        filter.periodTo);
     if (productNo != 0 && isOpen())
         tbPublication().locate(QStringLiteral("PRODUCT_NO"), productNo);
 }
@@ -121,8 +126,8 @@ void TDM::publicationScrolled()
     if (MirrorInProgress)
         return;
     Dataset& pub = tbPublication();
-    const qlonglong productNo =
-        pub.isOpen() && !pub.isEmpty() ? pub.value(QStringLiteral("PRODUCT_NO")).toLongLong() : 0;
+    const qlonglong productNo
+        = pub.isOpen() && !pub.isEmpty() ? pub.value(QStringLiteral("PRODUCT_NO")).toLongLong() : 0;
     LoadAttrValues(productNo);
     if (OnPublicationChange)
         OnPublicationChange();
@@ -140,15 +145,15 @@ bool TDM::OpenProductCard(qlonglong productNo)
 void TDM::UpdateProductTrade(qlonglong productNo, const ProductTrade& v)
 {
     runStatement(database(),
-                 QStringLiteral("UPDATE PPUBLICATION SET QTY = ?, PACK_QUANTITY = ?, PRICE = ?, COST = ?, "
-                                "DISCOUNT_DIF = ?, TAX = ?, BARCODE = ?, COUNTRY_OF_ORIGIN = ?, "
-                                "CUSTOMS_DECLARATION = ?, F210c = ?, COUNTRY_CODE = ?, DATE_UPDATE = ? "
-                                "WHERE PRODUCT_NO = ?"),
-                 {numberValue(v.qty, "QTY", true), numberValue(v.packQuantity, "PACK_QUANTITY", true),
-                  numberValue(v.price, "PRICE", false), numberValue(v.cost, "COST", false),
-                  numberValue(v.discountDif, "DISCOUNT_DIF", false), numberValue(v.tax, "TAX", true), v.barcode,
-                  v.countryOfOrigin, v.customsDeclaration, v.f210c, v.countryCode,
-                  QDateTime::currentDateTime().toString(kDateTimeFormat), productNo});
+        QStringLiteral("UPDATE PPUBLICATION SET QTY = ?, PACK_QUANTITY = ?, PRICE = ?, COST = ?, "
+                       "DISCOUNT_DIF = ?, TAX = ?, BARCODE = ?, COUNTRY_OF_ORIGIN = ?, "
+                       "CUSTOMS_DECLARATION = ?, F210c = ?, COUNTRY_CODE = ?, DATE_UPDATE = ? "
+                       "WHERE PRODUCT_NO = ?"),
+        { numberValue(v.qty, "QTY", true), numberValue(v.packQuantity, "PACK_QUANTITY", true),
+            numberValue(v.price, "PRICE", false), numberValue(v.cost, "COST", false),
+            numberValue(v.discountDif, "DISCOUNT_DIF", false), numberValue(v.tax, "TAX", true), v.barcode,
+            v.countryOfOrigin, v.customsDeclaration, v.f210c, v.countryCode,
+            QDateTime::currentDateTime().toString(kDateTimeFormat), productNo });
 }
 
 void TDM::DeleteProduct()
@@ -203,7 +208,7 @@ void TDM::RemoveProductRow()
 bool TDM::usedElsewhere(const QString& column, const QString& value, qlonglong productNo, bool exclude)
 {
     QString sql = QStringLiteral("SELECT COUNT(*) FROM PPUBLICATION WHERE \"%1\" = ?").arg(column);
-    QVariantList values{value};
+    QVariantList values { value };
     if (exclude) {
         sql += QStringLiteral(" AND PRODUCT_NO <> ?");
         values << productNo;

@@ -8,9 +8,11 @@
 
 #include <sqlite3.h>
 
-namespace tomarel::store {
+namespace tomarel::store
+{
 
-namespace {
+namespace
+{
 
 const char* const kMsgDbError = "Ошибка базы данных: %1";
 const char* const kMsgNotConnected = "База данных каталога не открыта";
@@ -20,8 +22,8 @@ const char* const kMsgNotConnected = "База данных каталога н�
 const QString kGroupAList = QStringLiteral("('A001','A002','A003','A004','A005','A006','A007')");
 const QString kValuesExcluded = QStringLiteral("('A001','A002','A004','A005','A006','A007')");
 
-const QStringList kTrackedTables = {QStringLiteral("ATTRIBUTES"), QStringLiteral("ATTRIBUTES_REFERENCE"),
-                                    QStringLiteral("DESCR_ATTR_TYPE"), QStringLiteral("DESCRIPTION_TYPES")};
+const QStringList kTrackedTables = { QStringLiteral("ATTRIBUTES"), QStringLiteral("ATTRIBUTES_REFERENCE"),
+    QStringLiteral("DESCR_ATTR_TYPE"), QStringLiteral("DESCRIPTION_TYPES") };
 
 void referenceChanged(sqlite3_context* ctx, int, sqlite3_value**)
 {
@@ -40,7 +42,7 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
 }
 
 std::unique_ptr<Dataset> makeSet(const QSqlDatabase& db, QObject* parent, const QString& sql,
-                                 const QStringList& keys = {}, const QString& table = {})
+    const QStringList& keys = {}, const QString& table = {})
 {
     auto ds = std::make_unique<Dataset>(db, parent);
     ds->setQuery(sql);
@@ -76,7 +78,9 @@ QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVarian
     return q;
 }
 
-Savepoint::Savepoint(const QSqlDatabase& db, const QString& name) : m_db(db), m_name(name)
+Savepoint::Savepoint(const QSqlDatabase& db, const QString& name)
+    : m_db(db)
+    , m_name(name)
 {
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("SAVEPOINT ") + m_name))
@@ -84,7 +88,10 @@ Savepoint::Savepoint(const QSqlDatabase& db, const QString& name) : m_db(db), m_
     m_open = true;
 }
 
-Savepoint::~Savepoint() { rollback(); }
+Savepoint::~Savepoint()
+{
+    rollback();
+}
 
 void Savepoint::rollback()
 {
@@ -107,18 +114,42 @@ void Savepoint::release()
 const QStringList& TDM::MirroredColumns()
 {
     static const QStringList columns = {
-        QStringLiteral("F200a"),   QStringLiteral("F700a"),   QStringLiteral("F010a"),   QStringLiteral("F210c"),
-        QStringLiteral("F210a"),   QStringLiteral("F210d"),   QStringLiteral("F225a"),   QStringLiteral("F205a"),
-        QStringLiteral("F0109"),   QStringLiteral("F215a"),   QStringLiteral("F215d"),   QStringLiteral("F9121"),
-        QStringLiteral("F9122"),   QStringLiteral("F675a"),   QStringLiteral("F9123"),   QStringLiteral("F700b"),
-        QStringLiteral("A001"),    QStringLiteral("A002"),    QStringLiteral("A003"),    QStringLiteral("A004"),
-        QStringLiteral("A005"),    QStringLiteral("A006"),    QStringLiteral("A007"),    QStringLiteral("F200f"),
-        QStringLiteral("b035B11"), QStringLiteral("b035C01"), QStringLiteral("b035A07"), QStringLiteral("b035B06"),
+        QStringLiteral("F200a"),
+        QStringLiteral("F700a"),
+        QStringLiteral("F010a"),
+        QStringLiteral("F210c"),
+        QStringLiteral("F210a"),
+        QStringLiteral("F210d"),
+        QStringLiteral("F225a"),
+        QStringLiteral("F205a"),
+        QStringLiteral("F0109"),
+        QStringLiteral("F215a"),
+        QStringLiteral("F215d"),
+        QStringLiteral("F9121"),
+        QStringLiteral("F9122"),
+        QStringLiteral("F675a"),
+        QStringLiteral("F9123"),
+        QStringLiteral("F700b"),
+        QStringLiteral("A001"),
+        QStringLiteral("A002"),
+        QStringLiteral("A003"),
+        QStringLiteral("A004"),
+        QStringLiteral("A005"),
+        QStringLiteral("A006"),
+        QStringLiteral("A007"),
+        QStringLiteral("F200f"),
+        QStringLiteral("b035B11"),
+        QStringLiteral("b035C01"),
+        QStringLiteral("b035A07"),
+        QStringLiteral("b035B06"),
     };
     return columns;
 }
 
-bool TDM::IsGroupA(const QString& attrID) { return kGroupA.contains(attrID); }
+bool TDM::IsGroupA(const QString& attrID)
+{
+    return kGroupA.contains(attrID);
+}
 
 TDM::Sets& TDM::sets()
 {
@@ -129,90 +160,100 @@ TDM::Sets& TDM::sets()
     const QSqlDatabase db = database();
     auto s = std::make_unique<Sets>();
 
-    s->tbPublication = makePublicationSet(db, [this] { return recipientDiscount(); }, this);
+    s->tbPublication = makePublicationSet(
+        db, [this] { return recipientDiscount(); }, this);
     s->tbPublication->setAfterScroll([this](Dataset&) { publicationScrolled(); });
-    s->tbPublCard = makePublCardSet(db, [this] { return recipientDiscount(); }, this);
+    s->tbPublCard = makePublCardSet(
+        db, [this] { return recipientDiscount(); }, this);
 
-    const QStringList valueKey = {QStringLiteral("PRODUCT_NO"), QStringLiteral("ATTR_ID"), QStringLiteral("SEQUENCE_NO")};
+    const QStringList valueKey
+        = { QStringLiteral("PRODUCT_NO"), QStringLiteral("ATTR_ID"), QStringLiteral("SEQUENCE_NO") };
     const QString values = QStringLiteral(
         "SELECT v.PRODUCT_NO, v.ATTR_ID, v.SEQUENCE_NO, v.CURR_VALUE, a.ATTR_NAME, a.ATTR_DESCR "
         "FROM ATTR_VALUES AS v INNER JOIN ATTRIBUTES AS a ON a.ATTR_ID = v.ATTR_ID "
         "WHERE v.PRODUCT_NO = :productNo AND COALESCE(v.CURR_VALUE, '') <> '' AND COALESCE(a.ENABLE, 0) <> 0 "
         "AND v.ATTR_ID ");
     s->tbAttrValues = makeSet(db, this, values + QStringLiteral("NOT IN ") + kValuesExcluded, valueKey,
-                              QStringLiteral("ATTR_VALUES"));
-    s->tbAttrValues2 =
-        makeSet(db, this, values + QStringLiteral("IN ") + kGroupAList, valueKey, QStringLiteral("ATTR_VALUES"));
-    for (Dataset* ds : {s->tbAttrValues.get(), s->tbAttrValues2.get()})
+        QStringLiteral("ATTR_VALUES"));
+    s->tbAttrValues2 = makeSet(
+        db, this, values + QStringLiteral("IN ") + kGroupAList, valueKey, QStringLiteral("ATTR_VALUES"));
+    for (Dataset* ds : { s->tbAttrValues.get(), s->tbAttrValues2.get() })
         ds->setAfterPost([this](Dataset& d) { tbAttrValuesAfterPost(d); });
 
     const QString repeated = QStringLiteral(
         "SELECT * FROM ATTR_VALUES WHERE PRODUCT_NO = :productNo AND ATTR_ID = :attrID AND ATTR_ID %1 "
         "ORDER BY SEQUENCE_NO");
     s->tbDublAttrValues = makeSet(db, this, repeated.arg(QStringLiteral("NOT IN ") + kGroupAList), valueKey,
-                                  QStringLiteral("ATTR_VALUES"));
-    s->tbDublAttrValues2 =
-        makeSet(db, this, repeated.arg(QStringLiteral("IN ") + kGroupAList), valueKey, QStringLiteral("ATTR_VALUES"));
+        QStringLiteral("ATTR_VALUES"));
+    s->tbDublAttrValues2 = makeSet(
+        db, this, repeated.arg(QStringLiteral("IN ") + kGroupAList), valueKey, QStringLiteral("ATTR_VALUES"));
 
     // Bindings name attributes in any letter case, as the card finds them.
-    const QStringList bindingKey = {QStringLiteral("TYPE_NO"), QStringLiteral("ATTR_ID")};
-    const QString byType = QStringLiteral(
-        "SELECT d.* FROM DESCR_ATTR_TYPE AS d INNER JOIN ATTRIBUTES AS a ON a.ATTR_ID = d.ATTR_ID COLLATE NOCASE "
-        "WHERE d.TYPE_NO = :typeNo AND COALESCE(a.ENABLE, 0) <> 0 AND upper(d.ATTR_ID) %1 "
-        "ORDER BY d.SEQUENCE_NO");
+    const QStringList bindingKey = { QStringLiteral("TYPE_NO"), QStringLiteral("ATTR_ID") };
+    const QString byType
+        = QStringLiteral("SELECT d.* FROM DESCR_ATTR_TYPE AS d INNER JOIN ATTRIBUTES AS a ON a.ATTR_ID = "
+                         "d.ATTR_ID COLLATE NOCASE "
+                         "WHERE d.TYPE_NO = :typeNo AND COALESCE(a.ENABLE, 0) <> 0 AND upper(d.ATTR_ID) %1 "
+                         "ORDER BY d.SEQUENCE_NO");
     s->tbAttrByType = makeSet(db, this, byType.arg(QStringLiteral("NOT IN ") + kGroupAList), bindingKey,
-                              QStringLiteral("DESCR_ATTR_TYPE"));
+        QStringLiteral("DESCR_ATTR_TYPE"));
     s->tbAttrByType2 = makeSet(db, this, byType.arg(QStringLiteral("IN ") + kGroupAList), bindingKey,
-                               QStringLiteral("DESCR_ATTR_TYPE"));
-    s->tbAllAttrByType = makeSet(db, this, QStringLiteral("SELECT * FROM DESCR_ATTR_TYPE WHERE TYPE_NO = :typeNo"),
-                                 bindingKey, QStringLiteral("DESCR_ATTR_TYPE"));
+        QStringLiteral("DESCR_ATTR_TYPE"));
+    s->tbAllAttrByType
+        = makeSet(db, this, QStringLiteral("SELECT * FROM DESCR_ATTR_TYPE WHERE TYPE_NO = :typeNo"),
+            bindingKey, QStringLiteral("DESCR_ATTR_TYPE"));
 
-    const QString attributes =
-        QStringLiteral("SELECT * FROM ATTRIBUTES WHERE COALESCE(ENABLE, 0) <> 0 AND ATTR_ID %1 ORDER BY ATTR_ID");
+    const QString attributes = QStringLiteral(
+        "SELECT * FROM ATTRIBUTES WHERE COALESCE(ENABLE, 0) <> 0 AND ATTR_ID %1 ORDER BY ATTR_ID");
     s->tbAttributes = makeSet(db, this, attributes.arg(QStringLiteral("NOT IN ") + kGroupAList),
-                              {QStringLiteral("ATTR_ID")}, QStringLiteral("ATTRIBUTES"));
+        { QStringLiteral("ATTR_ID") }, QStringLiteral("ATTRIBUTES"));
     s->tbAttributes2 = makeSet(db, this, attributes.arg(QStringLiteral("IN ") + kGroupAList),
-                               {QStringLiteral("ATTR_ID")}, QStringLiteral("ATTRIBUTES"));
+        { QStringLiteral("ATTR_ID") }, QStringLiteral("ATTRIBUTES"));
 
-    const QStringList workKey = {QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO")};
-    const QString work = QStringLiteral("SELECT * FROM ATTR_VALUES_TEMP %1 ORDER BY SEQUENCE_NO, DUBL_ATTR_SEQ_NO");
-    s->tbAttrValuesTemp = makeSet(db, this, work.arg(QStringLiteral("WHERE ATTR_ID NOT IN ") + kGroupAList), workKey,
-                                  QStringLiteral("ATTR_VALUES_TEMP"));
-    s->tbAttrValuesTemp2 = makeSet(db, this, work.arg(QStringLiteral("WHERE ATTR_ID IN ") + kGroupAList), workKey,
-                                   QStringLiteral("ATTR_VALUES_TEMP"));
-    s->tbAttrValuesTempAll = makeSet(db, this, work.arg(QString()), workKey, QStringLiteral("ATTR_VALUES_TEMP"));
-    for (Dataset* ds : {s->tbAttrValuesTemp.get(), s->tbAttrValuesTemp2.get(), s->tbAttrValuesTempAll.get()})
+    const QStringList workKey = { QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO") };
+    const QString work
+        = QStringLiteral("SELECT * FROM ATTR_VALUES_TEMP %1 ORDER BY SEQUENCE_NO, DUBL_ATTR_SEQ_NO");
+    s->tbAttrValuesTemp = makeSet(db, this, work.arg(QStringLiteral("WHERE ATTR_ID NOT IN ") + kGroupAList),
+        workKey, QStringLiteral("ATTR_VALUES_TEMP"));
+    s->tbAttrValuesTemp2 = makeSet(db, this, work.arg(QStringLiteral("WHERE ATTR_ID IN ") + kGroupAList),
+        workKey, QStringLiteral("ATTR_VALUES_TEMP"));
+    s->tbAttrValuesTempAll
+        = makeSet(db, this, work.arg(QString()), workKey, QStringLiteral("ATTR_VALUES_TEMP"));
+    for (Dataset* ds :
+        { s->tbAttrValuesTemp.get(), s->tbAttrValuesTemp2.get(), s->tbAttrValuesTempAll.get() })
         ds->setBeforePost([this](Dataset& d) { tbAttrValuesTempBeforePost(d); });
 
     // The dictionary has no key of its own; the row id lets the pickers edit it.
     s->tbDictionary = makeSet(db, this,
-                              QStringLiteral("SELECT rowid AS rowid, * FROM ATTRIBUTES_REFERENCE WHERE ATTR_ID = :attrID"),
-                              {QStringLiteral("rowid")}, QStringLiteral("ATTRIBUTES_REFERENCE"));
-    s->tbHint = makeSet(db, this,
-                        QStringLiteral("SELECT ATTR_DESCR FROM ATTRIBUTES WHERE ATTR_NAME = :attrName LIMIT 1"));
+        QStringLiteral("SELECT rowid AS rowid, * FROM ATTRIBUTES_REFERENCE WHERE ATTR_ID = :attrID"),
+        { QStringLiteral("rowid") }, QStringLiteral("ATTRIBUTES_REFERENCE"));
+    s->tbHint = makeSet(
+        db, this, QStringLiteral("SELECT ATTR_DESCR FROM ATTRIBUTES WHERE ATTR_NAME = :attrName LIMIT 1"));
     // In number order: the status filter takes a status's position for its number.
-    s->tbStatuses = makeSet(db, this,
-                            QStringLiteral("SELECT * FROM STATUS_TYPES WHERE STATUS_NO <= 5 ORDER BY STATUS_NO"));
-    s->tbDescrTypes =
-        makeSet(db, this, QStringLiteral("SELECT * FROM DESCRIPTION_TYPES WHERE COALESCE(ENABLE, 0) <> 0 ORDER BY TYPE_ID"),
-                {QStringLiteral("TYPE_NO")}, QStringLiteral("DESCRIPTION_TYPES"));
+    s->tbStatuses = makeSet(
+        db, this, QStringLiteral("SELECT * FROM STATUS_TYPES WHERE STATUS_NO <= 5 ORDER BY STATUS_NO"));
+    s->tbDescrTypes = makeSet(db, this,
+        QStringLiteral("SELECT * FROM DESCRIPTION_TYPES WHERE COALESCE(ENABLE, 0) <> 0 ORDER BY TYPE_ID"),
+        { QStringLiteral("TYPE_NO") }, QStringLiteral("DESCRIPTION_TYPES"));
     s->tbOblTypes = makeSet(db, this, QStringLiteral("SELECT * FROM ATTRIBUTES_OBLIGATION_TYPES"));
     s->tbAvailability = makeSet(db, this, QStringLiteral("SELECT * FROM AVAILABILITY_STATUSES"));
-    s->tbKTK = makeSet(db, this, QStringLiteral("SELECT * FROM CLASSIFIERS WHERE TYPE_NO = 2 ORDER BY GROUP_INDEX"),
-                       {QStringLiteral("GROUP_NO")}, QStringLiteral("CLASSIFIERS"));
-    s->tbMediaFiles = makeSet(db, this, QStringLiteral("SELECT * FROM MEDIA_FILES WHERE PRODUCT_NO = :productNo"),
-                              {QStringLiteral("MEDIA_FILE_NO")}, QStringLiteral("MEDIA_FILES"));
+    s->tbKTK = makeSet(db, this,
+        QStringLiteral("SELECT * FROM CLASSIFIERS WHERE TYPE_NO = 2 ORDER BY GROUP_INDEX"),
+        { QStringLiteral("GROUP_NO") }, QStringLiteral("CLASSIFIERS"));
+    s->tbMediaFiles
+        = makeSet(db, this, QStringLiteral("SELECT * FROM MEDIA_FILES WHERE PRODUCT_NO = :productNo"),
+            { QStringLiteral("MEDIA_FILE_NO") }, QStringLiteral("MEDIA_FILES"));
     const QString client = QStringLiteral("SELECT * FROM CLIENTS WHERE INN = :inn");
-    s->tbOwner = makeSet(db, this, client, {QStringLiteral("CLIENT_NO")}, QStringLiteral("CLIENTS"));
-    s->tbVarnel = makeSet(db, this, client, {QStringLiteral("CLIENT_NO")}, QStringLiteral("CLIENTS"));
-    s->tbClients = makeSet(db, this, QStringLiteral("SELECT * FROM CLIENTS"), {QStringLiteral("CLIENT_NO")},
-                           QStringLiteral("CLIENTS"));
+    s->tbOwner = makeSet(db, this, client, { QStringLiteral("CLIENT_NO") }, QStringLiteral("CLIENTS"));
+    s->tbVarnel = makeSet(db, this, client, { QStringLiteral("CLIENT_NO") }, QStringLiteral("CLIENTS"));
+    s->tbClients = makeSet(db, this, QStringLiteral("SELECT * FROM CLIENTS"), { QStringLiteral("CLIENT_NO") },
+        QStringLiteral("CLIENTS"));
     // One product's rows at a time: read whole at each reopen.
-    for (Dataset* ds : {s->tbPublCard.get(), s->tbAttrValues.get(), s->tbAttrValues2.get(), s->tbDublAttrValues.get(),
-                        s->tbDublAttrValues2.get(), s->tbAttrByType.get(), s->tbAttrByType2.get(),
-                        s->tbAllAttrByType.get(), s->tbAttrValuesTemp.get(), s->tbAttrValuesTemp2.get(),
-                        s->tbAttrValuesTempAll.get(), s->tbDictionary.get(), s->tbMediaFiles.get(), s->tbOwner.get(),
-                        s->tbVarnel.get()})
+    for (Dataset* ds : { s->tbPublCard.get(), s->tbAttrValues.get(), s->tbAttrValues2.get(),
+             s->tbDublAttrValues.get(), s->tbDublAttrValues2.get(), s->tbAttrByType.get(),
+             s->tbAttrByType2.get(), s->tbAllAttrByType.get(), s->tbAttrValuesTemp.get(),
+             s->tbAttrValuesTemp2.get(), s->tbAttrValuesTempAll.get(), s->tbDictionary.get(),
+             s->tbMediaFiles.get(), s->tbOwner.get(), s->tbVarnel.get() })
         ds->setPrefetchRows(true);
     m_sets = std::move(s);
     return *m_sets;
@@ -233,22 +274,28 @@ TDM::RefCache& TDM::refs()
     if (!c.trackingTried && isOpen()) {
         c.trackingTried = true;
         sqlite3* h = sqliteHandle(database());
-        bool ok = h && sqlite3_create_function_v2(h, "tomarel_reference_changed", 0, SQLITE_UTF8, &c.generation,
-                                                  referenceChanged, nullptr, nullptr, nullptr) == SQLITE_OK;
-        ok = ok && sqlite3_create_function_v2(h, "tomarel_values_changed", 0, SQLITE_UTF8, &c.valuesGeneration,
-                                              referenceChanged, nullptr, nullptr, nullptr) == SQLITE_OK;
+        bool ok = h
+            && sqlite3_create_function_v2(h, "tomarel_reference_changed", 0, SQLITE_UTF8, &c.generation,
+                   referenceChanged, nullptr, nullptr, nullptr)
+                == SQLITE_OK;
+        ok = ok
+            && sqlite3_create_function_v2(h, "tomarel_values_changed", 0, SQLITE_UTF8, &c.valuesGeneration,
+                   referenceChanged, nullptr, nullptr, nullptr)
+                == SQLITE_OK;
         QSqlQuery q(database());
-        for (const char* op : {"INSERT", "UPDATE", "DELETE"}) {
-            ok = ok && q.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"tomarel_values_%1\" AFTER %1 ON "
-                                             "main.\"ATTR_VALUES\" BEGIN SELECT tomarel_values_changed(); END")
-                                  .arg(QLatin1String(op)));
+        for (const char* op : { "INSERT", "UPDATE", "DELETE" }) {
+            ok = ok
+                && q.exec(
+                    QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"tomarel_values_%1\" AFTER %1 ON "
+                                   "main.\"ATTR_VALUES\" BEGIN SELECT tomarel_values_changed(); END")
+                        .arg(QLatin1String(op)));
         }
         for (const QString& table : kTrackedTables) {
-            for (const char* op : {"INSERT", "UPDATE", "DELETE"}) {
-                const QString sql =
-                    QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"tomarel_%1_%2\" AFTER %2 ON main.\"%1\" "
-                                   "BEGIN SELECT tomarel_reference_changed(); END")
-                        .arg(table, QLatin1String(op));
+            for (const char* op : { "INSERT", "UPDATE", "DELETE" }) {
+                const QString sql = QStringLiteral(
+                    "CREATE TEMP TRIGGER IF NOT EXISTS \"tomarel_%1_%2\" AFTER %2 ON main.\"%1\" "
+                    "BEGIN SELECT tomarel_reference_changed(); END")
+                                        .arg(table, QLatin1String(op));
                 ok = ok && q.exec(sql);
             }
         }
@@ -277,11 +324,13 @@ TDM::Statements& TDM::statements()
         m_statements = std::make_unique<Statements>(database());
     Statements& s = *m_statements;
     if (!s.prepared) {
-        prepareOrThrow(s.insertValue, QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, CURR_VALUE, "
-                                                     "SEQUENCE_NO) VALUES (?, ?, ?, ?)"));
+        prepareOrThrow(s.insertValue,
+            QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, CURR_VALUE, "
+                           "SEQUENCE_NO) VALUES (?, ?, ?, ?)"));
         prepareOrThrow(s.deleteValues, QStringLiteral("DELETE FROM ATTR_VALUES WHERE PRODUCT_NO = ?"));
         const QString fill = QStringLiteral(
-            "INSERT INTO ATTR_VALUES_TEMP (ATTR_ID, ATTR_NAME, ATTR_DESCR, SEQUENCE_NO, OBLIGATION_TYPE_NO, CURR_VALUE, "
+            "INSERT INTO ATTR_VALUES_TEMP (ATTR_ID, ATTR_NAME, ATTR_DESCR, SEQUENCE_NO, OBLIGATION_TYPE_NO, "
+            "CURR_VALUE, "
             "DUBL_ATTR_SEQ_NO, DATA_TYPE) "
             "SELECT b.ATTR_ID, a.ATTR_NAME, a.ATTR_DESCR, b.SEQUENCE_NO, b.OBLIGATION_TYPE_NO, v.CURR_VALUE, "
             "COALESCE(CAST(round(v.SEQUENCE_NO) AS INTEGER), 0), a.DATA_TYPE "
@@ -296,44 +345,122 @@ TDM::Statements& TDM::statements()
         prepareOrThrow(s.fillWork, fill.arg(QStringLiteral("NOT IN ") + kGroupAList));
         prepareOrThrow(s.fillWorkA, fill.arg(QStringLiteral("IN ") + kGroupAList));
         s.repeatedValues.setForwardOnly(true);
-        prepareOrThrow(s.repeatedValues, QStringLiteral("SELECT CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? "
-                                                        "AND ATTR_ID = ? ORDER BY SEQUENCE_NO"));
+        prepareOrThrow(s.repeatedValues,
+            QStringLiteral("SELECT CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? "
+                           "AND ATTR_ID = ? ORDER BY SEQUENCE_NO"));
         prepareOrThrow(s.clearWork, QStringLiteral("DELETE FROM ATTR_VALUES_TEMP"));
         s.workRows.setForwardOnly(true);
-        prepareOrThrow(s.workRows, QStringLiteral("SELECT ATTR_ID, DUBL_ATTR_SEQ_NO, CURR_VALUE FROM ATTR_VALUES_TEMP "
-                                                  "ORDER BY SEQUENCE_NO, DUBL_ATTR_SEQ_NO"));
+        prepareOrThrow(s.workRows,
+            QStringLiteral("SELECT ATTR_ID, DUBL_ATTR_SEQ_NO, CURR_VALUE FROM ATTR_VALUES_TEMP "
+                           "ORDER BY SEQUENCE_NO, DUBL_ATTR_SEQ_NO"));
         s.lastRepeat.setForwardOnly(true);
-        prepareOrThrow(s.lastRepeat, QStringLiteral("SELECT DUBL_ATTR_SEQ_NO FROM ATTR_VALUES_TEMP WHERE ATTR_ID = ? "
-                                                    "ORDER BY SEQUENCE_NO, DUBL_ATTR_SEQ_NO"));
+        prepareOrThrow(s.lastRepeat,
+            QStringLiteral("SELECT DUBL_ATTR_SEQ_NO FROM ATTR_VALUES_TEMP WHERE ATTR_ID = ? "
+                           "ORDER BY SEQUENCE_NO, DUBL_ATTR_SEQ_NO"));
         s.prepared = true;
     }
     return s;
 }
 
-Dataset& TDM::tbPublication() { return *sets().tbPublication; }
-Dataset& TDM::tbPublCard() { return *sets().tbPublCard; }
-Dataset& TDM::tbAttrValues() { return *sets().tbAttrValues; }
-Dataset& TDM::tbAttrValues2() { return *sets().tbAttrValues2; }
-Dataset& TDM::tbDublAttrValues() { return *sets().tbDublAttrValues; }
-Dataset& TDM::tbDublAttrValues2() { return *sets().tbDublAttrValues2; }
-Dataset& TDM::tbAttrByType() { return *sets().tbAttrByType; }
-Dataset& TDM::tbAttrByType2() { return *sets().tbAttrByType2; }
-Dataset& TDM::tbAllAttrByType() { return *sets().tbAllAttrByType; }
-Dataset& TDM::tbAttributes() { return *sets().tbAttributes; }
-Dataset& TDM::tbAttributes2() { return *sets().tbAttributes2; }
-Dataset& TDM::tbAttrValuesTemp() { return *sets().tbAttrValuesTemp; }
-Dataset& TDM::tbAttrValuesTemp2() { return *sets().tbAttrValuesTemp2; }
-Dataset& TDM::tbAttrValuesTempAll() { return *sets().tbAttrValuesTempAll; }
-Dataset& TDM::tbDictionary() { return *sets().tbDictionary; }
-Dataset& TDM::tbHint() { return *sets().tbHint; }
-Dataset& TDM::tbStatuses() { return *sets().tbStatuses; }
-Dataset& TDM::tbDescrTypes() { return *sets().tbDescrTypes; }
-Dataset& TDM::tbOblTypes() { return *sets().tbOblTypes; }
-Dataset& TDM::tbAvailability() { return *sets().tbAvailability; }
-Dataset& TDM::tbKTK() { return *sets().tbKTK; }
-Dataset& TDM::tbMediaFiles() { return *sets().tbMediaFiles; }
-Dataset& TDM::tbOwner() { return *sets().tbOwner; }
-Dataset& TDM::tbVarnel() { return *sets().tbVarnel; }
-Dataset& TDM::tbClients() { return *sets().tbClients; }
+Dataset& TDM::tbPublication()
+{
+    return *sets().tbPublication;
+}
+Dataset& TDM::tbPublCard()
+{
+    return *sets().tbPublCard;
+}
+Dataset& TDM::tbAttrValues()
+{
+    return *sets().tbAttrValues;
+}
+Dataset& TDM::tbAttrValues2()
+{
+    return *sets().tbAttrValues2;
+}
+Dataset& TDM::tbDublAttrValues()
+{
+    return *sets().tbDublAttrValues;
+}
+Dataset& TDM::tbDublAttrValues2()
+{
+    return *sets().tbDublAttrValues2;
+}
+Dataset& TDM::tbAttrByType()
+{
+    return *sets().tbAttrByType;
+}
+Dataset& TDM::tbAttrByType2()
+{
+    return *sets().tbAttrByType2;
+}
+Dataset& TDM::tbAllAttrByType()
+{
+    return *sets().tbAllAttrByType;
+}
+Dataset& TDM::tbAttributes()
+{
+    return *sets().tbAttributes;
+}
+Dataset& TDM::tbAttributes2()
+{
+    return *sets().tbAttributes2;
+}
+Dataset& TDM::tbAttrValuesTemp()
+{
+    return *sets().tbAttrValuesTemp;
+}
+Dataset& TDM::tbAttrValuesTemp2()
+{
+    return *sets().tbAttrValuesTemp2;
+}
+Dataset& TDM::tbAttrValuesTempAll()
+{
+    return *sets().tbAttrValuesTempAll;
+}
+Dataset& TDM::tbDictionary()
+{
+    return *sets().tbDictionary;
+}
+Dataset& TDM::tbHint()
+{
+    return *sets().tbHint;
+}
+Dataset& TDM::tbStatuses()
+{
+    return *sets().tbStatuses;
+}
+Dataset& TDM::tbDescrTypes()
+{
+    return *sets().tbDescrTypes;
+}
+Dataset& TDM::tbOblTypes()
+{
+    return *sets().tbOblTypes;
+}
+Dataset& TDM::tbAvailability()
+{
+    return *sets().tbAvailability;
+}
+Dataset& TDM::tbKTK()
+{
+    return *sets().tbKTK;
+}
+Dataset& TDM::tbMediaFiles()
+{
+    return *sets().tbMediaFiles;
+}
+Dataset& TDM::tbOwner()
+{
+    return *sets().tbOwner;
+}
+Dataset& TDM::tbVarnel()
+{
+    return *sets().tbVarnel;
+}
+Dataset& TDM::tbClients()
+{
+    return *sets().tbClients;
+}
 
 } // namespace tomarel::store

@@ -2,15 +2,21 @@
 
 #include "platform/error.h"
 
+namespace tomarel::store
+{
 
-namespace tomarel::store {
-
-namespace {
+namespace
+{
 
 // Clears the attribute-loading flag on every way out.
-class LoadingFlag {
+class LoadingFlag
+{
 public:
-    explicit LoadingFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+    explicit LoadingFlag(bool& flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
     ~LoadingFlag() { m_flag = false; }
 
 private:
@@ -19,9 +25,15 @@ private:
 
 } // namespace
 
-void TDM::LoadWorkAttributes(qlonglong productNo, int typeNo) { loadWorkRows(productNo, typeNo, false); }
+void TDM::LoadWorkAttributes(qlonglong productNo, int typeNo)
+{
+    loadWorkRows(productNo, typeNo, false);
+}
 
-void TDM::LoadWorkAttributesA(qlonglong productNo, int typeNo) { loadWorkRows(productNo, typeNo, true); }
+void TDM::LoadWorkAttributesA(qlonglong productNo, int typeNo)
+{
+    loadWorkRows(productNo, typeNo, true);
+}
 
 void TDM::loadWorkRows(qlonglong productNo, int typeNo, bool groupA)
 {
@@ -38,7 +50,8 @@ void TDM::loadWorkRows(qlonglong productNo, int typeNo, bool groupA)
     if (groupA) {
         if (!valuesCurrent(m_loadedValuesA, productNo) || !tbAttrValues2().isOpen())
             LoadAttrValuesA(productNo);
-    } else if (!valuesCurrent(m_loadedValues, productNo) || !tbAttrValues().isOpen() || !tbAttrValues2().isOpen()) {
+    } else if (!valuesCurrent(m_loadedValues, productNo) || !tbAttrValues().isOpen()
+        || !tbAttrValues2().isOpen()) {
         LoadAttrValues(productNo);
     }
 
@@ -73,7 +86,8 @@ void TDM::SaveWorkAttributes(qlonglong productNo)
     std::vector<Row> rows, rowsA;
     execOrThrow(st.workRows);
     while (st.workRows.next()) {
-        Row r{st.workRows.value(0).toString(), st.workRows.value(1).toInt(), st.workRows.value(2).toString()};
+        Row r { st.workRows.value(0).toString(), st.workRows.value(1).toInt(),
+            st.workRows.value(2).toString() };
         if (r.id.isEmpty())
             continue;
         (IsGroupA(r.id) ? rowsA : rows).push_back(std::move(r));
@@ -86,7 +100,7 @@ void TDM::SaveWorkAttributes(qlonglong productNo)
         DeleteAttrValues(productNo);
         // Mirrored columns end with the last row's value; written once at the end.
         QHash<QString, QString> mirrors;
-        for (const std::vector<Row>* group : {&rows, &rowsA})
+        for (const std::vector<Row>* group : { &rows, &rowsA })
             for (const Row& r : *group)
                 insertAttrValue(productNo, r.id, r.repeatNo, r.value, &mirrors);
         writeMirrors(productNo, mirrors);
@@ -140,9 +154,15 @@ int TDM::addRepeatRow(Dataset& ds)
     return n;
 }
 
-int TDM::AddRepeatRow() { return addRepeatRow(tbAttrValuesTemp()); }
+int TDM::AddRepeatRow()
+{
+    return addRepeatRow(tbAttrValuesTemp());
+}
 
-int TDM::AddRepeatRowA() { return addRepeatRow(tbAttrValuesTemp2()); }
+int TDM::AddRepeatRowA()
+{
+    return addRepeatRow(tbAttrValuesTemp2());
+}
 
 int TDM::LastRepeatNo(const QString& attrID)
 {
@@ -168,8 +188,8 @@ void TDM::tbAttrValuesTempBeforePost(Dataset& ds)
 
 void TDM::tbAttrValuesAfterPost(Dataset& ds)
 {
-    MirrorAttrValue(ds.value(QStringLiteral("PRODUCT_NO")).toLongLong(), ds.value(QStringLiteral("ATTR_ID")).toString(),
-                    ds.value(QStringLiteral("CURR_VALUE")).toString());
+    MirrorAttrValue(ds.value(QStringLiteral("PRODUCT_NO")).toLongLong(),
+        ds.value(QStringLiteral("ATTR_ID")).toString(), ds.value(QStringLiteral("CURR_VALUE")).toString());
 }
 
 } // namespace tomarel::store

@@ -4,9 +4,11 @@ using namespace tomarel;
 using namespace tomarel::store;
 using namespace tomarel::test;
 
-namespace {
+namespace
+{
 
-class AttributesTest : public TdmTest {
+class AttributesTest : public TdmTest
+{
 protected:
     void SetUp() override
     {
@@ -29,7 +31,7 @@ protected:
 
 TEST_F(AttributesTest, ValueSetsSplitTheGroupsWithTheA003Overlap)
 {
-    for (const char* id : {"F200a", "A001", "A003", "A007", "M038"})
+    for (const char* id : { "F200a", "A001", "A003", "A007", "M038" })
         addValue(product, QString::fromLatin1(id), 0, u("v"));
     addValue(product, QStringLiteral("F215a"), 0, QString()); // empty: never listed
     addValue(product, QStringLiteral("F215a"), 1, QVariant());
@@ -40,8 +42,9 @@ TEST_F(AttributesTest, ValueSetsSplitTheGroupsWithTheA003Overlap)
     QStringList groupA = fieldOf(dm->tbAttrValues2(), QStringLiteral("ATTR_ID"));
     other.sort();
     groupA.sort();
-    EXPECT_EQ(other, (QStringList{QStringLiteral("A003"), QStringLiteral("F200a")}));
-    EXPECT_EQ(groupA, (QStringList{QStringLiteral("A001"), QStringLiteral("A003"), QStringLiteral("A007")}));
+    EXPECT_EQ(other, (QStringList { QStringLiteral("A003"), QStringLiteral("F200a") }));
+    EXPECT_EQ(
+        groupA, (QStringList { QStringLiteral("A001"), QStringLiteral("A003"), QStringLiteral("A007") }));
     EXPECT_EQ(dm->tbAttrValues().rowAt(0).value(QStringLiteral("ATTR_NAME")).isNull(), false);
 }
 
@@ -51,7 +54,8 @@ TEST_F(AttributesTest, InsertTranslatesCodesAndMirrorsTheText)
     dm->InsertAttrValue(product, QStringLiteral("F200a"), 0, u("Новое"));
     // A code of another attribute's dictionary is not translated.
     dm->InsertAttrValue(product, QStringLiteral("F700a"), 0, QStringLiteral("AST"));
-    EXPECT_EQ(storedValues(product), (QStringList{u("F200a#0=Новое"), u("F210c#0=Эксмо"), u("F700a#0=AST")}));
+    EXPECT_EQ(
+        storedValues(product), (QStringList { u("F200a#0=Новое"), u("F210c#0=Эксмо"), u("F700a#0=AST") }));
     EXPECT_EQ(column(product, QStringLiteral("F210c")), u("Эксмо"));
     EXPECT_EQ(dm->tbPublication().value(QStringLiteral("F200a")).toString(), u("Новое"));
 
@@ -72,19 +76,22 @@ TEST_F(AttributesTest, BadValuesAreBoundOrRefusedNeverExecuted)
 {
     const QString nasty = u("Кавычки \" и ' 100% ; DROP TABLE ATTR_VALUES; -- SELECT");
     dm->InsertAttrValue(product, QStringLiteral("F225a"), 0, nasty);
-    EXPECT_EQ(storedValues(product), QStringList{QStringLiteral("F225a#0=") + nasty});
+    EXPECT_EQ(storedValues(product), QStringList { QStringLiteral("F225a#0=") + nasty });
     EXPECT_EQ(column(product, QStringLiteral("F225a")), nasty);
 
-    const auto duplicate = errorOf([&] { dm->InsertAttrValue(product, QStringLiteral("F225a"), 0, u("ещё")); });
+    const auto duplicate
+        = errorOf([&] { dm->InsertAttrValue(product, QStringLiteral("F225a"), 0, u("ещё")); });
     ASSERT_TRUE(duplicate.has_value());
     EXPECT_TRUE(duplicate->contains(QStringLiteral("F225a"))) << duplicate->toStdString();
     EXPECT_EQ(storedValues(product).size(), 1);
 
-    const auto tooLong = errorOf([&] { dm->InsertAttrValue(product, QStringLiteral("F225a"), 1, QString(300, u'я')); });
+    const auto tooLong
+        = errorOf([&] { dm->InsertAttrValue(product, QStringLiteral("F225a"), 1, QString(300, u'я')); });
     ASSERT_TRUE(tooLong.has_value());
     EXPECT_TRUE(tooLong->contains(QStringLiteral("255"))) << tooLong->toStdString();
     // A value that fits its row but not the narrower product column.
-    const auto narrow = errorOf([&] { dm->InsertAttrValue(product, QStringLiteral("F210d"), 0, QString(30, u'1')); });
+    const auto narrow
+        = errorOf([&] { dm->InsertAttrValue(product, QStringLiteral("F210d"), 0, QString(30, u'1')); });
     ASSERT_TRUE(narrow.has_value());
     EXPECT_TRUE(narrow->contains(QStringLiteral("20"))) << narrow->toStdString();
     EXPECT_EQ(column(product, QStringLiteral("F210d")), QString());
@@ -97,14 +104,18 @@ TEST_F(AttributesTest, DictionaryCodesFollowTypeEnableAndGroup)
         const char* value;
         const char* code;
     } toCode[] = {
-        {"F210c", "Эксмо", "EKS"},  {"F210c", "эксмо", ""}, // exact text
-        {"F210c", "Без кода", ""},  {"X01", "Значение", ""}, // disabled attribute
-        {"A001", "©", ""},          // group A
-        {"F200a", "Заглавие", ""},  // not a dictionary type
-        {"M036", "CD", "AC"},       {"NOPE", "x", ""},
+        { "F210c", "Эксмо", "EKS" },
+        { "F210c", "эксмо", "" }, // exact text
+        { "F210c", "Без кода", "" },
+        { "X01", "Значение", "" }, // disabled attribute
+        { "A001", "©", "" }, // group A
+        { "F200a", "Заглавие", "" }, // not a dictionary type
+        { "M036", "CD", "AC" },
+        { "NOPE", "x", "" },
     };
     for (const Case& c : toCode)
-        EXPECT_EQ(dm->ValueToCode(QString::fromUtf8(c.attr), u(c.value)), u(c.code)) << c.attr << " " << c.value;
+        EXPECT_EQ(dm->ValueToCode(QString::fromUtf8(c.attr), u(c.value)), u(c.code))
+            << c.attr << " " << c.value;
 
     // The reverse ignores the type and the enable flag.
     EXPECT_EQ(dm->CodeToValue(QStringLiteral("F200a"), QStringLiteral("T1")), u("Заглавие"));
@@ -124,7 +135,8 @@ TEST_F(AttributesTest, CachedLookUpsSeeChangesToDictionariesAndAttributes)
     exec(u("UPDATE ATTRIBUTES_REFERENCE SET CODE_ATTR_VALUE = 'EKSMO' WHERE ATTR_VALUE = 'Эксмо'"));
     EXPECT_EQ(dm->ValueToCode(QStringLiteral("F210c"), u("Эксмо")), QStringLiteral("EKSMO"));
     EXPECT_EQ(dm->CodeToValue(QStringLiteral("F210c"), QStringLiteral("EKS")), QString());
-    exec(u("INSERT INTO ATTRIBUTES_REFERENCE (ATTR_ID, ATTR_VALUE, CODE_ATTR_VALUE) VALUES ('F210c', 'Питер', 'PIT')"));
+    exec(u("INSERT INTO ATTRIBUTES_REFERENCE (ATTR_ID, ATTR_VALUE, CODE_ATTR_VALUE) VALUES ('F210c', "
+           "'Питер', 'PIT')"));
     EXPECT_EQ(dm->CodeToValue(QStringLiteral("F210c"), QStringLiteral("PIT")), u("Питер"));
     exec(QStringLiteral("UPDATE ATTRIBUTES SET ENABLE = 0 WHERE ATTR_ID = 'F210c'"));
     EXPECT_EQ(dm->ValueToCode(QStringLiteral("F210c"), u("Питер")), QString());
@@ -138,15 +150,15 @@ TEST_F(AttributesTest, RepeatedValuesComeAsCodesInRepeatOrder)
     addValue(product, QStringLiteral("F210c"), 0, u("Эксмо"));
     addValue(product, QStringLiteral("F210c"), 1, u("Частное"));
     addValue(product, QStringLiteral("A001"), 0, u("©"));
-    QStringList list{QStringLiteral("stale")};
+    QStringList list { QStringLiteral("stale") };
     dm->GetRepeatedValues(product, QStringLiteral("F210c"), list);
-    EXPECT_EQ(list, (QStringList{QStringLiteral("EKS"), u("Частное"), QStringLiteral("AST")}));
+    EXPECT_EQ(list, (QStringList { QStringLiteral("EKS"), u("Частное"), QStringLiteral("AST") }));
     dm->GetRepeatedValues(product, QStringLiteral("A001"), list);
     EXPECT_TRUE(list.isEmpty());
 
     dm->OpenRepeatedValues(product, QStringLiteral("F210c"));
     EXPECT_EQ(fieldOf(dm->tbDublAttrValues(), QStringLiteral("SEQUENCE_NO")),
-              (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
+        (QStringList { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2") }));
     dm->OpenRepeatedValuesA(product, QStringLiteral("A001"));
     EXPECT_EQ(dm->tbDublAttrValues2().recordCount(), 1);
     dm->OpenRepeatedValues(product, QStringLiteral("A001"));
@@ -166,28 +178,29 @@ TEST_F(AttributesTest, ValueChecksByType)
         const char* value;
         const char* error; // empty: accepted
     } cases[] = {
-        {"T_STR", "12345", ""},
-        {"T_STR", "123456", "Значение поля \"Строка\" не должно содержать более 5 символов"},
-        {"T_NOSIZE", "0123456789012345678901234567890123456789", ""},
-        {"T_INT", "-1", ""},
-        {"T_INT", "12a", "Значение \"12a\" поля \"Целое\" не является целым числом"},
-        {"T_DIG", "0012", ""},
-        {"T_DIG", "12-3", "Значение \"12-3\" поля \"Цифры\" должно содержать только цифры"},
-        {"T_DATE", "20260301", ""},
-        {"T_DATE", "202603", "Значение \"202603\" поля \"Дата\" не удается распознать как корректную дату"},
-        {"T_REAL", "abc", "Значение \"abc\" поля \"Вещественное\" не является вещественным числом"},
-        {"T_OFF", "x", ""},   // disabled
-        {"A002", "xyz", ""},  // group A is never checked
-        {"T_DICT", "long", ""}, // dictionaries are not checked
-        {"T_INT", "", ""},
-        {"UNKNOWN", "x", ""},
+        { "T_STR", "12345", "" },
+        { "T_STR", "123456", "Значение поля \"Строка\" не должно содержать более 5 символов" },
+        { "T_NOSIZE", "0123456789012345678901234567890123456789", "" },
+        { "T_INT", "-1", "" },
+        { "T_INT", "12a", "Значение \"12a\" поля \"Целое\" не является целым числом" },
+        { "T_DIG", "0012", "" },
+        { "T_DIG", "12-3", "Значение \"12-3\" поля \"Цифры\" должно содержать только цифры" },
+        { "T_DATE", "20260301", "" },
+        { "T_DATE", "202603", "Значение \"202603\" поля \"Дата\" не удается распознать как корректную дату" },
+        { "T_REAL", "abc", "Значение \"abc\" поля \"Вещественное\" не является вещественным числом" },
+        { "T_OFF", "x", "" }, // disabled
+        { "A002", "xyz", "" }, // group A is never checked
+        { "T_DICT", "long", "" }, // dictionaries are not checked
+        { "T_INT", "", "" },
+        { "UNKNOWN", "x", "" },
     };
     for (const Case& c : cases) {
-        const auto error =
-            errorOf([&] { dm->ValidateAttrValue(QString::fromLatin1(c.attr), QString::fromLatin1(c.value)); });
+        const auto error = errorOf(
+            [&] { dm->ValidateAttrValue(QString::fromLatin1(c.attr), QString::fromLatin1(c.value)); });
         EXPECT_EQ(error.value_or(QString()), u(c.error)) << c.attr << " " << c.value;
     }
     dm->AttrLoading = true;
-    EXPECT_FALSE(errorOf([&] { dm->ValidateAttrValue(QStringLiteral("T_INT"), QStringLiteral("12a")); }).has_value());
+    EXPECT_FALSE(
+        errorOf([&] { dm->ValidateAttrValue(QStringLiteral("T_INT"), QStringLiteral("12a")); }).has_value());
     dm->AttrLoading = false;
 }

@@ -8,9 +8,12 @@ using namespace tomarel;
 using namespace tomarel::store;
 using namespace tomarel::test;
 
-namespace {
+namespace
+{
 
-class CatalogueTest : public TdmTest {};
+class CatalogueTest : public TdmTest
+{
+};
 
 } // namespace
 
@@ -22,11 +25,17 @@ TEST_F(CatalogueTest, ProductFormToTypeFallsBackByFamily)
         const char* code;
         int type;
     } cases[] = {
-        {"BC", 901}, {"bc", 901}, // letter case ignored
-        {"VZ", 35},               // family fallback to "VA"
-        {"BB", 1},                // the disabled type is not offered: "BA"
-        {"DB", 34},  {"db", 34},  {"dd", 35}, {"DI", 35}, // fixed, even with a "DD" type
-        {"X", 1},    {"QQ", 1},   {"", 1},
+        { "BC", 901 },
+        { "bc", 901 }, // letter case ignored
+        { "VZ", 35 }, // family fallback to "VA"
+        { "BB", 1 }, // the disabled type is not offered: "BA"
+        { "DB", 34 },
+        { "db", 34 },
+        { "dd", 35 },
+        { "DI", 35 }, // fixed, even with a "DD" type
+        { "X", 1 },
+        { "QQ", 1 },
+        { "", 1 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(dm->TypeOfProductForm(QString::fromLatin1(c.code)), c.type) << c.code;
@@ -41,7 +50,8 @@ TEST_F(CatalogueTest, ProductFormToTypeFallsBackByFamily)
 
 TEST_F(CatalogueTest, CoverTextIsCaseSensitive)
 {
-    exec(u("INSERT INTO ATTRIBUTES_REFERENCE (ATTR_ID, ATTR_VALUE, CODE_ATTR_VALUE) VALUES ('M036', 'строчный код', 'bc')"));
+    exec(u("INSERT INTO ATTRIBUTES_REFERENCE (ATTR_ID, ATTR_VALUE, CODE_ATTR_VALUE) VALUES ('M036', "
+           "'строчный код', 'bc')"));
     EXPECT_EQ(dm->CoverText(QStringLiteral("BC")), u("в обл."));
     EXPECT_EQ(dm->CoverText(QStringLiteral("BB")), u("в пер."));
     EXPECT_EQ(dm->CoverText(QStringLiteral("bc")), u("строчный код"));
@@ -60,10 +70,11 @@ TEST_F(CatalogueTest, PicturesAreAddedSideBySideAndDeletedTogether)
     dm->OpenMediaFiles(p);
     EXPECT_EQ(dm->tbMediaFiles().recordCount(), 3);
     EXPECT_EQ(fieldOf(dm->tbMediaFiles(), QStringLiteral("MEDIA_FILE_FORMAT_CODE")),
-              (QStringList{QStringLiteral("03"), QStringLiteral("03"), QStringLiteral("03")}));
+        (QStringList { QStringLiteral("03"), QStringLiteral("03"), QStringLiteral("03") }));
     EXPECT_EQ(fieldOf(dm->tbMediaFiles(), QStringLiteral("MEDIA_FILE_LINK_TYPE_CODE")).join(QLatin1Char(',')),
-              QStringLiteral("06,06,06"));
-    EXPECT_EQ(fieldOf(dm->tbMediaFiles(), QStringLiteral("MEDIA_FILE_LINK"))[1], u("Pictures/ещё 'одна'.jpg"));
+        QStringLiteral("06,06,06"));
+    EXPECT_EQ(
+        fieldOf(dm->tbMediaFiles(), QStringLiteral("MEDIA_FILE_LINK"))[1], u("Pictures/ещё 'одна'.jpg"));
 
     dm->DeleteMediaFiles(p);
     dm->OpenMediaFiles(p);
@@ -73,10 +84,11 @@ TEST_F(CatalogueTest, PicturesAreAddedSideBySideAndDeletedTogether)
 
 TEST_F(CatalogueTest, StatusNamesClassifiersAndTypeBindings)
 {
-    QStringList names{QStringLiteral("stale")};
+    QStringList names { QStringLiteral("stale") };
     dm->FillStatusNames(names);
-    EXPECT_EQ(names, (QStringList{u("Не определено"), u("В плане"), u("В печати"), u("В наличии"), u("Нет в наличии"),
-                                  u("Удалено")}));
+    EXPECT_EQ(names,
+        (QStringList { u("Не определено"), u("В плане"), u("В печати"), u("В наличии"), u("Нет в наличии"),
+            u("Удалено") }));
 
     dm->OpenKtkList(QString());
     const int all = dm->tbKTK().recordCount();
@@ -90,8 +102,9 @@ TEST_F(CatalogueTest, StatusNamesClassifiersAndTypeBindings)
 
     dm->SetTypeAttribute(1, QStringLiteral("F200a"), 99, 1);
     dm->SetTypeAttribute(1, QStringLiteral("F200a"), 7, 2);
-    QSqlQuery q = exec(QStringLiteral("SELECT SEQUENCE_NO, OBLIGATION_TYPE_NO, OPTIONALLY FROM DESCR_ATTR_TYPE "
-                                      "WHERE TYPE_NO = 1 AND ATTR_ID = 'F200a'"));
+    QSqlQuery q
+        = exec(QStringLiteral("SELECT SEQUENCE_NO, OBLIGATION_TYPE_NO, OPTIONALLY FROM DESCR_ATTR_TYPE "
+                              "WHERE TYPE_NO = 1 AND ATTR_ID = 'F200a'"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 7);
     EXPECT_EQ(q.value(1).toInt(), 2);
@@ -112,15 +125,15 @@ TEST_F(CatalogueTest, TypeHelpOpensTheWorkstationPage)
     EXPECT_TRUE(shell.last.isEmpty());
     dm->ShowTypeHelp(35, shell);
     EXPECT_EQ(QFileInfo(shell.last).absoluteFilePath(),
-              QFileInfo(QDir(folder()).filePath(QStringLiteral("Help/helpVideo.htm"))).absoluteFilePath());
+        QFileInfo(QDir(folder()).filePath(QStringLiteral("Help/helpVideo.htm"))).absoluteFilePath());
 
     // Every page of the table is delivered.
     const QDir help(QDir(dataPath()).filePath(QStringLiteral("../../resources/app/Help")));
-    for (int type : {1, 34, 35, 40, 41, 39, 19, 42, 16}) {
+    for (int type : { 1, 34, 35, 40, 41, 39, 19, 42, 16 }) {
         const QString file = TDM::TypeHelpFile(type);
         ASSERT_FALSE(file.isEmpty()) << type;
         EXPECT_TRUE(QFileInfo::exists(help.filePath(QFileInfo(file).fileName()))) << file.toStdString();
     }
-    for (const char* page : {"HelpPricelist.htm", "HelpOrder.htm", "HelpSupply.htm"})
+    for (const char* page : { "HelpPricelist.htm", "HelpOrder.htm", "HelpSupply.htm" })
         EXPECT_TRUE(QFileInfo::exists(help.filePath(QString::fromLatin1(page)))) << page;
 }

@@ -19,16 +19,22 @@
 #include <optional>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
-namespace tomarel::test {
+namespace tomarel::test
+{
 
-inline QString u(const char* s) { return QString::fromUtf8(s); }
+inline QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 // The text of the TomarelError that `f` throws, or nothing.
-template <typename F>
-std::optional<QString> errorOf(F f)
+template <typename F> std::optional<QString> errorOf(F f)
 {
     try {
         f();
@@ -38,15 +44,18 @@ std::optional<QString> errorOf(F f)
     return std::nullopt;
 }
 
-class TdmTest : public ::testing::Test {
+class TdmTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(QDir().mkpath(folder()));
         QString error;
-        ASSERT_TRUE(store::CreateDeliveredCatalogue(QDir(folder()).filePath(store::kCatalogueFileName), &error))
+        ASSERT_TRUE(
+            store::CreateDeliveredCatalogue(QDir(folder()).filePath(store::kCatalogueFileName), &error))
             << error.toStdString();
-        settings = std::make_unique<platform::SettingsStore>(QDir(folder()).filePath(platform::kSettingsFileName));
+        settings
+            = std::make_unique<platform::SettingsStore>(QDir(folder()).filePath(platform::kSettingsFileName));
         settings->WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
         openTdm();
     }
@@ -77,33 +86,37 @@ protected:
         return q.next() ? q.value(0) : QVariant();
     }
     qlonglong addProduct(int status = 3, const QString& title = QStringLiteral("Книга"), int type = 1,
-                         const QString& updated = QStringLiteral("2026-03-01 10:00:00"))
+        const QString& updated = QStringLiteral("2026-03-01 10:00:00"))
     {
         QSqlQuery q = exec(QStringLiteral("INSERT INTO PPUBLICATION (STATUS_NO, F200a, DESCRIPTION_TYPE_NO, "
                                           "DATE_UPDATE) VALUES (?, ?, ?, ?)"),
-                           {status, title, type, updated});
+            { status, title, type, updated });
         return q.lastInsertId().toLongLong();
     }
     void addValue(qlonglong productNo, const QString& attrID, double seq, const QVariant& value)
     {
-        exec(QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, ?, ?)"),
-             {productNo, attrID, seq, value});
+        exec(
+            QStringLiteral(
+                "INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, ?, ?)"),
+            { productNo, attrID, seq, value });
     }
     // "ATTR_ID=value" of the stored values of a product, by identifier and repeat number.
     QStringList storedValues(qlonglong productNo)
     {
         QStringList out;
-        QSqlQuery q = exec(QStringLiteral("SELECT ATTR_ID, SEQUENCE_NO, CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? "
-                                          "ORDER BY ATTR_ID, SEQUENCE_NO"),
-                           {productNo});
+        QSqlQuery q = exec(
+            QStringLiteral("SELECT ATTR_ID, SEQUENCE_NO, CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? "
+                           "ORDER BY ATTR_ID, SEQUENCE_NO"),
+            { productNo });
         while (q.next())
-            out << q.value(0).toString() + QLatin1Char('#') + QString::number(q.value(1).toInt()) + QLatin1Char('=') +
-                       q.value(2).toString();
+            out << q.value(0).toString() + QLatin1Char('#') + QString::number(q.value(1).toInt())
+                    + QLatin1Char('=') + q.value(2).toString();
         return out;
     }
     QString column(qlonglong productNo, const QString& name)
     {
-        return scalar(QStringLiteral("SELECT \"%1\" FROM PPUBLICATION WHERE PRODUCT_NO = ?").arg(name), {productNo})
+        return scalar(
+            QStringLiteral("SELECT \"%1\" FROM PPUBLICATION WHERE PRODUCT_NO = ?").arg(name), { productNo })
             .toString();
     }
     void openAllProducts() { dm->OpenPriceList(true, false, 0, QString(), {}, {}); }

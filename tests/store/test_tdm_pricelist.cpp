@@ -6,11 +6,17 @@ using namespace tomarel;
 using namespace tomarel::store;
 using namespace tomarel::test;
 
-namespace {
+namespace
+{
 
-class PriceListTest : public TdmTest {};
+class PriceListTest : public TdmTest
+{
+};
 
-QDateTime at(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); }
+QDateTime at(const char* iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
 
 } // namespace
 
@@ -29,14 +35,15 @@ TEST_F(PriceListTest, StatusAndPeriodFiltersSelectTheRightRows)
         const char *from, *to;
         QList<qlonglong> expected;
     } cases[] = {
-        {"all statuses, no period", true, false, 0, "", "", {planned, inStock, inStockLater, deleted}},
-        {"\"В наличии\" only", false, false, 3, "", "", {inStock, inStockLater}},
-        {"one moment, both bounds equal", true, true, 0, "2026-03-02T09:30:00", "2026-03-02T09:30:00",
-         {inStockLater, deleted}},
-        {"bounds inclusive", true, true, 0, "2026-03-01T10:00:00", "2026-03-02T09:30:00",
-         {planned, inStock, inStockLater, deleted}},
-        {"status within period", false, true, 3, "2026-03-02T00:00:00", "2026-03-03T00:00:00", {inStockLater}},
-        {"period before everything", true, true, 0, "2025-01-01T00:00:00", "2025-12-31T23:59:59", {}},
+        { "all statuses, no period", true, false, 0, "", "", { planned, inStock, inStockLater, deleted } },
+        { "\"В наличии\" only", false, false, 3, "", "", { inStock, inStockLater } },
+        { "one moment, both bounds equal", true, true, 0, "2026-03-02T09:30:00", "2026-03-02T09:30:00",
+            { inStockLater, deleted } },
+        { "bounds inclusive", true, true, 0, "2026-03-01T10:00:00", "2026-03-02T09:30:00",
+            { planned, inStock, inStockLater, deleted } },
+        { "status within period", false, true, 3, "2026-03-02T00:00:00", "2026-03-03T00:00:00",
+            { inStockLater } },
+        { "period before everything", true, true, 0, "2025-01-01T00:00:00", "2025-12-31T23:59:59", {} },
     };
     for (const Case& c : cases) {
         dm->OpenPriceList(c.all, c.period, c.status, QStringLiteral("PRODUCT_NO"), at(c.from), at(c.to));
@@ -52,10 +59,11 @@ TEST_F(PriceListTest, SortFieldMustBeAColumnAndIsNeverSpliced)
     addProduct(3, u("Вторая"));
     addProduct(3, u("Первая"));
     dm->OpenPriceList(true, false, 0, QStringLiteral("f200A"), {}, {});
-    EXPECT_EQ(fieldOf(dm->tbPublication(), QStringLiteral("F200a")), (QStringList{u("Вторая"), u("Первая")}));
+    EXPECT_EQ(
+        fieldOf(dm->tbPublication(), QStringLiteral("F200a")), (QStringList { u("Вторая"), u("Первая") }));
 
-    for (const QString& bad : {QStringLiteral("F200a; DROP TABLE PPUBLICATION"), QStringLiteral("StatusName"),
-                               QStringLiteral("1) OR (1=1")}) {
+    for (const QString& bad : { QStringLiteral("F200a; DROP TABLE PPUBLICATION"),
+             QStringLiteral("StatusName"), QStringLiteral("1) OR (1=1") }) {
         const auto error = errorOf([&] { dm->OpenPriceList(true, false, 0, bad, {}, {}); });
         ASSERT_TRUE(error.has_value()) << bad.toStdString();
         EXPECT_TRUE(error->contains(bad)) << error->toStdString();
@@ -105,7 +113,8 @@ TEST_F(PriceListTest, DeleteIsTwoStageAndKeepsPictures)
     ASSERT_EQ(dm->tbPublication().recordCount(), 1);
 
     dm->DeleteProduct();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT STATUS_NO FROM PPUBLICATION WHERE PRODUCT_NO = ?"), {p}).toInt(), 5);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT STATUS_NO FROM PPUBLICATION WHERE PRODUCT_NO = ?"), { p }).toInt(), 5);
     EXPECT_EQ(storedValues(p).size(), 2);
     // Still listed under the old filter until the list is reopened.
     ASSERT_EQ(dm->tbPublication().recordCount(), 1);
@@ -114,7 +123,8 @@ TEST_F(PriceListTest, DeleteIsTwoStageAndKeepsPictures)
     dm->DeleteProduct();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PPUBLICATION")).toInt(), 0);
     EXPECT_TRUE(storedValues(p).isEmpty());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM MEDIA_FILES WHERE PRODUCT_NO = ?"), {p}).toInt(), 1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM MEDIA_FILES WHERE PRODUCT_NO = ?"), { p }).toInt(), 1);
     EXPECT_TRUE(dm->tbPublication().isEmpty());
 }
 
@@ -133,7 +143,9 @@ TEST_F(PriceListTest, DeleteListedProductsWalksTheListOnce)
 
     // Walked twice, the first product would have gone as well.
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PPUBLICATION")).toInt(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT STATUS_NO FROM PPUBLICATION WHERE PRODUCT_NO = ?"), {printing}).toInt(), 5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT STATUS_NO FROM PPUBLICATION WHERE PRODUCT_NO = ?"), { printing })
+                  .toInt(),
+        5);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ATTR_VALUES")).toInt(), 0);
     EXPECT_EQ(dm->tbPublication().recordCount(), 1);
     EXPECT_GT(changes, 0);
@@ -145,9 +157,10 @@ TEST_F(PriceListTest, DuplicateLookUpsCompareTextAndSkipTheProductItself)
     const qlonglong b = addProduct();
     exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = 'ART-1', BARCODE = '4600000000001', "
                         "F010a = '978-5-0000-0000-1' WHERE PRODUCT_NO = ?"),
-         {a});
-    exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = 'x\"; DELETE FROM PPUBLICATION; --' WHERE PRODUCT_NO = ?"),
-         {b});
+        { a });
+    exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = 'x\"; DELETE FROM PPUBLICATION; --' WHERE "
+                        "PRODUCT_NO = ?"),
+        { b });
 
     EXPECT_TRUE(dm->ArticleExists(QStringLiteral("ART-1")));
     EXPECT_FALSE(dm->ArticleExists(QStringLiteral("art-1")));
@@ -179,9 +192,10 @@ TEST_F(PriceListTest, UpdateProductTradeWritesNumbersAndStampsTheChange)
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     dm->UpdateProductTrade(p, t);
 
-    QSqlQuery q = exec(QStringLiteral("SELECT QTY, PACK_QUANTITY, PRICE, COST, DISCOUNT_DIF, TAX, F210c, DATE_UPDATE, "
-                                      "typeof(PACK_QUANTITY) FROM PPUBLICATION WHERE PRODUCT_NO = ?"),
-                       {p});
+    QSqlQuery q = exec(
+        QStringLiteral("SELECT QTY, PACK_QUANTITY, PRICE, COST, DISCOUNT_DIF, TAX, F210c, DATE_UPDATE, "
+                       "typeof(PACK_QUANTITY) FROM PPUBLICATION WHERE PRODUCT_NO = ?"),
+        { p });
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 12);
     EXPECT_EQ(q.value(8).toString(), QStringLiteral("integer"));
@@ -195,7 +209,7 @@ TEST_F(PriceListTest, UpdateProductTradeWritesNumbersAndStampsTheChange)
     const auto error = errorOf([&] { dm->UpdateProductTrade(p, t); });
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->contains(QStringLiteral("QTY")));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT QTY FROM PPUBLICATION WHERE PRODUCT_NO = ?"), {p}).toInt(), 12);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT QTY FROM PPUBLICATION WHERE PRODUCT_NO = ?"), { p }).toInt(), 12);
 }
 
 TEST_F(PriceListTest, CursorHookLoadsValuesUnlessAMirrorIsInProgress)
@@ -206,20 +220,21 @@ TEST_F(PriceListTest, CursorHookLoadsValuesUnlessAMirrorIsInProgress)
     addValue(b, QStringLiteral("F200a"), 0, u("Б"));
     addValue(b, QStringLiteral("A001"), 0, u("©"));
     QList<qlonglong> seen;
-    dm->OnPublicationChange = [&] { seen << dm->tbAttrValues().param(QStringLiteral("productNo")).toLongLong(); };
+    dm->OnPublicationChange
+        = [&] { seen << dm->tbAttrValues().param(QStringLiteral("productNo")).toLongLong(); };
     dm->OpenPriceList(true, false, 0, QStringLiteral("PRODUCT_NO"), {}, {});
-    EXPECT_EQ(fieldOf(dm->tbAttrValues(), QStringLiteral("CURR_VALUE")), QStringList{u("А")});
+    EXPECT_EQ(fieldOf(dm->tbAttrValues(), QStringLiteral("CURR_VALUE")), QStringList { u("А") });
 
     dm->tbPublication().next();
-    EXPECT_EQ(fieldOf(dm->tbAttrValues(), QStringLiteral("CURR_VALUE")), QStringList{u("Б")});
-    EXPECT_EQ(fieldOf(dm->tbAttrValues2(), QStringLiteral("CURR_VALUE")), QStringList{u("©")});
-    EXPECT_EQ(seen, (QList<qlonglong>{a, b}));
+    EXPECT_EQ(fieldOf(dm->tbAttrValues(), QStringLiteral("CURR_VALUE")), QStringList { u("Б") });
+    EXPECT_EQ(fieldOf(dm->tbAttrValues2(), QStringLiteral("CURR_VALUE")), QStringList { u("©") });
+    EXPECT_EQ(seen, (QList<qlonglong> { a, b }));
 
     dm->MirrorInProgress = true;
     dm->tbPublication().first();
     dm->MirrorInProgress = false;
     EXPECT_EQ(seen.size(), 2);
-    EXPECT_EQ(fieldOf(dm->tbAttrValues(), QStringLiteral("CURR_VALUE")), QStringList{u("Б")});
+    EXPECT_EQ(fieldOf(dm->tbAttrValues(), QStringLiteral("CURR_VALUE")), QStringList { u("Б") });
 }
 
 TEST_F(PriceListTest, OwnerFromSettingOrDataIniAndRecipientError)

@@ -6,18 +6,21 @@ using namespace tomarel;
 using namespace tomarel::store;
 using namespace tomarel::test;
 
-namespace {
+namespace
+{
 
 constexpr int kType = 950;
 
-class WorkTablesTest : public TdmTest {
+class WorkTablesTest : public TdmTest
+{
 protected:
     void SetUp() override
     {
         TdmTest::SetUp();
         exec(u("INSERT INTO DESCRIPTION_TYPES (TYPE_NO, TYPE_ID, PRODUCT_FORM_ONIX_CODE, ENABLE) "
                "VALUES (950, 'Тестовый тип', 'BA', 1)"));
-        exec(u("INSERT INTO ATTRIBUTES (ATTR_ID, ATTR_NAME, DATA_TYPE, ENABLE) VALUES ('X_OFF', 'Выключен', 'vtString', 0)"));
+        exec(u("INSERT INTO ATTRIBUTES (ATTR_ID, ATTR_NAME, DATA_TYPE, ENABLE) VALUES ('X_OFF', 'Выключен', "
+               "'vtString', 0)"));
         dm->SetTypeAttribute(kType, QStringLiteral("F200a"), 1, 3);
         dm->SetTypeAttribute(kType, QStringLiteral("F215a"), 2, 3);
         dm->SetTypeAttribute(kType, QStringLiteral("M038"), 3, 1);
@@ -39,15 +42,16 @@ protected:
         QStringList out;
         for (int r = 0; r < ds.recordCount(); ++r) {
             const RowRef row = ds.rowAt(r);
-            out << row.value(QStringLiteral("ATTR_ID")).toString() + QLatin1Char('#') +
-                       row.value(QStringLiteral("DUBL_ATTR_SEQ_NO")).toString() + QLatin1Char('=') +
-                       row.value(QStringLiteral("CURR_VALUE")).toString();
+            out << row.value(QStringLiteral("ATTR_ID")).toString() + QLatin1Char('#')
+                    + row.value(QStringLiteral("DUBL_ATTR_SEQ_NO")).toString() + QLatin1Char('=')
+                    + row.value(QStringLiteral("CURR_VALUE")).toString();
         }
         return out;
     }
     void setWorkValue(Dataset& ds, const QString& attr, int repeat, const QString& value)
     {
-        ASSERT_TRUE(ds.locate({QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO")}, {attr, repeat}));
+        ASSERT_TRUE(
+            ds.locate({ QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO") }, { attr, repeat }));
         ds.edit();
         ds.setValue(QStringLiteral("CURR_VALUE"), value);
         ds.post();
@@ -70,12 +74,12 @@ TEST_F(WorkTablesTest, LoadBuildsOneRowPerBoundAttributeAndRepeat)
     load();
 
     EXPECT_EQ(rows(dm->tbAttrValuesTemp()),
-              (QStringList{u("F200a#0="), u("F215a#0="), u("M038#0=Россия"), u("M038#1=Беларусь"), u("M038#5=СНГ"),
-                           u("F9123#0="), u("f205A#0=2-е изд.")}));
+        (QStringList { u("F200a#0="), u("F215a#0="), u("M038#0=Россия"), u("M038#1=Беларусь"),
+            u("M038#5=СНГ"), u("F9123#0="), u("f205A#0=2-е изд.") }));
     const RowRef caseless = dm->tbAttrValuesTemp().rowAt(6);
     EXPECT_EQ(caseless.value(QStringLiteral("ATTR_NAME")).toString(),
-              scalar(QStringLiteral("SELECT ATTR_NAME FROM ATTRIBUTES WHERE ATTR_ID = 'F205a'")).toString());
-    EXPECT_EQ(rows(dm->tbAttrValuesTemp2()), (QStringList{u("A001#0=©"), u("A006#0=")}));
+        scalar(QStringLiteral("SELECT ATTR_NAME FROM ATTRIBUTES WHERE ATTR_ID = 'F205a'")).toString());
+    EXPECT_EQ(rows(dm->tbAttrValuesTemp2()), (QStringList { u("A001#0=©"), u("A006#0=") }));
     const RowRef first = dm->tbAttrValuesTemp().rowAt(1);
     EXPECT_EQ(first.value(QStringLiteral("OBLIGATION_TYPE_NO")).toInt(), 3);
     EXPECT_EQ(first.value(QStringLiteral("SEQUENCE_NO")).toInt(), 2);
@@ -102,8 +106,8 @@ TEST_F(WorkTablesTest, RepeatRowsNumberOnFromTheHighest)
     EXPECT_EQ(dm->LastRepeatNo(QStringLiteral("F200a")), 0);
     EXPECT_EQ(dm->LastRepeatNo(QStringLiteral("NONE")), 0);
 
-    ASSERT_TRUE(dm->tbAttrValuesTemp().locate({QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO")},
-                                              {QStringLiteral("M038"), 0}));
+    ASSERT_TRUE(dm->tbAttrValuesTemp().locate(
+        { QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO") }, { QStringLiteral("M038"), 0 }));
     EXPECT_EQ(dm->AddRepeatRow(), 6);
     EXPECT_EQ(dm->AddRepeatRow(), 7);
     EXPECT_EQ(dm->AddRepeatRowA(), 1);
@@ -114,7 +118,8 @@ TEST_F(WorkTablesTest, RepeatRowsNumberOnFromTheHighest)
     EXPECT_EQ(q.value(1).toInt(), 1);
     EXPECT_FALSE(q.value(2).toString().isEmpty());
     EXPECT_TRUE(q.value(3).toString().isEmpty());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ATTR_VALUES_TEMP WHERE ATTR_ID = 'A001'")).toInt(), 2);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM ATTR_VALUES_TEMP WHERE ATTR_ID = 'A001'")).toInt(), 2);
 }
 
 TEST_F(WorkTablesTest, SaveReplacesAllValuesAndTheLastRowSetsTheMirror)
@@ -124,16 +129,19 @@ TEST_F(WorkTablesTest, SaveReplacesAllValuesAndTheLastRowSetsTheMirror)
     load();
     Dataset& work = dm->tbAttrValuesTemp();
     setWorkValue(work, QStringLiteral("F200a"), 0, QStringLiteral("A"));
-    ASSERT_TRUE(work.locate({QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO")}, {QStringLiteral("F200a"), 0}));
+    ASSERT_TRUE(work.locate(
+        { QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO") }, { QStringLiteral("F200a"), 0 }));
     ASSERT_EQ(dm->AddRepeatRow(), 1); // stays empty
     setWorkValue(work, QStringLiteral("F215a"), 0, QStringLiteral("320"));
-    setWorkValue(work, QStringLiteral("M038"), 0, u("Россия")); // optional: stored even when the card hides it
+    setWorkValue(
+        work, QStringLiteral("M038"), 0, u("Россия")); // optional: stored even when the card hides it
     setWorkValue(dm->tbAttrValuesTemp2(), QStringLiteral("A001"), 0, u("©"));
 
     dm->SaveWorkAttributes(product);
 
     EXPECT_EQ(storedValues(product),
-              (QStringList{u("A001#0=©"), QStringLiteral("F200a#0=A"), QStringLiteral("F215a#0=320"), u("M038#0=Россия")}));
+        (QStringList {
+            u("A001#0=©"), QStringLiteral("F200a#0=A"), QStringLiteral("F215a#0=320"), u("M038#0=Россия") }));
     EXPECT_EQ(column(product, QStringLiteral("F200a")), QString());
     EXPECT_EQ(column(product, QStringLiteral("F215a")), QStringLiteral("320"));
     EXPECT_EQ(column(product, QStringLiteral("A001")), u("©"));
@@ -158,7 +166,8 @@ TEST_F(WorkTablesTest, FailedSaveLeavesValuesAndMirrorsAsTheyWere)
     const auto error = errorOf([&] { dm->SaveWorkAttributes(product); });
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->contains(QStringLiteral("refused by the test"))) << error->toStdString();
-    EXPECT_EQ(storedValues(product), (QStringList{u("F200a#0=Старое заглавие"), QStringLiteral("F215a#0=100")}));
+    EXPECT_EQ(
+        storedValues(product), (QStringList { u("F200a#0=Старое заглавие"), QStringLiteral("F215a#0=100") }));
     EXPECT_EQ(column(product, QStringLiteral("F200a")), u("Старое заглавие"));
     EXPECT_EQ(dm->tbPublication().value(QStringLiteral("F200a")).toString(), u("Старое заглавие"));
     EXPECT_FALSE(dm->tbPublication().isEditing());
@@ -166,9 +175,11 @@ TEST_F(WorkTablesTest, FailedSaveLeavesValuesAndMirrorsAsTheyWere)
     // The mirror itself failing (a value too wide for its column) is undone the same way.
     exec(QStringLiteral("DROP TRIGGER test_fail"));
     setWorkValue(dm->tbAttrValuesTemp(), QStringLiteral("M038"), 0, QString());
-    exec(QStringLiteral("UPDATE ATTR_VALUES_TEMP SET CURR_VALUE = ? WHERE ATTR_ID = 'F215a'"), {QString(40, u'9')});
+    exec(QStringLiteral("UPDATE ATTR_VALUES_TEMP SET CURR_VALUE = ? WHERE ATTR_ID = 'F215a'"),
+        { QString(40, u'9') });
     EXPECT_TRUE(errorOf([&] { dm->SaveWorkAttributes(product); }).has_value());
-    EXPECT_EQ(storedValues(product), (QStringList{u("F200a#0=Старое заглавие"), QStringLiteral("F215a#0=100")}));
+    EXPECT_EQ(
+        storedValues(product), (QStringList { u("F200a#0=Старое заглавие"), QStringLiteral("F215a#0=100") }));
     EXPECT_EQ(column(product, QStringLiteral("F215a")), QString());
     EXPECT_EQ(dm->tbPublication().value(QStringLiteral("F200a")).toString(), u("Старое заглавие"));
 
@@ -189,10 +200,12 @@ TEST_F(WorkTablesTest, WorkingRowCheckDropsRowsWithoutIdAndRefusesBadValues)
     Dataset& work = dm->tbAttrValuesTemp();
 
     setWorkValue(work, QStringLiteral("F9123"), 0, QStringLiteral("12,5"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT CURR_VALUE FROM ATTR_VALUES_TEMP WHERE ATTR_ID = 'F9123'")).toString(),
-              QStringLiteral("12,5"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT CURR_VALUE FROM ATTR_VALUES_TEMP WHERE ATTR_ID = 'F9123'")).toString(),
+        QStringLiteral("12,5"));
 
-    ASSERT_TRUE(work.locate({QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO")}, {QStringLiteral("F215a"), 0}));
+    ASSERT_TRUE(work.locate(
+        { QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO") }, { QStringLiteral("F215a"), 0 }));
     work.edit();
     work.setValue(QStringLiteral("CURR_VALUE"), QStringLiteral("123456"));
     const auto refused = errorOf([&] { work.post(); });
@@ -206,7 +219,9 @@ TEST_F(WorkTablesTest, WorkingRowCheckDropsRowsWithoutIdAndRefusesBadValues)
     work.setValue(QStringLiteral("CURR_VALUE"), QStringLiteral("orphan"));
     EXPECT_FALSE(work.post());
     EXPECT_EQ(work.recordCount(), before);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ATTR_VALUES_TEMP WHERE CURR_VALUE = 'orphan'")).toInt(), 0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM ATTR_VALUES_TEMP WHERE CURR_VALUE = 'orphan'")).toInt(),
+        0);
 
     // Group A is never refused by a type check.
     exec(QStringLiteral("UPDATE ATTRIBUTES SET DATA_TYPE = 'vtInteger' WHERE ATTR_ID = 'A001'"));
@@ -217,7 +232,7 @@ TEST_F(WorkTablesTest, WorkingRowCheckDropsRowsWithoutIdAndRefusesBadValues)
 TEST_F(WorkTablesTest, EditInTheValueGridUpdatesTheListedColumnAtOnce)
 {
     addValue(product, QStringLiteral("F700a"), 0, u("Иванов"));
-    exec(QStringLiteral("UPDATE PPUBLICATION SET F700a = ? WHERE PRODUCT_NO = ?"), {u("Иванов"), product});
+    exec(QStringLiteral("UPDATE PPUBLICATION SET F700a = ? WHERE PRODUCT_NO = ?"), { u("Иванов"), product });
     dm->RefreshPriceList();
     Dataset& values = dm->tbAttrValues();
     ASSERT_TRUE(values.locate(QStringLiteral("ATTR_ID"), QStringLiteral("F700a")));
