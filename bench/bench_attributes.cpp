@@ -125,30 +125,38 @@ int main(int argc, char** argv)
     db.commit();
     dm.OpenPriceList(true, false, 0, QString(), {}, {});
 
-    qint64 moveNs = 0, loadNs = 0, saveNs = 0;
-    QElapsedTimer t;
-    for (qlonglong no : products) {
-        // The card edits the current product of the price list.
-        t.start();
-        dm.tbPublication().locate(QStringLiteral("PRODUCT_NO"), no);
-        moveNs += t.nsecsElapsed();
-        t.start();
-        dm.LoadWorkAttributes(no, 1);
-        dm.LoadWorkAttributesA(no, 1);
-        loadNs += t.nsecsElapsed();
-        t.start();
-        dm.SaveWorkAttributes(no);
-        saveNs += t.nsecsElapsed();
-    }
     std::printf("products: %d, values per product: %d\n", kProducts, int(std::size(kBook)));
-    std::printf("move to the product in the price list (values reloaded by the hook): %.1f us per product\n",
-        usPer(moveNs, kProducts));
-    std::printf("load working tables (LoadWorkAttributes + A): %.1f us per product, %.2f s in all\n",
-        usPer(loadNs, kProducts), double(loadNs) / 1e9);
-    std::printf("save (SaveWorkAttributes, one transaction each): %.1f us per product, %.2f s in all\n",
-        usPer(saveNs, kProducts), double(saveNs) / 1e9);
+    QElapsedTimer t;
+    // Each save commits on its own: with the connection's durable commits
+    // (synchronous FULL, a disk flush per commit) and with the setting the
+    // price-list import runs under (synchronous NORMAL).
+    for (const char* sync : { "FULL", "NORMAL" }) {
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = ") + QLatin1String(sync));
+        qint64 moveNs = 0, loadNs = 0, saveNs = 0;
+        for (qlonglong no : products) {
+            // The card edits the current product of the price list.
+            t.start();
+            dm.tbPublication().locate(QStringLiteral("PRODUCT_NO"), no);
+            moveNs += t.nsecsElapsed();
+            t.start();
+            dm.LoadWorkAttributes(no, 1);
+            dm.LoadWorkAttributesA(no, 1);
+            loadNs += t.nsecsElapsed();
+            t.start();
+            dm.SaveWorkAttributes(no);
+            saveNs += t.nsecsElapsed();
+        }
+        std::printf(
+            "[synchronous %s] move to the product (values reloaded by the hook): %.1f us per product\n", sync,
+            usPer(moveNs, kProducts));
+        std::printf("[synchronous %s] load working tables (LoadWorkAttributes + A): %.1f us per product\n",
+            sync, usPer(loadNs, kProducts));
+        std::printf("[synchronous %s] save (SaveWorkAttributes, one transaction each): %.1f us per product\n",
+            sync, usPer(saveNs, kProducts));
+    }
 
-    // The same saves inside the caller's own transaction (an import of many products).
+    // The same inside the caller's own transaction (no commit per product),
+    // without moving the list first: the save's mirror moves it.
     db.transaction();
     t.start();
     for (qlonglong no : products) {
@@ -158,8 +166,8 @@ int main(int argc, char** argv)
     }
     const qint64 nestedNs = t.nsecsElapsed();
     db.commit();
-    std::printf(
-        "load + save inside one outer transaction: %.1f us per product\n", usPer(nestedNs, kProducts));
+    std::printf("load + save inside one outer transaction, list not moved first: %.1f us per product\n",
+        usPer(nestedNs, kProducts));
 
     // An import's write of one product: all values replaced in one transaction.
     qint64 importNs = 0;
