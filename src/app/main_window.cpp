@@ -225,6 +225,15 @@ QAction* TfmTomarelMain::addAction(const QString& name, const QString& caption, 
     return act;
 }
 
+void TfmTomarelMain::setCommand(const QString& name, const std::function<void()>& run)
+{
+    QAction* act = m_actions.value(name);
+    if (!act || !run)
+        return;
+    connect(act, &QAction::triggered, this, [this, run] { runCommand(run); });
+    act->setEnabled(true);
+}
+
 void TfmTomarelMain::runCommand(const std::function<void()>& command)
 {
     try {

@@ -9,6 +9,8 @@
 #include <QPair>
 #include <QTimer>
 
+#include <functional>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -132,6 +134,9 @@ public:
     void syncPriceGrid();
 
     QAction* action(const QString& name) const { return m_actions.value(name); }
+    // Gives a command of a later part of the program its work: enables the
+    // action and runs `run` on it, errors going to the error box.
+    void setCommand(const QString& name, const std::function<void()>& run);
     QTabWidget* pgcMain() const { return m_pgcMain; }
     QTableView* grPricelist() const { return m_grPricelist; }
     QTableView* grAttrValues() const { return m_grAttrValues; }

@@ -424,3 +424,13 @@ TEST_F(PriceList, TheRecipientCardsDiscountReachesTheList)
     EXPECT_DOUBLE_EQ(s->list().rowAt(rowOf(1)).value("CostWithDiscount").toDouble(), (50.5 + 1) / 2);
 }
 
+
+TEST_F(PriceList, ALaterCommandGetsItsWorkAndItsErrorsShown)
+{
+    QAction* save = w().action("actPriceSave");
+    ASSERT_FALSE(save->isEnabled());
+    w().setCommand("actPriceSave", [] { throw platform::TomarelError("Список пуст"); });
+    EXPECT_TRUE(save->isEnabled());
+    save->trigger();
+    EXPECT_EQ(s->dialogs.texts(Kind::Error), QStringList({"Список пуст"}));
+}
