@@ -676,7 +676,8 @@ void TfmTomarelMain::tmStartTimer()
         m_cbxStatus->setCurrentIndex(names.isEmpty() ? -1 : 0);
         m_fillingStatus = false;
         ApplyPriceListFilter();
-        // The orders and waybills lists come with their tab.
+        if (OpenTradeLists)
+            OpenTradeLists();
         listOpen = true;
         m_listOpen = true;
     } catch (const platform::TomarelError& e) {

@@ -105,6 +105,10 @@ public:
     TfmFindRecord* findDialog() const { return m_find; }
     TfmLog* logWindow() const { return m_log; }
 
+    // Opens the order and waybill lists at the end of the start step (set by
+    // the orders side; nothing while unset).
+    std::function<void()> OpenTradeLists;
+
     // --- the start step and what it leaves ---
     void tmStartTimer();
     bool isStarted() const { return m_started; }
