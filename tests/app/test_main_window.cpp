@@ -372,6 +372,16 @@ TEST_F(PriceList, HelpPagesAndTypeExample)
     w().action("actHelpSupply")->trigger();
     EXPECT_EQ(s->shell.last, QDir(s->folder).filePath("Help/HelpSupply.htm"));
     EXPECT_EQ(w().action("actHelpSupply")->text(), "Инструкция по работе  с накладными");
+
+    // The example of the current product's description type; none for a type without one.
+    goTo(1); // type 1: books
+    w().action("actHelpByType")->trigger();
+    EXPECT_EQ(s->shell.last, QDir(s->folder).filePath("Help/helpBook.htm"));
+    s->shell.last.clear();
+    QSqlQuery(s->ws.dm().database()).exec("UPDATE PPUBLICATION SET DESCRIPTION_TYPE_NO = 2 WHERE PRODUCT_NO = 1");
+    s->list().refreshCurrent();
+    w().action("actHelpByType")->trigger();
+    EXPECT_TRUE(s->shell.last.isEmpty());
     EXPECT_TRUE(s->dialogs.shown.isEmpty());
 }
 
