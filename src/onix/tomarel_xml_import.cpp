@@ -20,6 +20,9 @@
 #include <cmath>
 
 #include <libxml/xmlreader.h>
+#include <sqlite3.h>
+
+#include <QSqlDriver>
 
 namespace tomarel::onix {
 
@@ -94,6 +97,14 @@ struct ImportStatements {
                               + extraValues + QLatin1Char(')'));
         insertValue.prepare(QStringLiteral(
             "INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, ?, ?)"));
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+            if (sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData()))
+                sqlite3_prepare_v2(raw,
+                                   "INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) "
+                                   "VALUES (?, ?, ?, ?)",
+                                   -1, &rawInsertValue, nullptr);
+        }
         insertMedia.prepare(QStringLiteral(
             "INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
             "MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK) VALUES (?, ?, '03', '06', ?)"));
@@ -103,6 +114,10 @@ struct ImportStatements {
     }
     QSqlQuery find, insertProduct, insertValue, insertMedia, deleteProduct, deleteValues, deleteMedia;
     QStringList extraMirrors; // the mirrored columns beyond the row's own three
+    // The value insert straight on the SQLite handle when the driver gives
+    // it: it runs some twenty-five times per product.
+    sqlite3_stmt* rawInsertValue = nullptr;
+    ~ImportStatements() { sqlite3_finalize(rawInsertValue); }
 };
 
 // One transaction: committed by commit(), rolled back otherwise.
@@ -653,6 +668,19 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         execOrThrow(st.insertProduct);
         const qlonglong productNo = st.insertProduct.lastInsertId().toLongLong();
         for (const AttrValue& v : values) {
+            if (st.rawInsertValue) {
+                sqlite3_stmt* q = st.rawInsertValue;
+                sqlite3_bind_int64(q, 1, productNo);
+                sqlite3_bind_text16(q, 2, v.id.utf16(), int(v.id.size() * 2), SQLITE_STATIC);
+                sqlite3_bind_int(q, 3, v.seq);
+                sqlite3_bind_text16(q, 4, v.value.utf16(), int(v.value.size() * 2), SQLITE_STATIC);
+                const int rc = sqlite3_step(q);
+                sqlite3_reset(q);
+                sqlite3_clear_bindings(q);
+                if (rc != SQLITE_DONE)
+                    throw platform::TomarelError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(q))));
+                continue;
+            }
             st.insertValue.addBindValue(productNo);
             st.insertValue.addBindValue(v.id);
             st.insertValue.addBindValue(v.seq);

@@ -379,22 +379,27 @@ TEST(LoadPriceList, PicturesComeOnlyFromTheFilesFolder)
 // database's message; it is absent as a whole and the ones before stay.
 TEST(LoadPriceList, EachProductIsStoredWhollyOrNotAtAll)
 {
-    Station s;
-    test::TempDir in;
-    const QString longTitle = QString(250, QLatin1Char('x'));
-    const QString file = writeFile(
-        in.file("p.xml"),
-        message(product21("T-1")
-                + product21("T-2", "<Edition>2</Edition>")
-                      .replace("<TitleText>Книга T-2</TitleText>", "<TitleText>" + longTitle + "</TitleText>")
-                + product21("T-3")));
-    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
-    Import imp(s);
-    EXPECT_THROW(imp.run(file, q), platform::TomarelError);
-    EXPECT_EQ(s.products().keys(), QStringList{"T-1"});
-    QSqlQuery orphans = s.exec("SELECT COUNT(*) FROM ATTR_VALUES WHERE PRODUCT_NO NOT IN (SELECT PRODUCT_NO FROM PPUBLICATION)");
-    ASSERT_TRUE(orphans.next());
-    EXPECT_EQ(orphans.value(0).toInt(), 0);
+    // Refused by the product row (a title beyond its column) and by an
+    // attribute value (a subtitle beyond 255 characters, stored after the row).
+    const QString tooLong = QString(300, QLatin1Char('x'));
+    const QList<QPair<QString, QString>> faults{
+        {"<TitleText>Книга T-2</TitleText>", "<TitleText>" + tooLong + "</TitleText>"},
+        {"<TitleText>Книга T-2</TitleText>", "<TitleText>Книга T-2</TitleText><Subtitle>" + tooLong + "</Subtitle>"}};
+    for (const auto& [from, to] : faults) {
+        Station s;
+        test::TempDir in;
+        const QString file = writeFile(in.file("p.xml"), message(product21("T-1")
+                                                                 + product21("T-2", "<Edition>2</Edition>").replace(from, to)
+                                                                 + product21("T-3")));
+        FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+        Import imp(s);
+        EXPECT_THROW(imp.run(file, q), platform::TomarelError);
+        EXPECT_EQ(s.products().keys(), QStringList{"T-1"});
+        QSqlQuery orphans =
+            s.exec("SELECT COUNT(*) FROM ATTR_VALUES WHERE PRODUCT_NO NOT IN (SELECT PRODUCT_NO FROM PPUBLICATION)");
+        ASSERT_TRUE(orphans.next());
+        EXPECT_EQ(orphans.value(0).toInt(), 0);
+    }
 }
 
 TEST(LoadPriceList, RealOnixFilesImportWithTheirTitlesAuthorsIsbnsAndPrices)
