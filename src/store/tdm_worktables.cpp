@@ -2,6 +2,8 @@
 
 #include "platform/error.h"
 
+#include <QSqlQuery>
+
 namespace tomarel::store
 {
 
@@ -21,6 +23,33 @@ public:
 
 private:
     bool& m_flag;
+};
+
+// The working table is scratch: its commit need not wait for the disk
+// (WAL with synchronous NORMAL never corrupts the file; only this commit
+// could be lost on a power failure).
+class ScratchCommit
+{
+public:
+    explicit ScratchCommit(const QSqlDatabase& db)
+        : m_db(db)
+    {
+        QSqlQuery q(m_db);
+        if (q.exec(QStringLiteral("PRAGMA synchronous")) && q.next())
+            m_old = q.value(0).toInt();
+        q.finish();
+        if (m_old > 1 && !QSqlQuery(m_db).exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
+            m_old = -1;
+    }
+    ~ScratchCommit()
+    {
+        if (m_old > 1)
+            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA synchronous = %1").arg(m_old));
+    }
+
+private:
+    QSqlDatabase m_db;
+    int m_old = -1;
 };
 
 } // namespace
@@ -59,6 +88,7 @@ void TDM::loadWorkRows(qlonglong productNo, int typeNo, bool groupA)
     // attribute of its group (the same identifier, else one that differs only
     // in letter case), then one row per stored value or one empty row.
     Statements& st = statements();
+    ScratchCommit relaxed(database());
     Savepoint sp(database(), QStringLiteral("tdm_load_work"));
     if (!groupA)
         execOrThrow(st.clearWork);

@@ -71,7 +71,9 @@ TEST_F(WorkTablesTest, LoadBuildsOneRowPerBoundAttributeAndRepeat)
     // A binding that spells the identifier in another letter case still finds the attribute.
     dm->SetTypeAttribute(kType, QStringLiteral("f205A"), 8, 2);
     addValue(product, QStringLiteral("f205A"), 0, u("2-е изд."));
+    const int durability = scalar(QStringLiteral("PRAGMA synchronous")).toInt();
     load();
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA synchronous")).toInt(), durability);
 
     EXPECT_EQ(rows(dm->tbAttrValuesTemp()),
         (QStringList { u("F200a#0="), u("F215a#0="), u("M038#0=Россия"), u("M038#1=Беларусь"),
