@@ -1,5 +1,7 @@
 #pragma once
 
+#include "onix/price_protocol.h"
+
 #include <QDialog>
 
 class QPlainTextEdit;
@@ -8,18 +10,19 @@ namespace tomarel::app {
 
 // "Протокол": lives for the whole run. The export writes texts with a
 // critical flag; the check protocol writes whole lines and shows it modally.
-class TfmLog : public QDialog {
+class TfmLog : public QDialog, public onix::PriceProtocol {
     Q_OBJECT
 
 public:
     explicit TfmLog(QWidget* parent = nullptr);
 
     // Empties the text and clears the critical flag.
-    void ClearLog();
+    void ClearLog() override;
     // Appends the text as it stands (callers add their own CR LF).
-    void AppendLog(const QString& text, bool critical);
-    bool HasCritical() const { return m_critical; }
-    bool IsLogEmpty() const { return m_text.isEmpty(); }
+    void AppendLog(const QString& text, bool critical) override;
+    bool HasCritical() const override { return m_critical; }
+    bool IsLogEmpty() const override { return m_text.isEmpty(); }
+    void ShowLog() override { exec(); }
 
     // The check protocol's line interface; the critical flag stays.
     void ClearLines();

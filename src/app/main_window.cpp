@@ -257,14 +257,16 @@ void TfmTomarelMain::createActions()
     addAction(QStringLiteral("actFilterPricelist"), QStringLiteral("Фильтр поля..."), [this] { FilterPricelist(); });
     addAction(QStringLiteral("actPriceRangeSelect"), QStringLiteral("Выделить диапазон между двумя выделенными записями"),
               [this] { PriceRangeSelect(); });
-    addAction(QStringLiteral("actPriceLoad"), QStringLiteral("Загрузить прайс из &ONIX XML..."));
+    addAction(QStringLiteral("actPriceLoad"), QStringLiteral("Загрузить прайс из &ONIX XML..."), [this] { PriceLoad(); });
     QAction* include = addAction(QStringLiteral("actPriceIncludeImage"),
                                  QStringLiteral("Включать изображения в прайс-лист"), [] {});
     include->setCheckable(true);
     include->setChecked(true);
     connect(include, &QAction::toggled, this, [this](bool on) { m_imIncludeImage->setVisible(on); });
-    addAction(QStringLiteral("actPriceSave"), QStringLiteral("Сохранить прайс в &ONIX XML..."));
-    addAction(QStringLiteral("actPriceSaveSelect"), QStringLiteral("Сохранить прайс в O&NIX XML для выделенных позиций..."));
+    addAction(QStringLiteral("actPriceSave"), QStringLiteral("Сохранить прайс в &ONIX XML..."),
+              [this] { PriceSave(false); });
+    addAction(QStringLiteral("actPriceSaveSelect"), QStringLiteral("Сохранить прайс в O&NIX XML для выделенных позиций..."),
+              [this] { PriceSave(true); });
     addAction(QStringLiteral("actPriceToExcel"), QStringLiteral("Экспорт прайса в &Excel"));
     addAction(QStringLiteral("actPriceToCalc"), QStringLiteral("Экспорт прайса в O&penOffice.Calc"));
     addAction(QStringLiteral("actPriceFromExcel"), QStringLiteral("Импорт прайса из E&xcel..."));

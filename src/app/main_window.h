@@ -131,6 +131,9 @@ public:
     void HelpByType();
     void ShowColumnsPubl();
     void OpenHelpPage(const QString& fileName);
+    // The ONIX price list: the whole list, the selected rows, or a load.
+    void PriceSave(bool selectedOnly);
+    void PriceLoad();
 
     // Rows selected in the price list, in view order.
     QList<int> selectedPriceRows() const;

@@ -2,10 +2,13 @@
 #include "app/main_window.h"
 
 #include "app/columns_dialog.h"
+#include "app/confirm_price_dialog.h"
 #include "app/find_dialog.h"
 #include "app/layout.h"
 #include "app/options_dialog.h"
+#include "app/log_window.h"
 #include "app/status_dialog.h"
+#include "onix/tomarel_xml.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/locale.h"
@@ -25,6 +28,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimeEdit>
@@ -153,6 +157,18 @@ QVariant priceCell(const store::RowRef& row, const QString& field, int role)
         return {};
     }
 }
+
+// ProgressBar1 as the exchange moves it.
+class BarProgress : public onix::PriceProgress {
+public:
+    explicit BarProgress(QProgressBar* bar) : m_bar(bar) {}
+    ~BarProgress() override { m_bar->setValue(0); }
+    void setMaximum(int maximum) override { m_bar->setMaximum(qMax(1, maximum)); }
+    void setPosition(int position) override { m_bar->setValue(position); }
+
+private:
+    QProgressBar* m_bar;
+};
 
 } // namespace
 
@@ -557,6 +573,33 @@ void TfmTomarelMain::ShowColumnsPubl()
 {
     if (m_grPricelist->model())
         ChooseColumns(*m_grPricelist, m_dialogs, this);
+}
+
+void TfmTomarelMain::PriceSave(bool selectedOnly)
+{
+    if (!m_log || !priceListOpen())
+        return;
+    std::optional<QList<store::Bookmark>> selection;
+    if (selectedOnly) {
+        QList<store::Bookmark> marks;
+        for (int row : selectedPriceRows())
+            marks.append(store::Bookmark{publication()->rowAt(row).key(), row});
+        selection = marks;
+    }
+    BarProgress progress(m_progress);
+    onix::SavePriceListCommand(m_dm, m_dialogs, *m_log, &progress, selection,
+                               action(QStringLiteral("actPriceIncludeImage"))->isChecked());
+}
+
+void TfmTomarelMain::PriceLoad()
+{
+    if (!m_log || !m_dm.isOpen())
+        return;
+    BarProgress progress(m_progress);
+    TfmConfirmPrice question(m_dialogs, this);
+    onix::LoadPriceListCommand(m_dm, m_dialogs, *m_log, &progress, question);
+    syncPriceGrid();
+    publicationChanged();
 }
 
 void TfmTomarelMain::OpenHelpPage(const QString& fileName)

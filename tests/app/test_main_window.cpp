@@ -1,4 +1,7 @@
 #include "app/client_card.h"
+#include "app/confirm_price_dialog.h"
+#include "app/log_window.h"
+#include "onix/tomarel_xml.h"
 #include "app/status_dialog.h"
 #include "platform/locale.h"
 #include "test_main_window_fixture.h"
@@ -14,6 +17,8 @@
 #include <QMenuBar>
 #include <QTableView>
 #include <QTest>
+#include <QFile>
+#include <QPushButton>
 #include <QSet>
 #include <QTimeEdit>
 #include <QToolBar>
@@ -83,7 +88,8 @@ TEST_F(PriceList, MenusToolBarAndLaterCommands)
     EXPECT_EQ(w().pmPricelist()->defaultAction(), w().action("actItemEdit"));
     // The hidden upload command shows no button; commands of later parts are disabled.
     EXPECT_FALSE(w().action("actPriceToVarnel")->isVisible());
-    EXPECT_FALSE(w().action("actPriceSave")->isEnabled());
+    EXPECT_FALSE(w().action("actPriceToExcel")->isEnabled());
+    EXPECT_TRUE(w().action("actPriceSave")->isEnabled());
     EXPECT_FALSE(w().action("actItemPaste")->isEnabled());
     EXPECT_TRUE(w().action("actItemDel")->isEnabled());
     EXPECT_EQ(w().action("actAddToOrder")->shortcut(), QKeySequence("Ctrl+O"));
@@ -437,10 +443,49 @@ TEST_F(PriceList, TheRecipientCardsDiscountReachesTheList)
 
 TEST_F(PriceList, ALaterCommandGetsItsWorkAndItsErrorsShown)
 {
-    QAction* save = w().action("actPriceSave");
+    QAction* save = w().action("actPriceToExcel");
     ASSERT_FALSE(save->isEnabled());
-    w().setCommand("actPriceSave", [] { throw platform::TomarelError("Список пуст"); });
+    w().setCommand("actPriceToExcel", [] { throw platform::TomarelError("Список пуст"); });
     EXPECT_TRUE(save->isEnabled());
     save->trigger();
     EXPECT_EQ(s->dialogs.texts(Kind::Error), QStringList({"Список пуст"}));
+}
+
+TEST_F(PriceList, SavesAndLoadsTheSelectedRowsAsOnix)
+{
+    // The protocol, when it comes up, is closed at once; every article already
+    // in the catalogue is left as it is.
+    int asked = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&asked] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* log = qobject_cast<app::TfmLog*>(modal))
+            log->reject();
+        if (auto* question = qobject_cast<app::TfmConfirmPrice*>(modal)) {
+            ++asked;
+            question->noButton()->click();
+        }
+    });
+    closer.start(20);
+    s->dialogs.defaultAnswer = platform::Answer::Yes;
+
+    const QString file = dir.file("price.xml");
+    s->selectRows({rowOf(1), rowOf(2)});
+    s->dialogs.fileNames.push_back(file);
+    w().action("actPriceSaveSelect")->trigger();
+    ASSERT_TRUE(QFile::exists(file)) << s->dialogs.allTexts().join('\n').toStdString();
+    EXPECT_TRUE(s->dialogs.texts(Kind::Inform).contains(onix::pricemsg::Saved));
+    QFile xml(file);
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const QByteArray text = xml.readAll();
+    EXPECT_EQ(text.count("<Product>"), 2);
+
+    // Loading it back over the catalogue goes through and refreshes the list.
+    s->dialogs.clear();
+    s->dialogs.fileNames.push_back(file);
+    w().action("actPriceLoad")->trigger();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(s->dialogs.texts(Kind::Error).isEmpty()) << s->dialogs.allTexts().join('\n').toStdString();
+    EXPECT_EQ(s->list().recordCount(), fixture::kProductCount);
+    EXPECT_EQ(w().statusPanel(0)->text(), "Записей: 14");
 }
