@@ -67,9 +67,12 @@ void TDM::OpenPriceList(bool allStatuses, bool usePeriod, int statusNo, const QS
     if (!isOpen())
         return;
     // Checked before the list closes, so a refused field leaves it as it was.
+    // Without an ORDER BY SQLite hands rows out in the order of whatever index
+    // it reads, so the list's own order (products as created) is stated, and
+    // it also settles ties of a sort column.
     const QString order = orderField.isEmpty()
-        ? QString()
-        : QStringLiteral(" ORDER BY p.") + checkedPublicationColumn(orderField);
+        ? QStringLiteral(" ORDER BY p.PRODUCT_NO")
+        : QStringLiteral(" ORDER BY p.") + checkedPublicationColumn(orderField) + QStringLiteral(", p.PRODUCT_NO");
     Dataset& pub = tbPublication();
     pub.close();
     pub.clearParams();

@@ -128,7 +128,7 @@ TEST_F(CatalogueTest, TypeHelpOpensTheWorkstationPage)
         QFileInfo(QDir(folder()).filePath(QStringLiteral("Help/helpVideo.htm"))).absoluteFilePath());
 
     // Every page of the table is delivered.
-    const QDir help(QDir(dataPath()).filePath(QStringLiteral("../../resources/app/Help")));
+    const QDir help(QDir(dataPath()).filePath(QStringLiteral("../../resources/app/workstation/Help")));
     for (int type : { 1, 34, 35, 40, 41, 39, 19, 42, 16 }) {
         const QString file = TDM::TypeHelpFile(type);
         ASSERT_FALSE(file.isEmpty()) << type;
