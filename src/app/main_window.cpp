@@ -12,6 +12,7 @@
 #include "store/dataset.h"
 #include "store/tdm.h"
 
+#include <QScopeGuard>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -652,7 +653,14 @@ void TfmTomarelMain::tmStartTimer()
     m_inStart = true;
     bool listOpen = false;
     try {
-        if (!m_dm.OpenDatabase()) {
+        bool opened = false;
+        {
+            // Opening may run the schema upgrade and the reference copy.
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+            opened = m_dm.OpenDatabase();
+        }
+        if (!opened) {
             m_inStart = false;
             close();
             Q_EMIT startFinished(false);

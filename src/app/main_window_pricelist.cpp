@@ -17,6 +17,7 @@
 #include "store/dataset.h"
 #include "store/tdm.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
@@ -158,16 +159,30 @@ QVariant priceCell(const store::RowRef& row, const QString& field, int role)
     }
 }
 
-// ProgressBar1 as the exchange moves it.
+// ProgressBar1 as the exchange moves it; the hourglass shows from the first
+// item of the walk until the command ends, whichever way it ends.
 class BarProgress : public onix::PriceProgress {
 public:
     explicit BarProgress(QProgressBar* bar) : m_bar(bar) {}
-    ~BarProgress() override { m_bar->setValue(0); }
-    void setMaximum(int maximum) override { m_bar->setMaximum(qMax(1, maximum)); }
+    ~BarProgress() override
+    {
+        m_bar->setValue(0);
+        if (m_waiting)
+            QApplication::restoreOverrideCursor();
+    }
+    void setMaximum(int maximum) override
+    {
+        m_bar->setMaximum(qMax(1, maximum));
+        if (!m_waiting) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            m_waiting = true;
+        }
+    }
     void setPosition(int position) override { m_bar->setValue(position); }
 
 private:
     QProgressBar* m_bar;
+    bool m_waiting = false;
 };
 
 } // namespace
