@@ -2,11 +2,14 @@
 
 #include "platform/error.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSet>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -30,6 +33,67 @@ const char* const kMsgDbError = "Ошибка базы данных: %1";
 const char* const kMsgLocateArgs = "Число полей поиска не совпадает с числом значений";
 
 QString msg(const char* text) { return QString::fromUtf8(text); }
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+// Binds as Qt's SQLite driver does, so both paths read the same rows.
+int bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(stmt, index);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return sqlite3_bind_int64(stmt, index, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(stmt, index, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QString t = v.toString();
+        return sqlite3_bind_text16(stmt, index, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// A column as Qt's SQLite driver returns it.
+QVariant columnValue(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                   sqlite3_column_bytes(stmt, i)));
+    default: {
+        const void* text = sqlite3_column_text16(stmt, i);
+        return QVariant(QString(static_cast<const QChar*>(text),
+                                sqlite3_column_bytes16(stmt, i) / qsizetype(sizeof(QChar))));
+    }
+    }
+}
 
 QString quoteId(const QString& name)
 {
@@ -96,7 +160,99 @@ const QVariant& RowRef::key() const
 
 Dataset::Dataset(QSqlDatabase db, QObject* parent) : QObject(parent), m_db(std::move(db)) {}
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset() { releaseDirect(); }
+
+void Dataset::releaseDirect()
+{
+    if (m_directStmt)
+        sqlite3_finalize(m_directStmt);
+    m_directStmt = nullptr;
+    m_directDb = nullptr;
+    m_directSql.clear();
+}
+
+void Dataset::saveFields()
+{
+    if (m_fields.empty() || m_fieldsSql.isEmpty())
+        return;
+    m_savedFields = SavedFields{m_fieldsSql, m_fields, m_fieldIndex, m_exactIndex, m_keyIndexes};
+}
+
+bool Dataset::restoreFields(const QString& sql)
+{
+    if (m_savedFields.sql.isEmpty() || m_savedFields.sql != sql)
+        return false;
+    m_fields = m_savedFields.fields;
+    m_fieldIndex = m_savedFields.fieldIndex;
+    m_exactIndex = m_savedFields.exactIndex;
+    m_keyIndexes = m_savedFields.keyIndexes;
+    m_fieldsSql = sql;
+    return true;
+}
+
+bool Dataset::loadRowsDirect(const QString& sql)
+{
+    sqlite3* h = sqliteHandle(m_db);
+    if (!h)
+        return false;
+    if (!m_directStmt || m_directDb != h || m_directSql != sql) {
+        // A statement of a handle that is gone is not touched again.
+        if (m_directDb == h)
+            releaseDirect();
+        m_directStmt = nullptr;
+        m_directDb = nullptr;
+        m_directSql.clear();
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare16_v3(h, sql.utf16(), int(sql.size() * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT,
+                                 &stmt, nullptr)
+                != SQLITE_OK
+            || !stmt) {
+            sqlite3_finalize(stmt);
+            return false;
+        }
+        m_directStmt = stmt;
+        m_directDb = h;
+        m_directSql = sql;
+    }
+    sqlite3_stmt* stmt = m_directStmt;
+    // The read is always finished, so no snapshot of the database stays open.
+    struct Reset {
+        sqlite3_stmt* s;
+        ~Reset()
+        {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    } reset{stmt};
+    const int params = sqlite3_bind_parameter_count(stmt);
+    if (m_usePositional) {
+        for (int i = 0; i < m_positional.size() && i < params; ++i)
+            bindValue(stmt, i + 1, m_positional[i]);
+    } else {
+        for (auto it = m_named.cbegin(); it != m_named.cend(); ++it) {
+            const int index = sqlite3_bind_parameter_index(stmt, it.key().toUtf8().constData());
+            if (index > 0)
+                bindValue(stmt, index, it.value());
+        }
+    }
+    const int columns = sqlite3_column_count(stmt);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        auto row = std::make_shared<RowData>();
+        row->values.resize(m_fields.size());
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            if (m_fields[i].kind == FieldKind::Data && int(i) < columns)
+                row->values[i] = columnValue(stmt, int(i));
+        row->key = keyOf(*row);
+        computeDerived(*row);
+        m_rows.push_back(row->key);
+        if (int(m_rows.size()) <= kCacheRows)
+            cacheRow(row);
+    }
+    if (rc != SQLITE_DONE)
+        throw TomarelError(msg(kMsgDbError).arg(QString::fromUtf8(sqlite3_errmsg(h))));
+    return true;
+}
 
 void Dataset::setQuery(const QString& selectText) { m_sql = selectText; }
 
@@ -127,9 +283,17 @@ void Dataset::clearParams()
     m_usePositional = false;
 }
 
-void Dataset::setKeyFields(const QStringList& fields) { m_keyFields = fields; }
+void Dataset::setKeyFields(const QStringList& fields)
+{
+    m_keyFields = fields;
+    m_savedFields = {};
+}
 
-void Dataset::setUpdateTable(const QString& table) { m_table = table; }
+void Dataset::setUpdateTable(const QString& table)
+{
+    m_table = table;
+    m_savedFields = {};
+}
 
 bool Dataset::isReadOnly() const { return m_readOnly || m_table.isEmpty() || m_keyFields.isEmpty(); }
 
@@ -141,6 +305,7 @@ void Dataset::addCalculatedField(const QString& name, QMetaType type, CalcFuncti
     f.type = type;
     f.calc = std::move(calc);
     m_derived.push_back(std::move(f));
+    m_savedFields = {};
 }
 
 void Dataset::addLookupField(const QString& name, const QString& keyField, QMetaType type, LookupFunction lookup)
@@ -152,6 +317,7 @@ void Dataset::addLookupField(const QString& name, const QString& keyField, QMeta
     f.lookup = std::move(lookup);
     f.lookupKey = keyField;
     m_derived.push_back(std::move(f));
+    m_savedFields = {};
 }
 
 // ---------------------------------------------------------------- SQL helpers
@@ -537,6 +703,10 @@ void Dataset::loadRows(bool withFields)
     // the fields come from the same statement.
     if (m_prefetchRows && !m_filter) {
         const QString sql = wrappedSql(QStringLiteral("*"), {});
+        if (withFields && m_fields.empty())
+            restoreFields(sql);
+        if (!m_fields.empty() && m_fieldsSql == sql && loadRowsDirect(sql))
+            return;
         if (!m_prefetchQuery || m_prefetchSql != sql) {
             m_prefetchQuery = std::make_unique<QSqlQuery>(m_db);
             m_prefetchQuery->setForwardOnly(true);
@@ -649,6 +819,7 @@ void Dataset::close()
     m_modified = false;
     m_rows.clear();
     resetStore();
+    saveFields();
     m_fields.clear();
     m_fieldIndex.clear();
     m_exactIndex.clear();

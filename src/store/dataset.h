@@ -17,6 +17,8 @@
 #include <vector>
 
 class QSqlQuery;
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tomarel::store {
 
@@ -250,6 +252,10 @@ private:
     std::shared_ptr<QSqlQuery> cachedStatement(const QString& sql) const;
     void buildFields(QSqlQuery& metaQuery);
     void loadRows(bool withFields);
+    bool loadRowsDirect(const QString& sql);
+    void releaseDirect();
+    void saveFields();
+    bool restoreFields(const QString& sql);
     std::shared_ptr<RowData> rowFromQuery(const QSqlQuery& q) const;
     QVariant keyOf(const RowData& row) const;
     static QString keyString(const QVariant& key);
@@ -295,6 +301,20 @@ private:
     mutable QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
     QString m_prefetchSql;
     QString m_fieldsSql;
+    // The prefetch statement straight on the connection's SQLite handle once
+    // the fields are known: Qt's row fetch costs several times SQLite's own.
+    sqlite3_stmt* m_directStmt = nullptr;
+    sqlite3* m_directDb = nullptr;
+    QString m_directSql;
+    // The fields of the last open, kept across close so that reopening the
+    // same text neither asks the driver for them nor reads the table's columns.
+    struct SavedFields {
+        QString sql;
+        std::vector<Field> fields;
+        QHash<QString, int> fieldIndex, exactIndex;
+        std::vector<int> keyIndexes;
+    };
+    SavedFields m_savedFields;
 
     std::vector<Field> m_fields;
     std::vector<Field> m_derived; // definitions kept across opens

@@ -283,6 +283,16 @@ private:
     void publicationScrolled();
     void insertAttrValue(qlonglong productNo, const QString& attrID, int repeatNo, const QString& value,
                          QHash<QString, QString>* mirrorBatch);
+    // The text stored for a value or code; throws when it is too long.
+    QString storedText(const QString& attrID, const QString& value);
+    void writeValue(qlonglong productNo, const QString& attrID, int repeatNo, const QString& stored);
+    struct WorkValue {
+        QString id;
+        int repeatNo = 0;
+        QString value;
+    };
+    // Makes the product's stored values these; false when nothing had to change.
+    bool replaceValues(qlonglong productNo, const std::vector<WorkValue>& wanted);
     void writeMirrors(qlonglong productNo, const QHash<QString, QString>& values);
     void loadWorkRows(qlonglong productNo, int typeNo, bool groupA);
     int addRepeatRow(Dataset& ds);

@@ -45,11 +45,10 @@ int mirrorWidth(const QString& column)
     return widths.value(column, kValueWidth);
 }
 
-bool isKeyViolation(const QSqlError& e)
+bool isKeyViolation(int code, const QString& text)
 {
-    const int code = e.nativeErrorCode().toInt();
     // SQLITE_CONSTRAINT_PRIMARYKEY, SQLITE_CONSTRAINT_UNIQUE
-    return code == 1555 || code == 2067 || e.databaseText().contains(QLatin1String("UNIQUE"));
+    return code == 1555 || code == 2067 || text.contains(QLatin1String("UNIQUE"));
 }
 
 } // namespace
@@ -116,14 +115,15 @@ void TDM::GetRepeatedValues(qlonglong productNo, const QString& attrID, QStringL
     if (IsGroupA(attrID))
         return;
     // Once per product and attribute in an export: one prepared read.
-    QSqlQuery& q = statements().repeatedValues;
-    q.bindValue(0, productNo);
-    q.bindValue(1, attrID);
-    execOrThrow(q);
+    DirectStatement& q = statements().repeatedValues;
     QStringList values;
-    while (q.next())
-        values << q.value(0).toString();
-    q.finish();
+    {
+        StatementUse use(q);
+        q.bind(1, productNo);
+        q.bind(2, attrID);
+        while (q.step())
+            values << q.text(0);
+    }
     for (const QString& v : std::as_const(values)) {
         const QString code = ValueToCode(attrID, v);
         list << (code.isEmpty() ? v : code);
@@ -153,26 +153,9 @@ void TDM::InsertAttrValue(qlonglong productNo, const QString& attrID, int repeat
 void TDM::insertAttrValue(qlonglong productNo, const QString& attrID, int repeatNo, const QString& value,
     QHash<QString, QString>* mirrorBatch)
 {
-    QString stored = value;
-    if (!stored.isEmpty()) {
-        const QString text = CodeToValue(attrID, stored);
-        if (!text.isEmpty())
-            stored = text;
-        if (stored.size() > kValueWidth)
-            throw platform::TomarelError(QString::fromUtf8(kMsgValueTooLong).arg(attrID).arg(kValueWidth));
-        QSqlQuery& q = statements().insertValue;
-        q.bindValue(0, productNo);
-        q.bindValue(1, attrID);
-        q.bindValue(2, stored);
-        q.bindValue(3, double(repeatNo));
-        if (!q.exec()) {
-            const QSqlError e = q.lastError();
-            if (isKeyViolation(e))
-                throw platform::TomarelError(
-                    QString::fromUtf8(kMsgDuplicateValue).arg(attrID).arg(repeatNo).arg(productNo));
-            throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(e.text()));
-        }
-    }
+    const QString stored = storedText(attrID, value);
+    if (!stored.isEmpty())
+        writeValue(productNo, attrID, repeatNo, stored);
     if (mirrorBatch) {
         if (MirroredColumns().contains(attrID))
             mirrorBatch->insert(attrID, stored);
@@ -181,11 +164,42 @@ void TDM::insertAttrValue(qlonglong productNo, const QString& attrID, int repeat
     MirrorAttrValue(productNo, attrID, stored);
 }
 
+QString TDM::storedText(const QString& attrID, const QString& value)
+{
+    QString stored = value;
+    if (!stored.isEmpty()) {
+        const QString text = CodeToValue(attrID, stored);
+        if (!text.isEmpty())
+            stored = text;
+        if (stored.size() > kValueWidth)
+            throw platform::TomarelError(QString::fromUtf8(kMsgValueTooLong).arg(attrID).arg(kValueWidth));
+    }
+    return stored;
+}
+
+void TDM::writeValue(qlonglong productNo, const QString& attrID, int repeatNo, const QString& stored)
+{
+    DirectStatement& q = statements().insertValue;
+    StatementUse use(q);
+    q.bind(1, productNo);
+    q.bind(2, attrID);
+    q.bind(3, stored);
+    q.bind(4, double(repeatNo));
+    try {
+        q.step();
+    } catch (const platform::TomarelError&) {
+        if (isKeyViolation(q.errorCode(), q.errorText()))
+            throw platform::TomarelError(
+                QString::fromUtf8(kMsgDuplicateValue).arg(attrID).arg(repeatNo).arg(productNo));
+        throw;
+    }
+}
+
 void TDM::DeleteAttrValues(qlonglong productNo)
 {
-    QSqlQuery& q = statements().deleteValues;
-    q.bindValue(0, productNo);
-    execOrThrow(q);
+    DirectStatement& q = statements().deleteValues;
+    q.bind(1, productNo);
+    q.run();
 }
 
 bool TDM::OpenDictionary(const QString& attrID)

@@ -225,6 +225,11 @@ void TDM::connectTo(const QString& path)
                 QStringLiteral("SELECT count(*) FROM sqlite_master"),
                 QStringLiteral("PRAGMA foreign_keys = OFF"),
                 QStringLiteral("PRAGMA journal_mode = WAL"),
+                // With WAL, NORMAL keeps every commit through a crash of the
+                // program; only a power cut may lose the last commits, and
+                // the file is never corrupted. FULL would flush the disk on
+                // every commit: a product's save took twice as long.
+                QStringLiteral("PRAGMA synchronous = NORMAL"),
                 // Taking the write lock once shows at once whether another
                 // program holds the file.
                 QStringLiteral("BEGIN IMMEDIATE"),

@@ -12,8 +12,68 @@
 
 #include <memory>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace tomarel::store
 {
+
+// The connection's SQLite handle, or null when the driver is not SQLite.
+sqlite3* sqliteHandle(const QSqlDatabase& db);
+
+// A statement kept prepared on the connection's SQLite handle: the per-row
+// cost of Qt's fetch and bind is several times SQLite's own for the small,
+// frequent reads and writes of one product's values.
+class DirectStatement
+{
+public:
+    DirectStatement() = default;
+    ~DirectStatement();
+    DirectStatement(const DirectStatement&) = delete;
+    DirectStatement& operator=(const DirectStatement&) = delete;
+
+    // Throws platform::TomarelError with the database's text.
+    void prepare(sqlite3* db, const QString& sql);
+    void bind(int index, qlonglong value);
+    void bind(int index, double value);
+    // A null string binds NULL, as Qt binds it.
+    void bind(int index, const QString& value);
+    // True for a row, false when done; throws on an error (see error()).
+    bool step();
+    // Runs a statement without rows to its end and resets it.
+    void run();
+    // Ends a read and drops the bindings, so no snapshot stays open.
+    void reset();
+    QString text(int column) const;
+    qlonglong integer(int column) const;
+    double real(int column) const;
+    bool isNull(int column) const;
+    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+    int type(int column) const;
+    // The extended code and text of the last failed step.
+    int errorCode() const { return m_error; }
+    QString errorText() const { return m_errorText; }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_error = 0;
+    QString m_errorText;
+};
+
+// Resets a statement on every way out of a read.
+class StatementUse
+{
+public:
+    explicit StatementUse(DirectStatement& s)
+        : m_s(s)
+    {
+    }
+    ~StatementUse() { m_s.reset(); }
+
+private:
+    DirectStatement& m_s;
+};
 
 struct TDM::Sets {
     std::unique_ptr<Dataset> tbPublication, tbPublCard, tbAttrValues, tbAttrValues2, tbDublAttrValues,
@@ -67,25 +127,16 @@ struct TDM::RefCache {
 
 // Statements of the hot path, prepared once per connection.
 struct TDM::Statements {
-    explicit Statements(const QSqlDatabase& db)
-        : insertValue(db)
-        , deleteValues(db)
-        , repeatedValues(db)
-        , fillWork(db)
-        , fillWorkA(db)
-        , clearWork(db)
-        , workRows(db)
-        , lastRepeat(db)
-    {
-    }
-    QSqlQuery insertValue; // spInsAttrValues
-    QSqlQuery deleteValues; // spDelAttrValues
-    QSqlQuery repeatedValues; // the values of one product and attribute
-    QSqlQuery fillWork; // the working rows of one type and product
-    QSqlQuery fillWorkA; // the same for group A
-    QSqlQuery clearWork; // empties ATTR_VALUES_TEMP
-    QSqlQuery workRows; // the working table in save order
-    QSqlQuery lastRepeat;
+    DirectStatement insertValue; // spInsAttrValues
+    DirectStatement deleteValues; // spDelAttrValues
+    DirectStatement deleteValue; // one value by its key
+    DirectStatement storedValues; // one product's stored values in key order
+    DirectStatement repeatedValues; // the values of one product and attribute
+    DirectStatement fillWork; // the working rows of one type and product
+    DirectStatement fillWorkA; // the same for group A
+    DirectStatement clearWork; // empties ATTR_VALUES_TEMP
+    DirectStatement workRows; // the working table in save order
+    DirectStatement lastRepeat;
     bool prepared = false;
 };
 

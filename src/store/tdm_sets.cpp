@@ -31,15 +31,6 @@ void referenceChanged(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_null(ctx);
 }
 
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    if (!db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(v.constData());
-}
 
 std::unique_ptr<Dataset> makeSet(const QSqlDatabase& db, QObject* parent, const QString& sql,
     const QStringList& keys = {}, const QString& table = {})
@@ -53,7 +44,133 @@ std::unique_ptr<Dataset> makeSet(const QSqlDatabase& db, QObject* parent, const 
     return ds;
 }
 
+QString dbErrorText(sqlite3* db)
+{
+    return QString::fromUtf8(kMsgDbError).arg(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// Runs a statement of the transaction control without Qt's prepare; false
+// without an SQLite handle.
+bool execDirect(const QSqlDatabase& db, const QString& sql, QString* error)
+{
+    sqlite3* h = sqliteHandle(db);
+    if (!h)
+        return false;
+    if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK && error)
+        *error = dbErrorText(h);
+    return true;
+}
+
 } // namespace
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+DirectStatement::~DirectStatement()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
+
+void DirectStatement::prepare(sqlite3* db, const QString& sql)
+{
+    if (!db)
+        throw platform::TomarelError(QString::fromUtf8(kMsgNotConnected));
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    m_db = db;
+    if (sqlite3_prepare16_v3(db, sql.utf16(), int(sql.size() * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT, &m_stmt,
+            nullptr)
+            != SQLITE_OK
+        || !m_stmt) {
+        const QString text = dbErrorText(db);
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw platform::TomarelError(text);
+    }
+}
+
+void DirectStatement::bind(int index, qlonglong value)
+{
+    sqlite3_bind_int64(m_stmt, index, value);
+}
+
+void DirectStatement::bind(int index, double value)
+{
+    sqlite3_bind_double(m_stmt, index, value);
+}
+
+void DirectStatement::bind(int index, const QString& value)
+{
+    if (value.isNull())
+        sqlite3_bind_null(m_stmt, index);
+    else
+        sqlite3_bind_text16(
+            m_stmt, index, value.utf16(), int(value.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+}
+
+bool DirectStatement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    m_error = sqlite3_extended_errcode(m_db);
+    m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_reset(m_stmt);
+    throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(m_errorText));
+}
+
+void DirectStatement::run()
+{
+    StatementUse use(*this);
+    while (step()) {
+    }
+}
+
+void DirectStatement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+QString DirectStatement::text(int column) const
+{
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
+        return {};
+    // The catalogue is UTF-8: SQLite's own UTF-16 conversion is the slower one.
+    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return QString::fromUtf8(t, sqlite3_column_bytes(m_stmt, column));
+}
+
+double DirectStatement::real(int column) const
+{
+    return sqlite3_column_double(m_stmt, column);
+}
+
+int DirectStatement::type(int column) const
+{
+    return sqlite3_column_type(m_stmt, column);
+}
+
+qlonglong DirectStatement::integer(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+bool DirectStatement::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
 
 void execOrThrow(QSqlQuery& q)
 {
@@ -82,9 +199,14 @@ Savepoint::Savepoint(const QSqlDatabase& db, const QString& name)
     : m_db(db)
     , m_name(name)
 {
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("SAVEPOINT ") + m_name))
-        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(q.lastError().text()));
+    QString error;
+    if (!execDirect(m_db, QStringLiteral("SAVEPOINT ") + m_name, &error)) {
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("SAVEPOINT ") + m_name))
+            error = QString::fromUtf8(kMsgDbError).arg(q.lastError().text());
+    }
+    if (!error.isEmpty())
+        throw platform::TomarelError(error);
     m_open = true;
 }
 
@@ -98,16 +220,24 @@ void Savepoint::rollback()
     if (!m_open)
         return;
     m_open = false;
-    QSqlQuery q(m_db);
-    q.exec(QStringLiteral("ROLLBACK TO ") + m_name);
-    q.exec(QStringLiteral("RELEASE ") + m_name);
+    if (!execDirect(m_db, QStringLiteral("ROLLBACK TO ") + m_name, nullptr)
+        || !execDirect(m_db, QStringLiteral("RELEASE ") + m_name, nullptr)) {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("ROLLBACK TO ") + m_name);
+        q.exec(QStringLiteral("RELEASE ") + m_name);
+    }
 }
 
 void Savepoint::release()
 {
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("RELEASE ") + m_name))
-        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(q.lastError().text()));
+    QString error;
+    if (!execDirect(m_db, QStringLiteral("RELEASE ") + m_name, &error)) {
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("RELEASE ") + m_name))
+            error = QString::fromUtf8(kMsgDbError).arg(q.lastError().text());
+    }
+    if (!error.isEmpty())
+        throw platform::TomarelError(error);
     m_open = false;
 }
 
@@ -321,13 +451,16 @@ void TDM::InvalidateReferenceCache()
 TDM::Statements& TDM::statements()
 {
     if (!m_statements)
-        m_statements = std::make_unique<Statements>(database());
+        m_statements = std::make_unique<Statements>();
     Statements& s = *m_statements;
     if (!s.prepared) {
-        prepareOrThrow(s.insertValue,
+        sqlite3* h = sqliteHandle(database());
+        s.insertValue.prepare(h,
             QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, CURR_VALUE, "
                            "SEQUENCE_NO) VALUES (?, ?, ?, ?)"));
-        prepareOrThrow(s.deleteValues, QStringLiteral("DELETE FROM ATTR_VALUES WHERE PRODUCT_NO = ?"));
+        s.deleteValues.prepare(h, QStringLiteral("DELETE FROM ATTR_VALUES WHERE PRODUCT_NO = ?"));
+        s.deleteValue.prepare(h,
+            QStringLiteral("DELETE FROM ATTR_VALUES WHERE PRODUCT_NO = ? AND ATTR_ID = ? AND SEQUENCE_NO = ?"));
         const QString fill = QStringLiteral(
             "INSERT INTO ATTR_VALUES_TEMP (ATTR_ID, ATTR_NAME, ATTR_DESCR, SEQUENCE_NO, OBLIGATION_TYPE_NO, "
             "CURR_VALUE, "
@@ -342,19 +475,19 @@ TDM::Statements& TDM::statements()
             "FROM DESCR_ATTR_TYPE AS d WHERE d.TYPE_NO = ? AND upper(d.ATTR_ID) %1) AS b "
             "INNER JOIN ATTRIBUTES AS a ON a.rowid = b.attr "
             "LEFT JOIN ATTR_VALUES AS v ON v.PRODUCT_NO = ? AND v.ATTR_ID = b.ATTR_ID");
-        prepareOrThrow(s.fillWork, fill.arg(QStringLiteral("NOT IN ") + kGroupAList));
-        prepareOrThrow(s.fillWorkA, fill.arg(QStringLiteral("IN ") + kGroupAList));
-        s.repeatedValues.setForwardOnly(true);
-        prepareOrThrow(s.repeatedValues,
+        s.fillWork.prepare(h, fill.arg(QStringLiteral("NOT IN ") + kGroupAList));
+        s.fillWorkA.prepare(h, fill.arg(QStringLiteral("IN ") + kGroupAList));
+        s.repeatedValues.prepare(h,
             QStringLiteral("SELECT CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? "
                            "AND ATTR_ID = ? ORDER BY SEQUENCE_NO"));
-        prepareOrThrow(s.clearWork, QStringLiteral("DELETE FROM ATTR_VALUES_TEMP"));
-        s.workRows.setForwardOnly(true);
-        prepareOrThrow(s.workRows,
+        s.storedValues.prepare(h,
+            QStringLiteral("SELECT ATTR_ID, SEQUENCE_NO, CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? "
+                           "ORDER BY ATTR_ID, SEQUENCE_NO"));
+        s.clearWork.prepare(h, QStringLiteral("DELETE FROM ATTR_VALUES_TEMP"));
+        s.workRows.prepare(h,
             QStringLiteral("SELECT ATTR_ID, DUBL_ATTR_SEQ_NO, CURR_VALUE FROM ATTR_VALUES_TEMP "
                            "ORDER BY SEQUENCE_NO, DUBL_ATTR_SEQ_NO"));
-        s.lastRepeat.setForwardOnly(true);
-        prepareOrThrow(s.lastRepeat,
+        s.lastRepeat.prepare(h,
             QStringLiteral("SELECT DUBL_ATTR_SEQ_NO FROM ATTR_VALUES_TEMP WHERE ATTR_ID = ? "
                            "ORDER BY SEQUENCE_NO, DUBL_ATTR_SEQ_NO"));
         s.prepared = true;

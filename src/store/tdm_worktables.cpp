@@ -4,11 +4,20 @@
 
 #include <QSqlQuery>
 
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <cmath>
+
 namespace tomarel::store
 {
 
 namespace
 {
+
+const char* const kMsgDuplicateValue
+    = "Значение атрибута \"%1\" с номером повтора %2 у товара %3 уже записано";
 
 // Clears the attribute-loading flag on every way out.
 class LoadingFlag
@@ -27,28 +36,35 @@ private:
 
 // The working table is scratch: its commit need not wait for the disk
 // (WAL with synchronous NORMAL never corrupts the file; only this commit
-// could be lost on a power failure).
+// could be lost on a power failure). The connection runs NORMAL already;
+// this matters where a caller asked for FULL.
 class ScratchCommit
 {
 public:
     explicit ScratchCommit(const QSqlDatabase& db)
-        : m_db(db)
+        : m_db(sqliteHandle(db))
     {
-        QSqlQuery q(m_db);
-        if (q.exec(QStringLiteral("PRAGMA synchronous")) && q.next())
-            m_old = q.value(0).toInt();
-        q.finish();
-        if (m_old > 1 && !QSqlQuery(m_db).exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
+        if (!m_db)
+            return;
+        sqlite3_exec(m_db, "PRAGMA synchronous", &ScratchCommit::read, &m_old, nullptr);
+        if (m_old > 1 && sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
             m_old = -1;
     }
     ~ScratchCommit()
     {
         if (m_old > 1)
-            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA synchronous = %1").arg(m_old));
+            sqlite3_exec(m_db, QByteArray("PRAGMA synchronous = " + QByteArray::number(m_old)).constData(), nullptr,
+                nullptr, nullptr);
     }
 
 private:
-    QSqlDatabase m_db;
+    static int read(void* out, int columns, char** values, char**)
+    {
+        if (columns > 0 && values[0])
+            *static_cast<int*>(out) = QByteArray(values[0]).toInt();
+        return 0;
+    }
+    sqlite3* m_db = nullptr;
     int m_old = -1;
 };
 
@@ -91,11 +107,11 @@ void TDM::loadWorkRows(qlonglong productNo, int typeNo, bool groupA)
     ScratchCommit relaxed(database());
     Savepoint sp(database(), QStringLiteral("tdm_load_work"));
     if (!groupA)
-        execOrThrow(st.clearWork);
-    QSqlQuery& fill = groupA ? st.fillWorkA : st.fillWork;
-    fill.bindValue(0, typeNo);
-    fill.bindValue(1, productNo);
-    execOrThrow(fill);
+        st.clearWork.run();
+    DirectStatement& fill = groupA ? st.fillWorkA : st.fillWork;
+    fill.bind(1, qlonglong(typeNo));
+    fill.bind(2, productNo);
+    fill.run();
     sp.release();
     // Same text, new rows: re-reading keeps the fields and the prepared statement.
     if (work.isOpen())
@@ -108,31 +124,35 @@ void TDM::loadWorkRows(qlonglong productNo, int typeNo, bool groupA)
 void TDM::SaveWorkAttributes(qlonglong productNo)
 {
     Statements& st = statements();
-    struct Row {
-        QString id;
-        int repeatNo;
-        QString value;
-    };
+    using Row = WorkValue;
     std::vector<Row> rows, rowsA;
-    execOrThrow(st.workRows);
-    while (st.workRows.next()) {
-        Row r { st.workRows.value(0).toString(), st.workRows.value(1).toInt(),
-            st.workRows.value(2).toString() };
-        if (r.id.isEmpty())
-            continue;
-        (IsGroupA(r.id) ? rowsA : rows).push_back(std::move(r));
+    {
+        StatementUse use(st.workRows);
+        while (st.workRows.step()) {
+            Row r { st.workRows.text(0), int(st.workRows.integer(1)), st.workRows.text(2) };
+            if (r.id.isEmpty())
+                continue;
+            (IsGroupA(r.id) ? rowsA : rows).push_back(std::move(r));
+        }
     }
-    st.workRows.finish();
 
     Dataset& pub = tbPublication();
     Savepoint sp(database(), QStringLiteral("tdm_save_work"));
+    bool written = false;
     try {
-        DeleteAttrValues(productNo);
         // Mirrored columns end with the last row's value; written once at the end.
         QHash<QString, QString> mirrors;
-        for (const std::vector<Row>* group : { &rows, &rowsA })
-            for (const Row& r : *group)
-                insertAttrValue(productNo, r.id, r.repeatNo, r.value, &mirrors);
+        std::vector<Row> wanted;
+        for (const std::vector<Row>* group : { &rows, &rowsA }) {
+            for (const Row& r : *group) {
+                QString stored = storedText(r.id, r.value);
+                if (MirroredColumns().contains(r.id))
+                    mirrors.insert(r.id, stored);
+                if (!stored.isEmpty())
+                    wanted.push_back(Row { r.id, r.repeatNo, std::move(stored) });
+            }
+        }
+        written = replaceValues(productNo, wanted);
         writeMirrors(productNo, mirrors);
         sp.release();
     } catch (...) {
@@ -151,7 +171,79 @@ void TDM::SaveWorkAttributes(qlonglong productNo)
         }
         throw;
     }
-    LoadAttrValues(productNo);
+    // Value sets already showing exactly what is stored are not read again.
+    if (written || !valuesCurrent(m_loadedValues, productNo) || !valuesCurrent(m_loadedValuesA, productNo)
+        || !tbAttrValues().isOpen() || !tbAttrValues2().isOpen())
+        LoadAttrValues(productNo);
+}
+
+bool TDM::replaceValues(qlonglong productNo, const std::vector<WorkValue>& wanted)
+{
+    Statements& st = statements();
+    // The stored values by key. Only rows written as this program writes them
+    // (a text identifier, a whole repeat number) are compared; any other row
+    // makes the save replace everything.
+    QHash<QString, QString> stored;
+    bool comparable = true;
+    {
+        StatementUse use(st.storedValues);
+        st.storedValues.bind(1, productNo);
+        while (st.storedValues.step()) {
+            const int seqType = st.storedValues.type(1);
+            const double seq = st.storedValues.real(1);
+            if (st.storedValues.type(0) != SQLITE_TEXT || (seqType != SQLITE_INTEGER && seqType != SQLITE_FLOAT)
+                || seq != double(qint64(seq)) || std::abs(seq) > 1e9) {
+                comparable = false;
+                break;
+            }
+            stored.insert(st.storedValues.text(0) + QChar(0x1f) + QString::number(qint64(seq)),
+                st.storedValues.text(2));
+        }
+    }
+    if (!comparable) {
+        DeleteAttrValues(productNo);
+        for (const WorkValue& v : wanted)
+            writeValue(productNo, v.id, v.repeatNo, v.value);
+        return true;
+    }
+    // Rows that stay as they are are left alone; the others are deleted and
+    // written anew, in the order a full replace writes them.
+    std::vector<QString> keys;
+    keys.reserve(wanted.size());
+    QSet<QString> seen;
+    std::vector<bool> keep(wanted.size(), false);
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        keys.push_back(wanted[i].id + QChar(0x1f) + QString::number(wanted[i].repeatNo));
+        if (seen.contains(keys[i]))
+            throw platform::TomarelError(QString::fromUtf8(kMsgDuplicateValue)
+                                             .arg(wanted[i].id)
+                                             .arg(wanted[i].repeatNo)
+                                             .arg(productNo));
+        seen.insert(keys[i]);
+        const auto it = stored.constFind(keys[i]);
+        if (it != stored.cend() && *it == wanted[i].value) {
+            keep[i] = true;
+            stored.erase(it);
+        }
+    }
+    bool written = false;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        const qsizetype sep = it.key().lastIndexOf(QChar(0x1f));
+        DirectStatement& d = st.deleteValue;
+        StatementUse use(d);
+        d.bind(1, productNo);
+        d.bind(2, it.key().left(sep));
+        d.bind(3, double(it.key().mid(sep + 1).toLongLong()));
+        d.run();
+        written = true;
+    }
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (keep[i])
+            continue;
+        writeValue(productNo, wanted[i].id, wanted[i].repeatNo, wanted[i].value);
+        written = true;
+    }
+    return written;
 }
 
 int TDM::addRepeatRow(Dataset& ds)
@@ -196,13 +288,12 @@ int TDM::AddRepeatRowA()
 
 int TDM::LastRepeatNo(const QString& attrID)
 {
-    QSqlQuery& q = statements().lastRepeat;
-    q.bindValue(0, attrID);
-    execOrThrow(q);
+    DirectStatement& q = statements().lastRepeat;
+    StatementUse use(q);
+    q.bind(1, attrID);
     int last = 0;
-    while (q.next())
-        last = q.value(0).toInt();
-    q.finish();
+    while (q.step())
+        last = int(q.integer(0));
     return last;
 }
 
