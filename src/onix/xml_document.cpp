@@ -4,13 +4,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QVarLengthArray>
 
 #include <libxml/parser.h>
+#include <libxml/encoding.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
 
 #include <array>
 #include <cstring>
+
+#include <iconv.h>
 
 namespace tomarel::onix {
 namespace {
@@ -213,6 +217,69 @@ QString xmlSafeText(const QString& text)
     return clean;
 }
 
+// A name of ASCII letters, digits, "_", "-" and "." not starting with a
+// digit, "-" or ".": what xmlValidateNCName accepts among ASCII names.
+// Copied with its terminating zero; false sends the name the slow way.
+bool asciiNCName(const QString& name, QVarLengthArray<char, 64>& out)
+{
+    const qsizetype size = name.size();
+    if (size == 0)
+        return false;
+    out.resize(size + 1);
+    const QChar* p = name.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = p[i].unicode();
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (!letter && !(i > 0 && other))
+            return false;
+        out[i] = char(c);
+    }
+    out[size] = 0;
+    return true;
+}
+
+// The text as UTF-8 without what XML cannot carry (as xmlSafeText drops it).
+void safeUtf8(const QString& text, QVarLengthArray<char, 256>& out)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = p + text.size();
+    out.clear();
+    out.reserve(text.size() * 3 + 1);
+    while (p < end) {
+        const char16_t c = *p;
+        if (c < 0x80) {
+            if (c >= 0x20 || c == 0x9 || c == 0xA || c == 0xD)
+                out.append(char(c));
+            ++p;
+            continue;
+        }
+        if (c < 0x800) {
+            out.append(char(0xC0 | (c >> 6)));
+            out.append(char(0x80 | (c & 0x3F)));
+            ++p;
+            continue;
+        }
+        if (c < 0xD800 || (c >= 0xE000 && c <= 0xFFFD)) {
+            out.append(char(0xE0 | (c >> 12)));
+            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            out.append(char(0x80 | (c & 0x3F)));
+            ++p;
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, p[1]);
+            out.append(char(0xF0 | (u >> 18)));
+            out.append(char(0x80 | ((u >> 12) & 0x3F)));
+            out.append(char(0x80 | ((u >> 6) & 0x3F)));
+            out.append(char(0x80 | (u & 0x3F)));
+            p += 2;
+            continue;
+        }
+        ++p; // a lone surrogate, U+FFFE or U+FFFF
+    }
+}
+
 bool isBlank(const xmlChar* s)
 {
     if (!s)
@@ -286,6 +353,165 @@ int writeToQIODevice(void* context, const char* buffer, int len)
 
 int closeNothing(void*) { return 0; }
 
+// windows-1251 through a table instead of iconv: libxml2 otherwise converts
+// every byte read or written through iconv, a large part of the time of a
+// price list. The table is iconv's own mapping, read once, so the bytes and
+// the character references for what the code page lacks stay as they were.
+struct Cp1251Codec {
+    std::array<char16_t, 256> toUnicode{};
+    std::array<unsigned char, 0x10000> fromUnicode{};
+    bool complete = false;
+
+    Cp1251Codec()
+    {
+        iconv_t cd = iconv_open("UTF-16LE", "WINDOWS-1251");
+        if (cd == iconv_t(-1))
+            return;
+        bool asciiSame = true;
+        for (int b = 0; b < 256; ++b) {
+            char in = char(b);
+            char16_t out = 0;
+            char* inp = &in;
+            size_t inLeft = 1;
+            char* outp = reinterpret_cast<char*>(&out);
+            size_t outLeft = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1) || outLeft != 0)
+                out = 0;
+            if (b < 0x80 && out != b)
+                asciiSame = false;
+            toUnicode[b] = out;
+            if (out && !fromUnicode[out])
+                fromUnicode[out] = static_cast<unsigned char>(b);
+        }
+        iconv_close(cd);
+        complete = asciiSame;
+    }
+};
+
+const Cp1251Codec& cp1251()
+{
+    static const Cp1251Codec codec;
+    return codec;
+}
+
+int cp1251ToUtf8(unsigned char* out, int* outlen, const unsigned char* in, int* inlen)
+{
+    if (!out || !outlen || !inlen)
+        return -1;
+    if (!in) {
+        *outlen = 0;
+        *inlen = 0;
+        return 0;
+    }
+    const auto& t = cp1251().toUnicode;
+    const unsigned char* ip = in;
+    const unsigned char* const iend = in + *inlen;
+    unsigned char* op = out;
+    unsigned char* const oend = out + *outlen;
+    int rc = 0;
+    for (; ip < iend; ++ip) {
+        const unsigned char b = *ip;
+        if (b < 0x80) {
+            if (op >= oend)
+                break;
+            *op++ = b;
+            continue;
+        }
+        const char16_t u = t[b];
+        if (u == 0) {
+            rc = -2;
+            break;
+        }
+        if (u < 0x800) {
+            if (oend - op < 2)
+                break;
+            *op++ = static_cast<unsigned char>(0xC0 | (u >> 6));
+            *op++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        } else {
+            if (oend - op < 3)
+                break;
+            *op++ = static_cast<unsigned char>(0xE0 | (u >> 12));
+            *op++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+            *op++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        }
+    }
+    *inlen = int(ip - in);
+    *outlen = int(op - out);
+    return rc == 0 ? *outlen : rc;
+}
+
+int utf8ToCp1251(unsigned char* out, int* outlen, const unsigned char* in, int* inlen)
+{
+    if (!out || !outlen || !inlen)
+        return -1;
+    if (!in) {
+        *outlen = 0;
+        *inlen = 0;
+        return 0;
+    }
+    const auto& t = cp1251().fromUnicode;
+    const unsigned char* ip = in;
+    const unsigned char* const iend = in + *inlen;
+    unsigned char* op = out;
+    unsigned char* const oend = out + *outlen;
+    int rc = 0;
+    while (ip < iend) {
+        if (op >= oend)
+            break;
+        const unsigned char c = *ip;
+        if (c < 0x80) {
+            *op++ = c;
+            ++ip;
+            continue;
+        }
+        int len;
+        char32_t u;
+        if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            u = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            u = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            u = c & 0x07;
+        } else {
+            rc = -2;
+            break;
+        }
+        if (iend - ip < len)
+            break; // the rest of the character comes with the next chunk
+        for (int k = 1; k < len; ++k)
+            u = (u << 6) | (ip[k] & 0x3F);
+        const unsigned char b = u < 0x10000 ? t[u] : 0;
+        if (b == 0) {
+            rc = -2; // libxml2 writes a character reference and goes on
+            break;
+        }
+        *op++ = b;
+        ip += len;
+    }
+    *inlen = int(ip - in);
+    *outlen = int(op - out);
+    return rc == 0 ? *outlen : rc;
+}
+
+// Registered once, under the names the messages use; later look-ups by these
+// names find it before iconv.
+void registerCp1251()
+{
+    static const bool done = [] {
+        if (!cp1251().complete)
+            return false;
+        xmlNewCharEncodingHandler("WINDOWS-1251", cp1251ToUtf8, utf8ToCp1251);
+        xmlNewCharEncodingHandler("CP1251", cp1251ToUtf8, utf8ToCp1251);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+
 QByteArray encodingOf(xmlDocPtr doc)
 {
     if (doc && doc->encoding)
@@ -308,7 +534,11 @@ bool saveDocument(xmlDocPtr doc, QIODevice& out)
 
 } // namespace
 
-TXMLDocument::TXMLDocument() { m_doc = xmlNewDoc(BAD_CAST "1.0"); }
+TXMLDocument::TXMLDocument()
+{
+    registerCp1251();
+    m_doc = xmlNewDoc(BAD_CAST "1.0");
+}
 
 TXMLDocument::~TXMLDocument()
 {
@@ -438,15 +668,23 @@ XmlNode TXMLDocument::AddElement(XmlNode parent, const QString& name, const QStr
 {
     if (!parent || !m_doc)
         return nullptr;
-    const QByteArray n = name.toUtf8();
-    if (n.isEmpty() || xmlValidateNCName(BAD_CAST n.constData(), 0) != 0)
-        return nullptr;
+    // Every value of a price list passes here: names and text go to UTF-8
+    // on the stack, without a QByteArray each.
+    QVarLengthArray<char, 64> n;
+    if (!asciiNCName(name, n)) {
+        const QByteArray utf8 = name.toUtf8();
+        if (utf8.isEmpty() || xmlValidateNCName(BAD_CAST utf8.constData(), 0) != 0)
+            return nullptr;
+        n.resize(utf8.size() + 1);
+        std::memcpy(n.data(), utf8.constData(), size_t(utf8.size()) + 1);
+    }
     xmlNode* element = xmlNewDocNode(m_doc, nullptr, BAD_CAST n.constData(), nullptr);
     if (!element)
         return nullptr;
     xmlAddChild(parent, element);
-    const QByteArray t = xmlSafeText(text).toUtf8();
-    xmlNode* textNode = xmlNewDocTextLen(m_doc, BAD_CAST t.constData(), t.size());
+    QVarLengthArray<char, 256> t;
+    safeUtf8(text, t);
+    xmlNode* textNode = xmlNewDocTextLen(m_doc, BAD_CAST t.constData(), int(t.size()));
     if (textNode) {
         // Not xmlAddChild: it would merge an empty text away.
         element->children = element->last = textNode;
