@@ -73,6 +73,60 @@ QString pictureSource(const QDir& xmlFolder, const QString& link)
     return real;
 }
 
+sqlite3* rawHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(handle.constData());
+    return nullptr;
+}
+
+// Binds as the Qt driver binds: a null value or a null string as NULL.
+void bindValue(sqlite3_stmt* q, int index, const QVariant& v)
+{
+    if (v.isNull()) {
+        sqlite3_bind_null(q, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::Short:
+        sqlite3_bind_int(q, index, v.toInt());
+        return;
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        sqlite3_bind_int64(q, index, v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(q, index, v.toDouble());
+        return;
+    case QMetaType::QString: {
+        const QString& text = *static_cast<const QString*>(v.constData());
+        if (text.isNull())
+            sqlite3_bind_null(q, index);
+        else
+            sqlite3_bind_text16(q, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QString text = v.toString();
+        sqlite3_bind_text16(q, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+void stepOrThrow(sqlite3_stmt* q)
+{
+    const int rc = sqlite3_step(q);
+    sqlite3_reset(q);
+    sqlite3_clear_bindings(q);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw platform::TomarelError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(q))));
+}
+
 // The statements of the import, prepared once per run.
 struct ImportStatements {
     explicit ImportStatements(const QSqlDatabase& db)
@@ -97,13 +151,24 @@ struct ImportStatements {
                               + extraValues + QLatin1Char(')'));
         insertValue.prepare(QStringLiteral(
             "INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, ?, ?)"));
-        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-            if (sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData()))
-                sqlite3_prepare_v2(raw,
-                                   "INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) "
-                                   "VALUES (?, ?, ?, ?)",
-                                   -1, &rawInsertValue, nullptr);
+        if (sqlite3* raw = rawHandle(db)) {
+            sqlite3_prepare_v2(raw,
+                               "INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) "
+                               "VALUES (?, ?, ?, ?)",
+                               -1, &rawInsertValue, nullptr);
+            const QByteArray product = insertProduct.lastQuery().toUtf8();
+            if (sqlite3_prepare_v2(raw, product.constData(), -1, &rawInsertProduct, nullptr) != SQLITE_OK)
+                rawInsertProduct = nullptr;
+            for (auto [text, stmt] : {std::pair{"BEGIN", &rawBegin}, std::pair{"COMMIT", &rawCommit},
+                                      std::pair{"ROLLBACK", &rawRollback}})
+                if (sqlite3_prepare_v2(raw, text, -1, stmt, nullptr) != SQLITE_OK)
+                    *stmt = nullptr;
+            if (sqlite3_prepare_v2(raw,
+                                   "SELECT PRODUCT_NO FROM PPUBLICATION WHERE RecordReference = ? "
+                                   "ORDER BY PRODUCT_NO LIMIT 1",
+                                   -1, &rawFind, nullptr)
+                != SQLITE_OK)
+                rawFind = nullptr;
         }
         insertMedia.prepare(QStringLiteral(
             "INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
@@ -117,31 +182,100 @@ struct ImportStatements {
     // The value insert straight on the SQLite handle when the driver gives
     // it: it runs some twenty-five times per product.
     sqlite3_stmt* rawInsertValue = nullptr;
-    ~ImportStatements() { sqlite3_finalize(rawInsertValue); }
+    // The row insert binds a hundred values; the look-up runs for every product.
+    sqlite3_stmt* rawInsertProduct = nullptr;
+    sqlite3_stmt* rawFind = nullptr;
+    sqlite3_stmt* rawBegin = nullptr;
+    sqlite3_stmt* rawCommit = nullptr;
+    sqlite3_stmt* rawRollback = nullptr;
+    ~ImportStatements()
+    {
+        sqlite3_finalize(rawBegin);
+        sqlite3_finalize(rawCommit);
+        sqlite3_finalize(rawRollback);
+        sqlite3_finalize(rawInsertValue);
+        sqlite3_finalize(rawInsertProduct);
+        sqlite3_finalize(rawFind);
+    }
+
+    qlonglong findProduct(const QString& article)
+    {
+        if (!rawFind) {
+            find.addBindValue(article);
+            execOrThrow(find);
+            const qlonglong no = find.next() ? find.value(0).toLongLong() : 0;
+            find.finish();
+            return no;
+        }
+        bindValue(rawFind, 1, article);
+        const int rc = sqlite3_step(rawFind);
+        const qlonglong no = rc == SQLITE_ROW ? sqlite3_column_int64(rawFind, 0) : 0;
+        sqlite3_reset(rawFind);
+        sqlite3_clear_bindings(rawFind);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw platform::TomarelError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(rawFind))));
+        return no;
+    }
+
+    qlonglong insertRow(const QVariantList& row)
+    {
+        if (!rawInsertProduct) {
+            for (const QVariant& v : row)
+                insertProduct.addBindValue(v);
+            execOrThrow(insertProduct);
+            return insertProduct.lastInsertId().toLongLong();
+        }
+        for (int k = 0; k < row.size(); ++k)
+            bindValue(rawInsertProduct, k + 1, row[k]);
+        stepOrThrow(rawInsertProduct);
+        return sqlite3_last_insert_rowid(sqlite3_db_handle(rawInsertProduct));
+    }
 };
 
 // One transaction: committed by commit(), rolled back otherwise.
 class Transaction {
 public:
-    explicit Transaction(QSqlDatabase db) : m_db(std::move(db))
+    Transaction(QSqlDatabase db, const ImportStatements& st) : m_db(std::move(db)), m_st(st)
     {
+        if (raw()) {
+            run(m_st.rawBegin);
+            return;
+        }
         if (!m_db.transaction())
             throw platform::TomarelError(m_db.lastError().text());
     }
     ~Transaction()
     {
-        if (!m_done)
+        if (m_done)
+            return;
+        if (raw()) {
+            sqlite3_step(m_st.rawRollback);
+            sqlite3_reset(m_st.rawRollback);
+        } else {
             m_db.rollback();
+        }
     }
     void commit()
     {
-        if (!m_db.commit())
+        if (raw())
+            run(m_st.rawCommit);
+        else if (!m_db.commit())
             throw platform::TomarelError(m_db.lastError().text());
         m_done = true;
     }
 
 private:
+    bool raw() const { return m_st.rawBegin && m_st.rawCommit && m_st.rawRollback; }
+    static void run(sqlite3_stmt* q)
+    {
+        const int rc = sqlite3_step(q);
+        sqlite3_reset(q);
+        if (rc != SQLITE_DONE)
+            throw platform::TomarelError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(q))));
+    }
+
     QSqlDatabase m_db;
+    const ImportStatements& m_st;
     bool m_done = false;
 };
 
@@ -419,10 +553,7 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
             break;
         const QString article = ReadRecordReference(doc, p);
 
-        st.find.addBindValue(article);
-        execOrThrow(st.find);
-        const qlonglong existing = st.find.next() ? st.find.value(0).toLongLong() : 0;
-        st.find.finish();
+        const qlonglong existing = st.findProduct(article);
 
         if (existing) {
             if (!answeredForAll) {
@@ -440,7 +571,7 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         if (discount == 0)
             discount = recipient.discount;
 
-        Transaction tx(db);
+        Transaction tx(db, st);
         if (existing && !choice.allFields) {
             // Partial update: only the chosen trade fields and the date.
             QStringList sets{QStringLiteral("DATE_UPDATE = ?")};
@@ -663,10 +794,7 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
                 row[k] = *it;
         for (const QString& column : st.extraMirrors)
             row.append(mirror.contains(column) ? QVariant(mirror.value(column)) : QVariant(QMetaType(QMetaType::QString)));
-        for (const QVariant& v : row)
-            st.insertProduct.addBindValue(v);
-        execOrThrow(st.insertProduct);
-        const qlonglong productNo = st.insertProduct.lastInsertId().toLongLong();
+        const qlonglong productNo = st.insertRow(row);
         for (const AttrValue& v : values) {
             if (st.rawInsertValue) {
                 sqlite3_stmt* q = st.rawInsertValue;
