@@ -1,7 +1,8 @@
 // Loads and saves the attributes of 10,000 products (about 30 values each)
 // through the card's working tables, the way an import or a card edit does,
 // and times the dictionary and value look-ups of the export's hot path.
-// Prints microseconds per product and nanoseconds per look-up.
+// Prints microseconds per product (medians of several runs) and nanoseconds
+// per look-up. Arguments: products, look-ups, runs.
 
 #include "platform/locale.h"
 #include "platform/scripted_dialogs.h"
@@ -28,6 +29,7 @@ namespace
 
 int kProducts = 10000;
 int kLookups = 1000000;
+int kRuns = 5;
 
 // Values of a typical book: most of the type's bindings, two repeated.
 struct Value {
@@ -82,6 +84,8 @@ int main(int argc, char** argv)
         kProducts = std::max(1, QString::fromLocal8Bit(argv[1]).toInt());
     if (argc > 2)
         kLookups = std::max(1, QString::fromLocal8Bit(argv[2]).toInt());
+    if (argc > 3)
+        kRuns = std::max(1, QString::fromLocal8Bit(argv[3]).toInt());
     platform::WorkstationLocale locale = platform::workstationLocale();
     locale.decimalSeparator = QLatin1Char(',');
     platform::setWorkstationLocale(locale);
@@ -125,13 +129,17 @@ int main(int argc, char** argv)
     db.commit();
     dm.OpenPriceList(true, false, 0, QString(), {}, {});
 
-    std::printf("products: %d, values per product: %d\n", kProducts, int(std::size(kBook)));
+    std::printf("products: %d, values per product: %d, runs: %d\n", kProducts, int(std::size(kBook)), kRuns);
     QElapsedTimer t;
-    // Each save commits on its own: with the connection's durable commits
-    // (synchronous FULL, a disk flush per commit) and with the setting the
-    // price-list import runs under (synchronous NORMAL).
-    for (const char* sync : { "FULL", "NORMAL" }) {
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = ") + QLatin1String(sync));
+    // One value of the card changes between load and save (outside the
+    // timing), as when an import or an editor changes a product: the save
+    // writes that value and its mirrored column of the price list.
+    QSqlQuery change(db);
+    change.prepare(QStringLiteral("UPDATE ATTR_VALUES_TEMP SET CURR_VALUE = ? WHERE ATTR_ID = 'F215a'"));
+    struct Run {
+        double move, load, save;
+    };
+    auto runOnce = [&](int pages) {
         qint64 moveNs = 0, loadNs = 0, saveNs = 0;
         for (qlonglong no : products) {
             // The card edits the current product of the price list.
@@ -142,18 +150,40 @@ int main(int argc, char** argv)
             dm.LoadWorkAttributes(no, 1);
             dm.LoadWorkAttributesA(no, 1);
             loadNs += t.nsecsElapsed();
+            if (pages > 0) {
+                change.bindValue(0, QString::number(pages));
+                change.exec();
+            }
             t.start();
             dm.SaveWorkAttributes(no);
             saveNs += t.nsecsElapsed();
         }
-        std::printf(
-            "[synchronous %s] move to the product (values reloaded by the hook): %.1f us per product\n", sync,
-            usPer(moveNs, kProducts));
-        std::printf("[synchronous %s] load working tables (LoadWorkAttributes + A): %.1f us per product\n",
-            sync, usPer(loadNs, kProducts));
-        std::printf("[synchronous %s] save (SaveWorkAttributes, one transaction each): %.1f us per product\n",
-            sync, usPer(saveNs, kProducts));
+        return Run { usPer(moveNs, kProducts), usPer(loadNs, kProducts), usPer(saveNs, kProducts) };
+    };
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> moves, loads, saves, both;
+    for (int r = 0; r < kRuns; ++r) {
+        const Run run = runOnce(481 + r);
+        moves.push_back(run.move);
+        loads.push_back(run.load);
+        saves.push_back(run.save);
+        both.push_back(run.load + run.save);
     }
+    std::printf("median of %d runs, per product, one value changed each time:\n", kRuns);
+    std::printf("  move to the product (values reloaded by the hook): %.1f us\n", median(moves));
+    std::printf("  load (LoadWorkAttributes + LoadWorkAttributesA): %.1f us\n", median(loads));
+    std::printf("  save (SaveWorkAttributes, one commit each): %.1f us\n", median(saves));
+    std::printf("  load + save: %.1f us\n", median(both));
+    const Run same = runOnce(0);
+    std::printf("save with nothing changed (the card closed with OK): %.1f us per product\n", same.save);
+    // The cost of a disk flush per commit, for comparison.
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    const Run full = runOnce(481 + kRuns);
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    std::printf("[synchronous FULL] save, one value changed: %.1f us per product\n", full.save);
 
     // The same inside the caller's own transaction (no commit per product),
     // without moving the list first: the save's mirror moves it.

@@ -88,9 +88,9 @@ QVariant columnValue(sqlite3_stmt* stmt, int i)
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
                                    sqlite3_column_bytes(stmt, i)));
     default: {
-        const void* text = sqlite3_column_text16(stmt, i);
-        return QVariant(QString(static_cast<const QChar*>(text),
-                                sqlite3_column_bytes16(stmt, i) / qsizetype(sizeof(QChar))));
+        // The catalogue is UTF-8: SQLite's own UTF-16 conversion is the slower one.
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i)));
     }
     }
 }

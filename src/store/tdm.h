@@ -295,6 +295,7 @@ private:
     bool replaceValues(qlonglong productNo, const std::vector<WorkValue>& wanted);
     void writeMirrors(qlonglong productNo, const QHash<QString, QString>& values);
     void loadWorkRows(qlonglong productNo, int typeNo, bool groupA);
+    void useScratchWorkTable();
     int addRepeatRow(Dataset& ds);
     bool usedElsewhere(const QString& column, const QString& value, qlonglong productNo, bool exclude);
     QString checkedPublicationColumn(const QString& name);

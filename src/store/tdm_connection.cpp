@@ -184,6 +184,7 @@ bool TDM::OpenDatabase()
     connectTo(path);
     if (isOpen()) {
         UpgradeSchema();
+        useScratchWorkTable();
         OpenRecipient();
     }
     return isOpen();

@@ -70,6 +70,47 @@ private:
 
 } // namespace
 
+void TDM::useScratchWorkTable()
+{
+    // The working table holds one product while its card is open and is
+    // rebuilt at each load: a copy of it in this connection's temporary
+    // schema (which unqualified names find first) keeps those rebuilds and
+    // edits off the catalogue's file and its commits.
+    sqlite3* h = sqliteHandle(database());
+    if (!h)
+        return;
+    QStringList ddl;
+    {
+        QSqlQuery q(database());
+        if (!q.exec(QStringLiteral("SELECT type, sql FROM main.sqlite_master WHERE tbl_name = 'ATTR_VALUES_TEMP' "
+                                   "AND sql IS NOT NULL ORDER BY type = 'index'")))
+            return;
+        while (q.next()) {
+            const QString sql = q.value(1).toString();
+            if (q.value(0).toString() == QLatin1String("table")) {
+                if (!sql.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive))
+                    return;
+                ddl << QStringLiteral("CREATE TEMP TABLE ") + sql.mid(13);
+            } else if (q.value(0).toString() == QLatin1String("index")) {
+                for (const QLatin1String head : { QLatin1String("CREATE INDEX "), QLatin1String("CREATE UNIQUE INDEX ") })
+                    if (sql.startsWith(head, Qt::CaseInsensitive))
+                        ddl << sql.left(head.size()) + QStringLiteral("temp.") + sql.mid(head.size());
+            } else {
+                // A trigger or anything else of the table: keep the file's table.
+                return;
+            }
+        }
+    }
+    if (ddl.isEmpty() || !ddl.first().startsWith(QLatin1String("CREATE TEMP TABLE ")))
+        return;
+    bool ok = sqlite3_exec(h, "SAVEPOINT tdm_scratch", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const QString& sql : std::as_const(ddl))
+        ok = ok && sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok)
+        sqlite3_exec(h, "ROLLBACK TO tdm_scratch", nullptr, nullptr, nullptr);
+    sqlite3_exec(h, "RELEASE tdm_scratch", nullptr, nullptr, nullptr);
+}
+
 void TDM::LoadWorkAttributes(qlonglong productNo, int typeNo)
 {
     loadWorkRows(productNo, typeNo, false);
