@@ -19,10 +19,15 @@ namespace {
 
 using Node = XmlNode;
 
-bool isElement(Node n, const char* name, size_t len)
+// The first byte decides for most siblings; only the rest goes to memcmp.
+inline bool isElement(Node n, const char* name, size_t len)
 {
-    return n->type == XML_ELEMENT_NODE && std::strncmp(reinterpret_cast<const char*>(n->name), name, len) == 0
-        && n->name[len] == 0;
+    if (n->type != XML_ELEMENT_NODE)
+        return false;
+    const char* own = reinterpret_cast<const char*>(n->name);
+    if (!own || own[0] != name[0] || len == 0)
+        return false;
+    return std::strncmp(own + 1, name + 1, len - 1) == 0 && own[len] == 0;
 }
 
 size_t stepLength(const char* path)
@@ -67,6 +72,23 @@ bool forEachMatch(Node node, const char* path, F&& fn)
     return false;
 }
 
+// As forEachMatch, for the path that ends at `end` (a prefix of a longer one).
+template <class F>
+bool forEachMatchIn(Node node, const char* path, const char* end, F&& fn)
+{
+    if (!node)
+        return false;
+    const char* slash = static_cast<const char*>(std::memchr(path, '/', size_t(end - path)));
+    const size_t len = slash ? size_t(slash - path) : size_t(end - path);
+    for (Node c = node->children; c; c = c->next) {
+        if (!isElement(c, path, len))
+            continue;
+        if (!slash ? fn(c) : forEachMatchIn(c, slash + 1, end, fn))
+            return true;
+    }
+    return false;
+}
+
 Node nthChild(Node parent, const char* name, size_t len, int n)
 {
     for (Node c = parent->children; c; c = c->next)
@@ -90,8 +112,7 @@ bool forIndexed(Node node, const char* path, F&& fn)
     if (!lastSlash) {
         parents.append(node);
     } else {
-        const QByteArray prefix(path, int(lastSlash - path));
-        forEachMatch(node, prefix.constData(), [&](Node p) {
+        forEachMatchIn(node, path, lastSlash, [&](Node p) {
             parents.append(p);
             return false;
         });
