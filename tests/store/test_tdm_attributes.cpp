@@ -204,3 +204,35 @@ TEST_F(AttributesTest, ValueChecksByType)
         errorOf([&] { dm->ValidateAttrValue(QStringLiteral("T_INT"), QStringLiteral("12a")); }).has_value());
     dm->AttrLoading = false;
 }
+
+TEST_F(AttributesTest, ValueSetsReadAgainKeepTheFieldTypes)
+{
+    // The first open and every later re-read go different ways to the
+    // database; a row must look the same either way.
+    const qlonglong second = addProduct(3, u("Вторая"));
+    addValue(product, QStringLiteral("F200a"), 0, u("Первая"));
+    addValue(second, QStringLiteral("F200a"), 2, u("Вторая"));
+    exec(QStringLiteral("UPDATE ATTRIBUTES SET ATTR_DESCR = NULL WHERE ATTR_ID = 'F200a'"));
+    auto shape = [&] {
+        const RowRef row = dm->tbAttrValues().rowAt(0);
+        QStringList out;
+        for (const char* f : { "PRODUCT_NO", "ATTR_ID", "SEQUENCE_NO", "CURR_VALUE", "ATTR_DESCR" }) {
+            const QVariant v = row.value(QString::fromLatin1(f));
+            out << QString::fromLatin1(v.metaType().name()) + (v.isNull() ? QStringLiteral(" null") : QString());
+        }
+        return out;
+    };
+    dm->LoadAttrValues(product);
+    const QStringList first = shape();
+    EXPECT_EQ(first,
+        (QStringList { QStringLiteral("qlonglong"), QStringLiteral("QString"), QStringLiteral("double"),
+            QStringLiteral("QString"), QStringLiteral("QString null") }));
+    dm->LoadAttrValues(second);
+    EXPECT_EQ(shape(), first);
+    EXPECT_EQ(dm->tbAttrValues().value(QStringLiteral("CURR_VALUE")).toString(), u("Вторая"));
+    EXPECT_EQ(dm->tbAttrValues().value(QStringLiteral("SEQUENCE_NO")).toDouble(), 2.0);
+    dm->tbAttrValues().close();
+    dm->LoadAttrValues(product);
+    EXPECT_EQ(shape(), first);
+    EXPECT_EQ(dm->tbAttrValues().fieldCount(), 6);
+}

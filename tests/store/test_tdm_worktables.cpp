@@ -245,3 +245,93 @@ TEST_F(WorkTablesTest, EditInTheValueGridUpdatesTheListedColumnAtOnce)
     EXPECT_EQ(column(product, QStringLiteral("F700a")), u("Петров"));
     EXPECT_FALSE(dm->MirrorInProgress);
 }
+
+TEST_F(WorkTablesTest, SaveWritesOnlyTheValuesThatChanged)
+{
+    addValue(product, QStringLiteral("F200a"), 0, u("Заглавие"));
+    addValue(product, QStringLiteral("F215a"), 0, QStringLiteral("100"));
+    addValue(product, QStringLiteral("M038"), 0, u("Россия"));
+    addValue(product, QStringLiteral("M038"), 1, u("Беларусь"));
+    addValue(product, QStringLiteral("A001"), 0, u("©"));
+    // Another product's values are never touched.
+    const qlonglong other = addProduct(3, u("Другая"), kType);
+    addValue(other, QStringLiteral("F215a"), 0, QStringLiteral("100"));
+    exec(QStringLiteral("CREATE TABLE test_log (op TEXT, attr TEXT)"));
+    exec(QStringLiteral("CREATE TRIGGER test_ins AFTER INSERT ON ATTR_VALUES BEGIN "
+                        "INSERT INTO test_log VALUES ('+', NEW.ATTR_ID || '#' || NEW.SEQUENCE_NO); END"));
+    exec(QStringLiteral("CREATE TRIGGER test_del AFTER DELETE ON ATTR_VALUES BEGIN "
+                        "INSERT INTO test_log VALUES ('-', OLD.ATTR_ID || '#' || OLD.SEQUENCE_NO); END"));
+    auto log = [&] {
+        QStringList out;
+        QSqlQuery q = exec(QStringLiteral("SELECT op || attr FROM test_log ORDER BY rowid"));
+        while (q.next())
+            out << q.value(0).toString();
+        exec(QStringLiteral("DELETE FROM test_log"));
+        return out;
+    };
+    const QStringList before = storedValues(product);
+
+    // Saved as loaded: nothing is written, and the value sets still show it.
+    load();
+    dm->SaveWorkAttributes(product);
+    EXPECT_EQ(log(), QStringList());
+    EXPECT_EQ(storedValues(product), before);
+    EXPECT_EQ(dm->tbAttrValues().recordCount(), 4);
+
+    // One value changed, one repeat emptied, one repeat added.
+    load();
+    Dataset& work = dm->tbAttrValuesTemp();
+    setWorkValue(work, QStringLiteral("F215a"), 0, QStringLiteral("200"));
+    setWorkValue(work, QStringLiteral("M038"), 1, QString());
+    ASSERT_TRUE(work.locate(
+        { QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO") }, { QStringLiteral("F200a"), 0 }));
+    ASSERT_EQ(dm->AddRepeatRow(), 1);
+    setWorkValue(work, QStringLiteral("F200a"), 1, u("Второе"));
+    dm->SaveWorkAttributes(product);
+    QStringList changes = log();
+    changes.sort();
+    EXPECT_EQ(changes,
+        (QStringList { QStringLiteral("+F200a#1.0"), QStringLiteral("+F215a#0.0"), QStringLiteral("-F215a#0.0"),
+            QStringLiteral("-M038#1.0") }));
+    EXPECT_EQ(storedValues(product),
+        (QStringList { u("A001#0=©"), u("F200a#0=Заглавие"), u("F200a#1=Второе"), QStringLiteral("F215a#0=200"),
+            u("M038#0=Россия") }));
+    EXPECT_EQ(column(product, QStringLiteral("F215a")), QStringLiteral("200"));
+    EXPECT_EQ(fieldOf(dm->tbAttrValues(), QStringLiteral("CURR_VALUE")).contains(QStringLiteral("200")), true);
+    EXPECT_EQ(storedValues(other), (QStringList { QStringLiteral("F215a#0=100") }));
+}
+
+TEST_F(WorkTablesTest, SaveReplacesRowsItDidNotWriteItself)
+{
+    // Rows as other programs may have left them: a fractional repeat number,
+    // an empty value, a value of an attribute the type does not bind.
+    addValue(product, QStringLiteral("F215a"), 0.5, QStringLiteral("half"));
+    addValue(product, QStringLiteral("F200a"), 0, QVariant());
+    addValue(product, QStringLiteral("F225a"), 0, u("Серия"));
+    load();
+    setWorkValue(dm->tbAttrValuesTemp(), QStringLiteral("F200a"), 0, u("Заглавие"));
+    dm->SaveWorkAttributes(product);
+    EXPECT_EQ(storedValues(product), (QStringList { u("F200a#0=Заглавие"), QStringLiteral("F215a#1=half") }));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ATTR_VALUES WHERE PRODUCT_NO = ? AND SEQUENCE_NO = 0.5"),
+                  { product })
+                  .toInt(),
+        0);
+}
+
+TEST_F(WorkTablesTest, WorkingRowsStayOutOfTheCatalogueFile)
+{
+    addValue(product, QStringLiteral("F200a"), 0, u("Заглавие"));
+    load();
+    setWorkValue(dm->tbAttrValuesTemp(), QStringLiteral("F200a"), 0, u("Правка"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM main.ATTR_VALUES_TEMP")).toInt(), 0);
+    EXPECT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM ATTR_VALUES_TEMP")).toInt(), 0);
+    // The scratch copy keeps the file's key: a second row of one repeat is refused.
+    QSqlQuery dup(dm->database());
+    ASSERT_TRUE(dup.prepare(QStringLiteral("INSERT INTO ATTR_VALUES_TEMP (ATTR_ID, DUBL_ATTR_SEQ_NO) VALUES ('F200a', 0)")));
+    EXPECT_FALSE(dup.exec());
+    // Reopened, the workstation starts with an empty working table and the values as saved.
+    dm->SaveWorkAttributes(product);
+    openTdm();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ATTR_VALUES_TEMP")).toInt(), 0);
+    EXPECT_EQ(storedValues(product), (QStringList { u("F200a#0=Правка") }));
+}
