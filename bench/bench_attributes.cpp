@@ -2,7 +2,8 @@
 // through the card's working tables, the way an import or a card edit does,
 // and times the dictionary and value look-ups of the export's hot path.
 // Prints microseconds per product (medians of several runs) and nanoseconds
-// per look-up. Arguments: products, look-ups, runs.
+// per look-up. Arguments: products, look-ups, runs, and "changed" or "same"
+// for a single run to count instructions of under callgrind.
 
 #include "platform/locale.h"
 #include "platform/scripted_dialogs.h"
@@ -164,6 +165,15 @@ int main(int argc, char** argv)
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
+    // For an instruction count under callgrind: one run only, with one value
+    // changed per product ("changed") or none ("same").
+    if (argc > 4) {
+        const bool changed = qstrcmp(argv[4], "same") != 0;
+        const Run run = runOnce(changed ? 481 : 0);
+        std::printf("one run (%s): move %.1f us, load %.1f us, save %.1f us per product\n",
+            changed ? "one value changed" : "nothing changed", run.move, run.load, run.save);
+        return 0;
+    }
     std::vector<double> moves, loads, saves, both;
     for (int r = 0; r < kRuns; ++r) {
         const Run run = runOnce(481 + r);
