@@ -120,10 +120,11 @@ void TTomarelXML::loadProductValues(qlonglong productNo)
     d.media.clear();
     Refs& r = refs();
     if (r.rawValues && r.rawMedia) {
+        // The catalogue holds UTF-8: asking for UTF-16 would have SQLite
+        // convert every value into a buffer of its own first.
         auto text = [](sqlite3_stmt* st, int col) {
-            const void* p = sqlite3_column_text16(st, col);
-            return p ? QString::fromUtf16(static_cast<const char16_t*>(p), sqlite3_column_bytes16(st, col) / 2)
-                     : QString();
+            const unsigned char* p = sqlite3_column_text(st, col);
+            return p ? QString::fromUtf8(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st, col)) : QString();
         };
         sqlite3_bind_int64(r.rawValues, 1, productNo);
         int rc;

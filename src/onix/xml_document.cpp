@@ -33,22 +33,37 @@ struct Step {
 constexpr int kMaxSteps = 24;
 
 struct ParsedPath {
-    QByteArray bytes;
+    QVarLengthArray<char, 128> bytes; // the steps point in here: never copied
     std::array<Step, kMaxSteps> steps;
     int count = 0;
     bool valid = false;
 };
 
-ParsedPath parsePath(const QString& path)
+// Paths are ASCII nearly always: those are copied without an allocation.
+void parseInto(ParsedPath& p, const QString& path)
 {
-    ParsedPath p; // steps[] stays uninitialised beyond count
-    p.bytes = path.toUtf8();
+    const qsizetype size = path.size();
+    const char16_t* u = reinterpret_cast<const char16_t*>(path.constData());
+    bool ascii = true;
+    p.bytes.resize(size);
+    for (qsizetype i = 0; i < size; ++i) {
+        if (u[i] >= 0x80) {
+            ascii = false;
+            break;
+        }
+        p.bytes[i] = char(u[i]);
+    }
+    if (!ascii) {
+        const QByteArray utf8 = path.toUtf8();
+        p.bytes.resize(utf8.size());
+        std::memcpy(p.bytes.data(), utf8.constData(), size_t(utf8.size()));
+    }
     const char* s = p.bytes.constData();
-    const int n = p.bytes.size();
+    const int n = int(p.bytes.size());
     int pos = 0;
     while (pos < n) {
         if (p.count == kMaxSteps)
-            return p;
+            return;
         Step step;
         step.index = -1;
         step.name = s + pos;
@@ -56,34 +71,33 @@ ParsedPath parsePath(const QString& path)
             ++pos;
         step.length = int(s + pos - step.name);
         if (step.length == 0)
-            return p;
+            return;
         if (pos < n && s[pos] == '[') {
             ++pos;
             int value = 0;
             int digits = 0;
             while (pos < n && s[pos] >= '0' && s[pos] <= '9') {
                 if (value > 100000000)
-                    return p;
+                    return;
                 value = value * 10 + (s[pos] - '0');
                 ++pos;
                 ++digits;
             }
             if (digits == 0 || pos >= n || s[pos] != ']')
-                return p;
+                return;
             ++pos;
             step.index = value;
         }
         p.steps[p.count++] = step;
         if (pos < n) {
             if (s[pos] != '/')
-                return p;
+                return;
             ++pos;
             if (pos == n)
-                return p; // trailing "/"
+                return; // trailing "/"
         }
     }
     p.valid = p.count > 0;
-    return p;
 }
 
 inline bool nameIs(const xmlNode* node, const Step& step)
@@ -708,7 +722,8 @@ XmlNode TXMLDocument::SelectNode(XmlNode node, const QString& path) const
 {
     if (!node)
         return nullptr;
-    const ParsedPath p = parsePath(path);
+    ParsedPath p;
+    parseInto(p, path);
     if (!p.valid)
         return nullptr;
     return XmlLookup{m_cursor}.firstMatch(node, p, 0);
@@ -718,7 +733,8 @@ int TXMLDocument::CountNodes(XmlNode node, const QString& path) const
 {
     if (!node)
         return 0;
-    const ParsedPath p = parsePath(path);
+    ParsedPath p;
+    parseInto(p, path);
     if (!p.valid)
         return 0;
     int count = 0;
@@ -732,7 +748,8 @@ QList<XmlNode> TXMLDocument::SelectNodes(XmlNode node, const QString& path) cons
     QList<XmlNode> result;
     if (!node)
         return result;
-    const ParsedPath p = parsePath(path);
+    ParsedPath p;
+    parseInto(p, path);
     if (!p.valid)
         return result;
     auto f = [&result](xmlNode* n) { result.append(n); };
