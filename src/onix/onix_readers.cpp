@@ -936,7 +936,16 @@ QString ReadDecor(const TXMLDocument&, XmlNode product)
 
 QString ReadProductPath(const TXMLDocument&, XmlNode product, const QString& path)
 {
-    return childText(product, path.toUtf8().constData());
+    // Called for every 3.0 field of every product: ASCII paths skip the byte array.
+    QVarLengthArray<char, 128> ascii(path.size() + 1);
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t c = path.at(i).unicode();
+        if (c >= 0x80 || c == 0)
+            return childText(product, path.toUtf8().constData());
+        ascii[i] = char(c);
+    }
+    ascii[path.size()] = 0;
+    return childText(product, ascii.constData());
 }
 
 QString ReadSubjectByName(const TXMLDocument&, XmlNode product, const QString& schemeName)
