@@ -125,6 +125,15 @@ int main(int argc, char** argv)
             value.bindValue(2, v.repeat);
             value.bindValue(3, QString::fromUtf8(v.text));
             value.exec();
+            // The price list's copies of the values, as a save leaves them.
+            const QString attr = QString::fromUtf8(v.attr);
+            if (TDM::MirroredColumns().contains(attr)) {
+                QSqlQuery mirror(db);
+                mirror.prepare(QStringLiteral("UPDATE PPUBLICATION SET \"%1\" = ? WHERE PRODUCT_NO = ?").arg(attr));
+                mirror.addBindValue(QString::fromUtf8(v.text));
+                mirror.addBindValue(no);
+                mirror.exec();
+            }
         }
     }
     db.commit();
