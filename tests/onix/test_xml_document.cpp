@@ -323,6 +323,45 @@ TEST(XmlDocument, SavesWindows1251Exactly)
     EXPECT_EQ(back.DocCountNodes(QStringLiteral("RUSONIXMessage/Product/Empty")), 1);
 }
 
+// Every character of the code page comes back as itself, also across the
+// parser's and the writer's buffer boundaries, and what the code page lacks
+// (here a character outside the BMP, four UTF-8 bytes) becomes a reference.
+TEST(XmlDocument, Windows1251CodePageRoundTrip)
+{
+    QByteArray upperHalf;
+    for (int b = 0x80; b < 0x100; ++b)
+        if (b != 0x98) // not a character of windows-1251
+            upperHalf += char(b);
+    const QString all = tomarel::platform::fromCp1251(upperHalf);
+    ASSERT_EQ(all.size(), 127);
+    QString longText;
+    for (int i = 0; i < 400; ++i)
+        longText += all + QString::fromUcs4(U"\U0001F600", 1) + QStringLiteral("Ёж");
+
+    TXMLDocument doc;
+    XmlNode root = doc.NewDocument(QStringLiteral("Root"), QString());
+    doc.AddElement(root, QStringLiteral("Text"), longText);
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("cp.xml"));
+    ASSERT_TRUE(doc.SaveToFile(file));
+    const QByteArray bytes = readRaw(file);
+    EXPECT_EQ(bytes.count("&#128512;"), 400);
+    EXPECT_EQ(bytes.count(upperHalf), 400);
+
+    TXMLDocument back;
+    ASSERT_TRUE(back.LoadFromFile(file, false));
+    EXPECT_EQ(back.DocChildText(QStringLiteral("Root/Text")), longText);
+}
+
+TEST(XmlDocument, ByteOutsideWindows1251IsRefused)
+{
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("bad.xml"));
+    writeRaw(file, QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<Root><T>a\x98" "b</T></Root>"));
+    TXMLDocument doc;
+    EXPECT_FALSE(doc.LoadFromFile(file, false));
+}
+
 // Characters XML cannot carry at all are left out, so the file stays
 // readable; line breaks and tabs survive the round trip.
 TEST(XmlDocument, ControlCharactersDoNotSpoilTheFile)
