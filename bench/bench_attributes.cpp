@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 
 using namespace tomarel;
@@ -70,6 +71,17 @@ const Value kBook[] = {
     { "A001", 0, "©" },
     { "A006", 0, "ООО «Правообладатель»" },
 };
+
+struct Run {
+    double move, load, save;
+};
+
+// The run counted under callgrind (--collect-atstart=no
+// --toggle-collect='*profiledRun*'); kept out of line for that.
+[[gnu::noinline]] Run profiledRun(const std::function<Run(int)>& run, int pages)
+{
+    return run(pages);
+}
 
 double usPer(qint64 ns, int n)
 {
@@ -146,9 +158,6 @@ int main(int argc, char** argv)
     // writes that value and its mirrored column of the price list.
     QSqlQuery change(db);
     change.prepare(QStringLiteral("UPDATE ATTR_VALUES_TEMP SET CURR_VALUE = ? WHERE ATTR_ID = 'F215a'"));
-    struct Run {
-        double move, load, save;
-    };
     auto runOnce = [&](int pages) {
         qint64 moveNs = 0, loadNs = 0, saveNs = 0;
         for (qlonglong no : products) {
@@ -174,11 +183,13 @@ int main(int argc, char** argv)
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    // For an instruction count under callgrind: one run only, with one value
-    // changed per product ("changed") or none ("same").
+    // For an instruction count under callgrind: a first run brings every
+    // product to the state a save leaves, then the counted run, with one
+    // value changed per product ("changed") or none ("same").
     if (argc > 4) {
         const bool changed = qstrcmp(argv[4], "same") != 0;
-        const Run run = runOnce(changed ? 481 : 0);
+        runOnce(480);
+        const Run run = profiledRun(runOnce, changed ? 481 : 0);
         std::printf("one run (%s): move %.1f us, load %.1f us, save %.1f us per product\n",
             changed ? "one value changed" : "nothing changed", run.move, run.load, run.save);
         return 0;
