@@ -374,7 +374,10 @@ void TfmTomarelMain::FilterPricelist()
         // becomes part of a statement.
         const QString field = m_sortField;
         const LikePattern pattern(*value);
-        ds->setFilter([field, pattern](const store::RowRef& row) { return pattern.matches(row.value(field).toString()); });
+        // Only the keys and this field are read to decide, so a long list filters quickly.
+        ds->setFieldFilter({field}, [pattern](const QVariantList& values) {
+            return pattern.matches(values.value(0).toString());
+        });
     }
     syncPriceGrid();
     publicationChanged();

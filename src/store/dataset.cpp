@@ -692,7 +692,7 @@ void Dataset::loadRows(bool withFields)
             auto row = rowFromQuery(q);
             // Keys of their own per load, so old bookmarks do not match new rows.
             row->key = (m_generation << 32) | n++;
-            if (m_filter && !m_filter(RowRef(this, row)))
+            if ((m_filter && !m_filter(RowRef(this, row))) || !passesFieldFilter(RowRef(this, row)))
                 continue;
             m_pinned.insert(keyString(row->key), row);
             m_rows.push_back(row->key);
@@ -701,7 +701,7 @@ void Dataset::loadRows(bool withFields)
     }
     // Whole rows at once through one statement kept prepared across reopens;
     // the fields come from the same statement.
-    if (m_prefetchRows && !m_filter) {
+    if (m_prefetchRows && !m_filter && !m_fieldFilter) {
         const QString sql = wrappedSql(QStringLiteral("*"), {});
         if (withFields && m_fields.empty())
             restoreFields(sql);
@@ -754,10 +754,21 @@ void Dataset::loadRows(bool withFields)
         QStringList cols;
         for (int i : m_keyIndexes)
             cols << quoteId(m_fields[size_t(i)].name);
+        const int keyCount = int(m_keyIndexes.size());
+        if (m_fieldFilter)
+            for (const QString& f : std::as_const(m_filterFields))
+                cols << quoteId(f);
         prepareAndBind(q, wrappedSql(cols.join(QLatin1Char(',')), {}), {});
         execOrThrow(q);
-        const int keyCount = int(m_keyIndexes.size());
+        QVariantList filterValues;
         while (q.next()) {
+            if (m_fieldFilter) {
+                filterValues.clear();
+                for (int c = keyCount; c < cols.size(); ++c)
+                    filterValues << q.value(c);
+                if (!m_fieldFilter(filterValues))
+                    continue;
+            }
             if (keyCount == 1) {
                 m_rows.push_back(q.value(0));
             } else {
@@ -772,7 +783,7 @@ void Dataset::loadRows(bool withFields)
         execOrThrow(q);
         while (q.next()) {
             auto row = rowFromQuery(q);
-            if (m_filter && !m_filter(RowRef(this, row)))
+            if ((m_filter && !m_filter(RowRef(this, row))) || !passesFieldFilter(RowRef(this, row)))
                 continue;
             m_rows.push_back(row->key);
             if (m_prefetchRows && int(m_rows.size()) <= kCacheRows)
@@ -1436,11 +1447,31 @@ void Dataset::setFilter(FilterFunction filter)
         requery();
 }
 
+void Dataset::setFieldFilter(const QStringList& fields, FieldFilterFunction filter)
+{
+    m_filterFields = fields;
+    m_fieldFilter = std::move(filter);
+    if (isOpen())
+        requery();
+}
+
+bool Dataset::passesFieldFilter(const RowRef& row) const
+{
+    if (!m_fieldFilter)
+        return true;
+    QVariantList values;
+    for (const QString& f : m_filterFields)
+        values << row.value(f);
+    return m_fieldFilter(values);
+}
+
 void Dataset::clearFilter()
 {
-    if (!m_filter)
+    if (!m_filter && !m_fieldFilter)
         return;
     m_filter = nullptr;
+    m_fieldFilter = nullptr;
+    m_filterFields.clear();
     if (isOpen())
         requery();
 }

@@ -201,8 +201,13 @@ public:
     // Hidden rows are left out of navigation and counts; setting or clearing
     // the filter re-reads the rows like requery.
     void setFilter(FilterFunction filter);
+    // A filter that needs only some fields of the row: a keyed set reads just
+    // the keys and those fields to decide, never whole rows, so filtering a
+    // long list stays quick. The values come in the order of `fields`.
+    using FieldFilterFunction = std::function<bool(const QVariantList& values)>;
+    void setFieldFilter(const QStringList& fields, FieldFilterFunction filter);
     void clearFilter();
-    bool isFiltered() const { return bool(m_filter); }
+    bool isFiltered() const { return bool(m_filter) || bool(m_fieldFilter); }
 
     Bookmark bookmark() const;
     bool gotoBookmark(const Bookmark& mark);
@@ -324,6 +329,9 @@ private:
     Hook m_beforeOpen, m_newRecord, m_beforePost, m_afterPost, m_beforeDelete, m_afterScroll;
     FieldHook m_dataChange;
     FilterFunction m_filter;
+    QStringList m_filterFields;
+    FieldFilterFunction m_fieldFilter;
+    bool passesFieldFilter(const RowRef& row) const;
 
     DatasetState m_state = DatasetState::Inactive;
     std::vector<QVariant> m_rows; // keys of the visible rows, in order

@@ -383,6 +383,32 @@ TEST_F(DatasetTest, FilterHidesRowsFromNavigationAndCounts)
     EXPECT_EQ(ds->recordCount(), 5);
 }
 
+TEST_F(DatasetTest, FieldFilterDecidesOnItsFieldsAloneInEveryLoadingMode)
+{
+    // Keyed (keys and the field only), prefetched and keyless sets filter alike.
+    for (int mode = 0; mode < 3; ++mode) {
+        auto ds = items();
+        if (mode == 1)
+            ds->setPrefetchRows(true);
+        if (mode == 2)
+            ds->setKeyFields({});
+        ds->open();
+        QStringList seen;
+        ds->setFieldFilter({QStringLiteral("QTY"), QStringLiteral("NAME")}, [&](const QVariantList& v) {
+            seen << v.value(1).toString();
+            return v.value(0).toInt() % 2 == 0;
+        });
+        EXPECT_TRUE(ds->isFiltered()) << mode;
+        EXPECT_EQ(walk(*ds), (QStringList{u("бета"), u("дельта")})) << mode;
+        EXPECT_TRUE(seen.contains(u("Эпсилон"))) << mode;
+        ds->requery();
+        EXPECT_EQ(ds->recordCount(), 2) << "the filter stays across requery, mode " << mode;
+        ds->clearFilter();
+        EXPECT_FALSE(ds->isFiltered()) << mode;
+        EXPECT_EQ(ds->recordCount(), 5) << mode;
+    }
+}
+
 TEST_F(DatasetTest, BookmarksSurviveRequeryWhileTheRowExists)
 {
     auto ds = items(QStringLiteral("SELECT * FROM ITEMS ORDER BY NAME"));
