@@ -15,6 +15,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include "store/test_sqlite_connection.h"
+
 using namespace tomarel::store;
 using tomarel::test::corpusPath;
 using tomarel::test::TempDir;
@@ -24,60 +26,7 @@ namespace {
 const QString kV2000 = QStringLiteral("mdb/testV2000.mdb");
 const QString kUnicode = QStringLiteral("mdb/testUnicodeCompV2003.mdb");
 
-class Connection {
-public:
-    explicit Connection(const QString& path)
-        : m_name(QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
-    }
-    ~Connection()
-    {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-    void exec(const QString& sql) const
-    {
-        QSqlQuery q(db());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-    }
-    QStringList rows(const QString& sql) const
-    {
-        QStringList out;
-        QSqlQuery q(db());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells.append(q.value(i).isNull() ? QStringLiteral("∅") : q.value(i).toString());
-            out.append(cells.join(QLatin1Char('|')));
-        }
-        return out;
-    }
-    QStringList tables() const
-    {
-        return rows(QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid"));
-    }
-    QStringList columns(const QString& table) const
-    {
-        QStringList out;
-        const QSqlRecord rec = db().record(table);
-        for (int i = 0; i < rec.count(); ++i)
-            out.append(rec.fieldName(i));
-        return out;
-    }
-    int count(const QString& table) const
-    {
-        return rows(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).value(0).toInt();
-    }
-
-private:
-    QString m_name;
-};
+using Connection = tomarel::test::Connection;
 
 QByteArray digest(const QString& path)
 {

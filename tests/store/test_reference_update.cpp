@@ -13,6 +13,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include "store/test_sqlite_connection.h"
+
 using namespace tomarel::store;
 using tomarel::platform::TomarelError;
 using tomarel::test::corpusPath;
@@ -20,45 +22,7 @@ using tomarel::test::TempDir;
 
 namespace {
 
-// One SQLite connection for the length of a test.
-class Connection {
-public:
-    explicit Connection(const QString& path)
-        : m_name(QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
-    }
-    ~Connection()
-    {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-    void exec(const QString& sql) const
-    {
-        QSqlQuery q(db());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-    }
-    // Rows of a select, cells joined with '|', NULL as "∅".
-    QStringList rows(const QString& sql) const
-    {
-        QStringList out;
-        QSqlQuery q(db());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells.append(q.value(i).isNull() ? QStringLiteral("∅") : q.value(i).toString());
-            out.append(cells.join(QLatin1Char('|')));
-        }
-        return out;
-    }
-
-private:
-    QString m_name;
-};
+using Connection = tomarel::test::Connection;
 
 // A workstation folder with the delivered catalogue whose reference tables
 // hold a few known rows.
