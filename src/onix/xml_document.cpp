@@ -1,5 +1,7 @@
 #include "onix/xml_document.h"
 
+#include "platform/codepage.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +16,6 @@
 #include <array>
 #include <cstring>
 
-#include <iconv.h>
 
 namespace tomarel::onix {
 namespace {
@@ -367,47 +368,11 @@ int writeToQIODevice(void* context, const char* buffer, int len)
 
 int closeNothing(void*) { return 0; }
 
-// windows-1251 through a table instead of iconv: libxml2 otherwise converts
-// every byte read or written through iconv, a large part of the time of a
-// price list. The table is iconv's own mapping, read once, so the bytes and
-// the character references for what the code page lacks stay as they were.
-struct Cp1251Codec {
-    std::array<char16_t, 256> toUnicode{};
-    std::array<unsigned char, 0x10000> fromUnicode{};
-    bool complete = false;
-
-    Cp1251Codec()
-    {
-        iconv_t cd = iconv_open("UTF-16LE", "WINDOWS-1251");
-        if (cd == iconv_t(-1))
-            return;
-        bool asciiSame = true;
-        for (int b = 0; b < 256; ++b) {
-            char in = char(b);
-            char16_t out = 0;
-            char* inp = &in;
-            size_t inLeft = 1;
-            char* outp = reinterpret_cast<char*>(&out);
-            size_t outLeft = sizeof out;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1) || outLeft != 0)
-                out = 0;
-            if (b < 0x80 && out != b)
-                asciiSame = false;
-            toUnicode[b] = out;
-            if (out && !fromUnicode[out])
-                fromUnicode[out] = static_cast<unsigned char>(b);
-        }
-        iconv_close(cd);
-        complete = asciiSame;
-    }
-};
-
-const Cp1251Codec& cp1251()
-{
-    static const Cp1251Codec codec;
-    return codec;
-}
+// windows-1251 through the workstation's table instead of iconv: libxml2
+// otherwise converts every byte read or written through iconv, a large part
+// of the time of a price list. The table is iconv's own mapping, so the bytes
+// and the character references for what the code page lacks stay as they were.
+const platform::Cp1251Table& cp1251() { return platform::cp1251Table(); }
 
 int cp1251ToUtf8(unsigned char* out, int* outlen, const unsigned char* in, int* inlen)
 {

@@ -1,61 +1,57 @@
 #include "platform/codepage.h"
 
-#include <QHash>
 #include <array>
 #include <iconv.h>
-#include <mutex>
 
 namespace tomarel::platform {
 namespace {
 
-// The upper half of windows-1251, decoded once through iconv so the
-// per-character work is a table look-up.
-struct Cp1251Table {
-    std::array<char16_t, 128> high{};
-    QHash<char16_t, char> reverse;
-
-    Cp1251Table()
-    {
-        iconv_t cd = iconv_open("UTF-16LE", "WINDOWS-1251");
-        for (int b = 0x80; b < 0x100; ++b) {
-            char in = char(b);
-            char16_t out = 0;
-            char* inp = &in;
-            size_t inLeft = 1;
-            char* outp = reinterpret_cast<char*>(&out);
-            size_t outLeft = sizeof out;
-            if (cd != iconv_t(-1)) {
-                iconv(cd, nullptr, nullptr, nullptr, nullptr);
-                if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1))
-                    out = 0;
-            }
-            high[b - 0x80] = out;
-            if (out)
-                reverse.insert(out, char(b));
-        }
-        if (cd != iconv_t(-1))
-            iconv_close(cd);
-    }
-};
-
-const Cp1251Table& table()
+Cp1251Table readCp1251Table()
 {
-    static const Cp1251Table t;
+    Cp1251Table t;
+    iconv_t cd = iconv_open("UTF-16LE", "WINDOWS-1251");
+    if (cd == iconv_t(-1))
+        return t;
+    bool asciiSame = true;
+    for (int b = 0; b < 256; ++b) {
+        char in = char(b);
+        char16_t out = 0;
+        char* inp = &in;
+        size_t inLeft = 1;
+        char* outp = reinterpret_cast<char*>(&out);
+        size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1) || outLeft != 0)
+            out = 0;
+        if (b < 0x80 && out != b)
+            asciiSame = false;
+        t.toUnicode[b] = out;
+        if (out && !t.fromUnicode[out])
+            t.fromUnicode[out] = static_cast<unsigned char>(b);
+    }
+    iconv_close(cd);
+    t.complete = asciiSame;
     return t;
 }
 
 } // namespace
 
+const Cp1251Table& cp1251Table()
+{
+    static const Cp1251Table t = readCp1251Table();
+    return t;
+}
+
 QString fromCp1251(const QByteArray& bytes)
 {
-    const auto& t = table();
+    const auto& t = cp1251Table().toUnicode;
     QString out;
     out.reserve(bytes.size());
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x80)
             out.append(QChar(char16_t(b)));
-        else if (char16_t u = t.high[b - 0x80])
+        else if (char16_t u = t[b])
             out.append(QChar(u));
     }
     return out;
@@ -63,7 +59,7 @@ QString fromCp1251(const QByteArray& bytes)
 
 QByteArray toCp1251(const QString& text, bool* lossless)
 {
-    const auto& t = table();
+    const auto& t = cp1251Table().fromUnicode;
     QByteArray out;
     out.reserve(text.size());
     bool ok = true;
@@ -71,8 +67,8 @@ QByteArray toCp1251(const QString& text, bool* lossless)
         const char16_t u = ch.unicode();
         if (u < 0x80) {
             out.append(char(u));
-        } else if (auto it = t.reverse.constFind(u); it != t.reverse.constEnd()) {
-            out.append(*it);
+        } else if (const unsigned char b = t[u]) {
+            out.append(char(b));
         } else {
             out.append('?');
             ok = false;
@@ -85,9 +81,9 @@ QByteArray toCp1251(const QString& text, bool* lossless)
 
 bool fitsCp1251(const QString& text)
 {
-    const auto& t = table();
+    const auto& t = cp1251Table().fromUnicode;
     for (QChar ch : text)
-        if (ch.unicode() >= 0x80 && !t.reverse.contains(ch.unicode()))
+        if (ch.unicode() >= 0x80 && !t[ch.unicode()])
             return false;
     return true;
 }
