@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,31 +22,8 @@ namespace {
 
 const QString kOwner = QStringLiteral("7712345678");
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
-ProgramRun runTomarel(const QStringList& arguments)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("TOMAREL_HOME");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TOMAREL_BINARY_DIR "/src/app/tomarel"), arguments);
-    ProgramRun r;
-    if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
-        p.kill();
-        r.err = "did not run: " + p.errorString();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using tomarel::test::ProgramRun;
+using tomarel::test::runTomarel;
 
 // A workstation folder with an owner and the given (article, status) products.
 QString station(const QString& folder, const QList<QPair<QString, int>>& products, const QString& owner = kOwner)

@@ -8,39 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 using namespace tomarel;
 
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the real program as a user would.
-ProgramRun runTomarel(const QStringList& arguments)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("TOMAREL_HOME");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TOMAREL_BINARY_DIR "/src/app/tomarel"), arguments);
-    ProgramRun r;
-    if (!p.waitForStarted(10000) || !p.waitForFinished(60000)) {
-        p.kill();
-        r.err = "did not run: " + p.errorString();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using tomarel::test::ProgramRun;
+using tomarel::test::runTomarel;
 
 QString lastLine(const QString& text)
 {

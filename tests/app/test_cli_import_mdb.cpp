@@ -4,34 +4,11 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
 
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ProgramRun runProgram(const QStringList& arguments)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("TOMAREL_HOME");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TOMAREL_BINARY_DIR "/src/app/tomarel"), arguments);
-    ProgramRun r;
-    if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
-        p.kill();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using tomarel::test::ProgramRun;
+using tomarel::test::runTomarel;
 
 QByteArray hashOf(const QString& path)
 {
@@ -50,14 +27,14 @@ TEST(CliImportMdb, CopiesEveryTableAndRefusesToOverwrite)
     tomarel::test::TempDir dir;
     const QString work = dir.file("work");
 
-    const ProgramRun first = runProgram({"--workdir", work, "--import-mdb", source});
+    const ProgramRun first = runTomarel({"--workdir", work, "--import-mdb", source});
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     EXPECT_TRUE(first.out.contains(QStringLiteral("Table1: строк 2"))) << first.out.toStdString();
     EXPECT_TRUE(first.out.contains(QStringLiteral("Перенесено таблиц: 4"))) << first.out.toStdString();
     const QByteArray target = hashOf(work + "/arm.db");
     ASSERT_FALSE(target.isEmpty());
 
-    const ProgramRun second = runProgram({"--workdir", work, "--import-mdb", source});
+    const ProgramRun second = runTomarel({"--workdir", work, "--import-mdb", source});
     EXPECT_NE(second.exitCode, 0);
     EXPECT_TRUE(second.err.contains(QStringLiteral("уже существует"))) << second.err.toStdString();
     EXPECT_EQ(hashOf(work + "/arm.db"), target);
@@ -71,7 +48,7 @@ TEST(CliImportMdb, NotAnAccessFileIsRefusedWithoutLeavingACatalogue)
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write(QByteArray(4096, 'x'));
     bad.close();
-    const ProgramRun r = runProgram({"--workdir", dir.file("work"), "--import-mdb", dir.file("bad.mdb")});
+    const ProgramRun r = runTomarel({"--workdir", dir.file("work"), "--import-mdb", dir.file("bad.mdb")});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_FALSE(r.err.trimmed().isEmpty());
     EXPECT_FALSE(QFile::exists(dir.file("work/arm.db")));

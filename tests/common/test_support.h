@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace tomarel::test {
@@ -18,6 +19,14 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// What the real `tomarel` program did when run as a user would, without a display.
+struct ProgramRun {
+    int exitCode = -1; // -2 when it crashed, -1 when it did not run or finish
+    QString out;
+    QString err;
+};
+ProgramRun runTomarel(const QStringList& arguments);
 
 } // namespace tomarel::test
 
