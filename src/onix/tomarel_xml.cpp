@@ -2,6 +2,7 @@
 // the files around a price list (pack, zip, clear, picture sizes) and the
 // check of a file before it is sent.
 #include "onix/tomarel_xml.h"
+#include "store/sqlite_handle.h"
 
 #include "onix/onix_functions.h"
 #include "onix/onix_readers.h"
@@ -79,10 +80,8 @@ TTomarelXML::Refs::Refs(const QSqlDatabase& db) : attrValues(db), media(db)
     media.setForwardOnly(true);
     media.prepare(QStringLiteral("SELECT MEDIA_FILE_TYPE_CODE, MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK "
                                  "FROM MEDIA_FILES WHERE PRODUCT_NO = ? ORDER BY MEDIA_FILE_NO"));
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-        sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData());
-        if (raw) {
+    {
+        if (sqlite3* raw = store::sqliteHandle(db)) {
             sqlite3_prepare_v2(raw,
                                "SELECT ATTR_ID, CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? "
                                "ORDER BY ATTR_ID, SEQUENCE_NO",

@@ -2,6 +2,7 @@
 // existing ones replaced or partly updated as the user chooses. Each product
 // is one transaction.
 #include "onix/tomarel_xml.h"
+#include "store/sqlite_handle.h"
 
 #include "onix/onix_functions.h"
 #include "onix/onix_readers.h"
@@ -71,14 +72,6 @@ QString pictureSource(const QDir& xmlFolder, const QString& link)
     if (base.isEmpty() || real.isEmpty() || !real.startsWith(base + QLatin1Char('/')))
         return {};
     return real;
-}
-
-sqlite3* rawHandle(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(handle.constData());
-    return nullptr;
 }
 
 // Binds as the Qt driver binds: a null value or a null string as NULL.
@@ -151,7 +144,7 @@ struct ImportStatements {
                               + extraValues + QLatin1Char(')'));
         insertValue.prepare(QStringLiteral(
             "INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, ?, ?)"));
-        if (sqlite3* raw = rawHandle(db)) {
+        if (sqlite3* raw = store::sqliteHandle(db)) {
             sqlite3_prepare_v2(raw,
                                "INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) "
                                "VALUES (?, ?, ?, ?)",

@@ -1,5 +1,7 @@
 #include "store/dataset.h"
 
+#include "store/sqlite_handle.h"
+
 #include "platform/error.h"
 
 #include <QSqlDriver>
@@ -33,16 +35,6 @@ const char* const kMsgDbError = "Ошибка базы данных: %1";
 const char* const kMsgLocateArgs = "Число полей поиска не совпадает с числом значений";
 
 QString msg(const char* text) { return QString::fromUtf8(text); }
-
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(v.constData());
-}
 
 // Binds as Qt's SQLite driver does, so both paths read the same rows.
 int bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)

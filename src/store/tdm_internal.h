@@ -12,14 +12,14 @@
 
 #include <memory>
 
+#include "store/sqlite_handle.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tomarel::store
 {
 
-// The connection's SQLite handle, or null when the driver is not SQLite.
-sqlite3* sqliteHandle(const QSqlDatabase& db);
 
 // A statement kept prepared on the connection's SQLite handle: the per-row
 // cost of Qt's fetch and bind is several times SQLite's own for the small,

@@ -63,16 +63,6 @@ bool execDirect(const QSqlDatabase& db, const QString& sql, QString* error)
 
 } // namespace
 
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(v.constData());
-}
-
 DirectStatement::~DirectStatement()
 {
     if (m_stmt)
