@@ -41,8 +41,9 @@ TTomarelXML* g_receiver = nullptr;
 
 // ---- reference look-ups ---------------------------------------------------
 
-TTomarelXML::Refs::Refs(const QSqlDatabase& db) : attrValues(db), media(db)
+TTomarelXML::Refs::Refs(store::TDM& dm_) : dm(dm_), attrValues(dm_.database()), media(dm_.database())
 {
+    const QSqlDatabase db = dm_.database();
     QSqlQuery q(db);
     if (q.exec(QStringLiteral("SELECT ATTR_ID, ATTR_NAME, DATA_TYPE, SIZE, ENABLE FROM ATTRIBUTES"))) {
         while (q.next()) {
@@ -54,25 +55,10 @@ TTomarelXML::Refs::Refs(const QSqlDatabase& db) : attrValues(db), media(db)
             attrs.insert(q.value(0).toString(), a);
         }
     }
-    if (q.exec(QStringLiteral("SELECT ATTR_ID, ATTR_VALUE, CODE_ATTR_VALUE FROM ATTRIBUTES_REFERENCE ORDER BY rowid"))) {
-        while (q.next()) {
-            const QString id = q.value(0).toString();
-            const QString value = q.value(1).toString();
-            const QString code = q.value(2).toString();
-            auto& toCode = valueToCode[id];
-            if (!toCode.contains(value))
-                toCode.insert(value, code);
-            auto& toValue = codeToValue[id];
-            if (!toValue.contains(code))
-                toValue.insert(code, value);
-        }
-    }
     if (q.exec(QStringLiteral("SELECT TYPE_NO, PRODUCT_FORM_ONIX_CODE FROM DESCRIPTION_TYPES WHERE ENABLE <> 0 "
                               "ORDER BY TYPE_NO"))) {
-        while (q.next()) {
-            types.append({q.value(0).toInt(), q.value(1).toString()});
+        while (q.next())
             typeForm.insert(q.value(0).toInt(), q.value(1).toString());
-        }
     }
     attrValues.setForwardOnly(true);
     attrValues.prepare(QStringLiteral("SELECT ATTR_ID, CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? "
@@ -110,56 +96,22 @@ const TTomarelXML::AttrDef* TTomarelXML::Refs::generalAttr(const QString& id) co
 
 QString TTomarelXML::Refs::ValueToCode(const QString& id, const QString& value) const
 {
-    const AttrDef* a = generalAttr(id);
-    if (!a || (a->dataType != QLatin1String("vtDict") && a->dataType != QLatin1String("vtDictOnly")))
-        return {};
-    return valueToCode.value(id).value(value);
+    return dm.ValueToCode(id, value);
 }
 
 QString TTomarelXML::Refs::CodeToValue(const QString& id, const QString& code) const
 {
-    if (code.isEmpty())
-        return {};
-    return codeToValue.value(id).value(code);
+    return dm.CodeToValue(id, code);
 }
 
-int TTomarelXML::Refs::TypeOfProductForm(const QString& code) const
-{
-    auto find = [&](const QString& c) {
-        for (const auto& t : types)
-            if (t.second.compare(c, Qt::CaseInsensitive) == 0)
-                return t.first;
-        return 0;
-    };
-    int r = 1;
-    const QString lower = code.toLower();
-    if (const int t = find(code); t && !code.isEmpty()) {
-        r = t;
-    } else if (code.size() == 2 && lower != QLatin1String("di") && lower != QLatin1String("dd")
-               && lower != QLatin1String("db")) {
-        if (const int t2 = find(code.left(1) + QLatin1Char('A')))
-            r = t2;
-    }
-    if (lower == QLatin1String("db"))
-        return 34;
-    if (lower == QLatin1String("di") || lower == QLatin1String("dd"))
-        return 35;
-    return r;
-}
+int TTomarelXML::Refs::TypeOfProductForm(const QString& code) const { return dm.TypeOfProductForm(code); }
 
-QString TTomarelXML::Refs::CoverText(const QString& code) const
-{
-    if (code == QLatin1String("BC"))
-        return QStringLiteral("в обл.");
-    if (code == QLatin1String("BB"))
-        return QStringLiteral("в пер.");
-    return CodeToValue(QStringLiteral("M036"), code);
-}
+QString TTomarelXML::Refs::CoverText(const QString& code) const { return dm.CoverText(code); }
 
 TTomarelXML::Refs& TTomarelXML::refs()
 {
     if (!m_refs)
-        m_refs = std::make_unique<Refs>(m_dm.database());
+        m_refs = std::make_unique<Refs>(m_dm);
     return *m_refs;
 }
 

@@ -157,15 +157,15 @@ public:
     };
     // Attributes, dictionaries and description types, read once per command.
     struct Refs {
-        explicit Refs(const QSqlDatabase& db);
+        explicit Refs(store::TDM& dm);
         ~Refs();
         Refs(const Refs&) = delete;
         Refs& operator=(const Refs&) = delete;
+        // Dictionary codes and product forms come from the catalogue module's
+        // own cached look-ups; the attributes and forms are read once per run.
+        store::TDM& dm;
         QHash<QString, AttrDef> attrs;
-        QHash<QString, QHash<QString, QString>> valueToCode; // first entry in table order
-        QHash<QString, QHash<QString, QString>> codeToValue;
-        QList<QPair<int, QString>> types; // enabled types with their product form
-        QHash<int, QString> typeForm;
+        QHash<int, QString> typeForm; // enabled types with their product form
         QSqlQuery attrValues; // one product's values
         QSqlQuery media;      // one product's pictures
         // The same two statements straight on the SQLite handle, when the

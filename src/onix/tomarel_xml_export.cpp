@@ -22,11 +22,6 @@ namespace tomarel::onix {
 
 namespace {
 
-bool isDictType(const QString& type)
-{
-    return type == QLatin1String("vtDict") || type == QLatin1String("vtDictOnly");
-}
-
 // The value check of an attribute's data type; the message stays in OnixLastError.
 bool checkValue(const TTomarelXML::AttrDef& a, const QString& value)
 {
@@ -176,12 +171,10 @@ void TTomarelXML::loadProductValues(qlonglong productNo)
 QString TTomarelXML::mapValue(const QString& attrID, const QString& value, bool check)
 {
     const Refs& r = refs();
+    const QString code = r.ValueToCode(attrID, value);
+    if (!code.isEmpty())
+        return code;
     const AttrDef* a = r.generalAttr(attrID);
-    if (a && isDictType(a->dataType)) {
-        const QString code = r.valueToCode.value(attrID).value(value);
-        if (!code.isEmpty())
-            return code;
-    }
     if (check && a && !checkValue(*a, value) && OnOnixError)
         OnOnixError();
     return value;
