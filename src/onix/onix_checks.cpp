@@ -154,4 +154,19 @@ bool CheckDateValue(const QString& value, const QString& name, int limit)
     return fail();
 }
 
+bool CheckValueOfType(const QString& dataType, const QString& value, const QString& name, int limit)
+{
+    if (dataType == QLatin1String("vtDate"))
+        return CheckDateValue(value, name, limit);
+    if (dataType == QLatin1String("vtString"))
+        return CheckStringValue(value, name, limit);
+    if (dataType == QLatin1String("vtInteger"))
+        return CheckIntegerValue(value, name, limit);
+    if (dataType == QLatin1String("vtReal"))
+        return CheckRealValue(value, name, limit); // the const form: a comma stays as stored
+    if (dataType == QLatin1String("vtDigits"))
+        return CheckDigitsValue(value, name, limit);
+    return true;
+}
+
 } // namespace tomarel::onix

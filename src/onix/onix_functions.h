@@ -118,5 +118,9 @@ bool CheckRealValue(QString& value, const QString& name, int limit);
 bool CheckRealValue(const QString& value, const QString& name, int limit);
 bool CheckDigitsValue(const QString& value, const QString& name, int limit);
 bool CheckDateValue(const QString& value, const QString& name, int limit);
+// The check of an attribute's data type ("vtDate", "vtString", "vtInteger",
+// "vtReal", "vtDigits"); dictionary and unknown types pass. The value itself
+// is never changed.
+bool CheckValueOfType(const QString& dataType, const QString& value, const QString& name, int limit);
 
 } // namespace tomarel::onix

@@ -23,22 +23,6 @@ namespace tomarel::onix {
 namespace {
 
 // The value check of an attribute's data type; the message stays in OnixLastError.
-bool checkValue(const TTomarelXML::AttrDef& a, const QString& value)
-{
-    const QString& t = a.dataType;
-    if (t == QLatin1String("vtDate"))
-        return CheckDateValue(value, a.name, a.size);
-    if (t == QLatin1String("vtString"))
-        return CheckStringValue(value, a.name, a.size);
-    if (t == QLatin1String("vtInteger"))
-        return CheckIntegerValue(value, a.name, a.size);
-    if (t == QLatin1String("vtReal"))
-        return CheckRealValue(value, a.name, a.size);
-    if (t == QLatin1String("vtDigits"))
-        return CheckDigitsValue(value, a.name, a.size);
-    return true;
-}
-
 // A stored picture link as a path of this machine: links without a folder
 // part of their own, or with a relative one ("Pictures\x.jpg"), lie in the
 // workstation folder.
@@ -175,7 +159,7 @@ QString TTomarelXML::mapValue(const QString& attrID, const QString& value, bool 
     if (!code.isEmpty())
         return code;
     const AttrDef* a = r.generalAttr(attrID);
-    if (check && a && !checkValue(*a, value) && OnOnixError)
+    if (check && a && !CheckValueOfType(a->dataType, value, a->name, a->size) && OnOnixError)
         OnOnixError();
     return value;
 }

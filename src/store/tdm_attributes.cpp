@@ -293,19 +293,7 @@ void TDM::ValidateAttrValue(const QString& attrID, const QString& value)
     // Unknown, disabled and author's-rights attributes are not checked.
     if (it == c.attrs.cend() || !it->enabled || IsGroupA(attrID))
         return;
-    const QString& type = it->dataType;
-    bool ok = true;
-    if (type == QLatin1String("vtDate"))
-        ok = onix::CheckDateValue(value, it->name, it->size);
-    else if (type == QLatin1String("vtString"))
-        ok = onix::CheckStringValue(value, it->name, it->size);
-    else if (type == QLatin1String("vtInteger"))
-        ok = onix::CheckIntegerValue(value, it->name, it->size);
-    else if (type == QLatin1String("vtReal"))
-        ok = onix::CheckRealValue(value, it->name, it->size); // a copy: the comma stays stored
-    else if (type == QLatin1String("vtDigits"))
-        ok = onix::CheckDigitsValue(value, it->name, it->size);
-    if (!ok)
+    if (!onix::CheckValueOfType(it->dataType, value, it->name, it->size))
         throw platform::TomarelError(onix::OnixLastError);
 }
 
