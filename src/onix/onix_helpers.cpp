@@ -526,12 +526,58 @@ double ParseFloatLenient(const QString& text, double def)
     return parse(s);
 }
 
+namespace {
+
+// Prices, amounts and measures have at most four decimals. When the value is
+// the double nearest to such a decimal of at most 15 significant digits, that
+// decimal is what 15 significant digits print (and in fixed notation, as its
+// exponent lies within -4..10), so it is written without the general
+// conversion, which costs far more.
+bool fourDecimals(double value, QString& out)
+{
+    if (!(std::fabs(value) < 1e11))
+        return false;
+    const long long m = std::llround(value * 10000);
+    if (double(m) / 10000 != value)
+        return false;
+    char buffer[32];
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    unsigned long long a = m < 0 ? 0ULL - static_cast<unsigned long long>(m) : static_cast<unsigned long long>(m);
+    int fraction = int(a % 10000);
+    a /= 10000;
+    if (fraction != 0) {
+        int digits = 4;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        for (int i = 0; i < digits; ++i) {
+            *--p = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        *--p = '.';
+    }
+    do {
+        *--p = char('0' + a % 10);
+        a /= 10;
+    } while (a);
+    if (m < 0)
+        *--p = '-';
+    out = QString::fromLatin1(p, end - p);
+    return true;
+}
+
+} // namespace
+
 QString FloatToDotStr(double value)
 {
     if (!std::isfinite(value))
         return QString::number(value);
     if (value == 0)
         return QStringLiteral("0");
+    if (QString fast; fourDecimals(value, fast))
+        return fast;
     QString s = QString::number(value, 'g', 15);
     // Exponent written as 1E20 / 1E-7, without "+" and leading zeros.
     const qsizetype e = s.indexOf(QLatin1Char('e'));

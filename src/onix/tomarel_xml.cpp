@@ -94,6 +94,38 @@ const TTomarelXML::AttrDef* TTomarelXML::Refs::generalAttr(const QString& id) co
     return &*it;
 }
 
+int TTomarelXML::Refs::addSlot(const QString& id)
+{
+    Slot slot;
+    slot.id = id;
+    const auto it = attrs.constFind(id);
+    if (it != attrs.constEnd()) {
+        slot.def = &*it; // attrs is not changed after construction
+        const bool groupA = store::TDM::IsGroupA(id);
+        slot.general = it->enabled && !groupA;
+        slot.rights = it->enabled && groupA;
+        slot.dictionary = slot.general
+                          && (it->dataType == QLatin1String("vtDict") || it->dataType == QLatin1String("vtDictOnly"));
+    }
+    const int index = int(slots.size());
+    slots.push_back(std::move(slot));
+    slotById.insert(id, index);
+    return index;
+}
+
+int TTomarelXML::Refs::slotOfUtf8(const char* utf8, int size)
+{
+    std::string key(utf8, size_t(size));
+    const auto it = slotByUtf8.find(key);
+    if (it != slotByUtf8.end())
+        return it->second;
+    const QString id = QString::fromUtf8(utf8, size);
+    auto known = slotById.constFind(id);
+    const int index = known != slotById.constEnd() ? *known : addSlot(id);
+    slotByUtf8.emplace(std::move(key), index);
+    return index;
+}
+
 QString TTomarelXML::Refs::ValueToCode(const QString& id, const QString& value) const
 {
     return dm.ValueToCode(id, value);

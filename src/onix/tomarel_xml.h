@@ -16,6 +16,9 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -174,20 +177,70 @@ public:
         sqlite3_stmt* rawMedia = nullptr;
         // An enabled attribute outside group A, or null.
         const AttrDef* generalAttr(const QString& id) const;
+
+        // Every attribute identifier met in a run gets a slot, so that a
+        // product's values are found by index instead of by text.
+        struct Slot {
+            QString id;
+            const AttrDef* def = nullptr; // null for an identifier ATTRIBUTES lacks
+            bool general = false;         // enabled, outside "A001".."A007"
+            bool rights = false;          // enabled, one of "A001".."A007"
+            bool dictionary = false;      // general and "vtDict"/"vtDictOnly"
+        };
+        std::vector<Slot> slots;
+        // The slot of an identifier given as UTF-8 (as SQLite hands it out),
+        // made when new.
+        int slotOfUtf8(const char* utf8, int size);
+        // The slot of an identifier, or -1 when none has been made for it.
+        int slotOf(const QString& id) const { return slotById.value(id, -1); }
         QString ValueToCode(const QString& id, const QString& value) const;
         QString CodeToValue(const QString& id, const QString& code) const;
         int TypeOfProductForm(const QString& code) const;
         QString CoverText(const QString& code) const;
+
+    private:
+        int addSlot(const QString& id);
+        std::unordered_map<std::string, int> slotByUtf8;
+        QHash<QString, int> slotById;
     };
-    // The attribute values of the product being exported.
+    // The attribute values of the product being exported, kept from one
+    // product to the next so that their storage is reused.
     struct ProductData {
-        QHash<QString, QStringList> general; // enabled, non-empty, sequence order
-        QHash<QString, QStringList> rights;  // "A001".."A007"
-        QHash<QString, QStringList> all;     // every stored value
+        struct Value {
+            int slot = -1;
+            QString value;
+        };
+        // Every stored value in ATTR_ID, SEQUENCE_NO order, so the values of
+        // one attribute lie together; only the first `count` are this product's.
+        std::vector<Value> values;
+        int count = 0;
+        // Per slot: where its values lie and its first non-empty one.
+        struct Range {
+            int begin = -1;
+            int size = 0;
+            int firstNonEmpty = -1;
+        };
+        std::vector<Range> bySlot;
+        std::vector<int> touched; // slots with a range to reset
         struct Media {
             QString type, linkType, link;
         };
         QList<Media> media;
+
+        void clear();
+        void append(int slot, QString value);
+        const Range* range(int slot) const
+        {
+            return slot >= 0 && size_t(slot) < bySlot.size() && bySlot[size_t(slot)].size > 0
+                       ? &bySlot[size_t(slot)]
+                       : nullptr;
+        }
+        // The first non-empty value of the slot, or null.
+        const QString* first(int slot) const
+        {
+            const Range* r = range(slot);
+            return r && r->firstNonEmpty >= 0 ? &values[size_t(r->firstNonEmpty)].value : nullptr;
+        }
     };
     struct ExportRun;
 
@@ -195,7 +248,7 @@ private:
     bool WriteProduct(ExportRun& run);
     bool saveRun(ExportRun& run, const std::optional<QList<store::Bookmark>>& selected, bool includePictures);
     void loadProductValues(qlonglong productNo);
-    QString mapValue(const QString& attrID, const QString& value, bool check);
+    QString mapValue(const Refs::Slot& slot, const QString& value);
     Refs& refs();
     void progressMax(int maximum);
     void progressPos(int position);

@@ -63,7 +63,11 @@ public:
     QStringList attrList(const QString& id) const override
     {
         QStringList out;
-        for (const QString& v : m_data.all.value(id)) {
+        const TTomarelXML::ProductData::Range* r = m_data.range(m_refs.slotOf(id));
+        if (!r)
+            return out;
+        for (int i = r->begin; i < r->begin + r->size; ++i) {
+            const QString& v = m_data.values[size_t(i)].value;
             const QString code = m_refs.ValueToCode(id, v);
             out.append(code.isEmpty() ? v : code);
         }
@@ -90,13 +94,39 @@ private:
 
 } // namespace
 
+void TTomarelXML::ProductData::clear()
+{
+    for (int slot : touched)
+        bySlot[size_t(slot)] = Range();
+    touched.clear();
+    count = 0;
+    media.clear();
+}
+
+void TTomarelXML::ProductData::append(int slot, QString value)
+{
+    if (size_t(slot) >= bySlot.size())
+        bySlot.resize(size_t(slot) + 1);
+    Range& r = bySlot[size_t(slot)];
+    if (r.size == 0) {
+        r.begin = count;
+        touched.push_back(slot);
+    }
+    ++r.size;
+    if (r.firstNonEmpty < 0 && !value.isEmpty())
+        r.firstNonEmpty = count;
+    if (size_t(count) == values.size())
+        values.emplace_back();
+    Value& v = values[size_t(count)];
+    v.slot = slot;
+    v.value = std::move(value);
+    ++count;
+}
+
 void TTomarelXML::loadProductValues(qlonglong productNo)
 {
     ProductData& d = *m_product;
-    d.general.clear();
-    d.rights.clear();
-    d.all.clear();
-    d.media.clear();
+    d.clear();
     Refs& r = refs();
     if (r.rawValues && r.rawMedia) {
         // The catalogue holds UTF-8: asking for UTF-16 would have SQLite
@@ -108,15 +138,10 @@ void TTomarelXML::loadProductValues(qlonglong productNo)
         sqlite3_bind_int64(r.rawValues, 1, productNo);
         int rc;
         while ((rc = sqlite3_step(r.rawValues)) == SQLITE_ROW) {
-            const QString id = text(r.rawValues, 0);
-            const QString value = text(r.rawValues, 1);
-            d.all[id].append(value);
-            if (value.isEmpty())
-                continue;
-            const auto a = r.attrs.constFind(id);
-            if (a == r.attrs.constEnd() || !a->enabled)
-                continue;
-            (store::TDM::IsGroupA(id) ? d.rights : d.general)[id].append(value);
+            const unsigned char* id = sqlite3_column_text(r.rawValues, 0);
+            const int slot = r.slotOfUtf8(id ? reinterpret_cast<const char*>(id) : "",
+                                          id ? sqlite3_column_bytes(r.rawValues, 0) : 0);
+            d.append(slot, text(r.rawValues, 1));
         }
         sqlite3_reset(r.rawValues);
         if (rc != SQLITE_DONE)
@@ -133,15 +158,8 @@ void TTomarelXML::loadProductValues(qlonglong productNo)
     if (!r.attrValues.exec())
         throw platform::TomarelError(r.attrValues.lastError().text());
     while (r.attrValues.next()) {
-        const QString id = r.attrValues.value(0).toString();
-        const QString value = r.attrValues.value(1).toString();
-        d.all[id].append(value);
-        if (value.isEmpty())
-            continue;
-        const auto a = r.attrs.constFind(id);
-        if (a == r.attrs.constEnd() || !a->enabled)
-            continue;
-        (store::TDM::IsGroupA(id) ? d.rights : d.general)[id].append(value);
+        const QByteArray id = r.attrValues.value(0).toString().toUtf8();
+        d.append(r.slotOfUtf8(id.constData(), int(id.size())), r.attrValues.value(1).toString());
     }
     r.attrValues.finish();
     r.media.addBindValue(productNo);
@@ -152,30 +170,38 @@ void TTomarelXML::loadProductValues(qlonglong productNo)
     r.media.finish();
 }
 
-QString TTomarelXML::mapValue(const QString& attrID, const QString& value, bool check)
+QString TTomarelXML::mapValue(const Refs::Slot& slot, const QString& value)
 {
     const Refs& r = refs();
-    const QString code = r.ValueToCode(attrID, value);
-    if (!code.isEmpty())
-        return code;
-    const AttrDef* a = r.generalAttr(attrID);
-    if (check && a && !CheckValueOfType(a->dataType, value, a->name, a->size) && OnOnixError)
+    if (slot.dictionary) {
+        const QString code = r.ValueToCode(slot.id, value);
+        if (!code.isEmpty())
+            return code;
+    }
+    const AttrDef* a = slot.general ? slot.def : nullptr;
+    if (a && !CheckValueOfType(a->dataType, value, a->name, a->size) && OnOnixError)
         OnOnixError();
     return value;
 }
 
 QString TTomarelXML::ReadAttr(const QString& attrID)
 {
-    const auto it = m_product->general.constFind(attrID);
-    if (it == m_product->general.constEnd() || it->isEmpty())
+    const Refs& r = refs();
+    const int slot = r.slotOf(attrID);
+    if (slot < 0 || !r.slots[size_t(slot)].general)
         return {};
-    return mapValue(attrID, it->first(), true);
+    const QString* v = m_product->first(slot);
+    return v ? mapValue(r.slots[size_t(slot)], *v) : QString();
 }
 
 QString TTomarelXML::ReadRightsAttr(const QString& attrID)
 {
-    const auto it = m_product->rights.constFind(attrID);
-    return it == m_product->rights.constEnd() || it->isEmpty() ? QString() : it->first();
+    const Refs& r = refs();
+    const int slot = r.slotOf(attrID);
+    if (slot < 0 || !r.slots[size_t(slot)].rights)
+        return {};
+    const QString* v = m_product->first(slot);
+    return v ? *v : QString();
 }
 
 bool TTomarelXML::WriteProduct(ExportRun& run)

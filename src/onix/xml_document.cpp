@@ -13,7 +13,9 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 
@@ -420,6 +422,37 @@ int cp1251ToUtf8(unsigned char* out, int* outlen, const unsigned char* in, int* 
     return rc == 0 ? *outlen : rc;
 }
 
+// The length of the UTF-8 sequence starting at a non-ASCII lead byte (2 to
+// 4), or 0 for a byte that cannot start one. The code point's lead bits go
+// to `u`; utf8Continue adds the rest.
+inline int utf8Lead(unsigned char c, char32_t& u)
+{
+    if ((c & 0xE0) == 0xC0) {
+        u = c & 0x1F;
+        return 2;
+    }
+    if ((c & 0xF0) == 0xE0) {
+        u = c & 0x0F;
+        return 3;
+    }
+    if ((c & 0xF8) == 0xF0) {
+        u = c & 0x07;
+        return 4;
+    }
+    return 0;
+}
+
+// Adds the continuation bytes p[1..len-1]; false when one is not one.
+inline bool utf8Continue(const unsigned char* p, int len, char32_t& u)
+{
+    bool ok = true;
+    for (int k = 1; k < len; ++k) {
+        ok = ok && (p[k] & 0xC0) == 0x80;
+        u = (u << 6) | (p[k] & 0x3F);
+    }
+    return ok;
+}
+
 int utf8ToCp1251(unsigned char* out, int* outlen, const unsigned char* in, int* inlen)
 {
     if (!out || !outlen || !inlen)
@@ -444,25 +477,15 @@ int utf8ToCp1251(unsigned char* out, int* outlen, const unsigned char* in, int* 
             ++ip;
             continue;
         }
-        int len;
-        char32_t u;
-        if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            u = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            u = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            u = c & 0x07;
-        } else {
+        char32_t u = 0;
+        const int len = utf8Lead(c, u);
+        if (len == 0) {
             rc = -2;
             break;
         }
         if (iend - ip < len)
             break; // the rest of the character comes with the next chunk
-        for (int k = 1; k < len; ++k)
-            u = (u << 6) | (ip[k] & 0x3F);
+        utf8Continue(ip, len, u);
         const unsigned char b = u < 0x10000 ? t[u] : 0;
         if (b == 0) {
             rc = -2; // libxml2 writes a character reference and goes on
@@ -786,9 +809,181 @@ XmlNode TXMLDocument::DocumentNode() const { return reinterpret_cast<XmlNode>(m_
 
 // ---- Streaming ---------------------------------------------------------
 
+namespace {
+
+// What libxml2's serialiser writes for a tree of elements, attributes and
+// texts into windows-1251 (no formatting), built straight into a byte
+// buffer: going through xmlSaveTree and its output encoder costs several
+// times more. Anything else (namespaces, comments, CDATA, references,
+// bytes that are not UTF-8) is left to libxml2: the caller falls back.
+// A byte buffer written through a pointer: QByteArray's appends are calls
+// into the library, one per piece, and the serialiser writes many short ones.
+class ByteBuffer {
+public:
+    char* reserve(size_t extra)
+    {
+        if (m_capacity - m_size < extra) {
+            const size_t capacity = std::max(m_capacity * 2, m_size + extra + 4096);
+            auto grown = std::make_unique<char[]>(capacity);
+            if (m_size)
+                std::memcpy(grown.get(), m_data.get(), m_size);
+            m_data = std::move(grown);
+            m_capacity = capacity;
+        }
+        return m_data.get() + m_size;
+    }
+    void commit(const char* end) { m_size = size_t(end - m_data.get()); }
+    void append(const char* s, size_t n)
+    {
+        std::memcpy(reserve(n), s, n);
+        m_size += n;
+    }
+    void truncate(size_t size) { m_size = std::min(size, m_size); }
+    size_t size() const { return m_size; }
+    const char* data() const { return m_data.get(); }
+    void clear() { m_size = 0; }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
+class Cp1251Serializer {
+public:
+    explicit Cp1251Serializer(ByteBuffer& out) : m_out(out), m_table(cp1251().fromUnicode) {}
+
+    bool node(const xmlNode* n, int depth = 0)
+    {
+        if (n->type == XML_TEXT_NODE) {
+            if (n->name == xmlStringTextNoenc)
+                return false;
+            return !n->content || text(n->content, Escape::Text);
+        }
+        if (n->type != XML_ELEMENT_NODE || n->ns || n->nsDef || depth > 256)
+            return false;
+        raw("<", 1);
+        if (!text(n->name, Escape::None))
+            return false;
+        for (const xmlAttr* a = n->properties; a; a = a->next) {
+            if (a->type != XML_ATTRIBUTE_NODE || a->ns)
+                return false;
+            raw(" ", 1);
+            if (!text(a->name, Escape::None))
+                return false;
+            raw("=\"", 2);
+            for (const xmlNode* c = a->children; c; c = c->next) {
+                if (c->type != XML_TEXT_NODE)
+                    return false;
+                if (c->content && !text(c->content, Escape::Attribute))
+                    return false;
+            }
+            raw("\"", 1);
+        }
+        if (!n->children) {
+            raw("/>", 2);
+            return true;
+        }
+        raw(">", 1);
+        for (const xmlNode* c = n->children; c; c = c->next)
+            if (!node(c, depth + 1))
+                return false;
+        raw("</", 2);
+        if (!text(n->name, Escape::None))
+            return false;
+        raw(">", 1);
+        return true;
+    }
+
+private:
+    enum class Escape { None, Text, Attribute };
+
+    void raw(const char* s, size_t n) { m_out.append(s, n); }
+
+    // UTF-8 in, windows-1251 out; what the code page lacks becomes a
+    // decimal character reference, as libxml2's encoder writes it. Written
+    // through a pointer into room made beforehand: no input byte yields more
+    // than six output bytes ("&quot;"; "&#1114111;" stands for four).
+    bool text(const xmlChar* s, Escape escape)
+    {
+        const size_t length = std::strlen(reinterpret_cast<const char*>(s));
+        char* o = m_out.reserve(length * 6 + 16);
+        auto put = [&o](const char* ref, int n) {
+            std::memcpy(o, ref, size_t(n));
+            o += n;
+        };
+        const unsigned char* p = s;
+        const unsigned char* const end = s + length;
+        bool ok = true;
+        while (p < end) {
+            const unsigned char c = *p;
+            if (c < 0x80) {
+                ++p;
+                if (escape != Escape::None) {
+                    switch (c) {
+                    case '<': put("&lt;", 4); continue;
+                    case '>': put("&gt;", 4); continue;
+                    case '&': put("&amp;", 5); continue;
+                    case '\r': put("&#13;", 5); continue;
+                    default: break;
+                    }
+                    if (escape == Escape::Attribute) {
+                        switch (c) {
+                        case '\n': put("&#10;", 5); continue;
+                        case '\t': put("&#9;", 4); continue;
+                        case '"': put("&quot;", 6); continue;
+                        default: break;
+                        }
+                    }
+                }
+                *o++ = char(c);
+                continue;
+            }
+            char32_t u = 0;
+            const int len = utf8Lead(c, u);
+            if (len == 0 || end - p < len || !utf8Continue(p, len, u)) {
+                ok = false;
+                break;
+            }
+            const unsigned char b = u < 0x10000 ? m_table[u] : 0;
+            if (b) {
+                *o++ = char(b);
+            } else {
+                char ref[16];
+                put(ref, std::snprintf(ref, sizeof ref, "&#%u;", unsigned(u)));
+            }
+            p += len;
+        }
+        m_out.commit(o);
+        return ok;
+    }
+
+    ByteBuffer& m_out;
+    const decltype(platform::Cp1251Table::fromUnicode)& m_table;
+};
+
+bool isCp1251Name(const QByteArray& encoding)
+{
+    return encoding.compare("windows-1251", Qt::CaseInsensitive) == 0
+           || encoding.compare("cp1251", Qt::CaseInsensitive) == 0;
+}
+
+// Written products gather here before they go to the file.
+constexpr qsizetype kStreamChunk = 256 * 1024;
+
+} // namespace
+
 struct TXMLStreamWriter::State {
     QSaveFile file;
     xmlSaveCtxtPtr ctxt = nullptr;
+    ByteBuffer pending;  // serialised here, not yet in the file
+    bool direct = false; // windows-1251: serialised without libxml2
+    bool flushPending()
+    {
+        const bool ok = pending.size() == 0 || file.write(pending.data(), qint64(pending.size())) == qint64(pending.size());
+        pending.clear();
+        return ok;
+    }
     QByteArray emptyRootTail; // what an empty root is closed with ("/>\n" form)
     QByteArray endTag;
     bool childWritten = false;
@@ -832,6 +1027,8 @@ bool TXMLStreamWriter::Open(const QString& fileName)
         return false;
 
     auto state = std::make_unique<State>();
+    state->direct = isCp1251Name(encodingOf(doc)) && cp1251().complete;
+    state->pending.reserve(size_t(kStreamChunk + kStreamChunk / 4));
     state->startTag = head.left(close) + '>';
     state->emptyRootTail = head.mid(close);
     state->file.setFileName(fileName);
@@ -892,11 +1089,30 @@ bool TXMLStreamWriter::WriteNode(XmlNode node)
         }
         s.childWritten = true;
     }
-    const long written = xmlSaveTree(s.ctxt, node);
+    bool done = false;
+    if (s.direct) {
+        const size_t mark = s.pending.size();
+        done = Cp1251Serializer(s.pending).node(node);
+        if (!done)
+            s.pending.truncate(mark);
+    }
+    long written = 0;
+    if (!done) {
+        // libxml2 writes straight to the file: what is gathered goes first.
+        if (!s.flushPending()) {
+            s.failed = true;
+            return false;
+        }
+        written = xmlSaveTree(s.ctxt, node);
+    }
     m_document.ForgetPositions();
     xmlUnlinkNode(node);
     xmlFreeNode(node);
-    if (written < 0 || xmlSaveFlush(s.ctxt) < 0) {
+    if (written < 0 || (!done && xmlSaveFlush(s.ctxt) < 0)) {
+        s.failed = true;
+        return false;
+    }
+    if (s.pending.size() >= size_t(kStreamChunk) && !s.flushPending()) {
         s.failed = true;
         return false;
     }
@@ -908,7 +1124,7 @@ bool TXMLStreamWriter::Close()
     if (!m_state)
         return false;
     std::unique_ptr<State> s = std::move(m_state);
-    bool ok = !s->failed;
+    bool ok = !s->failed && s->flushPending();
     if (s->ctxt) {
         if (xmlSaveClose(s->ctxt) < 0)
             ok = false;

@@ -227,6 +227,20 @@ std::optional<UnzipStatus> ensureFolder(const fs::path& root, const QStringList&
     return std::nullopt;
 }
 
+// Pictures are compressed already: deflating them again costs time and
+// gains nothing. Everything else (the XML above all) is deflated at the
+// fastest level, which packs a price list several times faster than the
+// default level for an archive only somewhat larger.
+bool setCompression(zip_t* za, zip_uint64_t index, const QString& bareName)
+{
+    static const QStringList packed{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png")};
+    const QString suffix = QFileInfo(bareName).suffix();
+    for (const QString& s : packed)
+        if (suffix.compare(s, Qt::CaseInsensitive) == 0)
+            return zip_set_file_compression(za, index, ZIP_CM_STORE, 0) == 0;
+    return zip_set_file_compression(za, index, ZIP_CM_DEFLATE, 1) == 0;
+}
+
 } // namespace
 
 bool ArchiveFiles(const QString& archive, const QStringList& files)
@@ -262,6 +276,8 @@ bool ArchiveFiles(const QString& archive, const QStringList& files)
             if (rawName(za.get(), *found) != utf8Name
                 && zip_file_rename(za.get(), *found, utf8Name.constData(), ZIP_FL_ENC_UTF_8) != 0)
                 return false;
+            if (!setCompression(za.get(), *found, bareName))
+                return false;
         } else {
             const zip_int64_t index = zip_file_add(za.get(), utf8Name.constData(), source,
                                                    ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
@@ -269,6 +285,8 @@ bool ArchiveFiles(const QString& archive, const QStringList& files)
                 zip_source_free(source);
                 return false;
             }
+            if (!setCompression(za.get(), zip_uint64_t(index), bareName))
+                return false;
             existing.insert(bareName, zip_uint64_t(index));
         }
     }

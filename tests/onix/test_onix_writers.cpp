@@ -986,3 +986,25 @@ TEST_F(OnixWriters, NullProductIsIgnored)
 }
 
 } // namespace
+
+// Numbers of up to four decimals are written without the general conversion;
+// they must read exactly as 15 significant digits print them, and everything
+// else (more decimals, tiny, huge, sums that are not what they look like)
+// must still take the general form.
+TEST(FormatOnixNumber, ShortDecimalsMatchTheGeneralForm)
+{
+    QList<double> values{0.0001, -0.0001, 0.5, 1, 10, 250.1, 1234.5678, 99999999999.9999, -99999999999.9999,
+                         1e11, 1e11 + 0.5, 123456789012.5, 0.1 + 0.2, 1.23456, 1e-5, 5e-5, 1e20, 1.0 / 3,
+                         -2.5, 300, 270, 0.07, 19.99, 4503599627370496.0};
+    for (long long m = -200000; m <= 200000; m += 7)
+        values.append(double(m) / 100);
+    for (long long m = 1; m < 1000000000000000LL; m = m * 3 + 1)
+        values.append(double(m) / 10000);
+    for (double v : values) {
+        QString general = QString::number(v, 'g', 15);
+        if (!general.contains(QLatin1Char('e')))
+            EXPECT_EQ(FormatOnixNumber(v, 1), general) << v;
+        else
+            EXPECT_TRUE(FormatOnixNumber(v, 1).contains(QLatin1Char('E'))) << v;
+    }
+}

@@ -7,6 +7,7 @@
 #include "onix/onix_functions.h"
 #include "onix/onix_readers.h"
 #include "onix/xml_document.h"
+#include "platform/codepage.h"
 #include "platform/error.h"
 #include "test_price_fixture.h"
 #include "transfer/zip_archives.h"
@@ -22,6 +23,7 @@
 using namespace tomarel;
 using namespace tomarel::onix;
 using tomarel::platform::Answer;
+using tomarel::platform::toCp1251;
 using tomarel::platform::ScriptedDialogs;
 using tomarel::test::Station;
 using tomarel::test::TestProduct;
@@ -133,6 +135,69 @@ TEST(SavePriceList, SelectionDecidesTheRows)
     Export picked(s);
     ASSERT_TRUE(picked.run(0, false, QList<store::Bookmark>{third, first}, QStringLiteral("picked.xml")));
     EXPECT_EQ(articlesIn(picked.saved), (QStringList{"S-3", "S-1"}));
+}
+
+namespace {
+
+// The Product elements of a file, as written.
+QList<QByteArray> productBytes(const QString& file)
+{
+    const QByteArray bytes = test::readAll(file);
+    QList<QByteArray> out;
+    for (qsizetype from = bytes.indexOf("<Product>"); from >= 0; from = bytes.indexOf("<Product>", from + 1))
+        out.append(bytes.mid(from, bytes.indexOf("</Product>", from) + 10 - from));
+    return out;
+}
+
+} // namespace
+
+// The export keeps one product's values for the next to reuse: every product
+// must come out exactly as when it is exported alone, a value of the one
+// before never shows, dictionary values go out as their codes, disabled
+// attributes not at all, and repeated values in sequence order.
+TEST(SavePriceList, EachProductAsWhenExportedAlone)
+{
+    for (int dialect : {0, 1}) {
+        SCOPED_TRACE(dialect);
+        Station s;
+        s.exec(QStringLiteral("UPDATE ATTRIBUTES SET ENABLE = 0 WHERE ATTR_ID = 'F101c'"));
+        TestProduct disc = book(QStringLiteral("C-1"));
+        disc.type = 32;
+        disc.attrs = {{QStringLiteral("M036"), QStringLiteral("CD")},    {QStringLiteral("F225a"), QStringLiteral("Серия")},
+                      {QStringLiteral("ЯС"), QStringLiteral("rus")},     {QStringLiteral("ЯС"), QStringLiteral("eng")},
+                      {QStringLiteral("F101c"), QStringLiteral("ger")},  {QStringLiteral("F205a"), QString()},
+                      {QStringLiteral("A006"), QStringLiteral("ООО Права")}, {QStringLiteral("F210d"), QStringLiteral("2024")}};
+        TestProduct plain = book(QStringLiteral("C-2"));
+        TestProduct other = book(QStringLiteral("C-3"));
+        other.attrs = {{QStringLiteral("F225a"), QStringLiteral("Другая серия")}, {QStringLiteral("F210d"), QStringLiteral("12a")}};
+        for (const TestProduct& p : {disc, plain, other})
+            s.add(p);
+        s.reopen();
+        s.dialogs.defaultAnswer = Answer::Yes; // go on after the bad year
+
+        Export all(s);
+        ASSERT_TRUE(all.run(dialect, false, std::nullopt, QStringLiteral("all.xml")));
+        const QList<QByteArray> together = productBytes(all.saved);
+        ASSERT_EQ(together.size(), 3);
+        store::Dataset& pub = s.dm->tbPublication();
+        for (int row = 0; row < 3; ++row) {
+            pub.moveTo(row);
+            Export alone(s);
+            ASSERT_TRUE(alone.run(dialect, false, QList<store::Bookmark>{}, QStringLiteral("alone%1.xml").arg(row)));
+            EXPECT_EQ(productBytes(alone.saved), QList<QByteArray>{together[row]}) << row;
+        }
+        const QByteArray cd = QByteArray("<ProductForm>AC</ProductForm>");
+        EXPECT_TRUE(together[0].contains(cd));
+        EXPECT_TRUE(together[0].contains(toCp1251(QStringLiteral("Серия"))));
+        EXPECT_FALSE(together[0].contains("ger"));
+        EXPECT_LT(together[0].indexOf("rus"), together[0].indexOf("eng"));
+        EXPECT_FALSE(together[1].contains(toCp1251(QStringLiteral("Серия"))));
+        EXPECT_FALSE(together[1].contains("2024"));
+        EXPECT_FALSE(together[1].contains(toCp1251(QStringLiteral("ООО Права"))));
+        EXPECT_TRUE(together[2].contains(toCp1251(QStringLiteral("Другая серия"))));
+        // Only the third product's year fails its check.
+        EXPECT_EQ(all.protocol.text().count(QStringLiteral("Не удается распознать год издания")), 1);
+    }
 }
 
 TEST(SavePriceList, NothingWithoutOwnerOrRows)

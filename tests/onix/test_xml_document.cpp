@@ -524,3 +524,79 @@ TEST(XmlStreamWriter, EmptyRootAndCancel)
     EXPECT_FALSE(writer.WriteNode(nullptr));
     EXPECT_FALSE(writer.Close());
 }
+
+namespace {
+
+// Every character XML can carry from U+0001 to U+FFFF, plus one beyond the
+// BMP and the characters that need escaping, spread over texts of 500.
+QStringList everyCharacter()
+{
+    QString all;
+    for (char32_t u = 1; u < 0x10000; ++u) {
+        const bool legal = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xD800) || (u >= 0xE000 && u <= 0xFFFD);
+        if (legal)
+            all += QChar(char16_t(u));
+    }
+    all += QString::fromUcs4(U"\U0001F600\U00010000", 2) + QStringLiteral("\r\n\t\"'<>&]]>");
+    QStringList chunks;
+    for (qsizetype i = 0; i < all.size(); i += 500)
+        chunks.append(all.mid(i, 500));
+    return chunks;
+}
+
+// A product holding the characters as texts and as attribute values, with
+// elements of no text node at all (written "<X/>").
+XmlNode addEveryCharacter(TXMLDocument& doc, XmlNode root, const QStringList& chunks, int from, int to)
+{
+    XmlNode product = doc.AddElement(root, QStringLiteral("Product"), QString());
+    for (int i = from; i < to && i < chunks.size(); ++i) {
+        XmlNode e = doc.AddElement(product, QStringLiteral("T"), chunks[i],
+                                   {QStringLiteral("v=") + chunks[i], QStringLiteral("k=1")});
+        xmlNewChild(e, nullptr, BAD_CAST "Bare", nullptr);
+    }
+    return product;
+}
+
+} // namespace
+
+// The stream writer serialises products itself; its bytes must be libxml2's
+// for every character, escaped or encoded, in texts and attributes alike, and
+// nodes it leaves to libxml2 (a comment, a namespace) must come out in place.
+TEST(XmlStreamWriter, EveryCharacterMatchesAWholeDocumentSave)
+{
+    const QStringList chunks = everyCharacter();
+    const int step = 8;
+    auto build = [&](TXMLDocument& doc, XmlNode root, int i) {
+        XmlNode product = addEveryCharacter(doc, root, chunks, i, i + step);
+        if (i == step) {
+            xmlAddChild(product, xmlNewDocComment(doc.handle(), BAD_CAST "a comment"));
+        } else if (i == 2 * step) {
+            XmlNode inner = doc.AddElement(product, QStringLiteral("Ns"), QStringLiteral("Ё"));
+            xmlSetNs(inner, xmlNewNs(inner, BAD_CAST "urn:x", BAD_CAST "x"));
+        }
+        return product;
+    };
+    TempDir dir;
+    const QString whole = dir.file(QStringLiteral("whole.xml"));
+    const QString streamed = dir.file(QStringLiteral("streamed.xml"));
+    {
+        TXMLDocument doc;
+        XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
+        for (int i = 0; i < chunks.size(); i += step)
+            build(doc, root, i);
+        ASSERT_TRUE(doc.SaveToFile(whole));
+    }
+    {
+        TXMLDocument doc;
+        XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
+        TXMLStreamWriter writer(doc);
+        ASSERT_TRUE(writer.Open(streamed));
+        for (int i = 0; i < chunks.size(); i += step)
+            ASSERT_TRUE(writer.WriteNode(build(doc, root, i)));
+        ASSERT_TRUE(writer.Close());
+    }
+    const QByteArray bytes = readRaw(whole);
+    ASSERT_GT(bytes.size(), 200000);
+    EXPECT_TRUE(bytes.contains("&#128512;") && bytes.contains("&#10;") && bytes.contains("<!--a comment-->"));
+    EXPECT_EQ(readRaw(streamed), bytes);
+}
