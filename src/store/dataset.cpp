@@ -36,57 +36,6 @@ const char* const kMsgLocateArgs = "Число полей поиска не со
 
 QString msg(const char* text) { return QString::fromUtf8(text); }
 
-// Binds as Qt's SQLite driver does, so both paths read the same rows.
-int bindValue(sqlite3_stmt* stmt, int index, const QVariant& v)
-{
-    if (v.isNull())
-        return sqlite3_bind_null(stmt, index);
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return sqlite3_bind_int64(stmt, index, v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return sqlite3_bind_double(stmt, index, v.toDouble());
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        return sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    }
-    default: {
-        const QString t = v.toString();
-        return sqlite3_bind_text16(stmt, index, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT);
-    }
-    }
-}
-
-// A column as Qt's SQLite driver returns it.
-QVariant columnValue(sqlite3_stmt* stmt, int i)
-{
-    switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(stmt, i)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, i));
-    case SQLITE_NULL:
-        return QVariant(QMetaType::fromType<QString>());
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
-                                   sqlite3_column_bytes(stmt, i)));
-    default: {
-        // The catalogue is UTF-8: SQLite's own UTF-16 conversion is the slower one.
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i)));
-    }
-    }
-}
-
 QString quoteId(const QString& name)
 {
     QString escaped = name;
@@ -126,6 +75,57 @@ bool valuesEqual(const QVariant& a, const QVariant& b)
 
 } // namespace
 
+// Binds as Qt's SQLite driver does, so both paths read the same rows.
+int bindSqliteValue(sqlite3_stmt* stmt, int index, const QVariant& v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(stmt, index);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return sqlite3_bind_int64(stmt, index, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(stmt, index, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QString t = v.toString();
+        return sqlite3_bind_text16(stmt, index, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// A column as Qt's SQLite driver returns it.
+QVariant sqliteColumnValue(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                   sqlite3_column_bytes(stmt, i)));
+    default: {
+        // The catalogue is UTF-8: SQLite's own UTF-16 conversion is the slower one.
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i)));
+    }
+    }
+}
+
 // ---------------------------------------------------------------- RowRef
 
 QVariant RowRef::value(const QString& field) const
@@ -152,7 +152,21 @@ const QVariant& RowRef::key() const
 
 Dataset::Dataset(QSqlDatabase db, QObject* parent) : QObject(parent), m_db(std::move(db)) {}
 
-Dataset::~Dataset() { releaseDirect(); }
+Dataset::~Dataset()
+{
+    releaseDirect();
+    releaseFetchStatements();
+}
+
+void Dataset::releaseFetchStatements() const
+{
+    // SQLite keeps a handle with statements of its own alive (a close fails
+    // or waits for them), so finalizing is safe even after the connection closed.
+    for (const FetchStatement& f : std::as_const(m_fetchStatements))
+        sqlite3_finalize(f.stmt);
+    m_fetchStatements.clear();
+    m_fetchDb = nullptr;
+}
 
 void Dataset::releaseDirect()
 {
@@ -219,24 +233,17 @@ bool Dataset::loadRowsDirect(const QString& sql)
     const int params = sqlite3_bind_parameter_count(stmt);
     if (m_usePositional) {
         for (int i = 0; i < m_positional.size() && i < params; ++i)
-            bindValue(stmt, i + 1, m_positional[i]);
+            bindSqliteValue(stmt, i + 1, m_positional[i]);
     } else {
         for (auto it = m_named.cbegin(); it != m_named.cend(); ++it) {
             const int index = sqlite3_bind_parameter_index(stmt, it.key().toUtf8().constData());
             if (index > 0)
-                bindValue(stmt, index, it.value());
+                bindSqliteValue(stmt, index, it.value());
         }
     }
-    const int columns = sqlite3_column_count(stmt);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        auto row = std::make_shared<RowData>();
-        row->values.resize(m_fields.size());
-        for (size_t i = 0; i < m_fields.size(); ++i)
-            if (m_fields[i].kind == FieldKind::Data && int(i) < columns)
-                row->values[i] = columnValue(stmt, int(i));
-        row->key = keyOf(*row);
-        computeDerived(*row);
+        auto row = rowFromStatement(stmt);
         m_rows.push_back(row->key);
         if (int(m_rows.size()) <= kCacheRows)
             cacheRow(row);
@@ -428,32 +435,114 @@ QVariant Dataset::keyOf(const RowData& row) const
     return parts;
 }
 
-QString Dataset::keyString(const QVariant& key)
+std::shared_ptr<RowData> Dataset::rowFromStatement(sqlite3_stmt* stmt) const
+{
+    const int columns = sqlite3_column_count(stmt);
+    auto row = std::make_shared<RowData>();
+    row->values.resize(m_fields.size());
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].kind == FieldKind::Data && int(i) < columns)
+            row->values[i] = sqliteColumnValue(stmt, int(i));
+    row->key = keyOf(*row);
+    computeDerived(*row);
+    return row;
+}
+
+namespace {
+
+// A key part as its text form compares: null, a whole number (integral or a
+// double without fraction), another double, or text.
+struct KeyPart {
+    enum Kind { Null, Whole, Real, Text } kind;
+    qint64 whole = 0;
+    double real = 0;
+};
+
+KeyPart keyPart(const QVariant& v)
+{
+    if (v.isNull())
+        return {KeyPart::Null};
+    if (isIntegral(v))
+        return {KeyPart::Whole, v.toLongLong()};
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        const double d = v.toDouble();
+        // In range before the cast: outside it the conversion is undefined.
+        if (d >= -9.2e18 && d <= 9.2e18 && d == double(qint64(d)))
+            return {KeyPart::Whole, qint64(d)};
+        return {KeyPart::Real, 0, d};
+    }
+    return {KeyPart::Text};
+}
+
+} // namespace
+
+void Dataset::appendKeyString(QString& out, const QVariant& key)
 {
     if (key.typeId() == QMetaType::QVariantList) {
-        QString s;
-        for (const QVariant& part : key.toList())
-            s += keyString(part) + QChar(0x1f);
-        return s;
+        for (const QVariant& part : *static_cast<const QVariantList*>(key.constData())) {
+            appendKeyString(out, part);
+            out += QChar(0x1f);
+        }
+        return;
     }
-    if (key.isNull())
-        return QStringLiteral("n");
-    if (isIntegral(key))
-        return QLatin1Char('i') + QString::number(key.toLongLong());
-    if (key.typeId() == QMetaType::Double || key.typeId() == QMetaType::Float) {
-        const double d = key.toDouble();
-        if (d == double(qint64(d)))
-            return QLatin1Char('i') + QString::number(qint64(d));
-        return QLatin1Char('d') + QString::number(d, 'g', 17);
+    const KeyPart p = keyPart(key);
+    switch (p.kind) {
+    case KeyPart::Null:
+        out += QLatin1Char('n');
+        return;
+    case KeyPart::Whole:
+        out += QLatin1Char('i');
+        out += QString::number(p.whole);
+        return;
+    case KeyPart::Real:
+        out += QLatin1Char('d');
+        out += QString::number(p.real, 'g', 17);
+        return;
+    case KeyPart::Text:
+        out += QLatin1Char('s');
+        out += key.toString();
+        return;
     }
-    return QLatin1Char('s') + key.toString();
+}
+
+QString Dataset::keyString(const QVariant& key)
+{
+    QString s;
+    s.reserve(32);
+    appendKeyString(s, key);
+    return s;
 }
 
 bool Dataset::keysEqual(const QVariant& a, const QVariant& b)
 {
-    if (isIntegral(a) && isIntegral(b))
-        return a.toLongLong() == b.toLongLong();
-    return keyString(a) == keyString(b);
+    // Part by part, as their text forms would compare, without building them.
+    const bool listA = a.typeId() == QMetaType::QVariantList, listB = b.typeId() == QMetaType::QVariantList;
+    if (listA || listB) {
+        if (!listA || !listB)
+            return keyString(a) == keyString(b);
+        const QVariantList& pa = *static_cast<const QVariantList*>(a.constData());
+        const QVariantList& pb = *static_cast<const QVariantList*>(b.constData());
+        if (pa.size() != pb.size())
+            return keyString(a) == keyString(b);
+        for (qsizetype i = 0; i < pa.size(); ++i)
+            if (!keysEqual(pa[i], pb[i]))
+                return false;
+        return true;
+    }
+    const KeyPart x = keyPart(a), y = keyPart(b);
+    if (x.kind != y.kind)
+        return false;
+    switch (x.kind) {
+    case KeyPart::Null:
+        return true;
+    case KeyPart::Whole:
+        return x.whole == y.whole;
+    case KeyPart::Real:
+        return QString::number(x.real, 'g', 17) == QString::number(y.real, 'g', 17);
+    case KeyPart::Text:
+        return a.toString() == b.toString();
+    }
+    return false;
 }
 
 void Dataset::computeDerived(RowData& row) const
@@ -500,6 +589,8 @@ std::vector<std::shared_ptr<RowData>> Dataset::fetchByKeys(const QVariantList& k
                 tuples.join(QLatin1Char(',')) + QLatin1Char(')');
     }
     const QString sql = wrappedSql(QStringLiteral("*"), where);
+    if (fetchByKeysDirect(sql, keys, pageRows, result))
+        return result;
     const std::shared_ptr<QSqlQuery> statement = cachedStatement(sql);
     QSqlQuery& q = *statement;
     for (int start = 0; start < keys.size(); start += pageRows) {
@@ -534,6 +625,97 @@ std::vector<std::shared_ptr<RowData>> Dataset::fetchByKeys(const QVariantList& k
         q.finish();
     }
     return result;
+}
+
+bool Dataset::fetchByKeysDirect(const QString& sql, const QVariantList& keys, int pageRows,
+                                std::vector<std::shared_ptr<RowData>>& result) const
+{
+    // Qt's fetch builds a record and a variant per column on every call; for
+    // the rows of a page, or the one row a post reads back, that is most of
+    // the cost. The same binding and values as Qt's driver gives.
+    sqlite3* h = sqliteHandle(m_db);
+    if (!h)
+        return false;
+    if (m_fetchDb != h) {
+        releaseFetchStatements();
+        m_fetchDb = h;
+    }
+    FetchStatement* cached = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    if (auto it = m_fetchStatements.find(sql); it != m_fetchStatements.end()) {
+        if (!it->busy) {
+            cached = &*it;
+            stmt = it->stmt;
+        }
+    }
+    if (!stmt) {
+        if (sqlite3_prepare16_v3(h, sql.utf16(), int(sql.size() * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                 nullptr) != SQLITE_OK
+            || !stmt) {
+            // Qt's path reports the error in its own words.
+            sqlite3_finalize(stmt);
+            return false;
+        }
+        // A few shapes repeat; beyond them (or while this one is being read)
+        // the statement is the call's own.
+        if (!m_fetchStatements.contains(sql) && m_fetchStatements.size() < 32)
+            cached = &*m_fetchStatements.insert(sql, FetchStatement{stmt, false});
+    }
+    // The entry may move when a nested fetch adds one; it is found again by text.
+    struct Lease {
+        const Dataset* ds;
+        const QString& sql;
+        sqlite3_stmt* stmt;
+        bool own;
+        ~Lease()
+        {
+            if (own) {
+                sqlite3_finalize(stmt);
+                return;
+            }
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            if (auto it = ds->m_fetchStatements.find(sql); it != ds->m_fetchStatements.end() && it->stmt == stmt)
+                it->busy = false;
+        }
+    } lease{this, sql, stmt, cached == nullptr};
+    if (cached)
+        cached->busy = true;
+    const int keyCount = int(m_keyIndexes.size());
+    for (int start = 0; start < keys.size(); start += pageRows) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        int index = 1;
+        if (m_usePositional) {
+            for (const QVariant& v : m_positional)
+                bindSqliteValue(stmt, index++, v);
+        } else {
+            for (auto it = m_named.cbegin(); it != m_named.cend(); ++it) {
+                const int i = sqlite3_bind_parameter_index(stmt, it.key().toUtf8().constData());
+                if (i > 0)
+                    bindSqliteValue(stmt, i, it.value());
+            }
+        }
+        // The key placeholders follow the text's own parameters, numbered in
+        // the order they appear.
+        if (!m_usePositional)
+            index = sqlite3_bind_parameter_index(stmt, keyPlaceholder(0).toUtf8().constData());
+        for (int r = 0; r < pageRows; ++r) {
+            const QVariant& k = keys[start + r < keys.size() ? start + r : start];
+            if (keyCount == 1) {
+                bindSqliteValue(stmt, index++, k);
+                continue;
+            }
+            for (const QVariant& part : k.toList())
+                bindSqliteValue(stmt, index++, part);
+        }
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            result.push_back(rowFromStatement(stmt));
+        if (rc != SQLITE_DONE)
+            throw TomarelError(msg(kMsgDbError).arg(QString::fromUtf8(sqlite3_errmsg(h))));
+    }
+    return true;
 }
 
 std::shared_ptr<QSqlQuery> Dataset::cachedStatement(const QString& sql) const
@@ -661,9 +843,8 @@ int Dataset::findKey(const QVariant& key, int hint) const
             if (isIntegral(m_rows[i]) && m_rows[i].toLongLong() == k)
                 return int(i);
     }
-    const QString ks = keyString(key);
     for (size_t i = 0; i < m_rows.size(); ++i)
-        if (keyString(m_rows[i]) == ks)
+        if (keysEqual(m_rows[i], key))
             return int(i);
     return -1;
 }

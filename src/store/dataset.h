@@ -24,6 +24,11 @@ namespace tomarel::store {
 
 class Dataset;
 
+// A value bound and a column read as Qt's SQLite driver binds and returns
+// them (NULL reads as a null text), for statements stepped on the handle.
+int bindSqliteValue(sqlite3_stmt* stmt, int index, const QVariant& value);
+QVariant sqliteColumnValue(sqlite3_stmt* stmt, int column);
+
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
 enum class FieldKind { Data, Calculated, Lookup };
@@ -264,7 +269,11 @@ private:
     std::shared_ptr<RowData> rowFromQuery(const QSqlQuery& q) const;
     QVariant keyOf(const RowData& row) const;
     static QString keyString(const QVariant& key);
+    static void appendKeyString(QString& out, const QVariant& key);
     static bool keysEqual(const QVariant& a, const QVariant& b);
+    std::shared_ptr<RowData> rowFromStatement(sqlite3_stmt* stmt) const;
+    bool fetchByKeysDirect(const QString& sql, const QVariantList& keys, int pageRows,
+                           std::vector<std::shared_ptr<RowData>>& result) const;
     void computeDerived(RowData& row) const;
     std::vector<std::shared_ptr<RowData>> fetchByKeys(const QVariantList& keys) const;
     std::shared_ptr<const RowData> storedRow(int row) const;
@@ -311,6 +320,16 @@ private:
     sqlite3_stmt* m_directStmt = nullptr;
     sqlite3* m_directDb = nullptr;
     QString m_directSql;
+    // Row fetches by key straight on the SQLite handle, one statement per
+    // shape, prepared once. `busy` while a fetch reads it: a derived field
+    // that fetches rows of its own set meanwhile gets a statement of its own.
+    struct FetchStatement {
+        sqlite3_stmt* stmt = nullptr;
+        bool busy = false;
+    };
+    mutable QHash<QString, FetchStatement> m_fetchStatements;
+    mutable sqlite3* m_fetchDb = nullptr;
+    void releaseFetchStatements() const;
     // The fields of the last open, kept across close so that reopening the
     // same text neither asks the driver for them nor reads the table's columns.
     struct SavedFields {

@@ -23,6 +23,8 @@ namespace tomarel::store {
 
 class Dataset;
 class TDM;
+struct WorkBinding;
+struct StoredValue;
 
 // The built-in INN of the distributor Varnel: the default of "BuyerINN" and
 // the CLIENTS row the delivered catalogue holds for it.
@@ -295,6 +297,9 @@ private:
     bool replaceValues(qlonglong productNo, const std::vector<WorkValue>& wanted);
     void writeMirrors(qlonglong productNo, const QHash<QString, QString>& values);
     void loadWorkRows(qlonglong productNo, int typeNo, bool groupA);
+    const std::vector<WorkBinding>& workBindings(int typeNo, bool groupA);
+    // The product's stored values in key order, read again only after a change.
+    const std::vector<StoredValue>& loadedValues(qlonglong productNo);
     void useScratchWorkTable();
     int addRepeatRow(Dataset& ds);
     bool usedElsewhere(const QString& column, const QString& value, qlonglong productNo, bool exclude);

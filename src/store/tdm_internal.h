@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 #include "store/sqlite_handle.h"
 
@@ -38,6 +39,8 @@ public:
     void bind(int index, double value);
     // A null string binds NULL, as Qt binds it.
     void bind(int index, const QString& value);
+    // Null, a number, bytes or text, as the value holds it.
+    void bind(int index, const QVariant& value);
     // True for a row, false when done; throws on an error (see error()).
     bool step();
     // Runs a statement without rows to its end and resets it.
@@ -48,6 +51,8 @@ public:
     qlonglong integer(int column) const;
     double real(int column) const;
     bool isNull(int column) const;
+    // The column as Qt's driver returns it (a null text for NULL).
+    QVariant value(int column) const;
     // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
     int type(int column) const;
     // The extended code and text of the last failed step.
@@ -93,6 +98,21 @@ struct DictEntry {
     QString value, code;
 };
 
+// A binding of a description type with the attribute the card finds for it,
+// as its working rows copy them.
+struct WorkBinding {
+    QString id; // the binding's own spelling
+    QVariant position, obligation; // as stored in the binding
+    QVariant name, descr, dataType; // of the attribute
+};
+
+// One stored value of a product, as read.
+struct StoredValue {
+    QString id;
+    bool idIsText = false;
+    QVariant repeat, value;
+};
+
 // Attributes and dictionaries read once per run instead of a
 // query per look-up. Temporary triggers of this connection bump `generation`
 // whenever ATTRIBUTES, ATTRIBUTES_REFERENCE, DESCR_ATTR_TYPE or
@@ -112,6 +132,8 @@ struct TDM::RefCache {
     bool dictLoaded = false;
     QHash<QString, QList<DictEntry>> dict; // by ATTR_ID, database order
     QStringList publicationColumns;
+    // Bindings per description type, other group [0] and group A [1].
+    QHash<int, std::vector<WorkBinding>> workBindings[2];
 
     void ensureAttrs(const QSqlDatabase& db);
     void ensureDict(const QSqlDatabase& db);
@@ -122,6 +144,8 @@ struct TDM::RefCache {
         attrs.clear();
         dictLoaded = false;
         dict.clear();
+        workBindings[0].clear();
+        workBindings[1].clear();
     }
 };
 
@@ -132,12 +156,21 @@ struct TDM::Statements {
     DirectStatement deleteValue; // one value by its key
     DirectStatement storedValues; // one product's stored values in key order
     DirectStatement repeatedValues; // the values of one product and attribute
-    DirectStatement fillWork; // the working rows of one type and product
-    DirectStatement fillWorkA; // the same for group A
+    DirectStatement workBindings; // the bindings of one type, other group
+    DirectStatement workBindingsA; // the same for group A
+    DirectStatement insertWork; // one working row
     DirectStatement clearWork; // empties ATTR_VALUES_TEMP
     DirectStatement workRows; // the working table in save order
     DirectStatement lastRepeat;
     bool prepared = false;
+    // The stored values of the product whose card loaded last, as of which
+    // change of ATTR_VALUES; the group-A load reads them from here.
+    struct {
+        qlonglong productNo = -1;
+        quint64 generation = 0;
+        bool valid = false;
+        std::vector<StoredValue> rows;
+    } loaded;
 };
 
 // Group A: the author's-rights attributes.

@@ -162,6 +162,16 @@ bool DirectStatement::isNull(int column) const
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
+QVariant DirectStatement::value(int column) const
+{
+    return sqliteColumnValue(m_stmt, column);
+}
+
+void DirectStatement::bind(int index, const QVariant& value)
+{
+    bindSqliteValue(m_stmt, index, value);
+}
+
 void execOrThrow(QSqlQuery& q)
 {
     if (!q.exec())
@@ -451,22 +461,23 @@ TDM::Statements& TDM::statements()
         s.deleteValues.prepare(h, QStringLiteral("DELETE FROM ATTR_VALUES WHERE PRODUCT_NO = ?"));
         s.deleteValue.prepare(h,
             QStringLiteral("DELETE FROM ATTR_VALUES WHERE PRODUCT_NO = ? AND ATTR_ID = ? AND SEQUENCE_NO = ?"));
-        const QString fill = QStringLiteral(
-            "INSERT INTO ATTR_VALUES_TEMP (ATTR_ID, ATTR_NAME, ATTR_DESCR, SEQUENCE_NO, OBLIGATION_TYPE_NO, "
-            "CURR_VALUE, "
-            "DUBL_ATTR_SEQ_NO, DATA_TYPE) "
-            "SELECT b.ATTR_ID, a.ATTR_NAME, a.ATTR_DESCR, b.SEQUENCE_NO, b.OBLIGATION_TYPE_NO, v.CURR_VALUE, "
-            "COALESCE(CAST(round(v.SEQUENCE_NO) AS INTEGER), 0), a.DATA_TYPE "
+        // Per binding of the type the enabled attribute of its group: the same
+        // identifier, else the first that differs only in letter case.
+        const QString bindings = QStringLiteral(
+            "SELECT b.ATTR_ID, b.SEQUENCE_NO, b.OBLIGATION_TYPE_NO, a.ATTR_NAME, a.ATTR_DESCR, a.DATA_TYPE "
             "FROM (SELECT d.ATTR_ID, d.SEQUENCE_NO, d.OBLIGATION_TYPE_NO, COALESCE("
             "(SELECT x.rowid FROM ATTRIBUTES AS x WHERE x.ATTR_ID = d.ATTR_ID AND COALESCE(x.ENABLE, 0) <> 0 "
             "AND x.ATTR_ID %1), "
             "(SELECT x.rowid FROM ATTRIBUTES AS x WHERE x.ATTR_ID = d.ATTR_ID COLLATE NOCASE "
             "AND COALESCE(x.ENABLE, 0) <> 0 AND x.ATTR_ID %1 ORDER BY x.ATTR_ID LIMIT 1)) AS attr "
             "FROM DESCR_ATTR_TYPE AS d WHERE d.TYPE_NO = ? AND upper(d.ATTR_ID) %1) AS b "
-            "INNER JOIN ATTRIBUTES AS a ON a.rowid = b.attr "
-            "LEFT JOIN ATTR_VALUES AS v ON v.PRODUCT_NO = ? AND v.ATTR_ID = b.ATTR_ID");
-        s.fillWork.prepare(h, fill.arg(QStringLiteral("NOT IN ") + kGroupAList));
-        s.fillWorkA.prepare(h, fill.arg(QStringLiteral("IN ") + kGroupAList));
+            "INNER JOIN ATTRIBUTES AS a ON a.rowid = b.attr");
+        s.workBindings.prepare(h, bindings.arg(QStringLiteral("NOT IN ") + kGroupAList));
+        s.workBindingsA.prepare(h, bindings.arg(QStringLiteral("IN ") + kGroupAList));
+        s.insertWork.prepare(h,
+            QStringLiteral("INSERT INTO ATTR_VALUES_TEMP (ATTR_ID, ATTR_NAME, ATTR_DESCR, SEQUENCE_NO, "
+                           "OBLIGATION_TYPE_NO, CURR_VALUE, DUBL_ATTR_SEQ_NO, DATA_TYPE) "
+                           "VALUES (?, ?, ?, ?, ?, ?, COALESCE(CAST(round(?) AS INTEGER), 0), ?)"));
         s.repeatedValues.prepare(h,
             QStringLiteral("SELECT CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? "
                            "AND ATTR_ID = ? ORDER BY SEQUENCE_NO"));

@@ -111,6 +111,48 @@ void TDM::useScratchWorkTable()
     sqlite3_exec(h, "RELEASE tdm_scratch", nullptr, nullptr, nullptr);
 }
 
+const std::vector<WorkBinding>& TDM::workBindings(int typeNo, bool groupA)
+{
+    RefCache& c = refs();
+    auto& byType = c.workBindings[groupA ? 1 : 0];
+    if (const auto it = byType.constFind(typeNo); it != byType.cend())
+        return *it;
+    std::vector<WorkBinding> list;
+    DirectStatement& q = groupA ? statements().workBindingsA : statements().workBindings;
+    {
+        StatementUse use(q);
+        q.bind(1, qlonglong(typeNo));
+        while (q.step())
+            list.push_back(WorkBinding { q.text(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5) });
+    }
+    // Without change tracking nothing is kept for the next call.
+    if (!c.tracking)
+        byType.clear();
+    return *byType.insert(typeNo, std::move(list));
+}
+
+const std::vector<StoredValue>& TDM::loadedValues(qlonglong productNo)
+{
+    Statements& st = statements();
+    auto& loaded = st.loaded;
+    const RefCache& c = refs();
+    if (loaded.valid && c.tracking && loaded.productNo == productNo && loaded.generation == c.valuesGeneration)
+        return loaded.rows;
+    loaded.valid = false;
+    loaded.rows.clear();
+    {
+        StatementUse use(st.storedValues);
+        st.storedValues.bind(1, productNo);
+        while (st.storedValues.step())
+            loaded.rows.push_back(StoredValue { st.storedValues.text(0), st.storedValues.type(0) == SQLITE_TEXT,
+                st.storedValues.value(1), st.storedValues.value(2) });
+    }
+    loaded.productNo = productNo;
+    loaded.generation = c.valuesGeneration;
+    loaded.valid = true;
+    return loaded.rows;
+}
+
 void TDM::LoadWorkAttributes(qlonglong productNo, int typeNo)
 {
     loadWorkRows(productNo, typeNo, false);
@@ -141,18 +183,45 @@ void TDM::loadWorkRows(qlonglong productNo, int typeNo, bool groupA)
         LoadAttrValues(productNo);
     }
 
-    // One statement builds the rows: per binding of the type the enabled
-    // attribute of its group (the same identifier, else one that differs only
-    // in letter case), then one row per stored value or one empty row.
+    // Per binding of the type (cached) one row per stored value of its
+    // identifier, in repeat order, or one empty row; in the order a single
+    // INSERT ... SELECT over the bindings and values would write them, so
+    // rows of equal position keep coming out alike.
+    const std::vector<WorkBinding>& bindings = workBindings(typeNo, groupA);
+    const std::vector<StoredValue>& stored = loadedValues(productNo);
+    QHash<QString, size_t> firstValue;
+    for (size_t i = stored.size(); i-- > 0;)
+        if (stored[i].idIsText)
+            firstValue.insert(stored[i].id, i);
+
     Statements& st = statements();
     ScratchCommit relaxed(database());
     Savepoint sp(database(), QStringLiteral("tdm_load_work"));
     if (!groupA)
         st.clearWork.run();
-    DirectStatement& fill = groupA ? st.fillWorkA : st.fillWork;
-    fill.bind(1, qlonglong(typeNo));
-    fill.bind(2, productNo);
-    fill.run();
+    DirectStatement& ins = st.insertWork;
+    const QVariant none(QMetaType::fromType<QString>());
+    auto insertRow = [&ins](const WorkBinding& b, const QVariant& value, const QVariant& repeat) {
+        StatementUse use(ins);
+        ins.bind(1, b.id);
+        ins.bind(2, b.name);
+        ins.bind(3, b.descr);
+        ins.bind(4, b.position);
+        ins.bind(5, b.obligation);
+        ins.bind(6, value);
+        ins.bind(7, repeat);
+        ins.bind(8, b.dataType);
+        ins.step();
+    };
+    for (const WorkBinding& b : bindings) {
+        const auto it = firstValue.constFind(b.id);
+        if (it == firstValue.cend()) {
+            insertRow(b, none, none);
+            continue;
+        }
+        for (size_t i = *it; i < stored.size() && stored[i].idIsText && stored[i].id == b.id; ++i)
+            insertRow(b, stored[i].value, stored[i].repeat);
+    }
     sp.release();
     // Same text, new rows: re-reading keeps the fields and the prepared statement.
     if (work.isOpen())

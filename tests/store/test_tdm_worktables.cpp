@@ -335,3 +335,108 @@ TEST_F(WorkTablesTest, WorkingRowsStayOutOfTheCatalogueFile)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ATTR_VALUES_TEMP")).toInt(), 0);
     EXPECT_EQ(storedValues(product), (QStringList { u("F200a#0=Правка") }));
 }
+
+namespace
+{
+
+// The working rows as one INSERT ... SELECT over the bindings and the stored
+// values writes them: the reference the card's load must match row for row.
+const char* const kReferenceFill
+    = "INSERT INTO ref_work (ATTR_ID, ATTR_NAME, ATTR_DESCR, SEQUENCE_NO, OBLIGATION_TYPE_NO, CURR_VALUE, "
+      "DUBL_ATTR_SEQ_NO, DATA_TYPE) "
+      "SELECT b.ATTR_ID, a.ATTR_NAME, a.ATTR_DESCR, b.SEQUENCE_NO, b.OBLIGATION_TYPE_NO, v.CURR_VALUE, "
+      "COALESCE(CAST(round(v.SEQUENCE_NO) AS INTEGER), 0), a.DATA_TYPE "
+      "FROM (SELECT d.ATTR_ID, d.SEQUENCE_NO, d.OBLIGATION_TYPE_NO, COALESCE("
+      "(SELECT x.rowid FROM ATTRIBUTES AS x WHERE x.ATTR_ID = d.ATTR_ID AND COALESCE(x.ENABLE, 0) <> 0 "
+      "AND x.ATTR_ID %1), "
+      "(SELECT x.rowid FROM ATTRIBUTES AS x WHERE x.ATTR_ID = d.ATTR_ID COLLATE NOCASE "
+      "AND COALESCE(x.ENABLE, 0) <> 0 AND x.ATTR_ID %1 ORDER BY x.ATTR_ID LIMIT 1)) AS attr "
+      "FROM DESCR_ATTR_TYPE AS d WHERE d.TYPE_NO = ? AND upper(d.ATTR_ID) %1) AS b "
+      "INNER JOIN ATTRIBUTES AS a ON a.rowid = b.attr "
+      "LEFT JOIN ATTR_VALUES AS v ON v.PRODUCT_NO = ? AND v.ATTR_ID = b.ATTR_ID";
+const char* const kGroupA = "('A001','A002','A003','A004','A005','A006','A007')";
+
+// Every field of every row, with the kind of value it holds.
+QStringList cells(const QList<QVariantList>& rows)
+{
+    QStringList out;
+    for (const QVariantList& row : rows) {
+        QStringList fields;
+        for (const QVariant& v : row)
+            fields << (v.isNull() ? QStringLiteral("NULL")
+                                  : QString::fromLatin1(v.metaType().name()) + QLatin1Char(':') + v.toString());
+        out << fields.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(WorkTablesTest, LoadGivesTheRowsOfOneFillOverBindingsAndValues)
+{
+    // Bindings that tie on position, name an attribute in another letter
+    // case (or one whose exact spelling is disabled), have no position, or
+    // name no attribute; values that are empty, NULL, fractional, repeated.
+    exec(u("INSERT INTO ATTRIBUTES (ATTR_ID, ATTR_NAME, ATTR_DESCR, DATA_TYPE, ENABLE) VALUES "
+           "('Y_CASE', 'Выключенный', NULL, 'vtString', 0), ('y_case', 'Включенный', 'Справка', 'vtInteger', 1)"));
+    dm->SetTypeAttribute(kType, QStringLiteral("Y_CASE"), 3, 2);
+    dm->SetTypeAttribute(kType, QStringLiteral("f205A"), 3, 1);
+    dm->SetTypeAttribute(kType, QStringLiteral("F225a"), 0, 1);
+    dm->SetTypeAttribute(kType, QStringLiteral("NO_SUCH"), 2, 1);
+    dm->SetTypeAttribute(kType, QStringLiteral("A003"), 1, 3);
+    exec(QStringLiteral("UPDATE DESCR_ATTR_TYPE SET SEQUENCE_NO = NULL WHERE TYPE_NO = ? AND ATTR_ID = 'F225a'"),
+        { kType });
+    addValue(product, QStringLiteral("Y_CASE"), 0, QStringLiteral("7"));
+    addValue(product, QStringLiteral("f205A"), 0, u("2-е изд."));
+    addValue(product, QStringLiteral("f205A"), 2.6, u("3-е изд."));
+    addValue(product, QStringLiteral("F200a"), 0, QStringLiteral(""));
+    addValue(product, QStringLiteral("F215a"), 0, QVariant());
+    addValue(product, QStringLiteral("M038"), 0, u("Россия"));
+    addValue(product, QStringLiteral("M038"), 1, u("Беларусь"));
+    addValue(product, QStringLiteral("A003"), 0, u("Автор"));
+    addValue(product, QStringLiteral("A006"), 4, u("Правообладатель"));
+    addValue(product, QStringLiteral("F9123"), 0, 12.5);
+
+    load();
+
+    exec(QStringLiteral("CREATE TEMP TABLE ref_work AS SELECT * FROM ATTR_VALUES_TEMP WHERE 0"));
+    const QString groupA = QString::fromLatin1(kGroupA);
+    for (const QString& group : QStringList { QStringLiteral("NOT IN ") + groupA, QStringLiteral("IN ") + groupA })
+        exec(QString::fromLatin1(kReferenceFill).arg(group), { kType, product });
+    auto reference = [&](const QString& where) {
+        QList<QVariantList> out;
+        QSqlQuery q = exec(QStringLiteral("SELECT * FROM ref_work %1 ORDER BY SEQUENCE_NO, DUBL_ATTR_SEQ_NO").arg(where));
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i);
+            out << row;
+        }
+        return out;
+    };
+    auto shown = [](Dataset& ds) {
+        QList<QVariantList> out;
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            QVariantList row;
+            for (int i = 0; i < ds.fieldCount(); ++i)
+                row << ds.rowAt(r).value(i);
+            out << row;
+        }
+        return out;
+    };
+    const QStringList expected
+        = cells(reference(QStringLiteral("WHERE ATTR_ID NOT IN ") + groupA));
+    EXPECT_EQ(cells(shown(dm->tbAttrValuesTemp())), expected);
+    EXPECT_EQ(cells(shown(dm->tbAttrValuesTemp2())),
+        cells(reference(QStringLiteral("WHERE ATTR_ID IN ") + groupA)));
+    EXPECT_EQ(expected.size(), 9) << expected.join(QLatin1Char('\n')).toStdString();
+
+    // The bindings are read again once they change.
+    dm->RemoveTypeAttribute(kType, QStringLiteral("M038"));
+    load();
+    EXPECT_FALSE(rows(dm->tbAttrValuesTemp()).join(QLatin1Char(' ')).contains(QStringLiteral("M038")));
+    // And so are the stored values.
+    addValue(product, QStringLiteral("F215a"), 1, QStringLiteral("480"));
+    load();
+    EXPECT_TRUE(rows(dm->tbAttrValuesTemp()).contains(QStringLiteral("F215a#1=480")));
+}
