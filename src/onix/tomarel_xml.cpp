@@ -312,7 +312,7 @@ bool TTomarelXML::ClearFolder(const QString& folder)
     return !QFileInfo::exists(folder);
 }
 
-bool TTomarelXML::ZipFolder(const QString& folder)
+bool TTomarelXML::ZipFolder(const QString& folder, const transfer::DeflatedFiles& deflated)
 {
     QString name = folder;
     if (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\')))
@@ -321,10 +321,11 @@ bool TTomarelXML::ZipFolder(const QString& folder)
     if (!info.isDir())
         return false;
     const QString archive = info.absoluteDir().filePath(info.fileName() + QStringLiteral(".zip"));
-    return transfer::ZipFolderFiles(archive, info.absoluteFilePath());
+    return transfer::ZipFolderFiles(archive, info.absoluteFilePath(), deflated);
 }
 
-bool TTomarelXML::PackPriceList(const QString& xmlFile, const QStringList& pictures)
+bool TTomarelXML::PackPriceList(const QString& xmlFile, const QStringList& pictures,
+                                const transfer::BackgroundDeflate* deflatedXml)
 {
     const QFileInfo xml(xmlFile);
     const QString folder = xml.absoluteDir().filePath(xml.completeBaseName());
@@ -346,7 +347,10 @@ bool TTomarelXML::PackPriceList(const QString& xmlFile, const QStringList& pictu
             return false;
         QFile::remove(xml.absoluteFilePath());
     }
-    if (!ZipFolder(folder))
+    transfer::DeflatedFiles deflated;
+    if (deflatedXml)
+        deflated.insert(xml.fileName(), deflatedXml);
+    if (!ZipFolder(folder, deflated))
         return false;
     ClearFolder(folder);
     return true;

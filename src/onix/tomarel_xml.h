@@ -3,6 +3,7 @@
 #include "onix/price_protocol.h"
 #include "onix/xml_document.h"
 #include "store/dataset.h"
+#include "transfer/zip_archives.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -131,8 +132,11 @@ public:
     void OnWriterError();
 
     // ---- files ----
-    static bool PackPriceList(const QString& xmlFile, const QStringList& pictures);
-    static bool ZipFolder(const QString& folder);
+    // `deflatedXml`: the XML file's content deflated while it was written,
+    // packed as it is instead of being compressed again.
+    static bool PackPriceList(const QString& xmlFile, const QStringList& pictures,
+                              const transfer::BackgroundDeflate* deflatedXml = nullptr);
+    static bool ZipFolder(const QString& folder, const transfer::DeflatedFiles& deflated = {});
     static bool ClearFolder(const QString& folder);
     // Copies a file over any file of the target name; false on failure.
     static bool CopyReplacing(const QString& source, const QString& target);

@@ -40,6 +40,8 @@ QString picturePath(const QString& folder, const QString& link)
 struct TTomarelXML::ExportRun {
     TXMLDocument doc;
     XmlNode root = nullptr;
+    // Before the writer, which hands it the file's bytes: it must outlive it.
+    std::unique_ptr<transfer::BackgroundDeflate> deflate;
     std::unique_ptr<TXMLStreamWriter> writer;
     int row = 1;
     QSet<QString> articles, barcodes, isbns;
@@ -313,6 +315,12 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     const QString bodyName = body.fileName();
     body.close();
     run.writer = std::make_unique<TXMLStreamWriter>(run.doc);
+    // With pictures the file ends up in an archive: it is deflated on a
+    // second thread while it is written, so packing only copies the result.
+    if (run.includePictures) {
+        run.deflate = std::make_unique<transfer::BackgroundDeflate>(folder.path());
+        run.writer->setCopy([d = run.deflate.get()](const char* data, qint64 size) { d->write(data, size); });
+    }
     if (!run.writer->Open(bodyName))
         throw platform::TomarelError(pricemsg::CannotWrite + bodyName);
 
@@ -369,6 +377,11 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     if (!run.writer->Close())
         throw platform::TomarelError(pricemsg::CannotWrite + bodyName);
     snapshot.release();
+    if (run.deflate && (run.pictures.isEmpty() || !run.deflate->finish())) {
+        // Not needed, or failed: the archive compresses the file itself.
+        run.writer->setCopy(nullptr);
+        run.deflate.reset();
+    }
 
     if (!m_protocol.IsLogEmpty())
         m_protocol.ShowLog();
@@ -390,7 +403,7 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
         return true;
     }
     const QFileInfo t(target);
-    const bool packed = PackPriceList(target, run.pictures);
+    const bool packed = PackPriceList(target, run.pictures, run.deflate.get());
     if (packed)
         m_savedFile = t.absoluteDir().filePath(t.completeBaseName() + QStringLiteral(".zip"));
     return packed;

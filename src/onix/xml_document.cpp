@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 
 
@@ -858,56 +859,82 @@ public:
         if (n->type == XML_TEXT_NODE) {
             if (n->name == xmlStringTextNoenc)
                 return false;
-            return !n->content || text(n->content, Escape::Text);
+            return !n->content || text(n->content, Escape::Text, "", 0);
         }
         if (n->type != XML_ELEMENT_NODE || n->ns || n->nsDef || depth > 256)
             return false;
-        raw("<", 1);
-        if (!text(n->name, Escape::None))
+        if (!tag("<", 1, n->name, "", 0))
             return false;
         for (const xmlAttr* a = n->properties; a; a = a->next) {
             if (a->type != XML_ATTRIBUTE_NODE || a->ns)
                 return false;
-            raw(" ", 1);
-            if (!text(a->name, Escape::None))
+            if (!tag(" ", 1, a->name, "=\"", 2))
                 return false;
-            raw("=\"", 2);
             for (const xmlNode* c = a->children; c; c = c->next) {
                 if (c->type != XML_TEXT_NODE)
                     return false;
-                if (c->content && !text(c->content, Escape::Attribute))
+                if (c->content && !text(c->content, Escape::Attribute, "", 0))
                     return false;
             }
-            raw("\"", 1);
+            m_out.append("\"", 1);
         }
-        if (!n->children) {
-            raw("/>", 2);
+        const xmlNode* c = n->children;
+        if (!c) {
+            m_out.append("/>", 2);
             return true;
         }
-        raw(">", 1);
-        for (const xmlNode* c = n->children; c; c = c->next)
-            if (!node(c, depth + 1))
+        m_out.append(">", 1);
+        // The common case, an element holding one text, in one go.
+        if (!c->next && c->type == XML_TEXT_NODE && c->name != xmlStringTextNoenc) {
+            if (c->content && !text(c->content, Escape::Text, "", 0))
                 return false;
-        raw("</", 2);
-        if (!text(n->name, Escape::None))
-            return false;
-        raw(">", 1);
-        return true;
+        } else {
+            for (; c; c = c->next)
+                if (!node(c, depth + 1))
+                    return false;
+        }
+        return tag("</", 2, n->name, ">", 1);
     }
 
 private:
     enum class Escape { None, Text, Attribute };
 
-    void raw(const char* s, size_t n) { m_out.append(s, n); }
+    // Bytes written as they are, by escaping: ASCII except what must be
+    // escaped (and NUL, which ends the text anyway).
+    struct PlainBytes {
+        std::array<std::array<bool, 256>, 3> plain{};
+        PlainBytes()
+        {
+            for (int e = 0; e < 3; ++e) {
+                for (int c = 1; c < 0x80; ++c)
+                    plain[e][c] = true;
+            }
+            for (int e = 1; e < 3; ++e)
+                for (unsigned char c : {'<', '>', '&', '\r'})
+                    plain[e][c] = false;
+            for (unsigned char c : {'\n', '\t', '"'})
+                plain[2][c] = false;
+        }
+    };
 
-    // UTF-8 in, windows-1251 out; what the code page lacks becomes a
-    // decimal character reference, as libxml2's encoder writes it. Written
-    // through a pointer into room made beforehand: no input byte yields more
-    // than six output bytes ("&quot;"; "&#1114111;" stands for four).
-    bool text(const xmlChar* s, Escape escape)
+    bool tag(const char* before, size_t nb, const xmlChar* name, const char* after, size_t na)
     {
+        return text(name, Escape::None, before, nb) && (na == 0 || (m_out.append(after, na), true));
+    }
+
+    // `before`, then the UTF-8 text in windows-1251; what the code page
+    // lacks becomes a decimal character reference, as libxml2's encoder
+    // writes it. Written through a pointer into room made beforehand: no
+    // input byte yields more than six output bytes ("&quot;"; "&#1114111;"
+    // stands for four).
+    bool text(const xmlChar* s, Escape escape, const char* before, size_t nb)
+    {
+        static const PlainBytes kPlain;
+        const std::array<bool, 256>& plain = kPlain.plain[size_t(escape)];
         const size_t length = std::strlen(reinterpret_cast<const char*>(s));
-        char* o = m_out.reserve(length * 6 + 16);
+        char* o = m_out.reserve(length * 6 + nb + 16);
+        std::memcpy(o, before, nb);
+        o += nb;
         auto put = [&o](const char* ref, int n) {
             std::memcpy(o, ref, size_t(n));
             o += n;
@@ -916,27 +943,23 @@ private:
         const unsigned char* const end = s + length;
         bool ok = true;
         while (p < end) {
+            while (p < end && plain[*p])
+                *o++ = char(*p++);
+            if (p == end)
+                break;
             const unsigned char c = *p;
             if (c < 0x80) {
                 ++p;
-                if (escape != Escape::None) {
-                    switch (c) {
-                    case '<': put("&lt;", 4); continue;
-                    case '>': put("&gt;", 4); continue;
-                    case '&': put("&amp;", 5); continue;
-                    case '\r': put("&#13;", 5); continue;
-                    default: break;
-                    }
-                    if (escape == Escape::Attribute) {
-                        switch (c) {
-                        case '\n': put("&#10;", 5); continue;
-                        case '\t': put("&#9;", 4); continue;
-                        case '"': put("&quot;", 6); continue;
-                        default: break;
-                        }
-                    }
+                switch (c) {
+                case '<': put("&lt;", 4); break;
+                case '>': put("&gt;", 4); break;
+                case '&': put("&amp;", 5); break;
+                case '\r': put("&#13;", 5); break;
+                case '\n': put("&#10;", 5); break;
+                case '\t': put("&#9;", 4); break;
+                case '"': put("&quot;", 6); break;
+                default: *o++ = char(c); break;
                 }
-                *o++ = char(c);
                 continue;
             }
             char32_t u = 0;
@@ -978,11 +1001,28 @@ struct TXMLStreamWriter::State {
     xmlSaveCtxtPtr ctxt = nullptr;
     ByteBuffer pending;  // serialised here, not yet in the file
     bool direct = false; // windows-1251: serialised without libxml2
+    std::function<void(const char*, qint64)> copy;
+
+    // Every byte of the file goes out here.
+    bool put(const char* data, qint64 size)
+    {
+        if (size <= 0)
+            return true;
+        if (file.write(data, size) != size)
+            return false;
+        if (copy)
+            copy(data, size);
+        return true;
+    }
     bool flushPending()
     {
-        const bool ok = pending.size() == 0 || file.write(pending.data(), qint64(pending.size())) == qint64(pending.size());
+        const bool ok = put(pending.data(), qint64(pending.size()));
         pending.clear();
         return ok;
+    }
+    static int write(void* context, const char* buffer, int len)
+    {
+        return static_cast<State*>(context)->put(buffer, len) ? len : -1;
     }
     QByteArray emptyRootTail; // what an empty root is closed with ("/>\n" form)
     QByteArray endTag;
@@ -1031,6 +1071,7 @@ bool TXMLStreamWriter::Open(const QString& fileName)
     state->pending.reserve(size_t(kStreamChunk + kStreamChunk / 4));
     state->startTag = head.left(close) + '>';
     state->emptyRootTail = head.mid(close);
+    state->copy = m_copy;
     state->file.setFileName(fileName);
     if (!state->file.open(QIODevice::WriteOnly))
         return false;
@@ -1077,11 +1118,11 @@ bool TXMLStreamWriter::WriteNode(XmlNode node)
         return false;
     State& s = *m_state;
     if (!s.childWritten) {
-        if (s.file.write(s.startTag) != s.startTag.size()) {
+        if (!s.put(s.startTag.constData(), s.startTag.size())) {
             s.failed = true;
             return false;
         }
-        s.ctxt = xmlSaveToIO(writeToQIODevice, closeNothing, &s.file,
+        s.ctxt = xmlSaveToIO(&State::write, closeNothing, &s,
                              encodingOf(m_document.handle()).constData(), XML_SAVE_AS_XML);
         if (!s.ctxt) {
             s.failed = true;
@@ -1132,7 +1173,7 @@ bool TXMLStreamWriter::Close()
     }
     if (ok) {
         const QByteArray tail = s->childWritten ? s->endTag : s->startTag.chopped(1) + s->emptyRootTail;
-        ok = s->file.write(tail) == tail.size();
+        ok = s->put(tail.constData(), tail.size());
     }
     if (!ok) {
         s->file.cancelWriting();
@@ -1145,6 +1186,7 @@ void TXMLStreamWriter::Cancel()
 {
     if (!m_state)
         return;
+    m_state->copy = nullptr; // what a cancelled file still flushes goes nowhere else
     if (m_state->ctxt)
         xmlSaveClose(m_state->ctxt);
     m_state->file.cancelWriting();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include <libxml/tree.h>
@@ -108,8 +109,13 @@ public:
 
     bool isOpen() const;
 
+    // Every byte written to the file is also handed here, in order (for the
+    // files opened after this call).
+    void setCopy(std::function<void(const char* data, qint64 size)> copy) { m_copy = std::move(copy); }
+
 private:
     struct State;
+    std::function<void(const char*, qint64)> m_copy;
     TXMLDocument& m_document;
     std::unique_ptr<State> m_state;
 };

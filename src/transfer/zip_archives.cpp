@@ -12,10 +12,17 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <deque>
 #include <filesystem>
 #include <iconv.h>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <sys/stat.h>
 #include <system_error>
 #include <vector>
@@ -241,13 +248,210 @@ bool setCompression(zip_t* za, zip_uint64_t index, const QString& bareName)
     return zip_set_file_compression(za, index, ZIP_CM_DEFLATE, 1) == 0;
 }
 
+// An entry whose data was deflated elsewhere gets the time and permissions
+// of the file it stands for, as an entry read from that file would.
+bool describeAsFile(zip_t* za, zip_uint64_t index, const QString& file)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return false;
+    return zip_file_set_mtime(za, index, st.st_mtime, 0) == 0
+           && zip_file_set_external_attributes(za, index, 0, ZIP_OPSYS_UNIX, zip_uint32_t(st.st_mode) << 16) == 0;
+}
+
 } // namespace
 
-bool ArchiveFiles(const QString& archive, const QStringList& files)
+// ---- deflating on a thread of its own -------------------------------------
+
+namespace {
+
+// What the writer hands over at a time, and how much may wait for the
+// thread before the writer waits in turn.
+constexpr qsizetype kDeflateChunk = 256 * 1024;
+constexpr size_t kDeflateQueue = 16;
+
+} // namespace
+
+struct BackgroundDeflate::State {
+    QTemporaryFile reserved; // holds the temporary archive's name
+    QString archive;
+    QByteArray batch; // the writer's side only
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<QByteArray> queue;
+    qsizetype offset = 0; // into queue.front()
+    bool ended = false;
+    bool cancelled = false;
+    quint64 total = 0; // bytes handed to the thread
+    zip_error_t error;
+
+    std::thread thread;
+    bool joined = false;
+    bool ok = false;
+
+    void push(QByteArray chunk, bool last)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return queue.size() < kDeflateQueue || cancelled; });
+        if (!chunk.isEmpty() && !cancelled) {
+            total += quint64(chunk.size());
+            queue.push_back(std::move(chunk));
+        }
+        ended = ended || last;
+        changed.notify_all();
+    }
+
+    // libzip pulls the file's bytes through this while it deflates them.
+    zip_int64_t read(void* data, zip_uint64_t length)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !queue.empty() || ended || cancelled; });
+        if (cancelled) {
+            zip_error_set(&error, ZIP_ER_CANCELLED, 0);
+            return -1;
+        }
+        if (queue.empty())
+            return 0;
+        const QByteArray& front = queue.front();
+        const qsizetype n = qsizetype(std::min<zip_uint64_t>(length, zip_uint64_t(front.size() - offset)));
+        std::memcpy(data, front.constData() + offset, size_t(n));
+        offset += n;
+        if (offset == front.size()) {
+            queue.pop_front();
+            offset = 0;
+            changed.notify_all();
+        }
+        return n;
+    }
+
+    static zip_int64_t callback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto* s = static_cast<State*>(userdata);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_READ:
+            return s->read(data, length);
+        case ZIP_SOURCE_STAT: {
+            if (length < sizeof(zip_stat_t))
+                return -1;
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st); // the size is not known yet
+            st->mtime = std::time(nullptr);
+            st->valid |= ZIP_STAT_MTIME;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&s->error, data, length);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    void run(const QByteArray& name)
+    {
+        int code = 0;
+        ZipHandle za(zip_open(name.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+        bool done = false;
+        if (za) {
+            zip_source_t* source = zip_source_function(za.get(), &State::callback, this);
+            const zip_int64_t index = source ? zip_file_add(za.get(), "data", source, 0) : -1;
+            if (index < 0 && source)
+                zip_source_free(source);
+            if (index >= 0 && zip_set_file_compression(za.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 1) == 0
+                && zip_close(za.get()) == 0) {
+                za.release();
+                done = true;
+            }
+        }
+        std::lock_guard lock(mutex);
+        ok = done && !cancelled;
+        // A failure leaves bytes unread: the writer must not wait for room.
+        cancelled = cancelled || !done;
+        changed.notify_all();
+    }
+
+    void join()
+    {
+        if (!joined && thread.joinable())
+            thread.join();
+        joined = true;
+    }
+};
+
+BackgroundDeflate::BackgroundDeflate(const QString& folder) : m_state(std::make_unique<State>())
+{
+    State& s = *m_state;
+    zip_error_init(&s.error);
+    s.reserved.setFileTemplate(QDir(folder).filePath(QStringLiteral("temp-XXXXXX.zip")));
+    if (!s.reserved.open()) {
+        s.cancelled = true;
+        s.joined = true;
+        return;
+    }
+    s.archive = s.reserved.fileName();
+    s.reserved.close();
+    s.thread = std::thread(&State::run, &s, QFile::encodeName(s.archive));
+}
+
+BackgroundDeflate::~BackgroundDeflate()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (!m_state->ended)
+            m_state->cancelled = true;
+        m_state->changed.notify_all();
+    }
+    m_state->join();
+    zip_error_fini(&m_state->error);
+}
+
+void BackgroundDeflate::write(const char* data, qint64 size)
+{
+    State& s = *m_state;
+    if (s.joined || size <= 0)
+        return;
+    s.batch.append(data, qsizetype(size));
+    if (s.batch.size() >= kDeflateChunk) {
+        s.push(std::move(s.batch), false);
+        s.batch = QByteArray();
+        s.batch.reserve(kDeflateChunk + kDeflateChunk / 4);
+    }
+}
+
+bool BackgroundDeflate::finish()
+{
+    State& s = *m_state;
+    if (!s.joined) {
+        s.push(std::move(s.batch), true);
+        s.batch = QByteArray();
+        s.join();
+    }
+    return s.ok;
+}
+
+bool BackgroundDeflate::ready() const { return m_state->joined && m_state->ok; }
+
+quint64 BackgroundDeflate::size() const { return m_state->total; }
+
+QString BackgroundDeflate::archive() const { return m_state->archive; }
+
+// ---- packing ----------------------------------------------------------------
+
+bool ArchiveFiles(const QString& archive, const QStringList& files, const DeflatedFiles& deflated)
 {
     if (archive.trimmed().isEmpty() || files.isEmpty())
         return true;
 
+    // Archives whose data is copied must stay open until the target is written.
+    std::vector<ZipHandle> copied;
     int error = 0;
     ZipHandle za(zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE, &error));
     if (!za)
@@ -263,10 +467,24 @@ bool ArchiveFiles(const QString& archive, const QStringList& files)
     for (const QString& file : files) {
         const QString bareName = QFileInfo(file).fileName();
         const QByteArray utf8Name = bareName.toUtf8();
-        zip_source_t* source =
-            zip_source_file_create(QFile::encodeName(file).constData(), 0, -1, nullptr);
+        const BackgroundDeflate* ready = deflated.value(bareName);
+        const QFileInfo info(file);
+        zip_source_t* source = nullptr;
+        if (ready && ready->ready() && quint64(info.size()) == ready->size()) {
+            ZipHandle from(zip_open(QFile::encodeName(ready->archive()).constData(), ZIP_RDONLY, &error));
+            if (from && zip_get_num_entries(from.get(), 0) == 1) {
+                // Start 0 and length -1: the deflated data is copied as it is.
+                source = zip_source_zip(za.get(), from.get(), 0, 0, 0, -1);
+                if (source)
+                    copied.push_back(std::move(from));
+            }
+        }
+        const bool precompressed = source != nullptr;
+        if (!source)
+            source = zip_source_file_create(QFile::encodeName(file).constData(), 0, -1, nullptr);
         if (!source)
             return false;
+        zip_uint64_t index = 0;
         const auto found = existing.constFind(bareName);
         if (found != existing.constEnd()) {
             if (zip_file_replace(za.get(), *found, source, 0) != 0) {
@@ -276,18 +494,22 @@ bool ArchiveFiles(const QString& archive, const QStringList& files)
             if (rawName(za.get(), *found) != utf8Name
                 && zip_file_rename(za.get(), *found, utf8Name.constData(), ZIP_FL_ENC_UTF_8) != 0)
                 return false;
-            if (!setCompression(za.get(), *found, bareName))
-                return false;
+            index = *found;
         } else {
-            const zip_int64_t index = zip_file_add(za.get(), utf8Name.constData(), source,
+            const zip_int64_t added = zip_file_add(za.get(), utf8Name.constData(), source,
                                                    ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-            if (index < 0) {
+            if (added < 0) {
                 zip_source_free(source);
                 return false;
             }
-            if (!setCompression(za.get(), zip_uint64_t(index), bareName))
+            index = zip_uint64_t(added);
+            existing.insert(bareName, index);
+        }
+        if (!precompressed) {
+            if (!setCompression(za.get(), index, bareName))
                 return false;
-            existing.insert(bareName, zip_uint64_t(index));
+        } else if (!describeAsFile(za.get(), index, file)) {
+            return false;
         }
     }
 
@@ -299,7 +521,7 @@ bool ArchiveFiles(const QString& archive, const QStringList& files)
     return true;
 }
 
-bool ZipFolderFiles(const QString& archive, const QString& folder)
+bool ZipFolderFiles(const QString& archive, const QString& folder, const DeflatedFiles& deflated)
 {
     CheckZipLibrary();
 
@@ -316,7 +538,7 @@ bool ZipFolderFiles(const QString& archive, const QString& folder)
         files << fromPath(file);
     }
 
-    if (!ArchiveFiles(archive, files))
+    if (!ArchiveFiles(archive, files, deflated))
         return false;
     return QFileInfo::exists(archive);
 }

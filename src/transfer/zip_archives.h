@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <memory>
 
 namespace tomarel::transfer {
 
@@ -15,19 +18,53 @@ inline const QString kMsgLibraryWrongVersion = QStringLiteral(
 // The archiver is libzip, linked into the program; both checks look at it.
 inline const QString kZipLibraryFile = QStringLiteral("libzip");
 
+// The content of one file deflated while the file is still being written,
+// on a thread of its own: packing the file afterwards copies the deflated
+// data instead of compressing it on the caller's thread. Feed every byte of
+// the file through write(), in order, then finish().
+class BackgroundDeflate {
+public:
+    // The deflated data goes to a temporary archive in `folder`, removed
+    // again with this object.
+    explicit BackgroundDeflate(const QString& folder);
+    ~BackgroundDeflate(); // stops the thread when finish() was not called
+    BackgroundDeflate(const BackgroundDeflate&) = delete;
+    BackgroundDeflate& operator=(const BackgroundDeflate&) = delete;
+
+    void write(const char* data, qint64 size);
+    // Waits for the thread; false when deflating failed (the file is then
+    // simply compressed when packed).
+    bool finish();
+
+    // After a successful finish(): the bytes given and the archive holding
+    // them deflated as its only entry.
+    bool ready() const;
+    quint64 size() const;
+    QString archive() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// Files whose deflated content is at hand, by bare file name.
+using DeflatedFiles = QHash<QString, const BackgroundDeflate*>;
+
 // Packs every plain file lying directly in `folder` (hidden ones included,
 // sub-folders, links and special files left out) into `archive`, each under
 // its bare name. An existing archive is updated: entries of the same name are
 // replaced, the others stay. True when the archive was written and exists;
 // with nothing to pack, true exactly when the archive existed already.
 // Raises platform::TomarelError when the library check fails.
-bool ZipFolderFiles(const QString& archive, const QString& folder);
+// A file named in `deflated` whose size is still the one deflated goes in
+// with that data as it is.
+bool ZipFolderFiles(const QString& archive, const QString& folder, const DeflatedFiles& deflated = {});
 
 // Adds the given files to `archive` under their bare names (UTF-8 names with
 // the language-encoding flag), replacing entries of the same name. Does
 // nothing when the archive name is blank or the list is empty. False when the
 // archive could not be written; the old archive then stays as it was.
-bool ArchiveFiles(const QString& archive, const QStringList& files);
+bool ArchiveFiles(const QString& archive, const QStringList& files, const DeflatedFiles& deflated = {});
 
 // Bounds that stop a hostile archive before it fills the disk.
 struct UnzipLimits {

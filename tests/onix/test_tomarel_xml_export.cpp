@@ -360,6 +360,8 @@ TEST(SavePriceList, PicturesArePackedWithTheXmlIntoOneArchive)
         EXPECT_EQ(zipEntries(zip), (QStringList{"back.bmp", "cover.jpg", "price.xml"}));
         EXPECT_FALSE(QFileInfo::exists(QDir(s.folder).filePath(QStringLiteral("price.xml"))));
         EXPECT_FALSE(QFileInfo::exists(QDir(s.folder).filePath(QStringLiteral("price"))));
+        // Neither the body nor its deflated copy stays behind.
+        EXPECT_EQ(QDir(s.folder).entryList({QStringLiteral("temp-*")}, QDir::Files), QStringList());
 
         test::TempDir out;
         ASSERT_TRUE(TTomarelXML::UnzipTo(zip, out.path()));

@@ -579,6 +579,7 @@ TEST(XmlStreamWriter, EveryCharacterMatchesAWholeDocumentSave)
     TempDir dir;
     const QString whole = dir.file(QStringLiteral("whole.xml"));
     const QString streamed = dir.file(QStringLiteral("streamed.xml"));
+    QByteArray copied;
     {
         TXMLDocument doc;
         XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
@@ -590,6 +591,7 @@ TEST(XmlStreamWriter, EveryCharacterMatchesAWholeDocumentSave)
         TXMLDocument doc;
         XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
         TXMLStreamWriter writer(doc);
+        writer.setCopy([&copied](const char* data, qint64 size) { copied.append(data, size); });
         ASSERT_TRUE(writer.Open(streamed));
         for (int i = 0; i < chunks.size(); i += step)
             ASSERT_TRUE(writer.WriteNode(build(doc, root, i)));
@@ -597,6 +599,7 @@ TEST(XmlStreamWriter, EveryCharacterMatchesAWholeDocumentSave)
     }
     const QByteArray bytes = readRaw(whole);
     ASSERT_GT(bytes.size(), 200000);
+    EXPECT_EQ(copied, bytes); // the copy gets the file's bytes, both ways of writing
     EXPECT_TRUE(bytes.contains("&#128512;") && bytes.contains("&#10;") && bytes.contains("<!--a comment-->"));
     EXPECT_EQ(readRaw(streamed), bytes);
 }

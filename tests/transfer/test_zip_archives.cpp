@@ -258,6 +258,135 @@ TEST(ZipFolderFiles, ArchiveInsideTheFolderIsNotPackedIntoItself)
     EXPECT_EQ(readZip(archive).keys(), (QList<QByteArray>{"a.txt"}));
 }
 
+// What another tool sees of an entry besides its data.
+struct EntryFacts {
+    zip_uint16_t method = 0;
+    zip_uint64_t packedSize = 0;
+    time_t mtime = 0;
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+};
+
+EntryFacts entryFacts(const QString& archive, const char* name)
+{
+    EntryFacts f;
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
+    if (!za)
+        return f;
+    const zip_int64_t index = zip_name_locate(za, name, 0);
+    zip_stat_t st;
+    if (index >= 0 && zip_stat_index(za, zip_uint64_t(index), 0, &st) == 0) {
+        f.method = st.comp_method;
+        f.packedSize = st.comp_size;
+        f.mtime = st.mtime;
+        zip_file_get_external_attributes(za, zip_uint64_t(index), 0, &f.opsys, &f.attributes);
+    }
+    zip_discard(za);
+    return f;
+}
+
+// Text much like a price list: repetitive, Cyrillic in windows-1251.
+QByteArray priceLikeText(int products)
+{
+    QByteArray out = "<RUSONIXMessage>";
+    for (int i = 0; i < products; ++i)
+        out += "<Product><RecordReference>\xca\xcd-" + QByteArray::number(i) + "</RecordReference><Title>"
+               + QByteArray::number(i * 7919 % 10007) + "</Title></Product>";
+    return out + "</RUSONIXMessage>";
+}
+
+// The XML deflated on another thread while it was written goes into the
+// archive as it is: same bytes back, the check sum right (unzip tests it),
+// the same time and permissions as an entry packed from the file, and an
+// existing archive updated as always.
+TEST(ZipFolderFiles, DeflatedAheadGoesInAsItIs)
+{
+    test::TempDir dir;
+    const QByteArray xml = priceLikeText(40000);
+    const QString folder = dir.file(QStringLiteral("price"));
+    writeFile(folder + QStringLiteral("/price.xml"), xml);
+    writeFile(folder + QLatin1Char('/') + kCover, randomBytes(5000));
+    const QString work = dir.file(QStringLiteral("work"));
+    QDir().mkpath(work);
+
+    BackgroundDeflate deflate(work);
+    // Pieces of every size, some larger than what the thread takes at a time.
+    qsizetype at = 0;
+    for (qsizetype n = 1; at < xml.size(); n = n * 3 + 1) {
+        const qsizetype piece = std::min<qsizetype>(n % 700001, xml.size() - at);
+        deflate.write(xml.constData() + at, piece);
+        at += piece;
+    }
+    ASSERT_TRUE(deflate.finish());
+    EXPECT_EQ(deflate.size(), quint64(xml.size()));
+
+    const QString plain = dir.file(QStringLiteral("plain.zip"));
+    ASSERT_TRUE(ZipFolderFiles(plain, folder));
+    const QString archive = dir.file(QStringLiteral("price.zip"));
+    makeZip(archive, {{"old.jpg", "kept"}, {"price.xml", "old xml"}});
+    ASSERT_TRUE(ZipFolderFiles(archive, folder, {{QStringLiteral("price.xml"), &deflate}}));
+
+    const auto entries = readZip(archive);
+    EXPECT_EQ(entries.keys(), (QList<QByteArray>{"old.jpg", "price.xml", kCover.toUtf8()}));
+    EXPECT_EQ(entries.value("price.xml").data, xml);
+    EXPECT_EQ(entries.value("old.jpg").data, "kept");
+    const EntryFacts copied = entryFacts(archive, "price.xml");
+    const EntryFacts packed = entryFacts(plain, "price.xml");
+    EXPECT_EQ(copied.method, ZIP_CM_DEFLATE);
+    EXPECT_EQ(copied.packedSize, entryFacts(deflate.archive(), "data").packedSize);
+    EXPECT_LT(copied.packedSize, zip_uint64_t(xml.size() / 4));
+    EXPECT_EQ(copied.mtime, packed.mtime);
+    EXPECT_EQ(copied.opsys, packed.opsys);
+    EXPECT_EQ(copied.attributes, packed.attributes);
+    EXPECT_EQ(entryFacts(archive, kCover.toUtf8().constData()).method, ZIP_CM_STORE);
+    const UnzipOutcome outcome = UnzipArchiveChecked(archive, dir.file(QStringLiteral("out")));
+    ASSERT_TRUE(outcome.ok()) << int(outcome.status);
+    EXPECT_EQ(readFile(dir.file(QStringLiteral("out/price.xml"))), xml);
+    if (QFileInfo(QStringLiteral("/usr/bin/unzip")).isExecutable()) {
+        QProcess unzip;
+        unzip.start(QStringLiteral("/usr/bin/unzip"), {QStringLiteral("-tq"), archive});
+        ASSERT_TRUE(unzip.waitForFinished(30000));
+        EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardOutput().toStdString();
+    }
+}
+
+// The file is not read again when its deflated data is at hand (the data of
+// a file of that size is taken as the file's, which is what lets packing
+// skip it); data that no longer fits the file is not used; a deflater given
+// up on before the end leaves nothing behind and holds nothing up.
+TEST(ZipFolderFiles, DeflatedAheadIsUsedOnlyForTheSameFile)
+{
+    test::TempDir dir;
+    const QString folder = dir.file(QStringLiteral("price"));
+    writeFile(folder + QStringLiteral("/price.xml"), "the file as it is now");
+    const QString work = dir.file(QStringLiteral("work"));
+    QDir().mkpath(work);
+    {
+        BackgroundDeflate deflate(work);
+        deflate.write("THE FILE AS IT WAS  ", 21);
+        ASSERT_TRUE(deflate.finish());
+        const QString archive = dir.file(QStringLiteral("taken.zip"));
+        ASSERT_TRUE(ZipFolderFiles(archive, folder, {{QStringLiteral("price.xml"), &deflate}}));
+        EXPECT_EQ(readZip(archive).value("price.xml").data, QByteArray("THE FILE AS IT WAS  ", 21));
+    }
+    {
+        BackgroundDeflate deflate(work);
+        deflate.write("something else", 14);
+        ASSERT_TRUE(deflate.finish());
+        const QString archive = dir.file(QStringLiteral("price.zip"));
+        ASSERT_TRUE(ZipFolderFiles(archive, folder, {{QStringLiteral("price.xml"), &deflate}}));
+        EXPECT_EQ(readZip(archive).value("price.xml").data, "the file as it is now");
+    }
+    {
+        BackgroundDeflate abandoned(work);
+        const QByteArray xml = priceLikeText(100000);
+        abandoned.write(xml.constData(), xml.size());
+        EXPECT_FALSE(abandoned.ready());
+    }
+    EXPECT_EQ(tree(work), QStringList());
+}
+
 // ---- unpacking ----
 
 TEST(UnzipArchive, RoundTripKeepsNamesAndContents)
