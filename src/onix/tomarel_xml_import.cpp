@@ -19,11 +19,19 @@
 #include <QVariant>
 
 #include <cmath>
+#include <condition_variable>
+#include <map>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
-#include <libxml/xmlreader.h>
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <sqlite3.h>
-
-#include <QSqlDriver>
 
 namespace tomarel::onix {
 
@@ -74,6 +82,14 @@ QString pictureSource(const QDir& xmlFolder, const QString& link)
     return real;
 }
 
+// As UTF-8, the database's own encoding: UTF-16 would be converted again
+// inside SQLite for every value.
+void bindText(sqlite3_stmt* q, int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(q, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
 // Binds as the Qt driver binds: a null value or a null string as NULL.
 void bindValue(sqlite3_stmt* q, int index, const QVariant& v)
 {
@@ -100,14 +116,12 @@ void bindValue(sqlite3_stmt* q, int index, const QVariant& v)
         if (text.isNull())
             sqlite3_bind_null(q, index);
         else
-            sqlite3_bind_text16(q, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+            bindText(q, index, text);
         return;
     }
-    default: {
-        const QString text = v.toString();
-        sqlite3_bind_text16(q, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+    default:
+        bindText(q, index, v.toString());
         return;
-    }
     }
 }
 
@@ -119,6 +133,12 @@ void stepOrThrow(sqlite3_stmt* q)
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)
         throw platform::TomarelError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(q))));
 }
+
+struct AttrValue {
+    QString id;
+    int seq;
+    QString value;
+};
 
 // The statements of the import, prepared once per run.
 struct ImportStatements {
@@ -145,10 +165,7 @@ struct ImportStatements {
         insertValue.prepare(QStringLiteral(
             "INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, ?, ?)"));
         if (sqlite3* raw = store::sqliteHandle(db)) {
-            sqlite3_prepare_v2(raw,
-                               "INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) "
-                               "VALUES (?, ?, ?, ?)",
-                               -1, &rawInsertValue, nullptr);
+            m_raw = raw;
             const QByteArray product = insertProduct.lastQuery().toUtf8();
             if (sqlite3_prepare_v2(raw, product.constData(), -1, &rawInsertProduct, nullptr) != SQLITE_OK)
                 rawInsertProduct = nullptr;
@@ -172,21 +189,38 @@ struct ImportStatements {
     }
     QSqlQuery find, insertProduct, insertValue, insertMedia, deleteProduct, deleteValues, deleteMedia;
     QStringList extraMirrors; // the mirrored columns beyond the row's own three
-    // The value insert straight on the SQLite handle when the driver gives
-    // it: it runs some twenty-five times per product.
-    sqlite3_stmt* rawInsertValue = nullptr;
     // The row insert binds a hundred values; the look-up runs for every product.
     sqlite3_stmt* rawInsertProduct = nullptr;
     sqlite3_stmt* rawFind = nullptr;
     sqlite3_stmt* rawBegin = nullptr;
     sqlite3_stmt* rawCommit = nullptr;
     sqlite3_stmt* rawRollback = nullptr;
+    static constexpr int kValuesPerStatement = 32;
+    sqlite3* m_raw = nullptr;
+    std::map<int, sqlite3_stmt*> m_values; // by the number of rows
+    sqlite3_stmt* valuesStatement(int rows)
+    {
+        sqlite3_stmt*& q = m_values[rows];
+        if (q)
+            return q;
+        QByteArray sql = "INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, ?, ?)";
+        for (int k = 1; k < rows; ++k)
+            sql += ", (?, ?, ?, ?)";
+        if (sqlite3_prepare_v2(m_raw, sql.constData(), int(sql.size()), &q, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(q);
+            q = nullptr;
+            throw platform::TomarelError(QString::fromUtf8(sqlite3_errmsg(m_raw)));
+        }
+        return q;
+    }
+
     ~ImportStatements()
     {
+        for (const auto& [rows, q] : m_values)
+            sqlite3_finalize(q);
         sqlite3_finalize(rawBegin);
         sqlite3_finalize(rawCommit);
         sqlite3_finalize(rawRollback);
-        sqlite3_finalize(rawInsertValue);
         sqlite3_finalize(rawInsertProduct);
         sqlite3_finalize(rawFind);
     }
@@ -208,6 +242,41 @@ struct ImportStatements {
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             throw platform::TomarelError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(rawFind))));
         return no;
+    }
+
+    // The values of one product, several rows to a statement where the
+    // driver gives the handle: each statement costs its own savepoint and
+    // start-up, more than the row itself.
+    void insertValues(qlonglong productNo, const QList<AttrValue>& values)
+    {
+        if (!m_raw) {
+            for (const AttrValue& v : values) {
+                insertValue.addBindValue(productNo);
+                insertValue.addBindValue(v.id);
+                insertValue.addBindValue(v.seq);
+                insertValue.addBindValue(v.value);
+                execOrThrow(insertValue);
+            }
+            return;
+        }
+        QList<QByteArray> texts; // alive until the step: bound without a copy
+        for (qsizetype from = 0; from < values.size(); from += kValuesPerStatement) {
+            const int rows = int(std::min<qsizetype>(kValuesPerStatement, values.size() - from));
+            sqlite3_stmt* q = valuesStatement(rows);
+            texts.clear();
+            for (int k = 0; k < rows; ++k) {
+                const AttrValue& v = values[from + k];
+                texts.append(v.id.toUtf8());
+                texts.append(v.value.toUtf8());
+                const QByteArray& id = texts[texts.size() - 2];
+                const QByteArray& value = texts.back();
+                sqlite3_bind_int64(q, 4 * k + 1, productNo);
+                sqlite3_bind_text(q, 4 * k + 2, id.constData(), int(id.size()), SQLITE_STATIC);
+                sqlite3_bind_int(q, 4 * k + 3, v.seq);
+                sqlite3_bind_text(q, 4 * k + 4, value.constData(), int(value.size()), SQLITE_STATIC);
+            }
+            stepOrThrow(q);
+        }
     }
 
     qlonglong insertRow(const QVariantList& row)
@@ -295,196 +364,433 @@ private:
     int m_old = -1;
 };
 
-struct AttrValue {
-    QString id;
-    int seq;
-    QString value;
+// Everything the import takes out of one Product, read before the catalogue
+// is touched. The readers are pure functions of the node, so this can be done
+// on the reading thread while the product before is being stored.
+struct ProductRecord {
+    QString article, status, availability, barcode, title, author, isbn, annotation;
+    QString form, formDescription, seriesIssn;
+    double price = 0, discount = 0, pack = 0, stock = 0, tax = 0;
+    QList<AttrValue> values; // non-empty values in the order they are stored
+    QList<QPair<QString, QString>> links; // picture link, media type
 };
 
+ProductRecord readProduct(const TXMLDocument& doc, XmlNode p)
+{
+    ProductRecord r;
+    r.article = ReadRecordReference(doc, p);
+    r.price = ReadDiscountedPrice(doc, p);
+    r.discount = ReadDiscountPercent(doc, p);
+    r.pack = ReadPackQuantity(doc, p);
+    r.stock = ReadStockOnHand(doc, p);
+    r.form = ReadProductForm(doc, p);
+    r.seriesIssn = ReadSeriesIssn(doc, p);
+    r.status = ReadNotificationType(doc, p);
+    r.title = ReadTitle(doc, p);
+    r.author = ReadAuthorKeyNames(doc, p);
+    r.isbn = ReadIsbn(doc, p);
+    r.availability = ReadAvailability(doc, p);
+    r.barcode = ReadBarcode(doc, p);
+    r.annotation = ReadAnnotation(doc, p);
+    r.tax = ReadTaxRate(doc, p);
+    r.formDescription = ReadProductFormDescription(doc, p);
 
-// Reads the products of a message one at a time, so a large price list never
-// has to be held whole. The first pass checks the file as the document loader
-// does (well-formed, no entity declarations) and counts the products under
-// the root; the second hands each Product over as a copy under the root of a
-// small document of its own, where the readers find it as usual.
-class ProductStream {
-public:
-    explicit ProductStream(QString fileName) : m_file(std::move(fileName)) {}
-    ~ProductStream() { close(); }
-    ProductStream(const ProductStream&) = delete;
-    ProductStream& operator=(const ProductStream&) = delete;
-
-    // False when the file cannot be read safely.
-    bool scan()
-    {
-        if (!open())
-            return false;
-        int rc;
-        while ((rc = xmlTextReaderRead(m_reader)) == 1) {
-            const int type = xmlTextReaderNodeType(m_reader);
-            if (type == XML_READER_TYPE_DOCUMENT_TYPE && declaresEntities())
-                return false;
-            if (type == XML_READER_TYPE_ENTITY_REFERENCE)
-                return false;
-            if (type != XML_READER_TYPE_ELEMENT)
-                continue;
-            const int depth = xmlTextReaderDepth(m_reader);
-            const QString name = localName();
-            if (depth == 0) {
-                root = name;
-                doc.NewDocument(name, QString());
-                continue;
-            }
-            if (depth != 1)
-                continue;
-            if (name == QLatin1String("Header") && !header) {
-                header = copyCurrent();
-            } else if (name == QLatin1String("Product")) {
-                ++count;
-            }
-            // Skip the subtree; it is still parsed, so a fault is still found.
-            while ((rc = xmlTextReaderNext(m_reader)) == 1 && xmlTextReaderNodeType(m_reader) != XML_READER_TYPE_ELEMENT
-                   && xmlTextReaderDepth(m_reader) >= 1) {
-                if (xmlTextReaderNodeType(m_reader) == XML_READER_TYPE_ENTITY_REFERENCE)
-                    return false;
-            }
-            if (rc != 1)
+    QList<AttrValue>& values = r.values;
+    values.reserve(48);
+    auto put = [&](const QString& id, const QString& value, int seq = 0) {
+        if (!value.isEmpty())
+            values.append({id, seq, value});
+    };
+    auto putList = [&](const QString& id, const QStringList& list) {
+        for (int k = 0; k < list.size(); ++k)
+            put(id, list[k], k);
+    };
+    put(QStringLiteral("F200a"), r.title);
+    put(QStringLiteral("F700a"), r.author);
+    put(QStringLiteral("F010a"), r.isbn);
+    put(QStringLiteral("F200e"), ReadSubtitle(doc, p));
+    put(QStringLiteral("F700b"), ReadAuthorNamesBeforeKey(doc, p));
+    put(QStringLiteral("F205a"), ReadEdition(doc, p));
+    QString statement = ReadContributorStatement(doc, p);
+    if (statement.isEmpty()) {
+        const int n = ReadAuthorCount(doc, p);
+        for (int k = 0; k < n; ++k) {
+            if (!statement.isEmpty())
+                statement += QStringLiteral(", ");
+            statement += ReadAuthorNamesBeforeKeyAt(doc, p, k) + QLatin1Char(' ') + ReadAuthorKeyNamesAt(doc, p, k);
+            if (n > 4 && k == 2) {
+                statement += QStringLiteral(" и др");
                 break;
-            // The reader stands on the next element already: look at it again.
-            if (xmlTextReaderNodeType(m_reader) == XML_READER_TYPE_ELEMENT && xmlTextReaderDepth(m_reader) == 1) {
-                if (!stepBackOnto())
-                    return false;
             }
         }
-        const bool ok = rc == 0 && !declaresEntities();
-        close();
-        return ok && !root.isEmpty();
     }
+    put(QStringLiteral("F200f"), statement);
+    put(QStringLiteral("F225a"), ReadSeriesTitle(doc, p));
+    put(QStringLiteral("F110b"), ReadSubscriptionIndex(doc, p));
+    put(QStringLiteral("F9103"), ReadDustJacket(doc, p));
+    put(QStringLiteral("F010с"), ReadFormFeatureDescription(doc, p));
+    put(QStringLiteral("F215c"), ReadIllustrationsNote(doc, p));
+    put(QStringLiteral("b063"), ReadMapScale(doc, p));
+    put(QStringLiteral("F011a"), r.seriesIssn);
+    put(QStringLiteral("ПР"), ReadPeriodicity(doc, p));
+    put(QStringLiteral("F210c"), ReadPublisher(doc, p));
+    put(QStringLiteral("F210a"), ReadCity(doc, p));
+    put(QStringLiteral("F210d"), ReadPublicationYear(doc, p));
+    put(QStringLiteral("F215e"), ReadAccompanyingMaterial(doc, p));
+    put(QStringLiteral("F0109"), ReadPrintRun(doc, p));
+    put(QStringLiteral("F215a"), ReadPages(doc, p));
+    put(QStringLiteral("F675a"), ReadUdc(doc, p));
+    put(QStringLiteral("F675d"), ReadUdcAuxiliary(doc, p));
+    put(QStringLiteral("F9123"), ReadWeight(doc, p));
+    put(QStringLiteral("F215d"), ReadHeight(doc, p));
+    put(QStringLiteral("F9121"), ReadWidth(doc, p));
+    put(QStringLiteral("F9122"), ReadThickness(doc, p));
+    put(QStringLiteral("KTK"), ReadKtk(doc, p));
+    put(QStringLiteral("BBK"), ReadBbk(doc, p));
+    put(QStringLiteral("F101a"), ReadLanguage(doc, p));
+    put(QStringLiteral("F101c"), ReadOriginalLanguage(doc, p));
+    put(QStringLiteral("ВК"), ReadAgeRating(doc, p));
+    static const QList<QPair<QString, QString>> roles1{{QStringLiteral("b035C01"), QStringLiteral("C01")},
+                                                       {QStringLiteral("b035B06"), QStringLiteral("B06")},
+                                                       {QStringLiteral("b035A07"), QStringLiteral("A07")},
+                                                       {QStringLiteral("b035B11"), QStringLiteral("B11")}};
+    for (const auto& [id, role] : roles1)
+        put(id, ReadContributorByRole(doc, p, role));
+    put(QStringLiteral("b225"), ReadPackaging(doc, p));
+    static const QList<QPair<QString, QString>> roles2{
+        {QStringLiteral("b035E05"), QStringLiteral("E08")}, {QStringLiteral("b035E07"), QStringLiteral("E07")},
+        {QStringLiteral("b035К"), QStringLiteral("A06")},   {QStringLiteral("b035Р"), QStringLiteral("A09")},
+        {QStringLiteral("b035ОА"), QStringLiteral("E01")},  {QStringLiteral("b035С"), QStringLiteral("A03")},
+        {QStringLiteral("b035П"), QStringLiteral("D01")}};
+    for (const auto& [id, role] : roles2)
+        put(id, ReadContributorByRole(doc, p, role));
+    put(QStringLiteral("b035"), ReadImprintPublisher(doc, p));
+    put(QStringLiteral("b083"), ReadCountry(doc, p));
+    put(QStringLiteral("b219"), ReadExtent09(doc, p));
+    put(QStringLiteral("b251"), ReadFormFeature05(doc, p));
+    put(QStringLiteral("ФИ"), ReadAspectRatio(doc, p));
+    put(QStringLiteral("ЗД"), ReadSoundTrack(doc, p));
+    put(QStringLiteral("РП"), ReadSupplier(doc, p));
+    put(QStringLiteral("БТ"), ReadBitRate(doc, p));
+    put(QStringLiteral("M011"), ReadNumberOfParts(doc, p));
+    put(QStringLiteral("КMP3"), ReadTrackCount(doc, p));
+    put(QStringLiteral("b202"), ReadOriginalTitle(doc, p));
+    put(QStringLiteral("F210h"), ReadYearFirstPublished(doc, p));
+    put(QStringLiteral("ФЗ"), ReadCarrierFormat(doc, p));
+    put(QStringLiteral("b284"), ReadContentType(doc, p));
+    put(QStringLiteral("M038R"), ReadRegionsIncluded(doc, p));
+    put(QStringLiteral("M039R"), ReadRegionsExcluded(doc, p));
+    put(QStringLiteral("M038"), ReadCountriesIncluded(doc, p));
+    put(QStringLiteral("M039"), ReadCountriesExcluded(doc, p));
+    put(QStringLiteral("F109d"), ReadText22(doc, p));
+    static const QList<QPair<QString, QString>> rights{
+        {QStringLiteral("A001"), QStringLiteral("CopyrightType")},
+        {QStringLiteral("A002"), QStringLiteral("CopyrightYear")},
+        {QStringLiteral("A003"), QStringLiteral("CopyrightAgreementType")},
+        {QStringLiteral("A004"), QStringLiteral("CopyrightAgreementNum")},
+        {QStringLiteral("A005"), QStringLiteral("CopyrightAgreementDate")},
+        {QStringLiteral("A006"), QStringLiteral("CorporateName")},
+        {QStringLiteral("A007"), QStringLiteral("PersonName")}};
+    for (const auto& [id, child] : rights)
+        put(id, ReadCopyrightPart(doc, p, child));
+    put(QStringLiteral("F9071"), ReadDimensions(doc, p));
+    putList(QStringLiteral("ЯС"), ReadSubtitleLanguages(doc, p));
+    putList(QStringLiteral("M037"), ReadAudioTrackLanguages(doc, p));
+    put(QStringLiteral("R004"), ReadTrademark(doc, p));
+    put(QStringLiteral("R005"), ReadCertificate(doc, p));
+    put(QStringLiteral("R006"), ReadWarranty(doc, p));
+    put(QStringLiteral("КО"), ReadDecor(doc, p));
+    for (const Onix30Field& field : Onix30Fields())
+        put(field.attrId, ReadOnix30Field(doc, p, field));
 
-    // The next Product under the root, or null at the end; the previous one
-    // is freed.
-    XmlNode next()
-    {
-        drop();
-        if (!m_reader && !open())
-            return nullptr;
-        int rc = m_pendingElement ? 1 : xmlTextReaderRead(m_reader);
-        m_pendingElement = false;
-        while (rc == 1) {
-            if (xmlTextReaderNodeType(m_reader) == XML_READER_TYPE_ELEMENT && xmlTextReaderDepth(m_reader) == 1
-                && localName() == QLatin1String("Product")) {
-                m_current = copyCurrent();
-                rc = xmlTextReaderNext(m_reader);
-                m_pendingElement = rc == 1 && xmlTextReaderNodeType(m_reader) == XML_READER_TYPE_ELEMENT;
-                return m_current;
-            }
-            rc = xmlTextReaderRead(m_reader);
+    r.links = {{ReadMediaFileLink(doc, p, QStringLiteral("04")), QStringLiteral("04")},
+               {ReadMediaFileLink(doc, p, QStringLiteral("07")), QStringLiteral("07")}};
+    const int pictures = ReadPictureCount(doc, p);
+    for (int k = 0; k < pictures; ++k)
+        r.links.append({ReadPicture(doc, p, k).link, QStringLiteral("04")});
+    return r;
+}
+
+// ---- the file, read in two passes ----
+
+// Whitespace-only text beside elements is layout: it goes as the document
+// loader drops it. Called for each element as it ends, so for a whole tree.
+void dropBlankChildren(xmlNode* element)
+{
+    bool hasElement = false;
+    for (xmlNode* c = element->children; c && !hasElement; c = c->next)
+        hasElement = c->type == XML_ELEMENT_NODE;
+    for (xmlNode* c = element->children; hasElement && c;) {
+        xmlNode* following = c->next;
+        if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) {
+            xmlUnlinkNode(c);
+            xmlFreeNode(c);
         }
-        return nullptr;
+        c = following;
     }
+}
 
-    TXMLDocument doc;
-    QString root;
-    XmlNode header = nullptr;
-    int count = 0;
+bool named(const xmlChar* name, const char* what)
+{
+    return std::strcmp(reinterpret_cast<const char*>(name), what) == 0;
+}
+
+// One pass over the file with SAX. Only the subtrees of the root's children
+// that the pass wants are built, into the parser's document; the rest of the
+// file is parsed (so every fault is still found) but builds nothing.
+struct FilePass {
+    virtual ~FilePass() = default;
+    // The root element's name; `buildRoot` makes it an element of the tree.
+    virtual void rootElement(const xmlChar*) {}
+    // Whether to build this child of the root.
+    virtual bool wants(const xmlChar* name) = 0;
+    // A wanted child, complete; it stays the pass's until it is freed.
+    virtual void built(xmlNode* element) = 0;
+
+    bool buildRoot = false;
+    int depth = 0; // of the element being read: 0 = the root
+    bool building = false;
+    bool refused = false; // an entity declared or referred to
+    bool stopped = false;
+    xmlParserCtxtPtr ctxt = nullptr;
+
+    // False when the file is not well-formed to its end or refers to entities.
+    bool run(const QString& fileName);
 
 private:
-    bool open()
+    static FilePass& of(void* ctx) { return *static_cast<FilePass*>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
+    static void refuse(void* ctx)
     {
-        close();
-        m_reader = xmlReaderForFile(QFile::encodeName(m_file).constData(), nullptr,
-                                    XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA);
-        if (m_reader)
-            xmlTextReaderSetErrorHandler(m_reader, [](void*, const char*, xmlParserSeverities, xmlTextReaderLocatorPtr) {},
-                                         nullptr);
-        m_pendingElement = false;
-        return m_reader != nullptr;
+        of(ctx).refused = true;
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
     }
-    void close()
+    bool inTree() const { return building || (depth == 0 && buildRoot); }
+    static void start(void* ctx, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri, int nbNs,
+                      const xmlChar** ns, int nbAttrs, int nbDefaulted, const xmlChar** attrs)
     {
-        if (m_reader)
-            xmlFreeTextReader(m_reader);
-        m_reader = nullptr;
-    }
-    void drop()
-    {
-        if (!m_current)
+        FilePass& p = of(ctx);
+        const int depth = p.depth++;
+        if (p.stopped)
             return;
-        xmlUnlinkNode(m_current);
-        xmlFreeNode(m_current);
-        m_current = nullptr;
-        doc.ForgetPositions();
+        if (depth == 0)
+            p.rootElement(name);
+        else if (depth == 1)
+            p.building = p.wants(name);
+        if (p.building || (depth == 0 && p.buildRoot))
+            xmlSAX2StartElementNs(ctx, name, prefix, uri, nbNs, ns, nbAttrs, nbDefaulted, attrs);
     }
-    bool declaresEntities() const
+    static void end(void* ctx, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri)
     {
-        xmlDocPtr d = xmlTextReaderCurrentDoc(m_reader);
-        const xmlDtd* dtd = d ? d->intSubset : nullptr;
-        return dtd && dtd->entities && xmlHashSize(static_cast<xmlHashTablePtr>(dtd->entities)) > 0;
-    }
-    QString localName() const
-    {
-        const xmlChar* n = xmlTextReaderConstLocalName(m_reader);
-        return n ? QString::fromUtf8(reinterpret_cast<const char*>(n)) : QString();
-    }
-    // The current element copied under the root of `doc`, blank text dropped
-    // as the document loader drops it.
-    XmlNode copyCurrent()
-    {
-        xmlNodePtr n = xmlTextReaderExpand(m_reader);
-        XmlNode root = doc.DocumentElement();
-        if (!n || !root)
-            return nullptr;
-        xmlNodePtr c = xmlDocCopyNode(n, doc.handle(), 1);
-        if (!c)
-            return nullptr;
-        xmlAddChild(root, c);
-        dropBlank(c);
-        return c;
-    }
-    static void dropBlank(xmlNode* node)
-    {
-        bool hasElement = false;
-        for (xmlNode* c = node->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE) {
-                hasElement = true;
-                dropBlank(c);
-            }
-        if (!hasElement)
+        FilePass& p = of(ctx);
+        --p.depth;
+        if (p.stopped || !p.inTree())
             return;
-        for (xmlNode* c = node->children; c;) {
-            xmlNode* following = c->next;
-            if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) {
-                xmlUnlinkNode(c);
-                xmlFreeNode(c);
-            }
-            c = following;
+        xmlNode* element = static_cast<xmlParserCtxtPtr>(ctx)->node;
+        dropBlankChildren(element);
+        xmlSAX2EndElementNs(ctx, name, prefix, uri);
+        if (p.depth == 1) {
+            p.building = false;
+            p.built(element);
         }
     }
-    // After Next() landed on a sibling element the scan loop's Read() would
-    // step into it; counting happens here instead.
-    bool stepBackOnto()
+};
+
+void silentError(void*, const char*, ...) {}
+void silentStructuredError(void*, xmlErrorPtr) {}
+
+int readFromFile(void* file, char* buffer, int len)
+{
+    const size_t n = std::fread(buffer, 1, size_t(len), static_cast<FILE*>(file));
+    return n == 0 && std::ferror(static_cast<FILE*>(file)) ? -1 : int(n);
+}
+
+int closeFile(void* file)
+{
+    std::fclose(static_cast<FILE*>(file));
+    return 0;
+}
+
+// The document loader's options: no network, blank text dropped, CDATA as
+// text, no messages; entity declarations and references are refused.
+bool FilePass::run(const QString& fileName)
+{
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startDocument = xmlSAX2StartDocument;
+    sax.startElementNs = start;
+    sax.endElementNs = end;
+    sax.entityDecl = [](void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) { refuse(ctx); };
+    sax.unparsedEntityDecl = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*) {
+        refuse(ctx);
+    };
+    sax.reference = [](void* ctx, const xmlChar*) { refuse(ctx); };
+    sax.characters = [](void* ctx, const xmlChar* ch, int len) {
+        if (of(ctx).building)
+            xmlSAX2Characters(ctx, ch, len);
+    };
+    sax.comment = [](void* ctx, const xmlChar* value) {
+        if (of(ctx).building)
+            xmlSAX2Comment(ctx, value);
+    };
+    sax.processingInstruction = [](void* ctx, const xmlChar* target, const xmlChar* data) {
+        if (of(ctx).building)
+            xmlSAX2ProcessingInstruction(ctx, target, data);
+    };
+    sax.warning = silentError;
+    sax.error = silentError;
+    sax.fatalError = silentError;
+    sax.serror = silentStructuredError;
+    FILE* file = std::fopen(QFile::encodeName(fileName).constData(), "rb");
+    if (!file)
+        return false;
+    // On failure the input, and with it the file, is closed already.
+    ctxt = xmlCreateIOParserCtxt(&sax, nullptr, readFromFile, closeFile, file, XML_CHAR_ENCODING_NONE);
+    if (!ctxt)
+        return false;
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA);
+    ctxt->vctxt.error = silentError;
+    ctxt->vctxt.warning = silentError;
+    ctxt->_private = this;
+    xmlParseDocument(ctxt);
+    const bool ok = ctxt->wellFormed && !refused && !stopped && depth == 0;
+    if (ctxt->myDoc)
+        xmlFreeDoc(ctxt->myDoc);
+    xmlFreeParserCtxt(ctxt);
+    ctxt = nullptr;
+    return ok;
+}
+
+// The first pass: the file must be well-formed to its end and declare and
+// refer to no entity before anything is stored. It builds nothing but a copy
+// of the first Header, and counts the Products under the root.
+struct FileScan : FilePass {
+    QString root;
+    int count = 0;
+    TXMLDocument headerDoc;
+    XmlNode header = nullptr;
+
+    void rootElement(const xmlChar* name) override { root = QString::fromUtf8(reinterpret_cast<const char*>(name)); }
+    bool wants(const xmlChar* name) override
     {
-        for (;;) {
-            const QString name = localName();
-            if (name == QLatin1String("Header") && !header)
-                header = copyCurrent();
-            else if (name == QLatin1String("Product"))
-                ++count;
-            int rc;
-            while ((rc = xmlTextReaderNext(m_reader)) == 1 && xmlTextReaderNodeType(m_reader) != XML_READER_TYPE_ELEMENT
-                   && xmlTextReaderDepth(m_reader) >= 1) {
-                if (xmlTextReaderNodeType(m_reader) == XML_READER_TYPE_ENTITY_REFERENCE)
-                    return false;
-            }
-            if (rc != 1 || xmlTextReaderDepth(m_reader) != 1 || xmlTextReaderNodeType(m_reader) != XML_READER_TYPE_ELEMENT)
-                return rc != -1;
+        if (named(name, "Product")) {
+            ++count;
+            return false;
         }
+        return !header && named(name, "Header");
+    }
+    void built(xmlNode* element) override
+    {
+        // The parser's document goes with the parser.
+        xmlUnlinkNode(element);
+        if (XmlNode root = headerDoc.NewDocument(QStringLiteral("Message"), QString())) {
+            header = xmlDocCopyNode(element, headerDoc.handle(), 1);
+            if (header)
+                xmlAddChild(root, header);
+        }
+        xmlFreeNode(element);
+    }
+};
+
+// The second pass, on a thread of its own: each Product under the root is
+// built as a small tree, read into a ProductRecord and freed; the records
+// wait in a short queue for the importing thread, so the file is never held
+// whole and parsing and reading overlap with storing.
+class ProductFeed {
+public:
+    explicit ProductFeed(QString fileName) : m_file(std::move(fileName))
+    {
+        xmlInitParser(); // before libxml2 is used from a second thread
+        m_worker = std::thread([this] { readFile(); });
+    }
+    ~ProductFeed()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_worker.join();
+    }
+    ProductFeed(const ProductFeed&) = delete;
+    ProductFeed& operator=(const ProductFeed&) = delete;
+
+    // The next product in file order; false at the end of the file. A
+    // reader's failure comes out here, after the products before it.
+    bool next(ProductRecord& out)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_ready.empty() || m_done; });
+        if (m_ready.empty()) {
+            if (m_error)
+                std::rethrow_exception(m_error);
+            return false;
+        }
+        out = std::move(m_ready.front());
+        m_ready.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+        return true;
     }
 
-    QString m_file;
-    xmlTextReaderPtr m_reader = nullptr;
-    XmlNode m_current = nullptr;
-    bool m_pendingElement = false;
+private:
+    struct Products : FilePass {
+        explicit Products(ProductFeed& f) : feed(f) { buildRoot = true; } // the namespaces in scope
+        bool wants(const xmlChar* name) override { return named(name, "Product"); }
+        void built(xmlNode* product) override
+        {
+            xmlUnlinkNode(product);
+            if (!feed.deliver(product)) {
+                stopped = true;
+                xmlStopParser(ctxt);
+            }
+        }
+        ProductFeed& feed;
+    };
+    static constexpr size_t kAhead = 32;
+
+    void readFile()
+    {
+        Products pass(*this);
+        pass.run(m_file);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_changed.notify_all();
+    }
+
+    // Reads and frees the product; false when reading is to stop.
+    bool deliver(xmlNode* product)
+    {
+        ProductRecord record;
+        std::exception_ptr error;
+        try {
+            record = readProduct(m_doc, product);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        xmlFreeNode(product);
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_ready.size() < kAhead || m_stopping; });
+        if (error)
+            m_error = error;
+        if (error || m_stopping)
+            return false;
+        m_ready.push_back(std::move(record));
+        lock.unlock();
+        m_changed.notify_all();
+        return true;
+    }
+
+    const QString m_file;
+    const TXMLDocument m_doc; // the readers' document argument; the products live in the parser's
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<ProductRecord> m_ready;
+    bool m_done = false;
+    bool m_stopping = false;
+    std::exception_ptr m_error;
+    std::thread m_worker; // last: started when everything above exists
 };
 
 } // namespace
@@ -518,15 +824,15 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
 
     if (!QFileInfo(fileName).isFile())
         throw platform::TomarelError(pricemsg::CannotLoad + fileName);
-    ProductStream stream(fileName);
-    const bool readable = stream.scan();
-    const bool knownRoot = stream.root == QLatin1String("ONIXMessage") || stream.root == QLatin1String("RUSONIXMessage");
-    const int count = readable && knownRoot ? stream.count : 0;
+    const TXMLDocument doc; // the header readers' document argument
+    FileScan scan;
+    const bool readable = scan.run(fileName) && !scan.root.isEmpty();
+    const bool knownRoot = scan.root == QLatin1String("ONIXMessage") || scan.root == QLatin1String("RUSONIXMessage");
+    const int count = readable && knownRoot ? scan.count : 0;
     if (count == 0)
         throw platform::TomarelError(pricemsg::NoProducts);
-    TXMLDocument& doc = stream.doc;
     // The note of an ONIXMessage header decides; RUSONIXMessage is never legacy.
-    const bool legacy = stream.root == QLatin1String("ONIXMessage") && IsLegacyNote(ReadMessageNote(doc, stream.header));
+    const bool legacy = scan.root == QLatin1String("ONIXMessage") && IsLegacyNote(ReadMessageNote(doc, scan.header));
     progressMax(count);
 
     QSqlDatabase db = m_dm.database();
@@ -537,14 +843,18 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
     QStringList picturesToCopy;
     bool answeredForAll = false;
     OverwriteChoice choice; // "Все поля" on until a dialog says otherwise
+    // The description type of a product form, asked of the catalogue once per
+    // form: its types do not change while the import runs.
+    QHash<QString, int> typeOfForm;
 
+    ProductFeed feed(fileName);
     for (int i = 0; i < count; ++i) {
         progressPos(i + 1);
         processEvents();
-        const XmlNode p = stream.next();
-        if (!p)
+        ProductRecord pr;
+        if (!feed.next(pr))
             break;
-        const QString article = ReadRecordReference(doc, p);
+        const QString& article = pr.article;
 
         const qlonglong existing = st.findProduct(article);
 
@@ -559,8 +869,8 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
             }
         }
 
-        const double price = ReadDiscountedPrice(doc, p);
-        double discount = ReadDiscountPercent(doc, p);
+        const double price = pr.price;
+        double discount = pr.discount;
         if (discount == 0)
             discount = recipient.discount;
 
@@ -581,11 +891,11 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
             }
             if (choice.pack) {
                 sets << QStringLiteral("PACK_QUANTITY = ?");
-                values << roundInt(ReadPackQuantity(doc, p));
+                values << roundInt(pr.pack);
             }
             if (choice.stock) {
                 sets << QStringLiteral("QTY = ?");
-                values << roundInt(ReadStockOnHand(doc, p));
+                values << roundInt(pr.stock);
             }
             QSqlQuery q(db);
             q.prepare(QStringLiteral("UPDATE PPUBLICATION SET ") + sets.join(QStringLiteral(", "))
@@ -608,41 +918,43 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
 
         // ---- new record ----
         // Description type.
-        const QString form = ReadProductForm(doc, p);
+        const QString& form = pr.form;
         int type = 1;
-        if (!ReadSeriesIssn(doc, p).isEmpty())
+        if (!pr.seriesIssn.isEmpty()) {
             type = 19;
-        else
-            type = r.TypeOfProductForm(form);
+        } else {
+            auto known = typeOfForm.constFind(form);
+            if (known == typeOfForm.constEnd())
+                known = typeOfForm.insert(form, r.TypeOfProductForm(form));
+            type = *known;
+        }
         bool statusOk = false;
-        int status = ReadNotificationType(doc, p).toInt(&statusOk);
+        int status = pr.status.toInt(&statusOk);
         if (!statusOk)
             status = 0;
         if (legacy && status == 4)
             status = 5;
-        const QString title = ReadTitle(doc, p);
-        const QString author = ReadAuthorKeyNames(doc, p);
-        const QString isbn = ReadIsbn(doc, p);
         const QString now = nowText();
         QVariantList row{type,
-                               status,
-                               ReadAvailability(doc, p),
-                               owner.inn,
-                               now,
-                               now,
-                               article,
-                               ReadBarcode(doc, p),
-                               title,
-                               author,
-                               isbn,
-                               ReadAnnotation(doc, p),
-                               costOf(price, discount),
-                               roundInt(discount),
-                               roundInt(ReadPackQuantity(doc, p)),
-                               roundInt(ReadStockOnHand(doc, p)),
-                               roundInt(ReadTaxRate(doc, p))};
+                         status,
+                         pr.availability,
+                         owner.inn,
+                         now,
+                         now,
+                         article,
+                         pr.barcode,
+                         pr.title,
+                         pr.author,
+                         pr.isbn,
+                         pr.annotation,
+                         costOf(price, discount),
+                         roundInt(discount),
+                         roundInt(pr.pack),
+                         roundInt(pr.stock),
+                         roundInt(pr.tax)};
 
         QList<AttrValue> values;
+        values.reserve(pr.values.size() + 1);
         QHash<QString, int> at; // "id|seq" -> position in values
         auto put = [&](const QString& id, const QString& value, int seq = 0) {
             if (value.isEmpty())
@@ -655,13 +967,9 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
             at.insert(key, int(values.size()));
             values.append({id, seq, value});
         };
-        auto putList = [&](const QString& id, const QStringList& list) {
-            for (int k = 0; k < list.size(); ++k)
-                put(id, list[k], k);
-        };
 
         // Binding or carrier text.
-        const QString formDescription = ReadProductFormDescription(doc, p);
+        const QString& formDescription = pr.formDescription;
         if (isBookType(type)) {
             const QString cover = r.CoverText(form);
             put(QStringLiteral("F010b"), cover.isEmpty() ? formDescription : cover);
@@ -673,104 +981,8 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
             else
                 put(QStringLiteral("M036"), r.CoverText(r.typeForm.value(type)));
         }
-
-        put(QStringLiteral("F200a"), title);
-        put(QStringLiteral("F700a"), author);
-        put(QStringLiteral("F010a"), isbn);
-        put(QStringLiteral("F200e"), ReadSubtitle(doc, p));
-        put(QStringLiteral("F700b"), ReadAuthorNamesBeforeKey(doc, p));
-        put(QStringLiteral("F205a"), ReadEdition(doc, p));
-        QString statement = ReadContributorStatement(doc, p);
-        if (statement.isEmpty()) {
-            const int n = ReadAuthorCount(doc, p);
-            for (int k = 0; k < n; ++k) {
-                if (!statement.isEmpty())
-                    statement += QStringLiteral(", ");
-                statement += ReadAuthorNamesBeforeKeyAt(doc, p, k) + QLatin1Char(' ') + ReadAuthorKeyNamesAt(doc, p, k);
-                if (n > 4 && k == 2) {
-                    statement += QStringLiteral(" и др");
-                    break;
-                }
-            }
-        }
-        put(QStringLiteral("F200f"), statement);
-        put(QStringLiteral("F225a"), ReadSeriesTitle(doc, p));
-        put(QStringLiteral("F110b"), ReadSubscriptionIndex(doc, p));
-        put(QStringLiteral("F9103"), ReadDustJacket(doc, p));
-        put(QStringLiteral("F010с"), ReadFormFeatureDescription(doc, p));
-        put(QStringLiteral("F215c"), ReadIllustrationsNote(doc, p));
-        put(QStringLiteral("b063"), ReadMapScale(doc, p));
-        put(QStringLiteral("F011a"), ReadSeriesIssn(doc, p));
-        put(QStringLiteral("ПР"), ReadPeriodicity(doc, p));
-        put(QStringLiteral("F210c"), ReadPublisher(doc, p));
-        put(QStringLiteral("F210a"), ReadCity(doc, p));
-        put(QStringLiteral("F210d"), ReadPublicationYear(doc, p));
-        put(QStringLiteral("F215e"), ReadAccompanyingMaterial(doc, p));
-        put(QStringLiteral("F0109"), ReadPrintRun(doc, p));
-        put(QStringLiteral("F215a"), ReadPages(doc, p));
-        put(QStringLiteral("F675a"), ReadUdc(doc, p));
-        put(QStringLiteral("F675d"), ReadUdcAuxiliary(doc, p));
-        put(QStringLiteral("F9123"), ReadWeight(doc, p));
-        put(QStringLiteral("F215d"), ReadHeight(doc, p));
-        put(QStringLiteral("F9121"), ReadWidth(doc, p));
-        put(QStringLiteral("F9122"), ReadThickness(doc, p));
-        put(QStringLiteral("KTK"), ReadKtk(doc, p));
-        put(QStringLiteral("BBK"), ReadBbk(doc, p));
-        put(QStringLiteral("F101a"), ReadLanguage(doc, p));
-        put(QStringLiteral("F101c"), ReadOriginalLanguage(doc, p));
-        put(QStringLiteral("ВК"), ReadAgeRating(doc, p));
-        static const QList<QPair<QString, QString>> roles1{{QStringLiteral("b035C01"), QStringLiteral("C01")},
-                                                           {QStringLiteral("b035B06"), QStringLiteral("B06")},
-                                                           {QStringLiteral("b035A07"), QStringLiteral("A07")},
-                                                           {QStringLiteral("b035B11"), QStringLiteral("B11")}};
-        for (const auto& [id, role] : roles1)
-            put(id, ReadContributorByRole(doc, p, role));
-        put(QStringLiteral("b225"), ReadPackaging(doc, p));
-        static const QList<QPair<QString, QString>> roles2{
-            {QStringLiteral("b035E05"), QStringLiteral("E08")}, {QStringLiteral("b035E07"), QStringLiteral("E07")},
-            {QStringLiteral("b035К"), QStringLiteral("A06")},   {QStringLiteral("b035Р"), QStringLiteral("A09")},
-            {QStringLiteral("b035ОА"), QStringLiteral("E01")},  {QStringLiteral("b035С"), QStringLiteral("A03")},
-            {QStringLiteral("b035П"), QStringLiteral("D01")}};
-        for (const auto& [id, role] : roles2)
-            put(id, ReadContributorByRole(doc, p, role));
-        put(QStringLiteral("b035"), ReadImprintPublisher(doc, p));
-        put(QStringLiteral("b083"), ReadCountry(doc, p));
-        put(QStringLiteral("b219"), ReadExtent09(doc, p));
-        put(QStringLiteral("b251"), ReadFormFeature05(doc, p));
-        put(QStringLiteral("ФИ"), ReadAspectRatio(doc, p));
-        put(QStringLiteral("ЗД"), ReadSoundTrack(doc, p));
-        put(QStringLiteral("РП"), ReadSupplier(doc, p));
-        put(QStringLiteral("БТ"), ReadBitRate(doc, p));
-        put(QStringLiteral("M011"), ReadNumberOfParts(doc, p));
-        put(QStringLiteral("КMP3"), ReadTrackCount(doc, p));
-        put(QStringLiteral("b202"), ReadOriginalTitle(doc, p));
-        put(QStringLiteral("F210h"), ReadYearFirstPublished(doc, p));
-        put(QStringLiteral("ФЗ"), ReadCarrierFormat(doc, p));
-        put(QStringLiteral("b284"), ReadContentType(doc, p));
-        put(QStringLiteral("M038R"), ReadRegionsIncluded(doc, p));
-        put(QStringLiteral("M039R"), ReadRegionsExcluded(doc, p));
-        put(QStringLiteral("M038"), ReadCountriesIncluded(doc, p));
-        put(QStringLiteral("M039"), ReadCountriesExcluded(doc, p));
-        put(QStringLiteral("F109d"), ReadText22(doc, p));
-        static const QList<QPair<QString, QString>> rights{
-            {QStringLiteral("A001"), QStringLiteral("CopyrightType")},
-            {QStringLiteral("A002"), QStringLiteral("CopyrightYear")},
-            {QStringLiteral("A003"), QStringLiteral("CopyrightAgreementType")},
-            {QStringLiteral("A004"), QStringLiteral("CopyrightAgreementNum")},
-            {QStringLiteral("A005"), QStringLiteral("CopyrightAgreementDate")},
-            {QStringLiteral("A006"), QStringLiteral("CorporateName")},
-            {QStringLiteral("A007"), QStringLiteral("PersonName")}};
-        for (const auto& [id, child] : rights)
-            put(id, ReadCopyrightPart(doc, p, child));
-        put(QStringLiteral("F9071"), ReadDimensions(doc, p));
-        putList(QStringLiteral("ЯС"), ReadSubtitleLanguages(doc, p));
-        putList(QStringLiteral("M037"), ReadAudioTrackLanguages(doc, p));
-        put(QStringLiteral("R004"), ReadTrademark(doc, p));
-        put(QStringLiteral("R005"), ReadCertificate(doc, p));
-        put(QStringLiteral("R006"), ReadWarranty(doc, p));
-        put(QStringLiteral("КО"), ReadDecor(doc, p));
-        for (const Onix30Field& field : Onix30Fields())
-            put(field.attrId, ReadOnix30Field(doc, p, field));
+        for (const AttrValue& v : pr.values)
+            put(v.id, v.value, v.seq);
 
         // Stored as the dictionary's text when given as one of its codes; the
         // row is written once with the mirrored columns already in step.
@@ -788,34 +1000,10 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         for (const QString& column : st.extraMirrors)
             row.append(mirror.contains(column) ? QVariant(mirror.value(column)) : QVariant(QMetaType(QMetaType::QString)));
         const qlonglong productNo = st.insertRow(row);
-        for (const AttrValue& v : values) {
-            if (st.rawInsertValue) {
-                sqlite3_stmt* q = st.rawInsertValue;
-                sqlite3_bind_int64(q, 1, productNo);
-                sqlite3_bind_text16(q, 2, v.id.utf16(), int(v.id.size() * 2), SQLITE_STATIC);
-                sqlite3_bind_int(q, 3, v.seq);
-                sqlite3_bind_text16(q, 4, v.value.utf16(), int(v.value.size() * 2), SQLITE_STATIC);
-                const int rc = sqlite3_step(q);
-                sqlite3_reset(q);
-                sqlite3_clear_bindings(q);
-                if (rc != SQLITE_DONE)
-                    throw platform::TomarelError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(q))));
-                continue;
-            }
-            st.insertValue.addBindValue(productNo);
-            st.insertValue.addBindValue(v.id);
-            st.insertValue.addBindValue(v.seq);
-            st.insertValue.addBindValue(v.value);
-            execOrThrow(st.insertValue);
-        }
+        st.insertValues(productNo, values);
 
         // Pictures lying beside the XML file.
-        QList<QPair<QString, QString>> links{{ReadMediaFileLink(doc, p, QStringLiteral("04")), QStringLiteral("04")},
-                                             {ReadMediaFileLink(doc, p, QStringLiteral("07")), QStringLiteral("07")}};
-        const int pictures = ReadPictureCount(doc, p);
-        for (int k = 0; k < pictures; ++k)
-            links.append({ReadPicture(doc, p, k).link, QStringLiteral("04")});
-        for (const auto& [link, mediaType] : links) {
+        for (const auto& [link, mediaType] : pr.links) {
             const QString source = pictureSource(xmlFolder, link);
             if (source.isEmpty())
                 continue;
