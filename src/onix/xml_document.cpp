@@ -554,6 +554,7 @@ void TXMLDocument::ForgetPositions() const { m_cursor = IndexCursor(); }
 void TXMLDocument::reset(xmlDocPtr doc)
 {
     ForgetPositions();
+    m_names.fill(NameCache{}); // they point into the old document's dictionary
     if (m_doc)
         xmlFreeDoc(m_doc);
     m_doc = doc ? doc : xmlNewDoc(BAD_CAST "1.0");
@@ -671,6 +672,10 @@ XmlNode TXMLDocument::AddElement(XmlNode parent, const QString& name, const QStr
 {
     if (!parent || !m_doc)
         return nullptr;
+    if (const xmlChar* interned = internedName(name)) {
+        xmlNode* element = xmlNewDocNodeEatName(m_doc, nullptr, const_cast<xmlChar*>(interned), nullptr);
+        return element ? finishElement(parent, element, text, attributes) : nullptr;
+    }
     // Every value of a price list passes here: names and text go to UTF-8
     // on the stack, without a QByteArray each.
     QVarLengthArray<char, 64> n;
@@ -684,10 +689,52 @@ XmlNode TXMLDocument::AddElement(XmlNode parent, const QString& name, const QStr
     xmlNode* element = xmlNewDocNode(m_doc, nullptr, BAD_CAST n.constData(), nullptr);
     if (!element)
         return nullptr;
+    return finishElement(parent, element, text, attributes);
+}
+
+// Names of elements made here, by the place their text lives: the writers
+// pass the same few constant names over and over, and looking each up in the
+// document's dictionary again costs more than comparing it.
+const xmlChar* TXMLDocument::internedName(const QString& name) const
+{
+    if (!m_doc || !m_doc->dict)
+        return nullptr;
+    const qsizetype size = name.size();
+    const char16_t* u = reinterpret_cast<const char16_t*>(name.constData());
+    NameCache& e = m_names[(quintptr(u) >> 3 ^ quintptr(size)) % m_names.size()];
+    if (e.data == u && e.size == size) {
+        qsizetype i = 0;
+        while (i < size && char16_t(e.name[i]) == u[i])
+            ++i;
+        if (i == size && e.name[size] == 0)
+            return e.name;
+    }
+    QVarLengthArray<char, 64> n;
+    if (!asciiNCName(name, n))
+        return nullptr;
+    const xmlChar* interned = xmlDictLookup(m_doc->dict, BAD_CAST n.constData(), int(size));
+    if (interned)
+        e = NameCache{u, size, interned};
+    return interned;
+}
+
+XmlNode TXMLDocument::finishElement(XmlNode parent, XmlNode element, const QString& text,
+                                    const QStringList& attributes)
+{
     xmlAddChild(parent, element);
     QVarLengthArray<char, 256> t;
     safeUtf8(text, t);
-    xmlNode* textNode = xmlNewDocTextLen(m_doc, BAD_CAST t.constData(), int(t.size()));
+    xmlNode* textNode = nullptr;
+    if (t.size() <= kInternedText && m_doc->dict) {
+        // Codes and empty texts: shared through the dictionary, as the
+        // parser keeps short texts; freeing the node leaves them there.
+        const xmlChar* shared = xmlDictLookup(m_doc->dict, BAD_CAST t.constData(), int(t.size()));
+        textNode = shared ? xmlNewDocText(m_doc, nullptr) : nullptr;
+        if (textNode)
+            textNode->content = const_cast<xmlChar*>(shared);
+    }
+    if (!textNode)
+        textNode = xmlNewDocTextLen(m_doc, BAD_CAST t.constData(), int(t.size()));
     if (textNode) {
         // Not xmlAddChild: it would merge an empty text away.
         element->children = element->last = textNode;

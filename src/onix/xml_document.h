@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -79,9 +80,20 @@ private:
     friend struct XmlLookup;
 
     void reset(xmlDocPtr doc);
+    const xmlChar* internedName(const QString& name) const;
+    XmlNode finishElement(XmlNode parent, XmlNode element, const QString& text, const QStringList& attributes);
+
+    // Texts up to this many UTF-8 bytes are kept in the dictionary.
+    static constexpr qsizetype kInternedText = 4;
+    struct NameCache {
+        const char16_t* data = nullptr; // the QString's characters
+        qsizetype size = 0;
+        const xmlChar* name = nullptr; // in the document's dictionary
+    };
 
     xmlDocPtr m_doc = nullptr;
     mutable IndexCursor m_cursor;
+    mutable std::array<NameCache, 64> m_names{};
 };
 
 // Writes a document whose root's children are produced one at a time, so a
