@@ -4,6 +4,9 @@
 
 #include "onix/tomarel_xml.h"
 
+#include "onix/onix_readers.h"
+#include "platform/codepage.h"
+
 #include "platform/error.h"
 #include "test_price_fixture.h"
 
@@ -105,12 +108,12 @@ TEST(LoadPriceList, NewProductsGetTheirRowValuesAndAttributes)
                           "<Contributor><ContributorRole>A01</ContributorRole><NamesBeforeKey>Лев</NamesBeforeKey>"
                           "<KeyNames>Толстой</KeyNames></Contributor><NumberOfPages>120</NumberOfPages>"
                           "<Language><LanguageRole>01</LanguageRole><LanguageCode>rus</LanguageCode></Language>")
-                + product21("N-2", "<ProductForm>AC</ProductForm>")));
+                + product21("N-2", "<ProductForm>AC</ProductForm>") + product21("N-3", "<ProductForm>BB</ProductForm>")));
     FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
     Import imp(s);
     ASSERT_TRUE(imp.run(file, q));
-    EXPECT_EQ(imp.x->loadedCount(), 2);
-    EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Inform), QStringList{pricemsg::Loaded.arg(2)});
+    EXPECT_EQ(imp.x->loadedCount(), 3);
+    EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Inform), QStringList{pricemsg::Loaded.arg(3)});
     const auto p = s.products();
     const test::StoredProduct& a = p["N-1"];
     EXPECT_EQ(a.columns["STATUS_NO"], "3");
@@ -133,6 +136,9 @@ TEST(LoadPriceList, NewProductsGetTheirRowValuesAndAttributes)
     EXPECT_EQ(p["N-2"].columns["DESCRIPTION_TYPE_NO"], "34");
     EXPECT_EQ(p["N-2"].attrs["M036#0"], "CD");
     EXPECT_FALSE(p["N-2"].attrs.contains("F010b#0"));
+    // A form met before gives its type again, after another form.
+    EXPECT_EQ(p["N-3"].columns["DESCRIPTION_TYPE_NO"], "1");
+    EXPECT_EQ(p["N-3"].attrs["F010b#0"], "в пер.");
 }
 
 TEST(LoadPriceList, ADiscountOfAHundredPercentDoesNotDivideByZero)
@@ -182,9 +188,11 @@ TEST(LoadPriceList, LegacyFilesMapStatusFourToDeleted)
         const char* note;
         const char* root;
         const char* expected;
+        bool headerLast = false;
     };
     const QList<Case> cases{
         {"Tomarel 3.0", "ONIXMessage", "5"},
+        {"Tomarel 3.0", "ONIXMessage", "5", true},
         {"Generated Dravelin 2.1", "ONIXMessage", "5"},
         {"Tomarel 3.5 ONIX 2.1-Varnel", "ONIXMessage", "4"},
         {"Generated Dravelin 3.0", "ONIXMessage", "4"},
@@ -195,7 +203,13 @@ TEST(LoadPriceList, LegacyFilesMapStatusFourToDeleted)
         SCOPED_TRACE(c.note);
         Station s;
         test::TempDir in;
-        const QString file = writeFile(in.file("p.xml"), message(product21("L-1", QString(), "04"), c.note, c.root));
+        QString text = message(product21("L-1", QString(), "04"), c.note, c.root);
+        if (c.headerLast) {
+            const QString header = text.section("<Header>", 1).section("</Header>", 0, 0);
+            text.remove("<Header>" + header + "</Header>");
+            text.replace("</" + QString(c.root) + ">", "<Header>" + header + "</Header></" + QString(c.root) + ">");
+        }
+        const QString file = writeFile(in.file("p.xml"), text);
         FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
         Import imp(s);
         ASSERT_TRUE(imp.run(file, q));
@@ -213,8 +227,21 @@ TEST(LoadPriceList, NoProductsChangesNothing)
     const QString truncated = message(product21("E-2")).chopped(10);
     const QString entities = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage [<!ENTITY x \"y\">]>")
                              + message(product21("E-3")).section(QStringLiteral("?>"), 1);
-    for (const QString& text :
-         {message(QString()), QStringLiteral("<a>not onix</a>"), QStringLiteral("broken <"), truncated, entities}) {
+    // An external DTD is never loaded, so a reference to one of its entities
+    // stays unresolved: refused rather than read as empty text.
+    const QString external = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage SYSTEM "
+                                            "\"http://www.editeur.org/onix/2.1/reference/onix-international.dtd\">")
+                             + message(product21("E-4", "<Subtitle>a&nbsp;b</Subtitle>")).section(QStringLiteral("?>"), 1);
+    const QString unparsed = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage [<!NOTATION jpg SYSTEM "
+                                            "\"image/jpeg\"><!ENTITY c SYSTEM \"c.jpg\" NDATA jpg>]>")
+                             + message(product21("E-5")).section(QStringLiteral("?>"), 1);
+    // Far more products than are read ahead, then the fault.
+    QString many;
+    for (int i = 0; i < 200; ++i)
+        many += product21(QStringLiteral("M-%1").arg(i));
+    const QString lateFault = message(many + "<Product><RecordReference>x</Product>");
+    for (const QString& text : {message(QString()), QStringLiteral("<a>not onix</a>"), QStringLiteral("broken <"), truncated,
+                                entities, external, unparsed, lateFault}) {
         const QString file = writeFile(in.file("e.xml"), text);
         FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
         Import imp(s);
@@ -400,6 +427,106 @@ TEST(LoadPriceList, EachProductIsStoredWhollyOrNotAtAll)
         ASSERT_TRUE(orphans.next());
         EXPECT_EQ(orphans.value(0).toInt(), 0);
     }
+}
+
+// Products are read ahead of the one being stored. A long file still comes
+// in file order, and a stop in the middle, by "Отмена" or by a product the
+// catalogue refuses, leaves exactly the products before it.
+TEST(LoadPriceList, LongFilesKeepTheirOrderAndStopWhereTheyStop)
+{
+    enum class Stop { None, Cancel, Fault };
+    const int n = 150;
+    const int at = 100;
+    for (Stop stop : {Stop::None, Stop::Cancel, Stop::Fault}) {
+        SCOPED_TRACE(int(stop));
+        Station s;
+        const qlonglong present = stop == Stop::Cancel ? s.add(article(QStringLiteral("L-%1").arg(at))) : 0;
+        QString products;
+        for (int i = 0; i < n; ++i) {
+            QString one = product21(QStringLiteral("L-%1").arg(i));
+            if (stop == Stop::Fault && i == at)
+                one.replace(QStringLiteral("Книга L-%1").arg(i), QString(300, QLatin1Char('x')));
+            products += one;
+        }
+        test::TempDir in;
+        const QString file = writeFile(in.file("p.xml"), message(products));
+        QueuedAnswers q;
+        q.answers = {only(OverwriteAnswer::Cancel, true, true, true)};
+        Import imp(s);
+        if (stop == Stop::Fault) {
+            EXPECT_THROW(imp.run(file, q), platform::TomarelError);
+        } else {
+            EXPECT_EQ(imp.run(file, q), stop == Stop::None);
+        }
+        const int stored = stop == Stop::None ? n : at;
+        EXPECT_EQ(imp.x->loadedCount(), stored);
+        QSqlQuery rows = s.exec("SELECT PRODUCT_NO, RecordReference, F200a FROM PPUBLICATION ORDER BY PRODUCT_NO");
+        int i = 0;
+        while (rows.next()) {
+            if (rows.value(0).toLongLong() == present)
+                continue;
+            EXPECT_EQ(rows.value(1).toString(), QStringLiteral("L-%1").arg(i));
+            EXPECT_EQ(rows.value(2).toString(), QStringLiteral("Книга L-%1").arg(i));
+            ++i;
+        }
+        EXPECT_EQ(i, stored);
+    }
+}
+
+// Each product is built straight from the parser; it must read as the
+// readers read it in the whole document the document loader makes: encoding,
+// default namespace, CDATA, comments, references and layout blanks included.
+TEST(LoadPriceList, ProductsReadAsInTheLoadedDocument)
+{
+    const QString text = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+        "<ONIXMessage xmlns=\"http://www.editeur.org/onix/2.1/reference\">\r\n"
+        "  <Header><FromSAN>7712345678</FromSAN></Header>\r\n"
+        "  <!-- товары -->\r\n"
+        "  <Product>\r\n"
+        "    <RecordReference>W-1</RecordReference>\r\n"
+        "    <Title>\r\n"
+        "      <TitleType>01</TitleType>\r\n"
+        "      <TitleText>Война <!-- примечание --> и мир</TitleText>\r\n"
+        "      <Subtitle><![CDATA[роман <в> 4 томах]]></Subtitle>\r\n"
+        "    </Title>\r\n"
+        "    <Publisher> <PublishingRole>01</PublishingRole>\r\n"
+        "      <PublisherName>Рога &amp; копыта &#1046;</PublisherName> </Publisher>\r\n"
+        "    <CityOfPublication>   </CityOfPublication>\r\n"
+        "    <EditionStatement> <!-- нет --> </EditionStatement>\r\n"
+        "    <OtherText><TextTypeCode>01</TextTypeCode><Text>Первая строка\r\n"
+        "вторая <b>жирная</b> строка</Text></OtherText>\r\n"
+        "    <Supplier>\r\n"
+        "      <SupplierRole>01</SupplierRole>\r\n"
+        "    </Supplier>\r\n"
+        "    <?note ignored?>\r\n"
+        "  </Product>\r\n"
+        "</ONIXMessage>\r\n");
+    test::TempDir in;
+    const QString file = in.file("w.xml");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(platform::toCp1251(text));
+    }
+    Station s;
+    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+    Import imp(s);
+    ASSERT_TRUE(imp.run(file, q));
+
+    TXMLDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(file));
+    const XmlNode p = doc.DocSelectNode("ONIXMessage/Product");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(ReadPublisher(doc, p), "Рога & копыта Ж");
+    EXPECT_EQ(ReadSubtitle(doc, p), "роман <в> 4 томах");
+    const test::StoredProduct stored = s.products()["W-1"];
+    const QList<QPair<const char*, QString>> values{{"F200a", ReadTitle(doc, p)},    {"F200e", ReadSubtitle(doc, p)},
+                                                    {"F210c", ReadPublisher(doc, p)}, {"F210a", ReadCity(doc, p)},
+                                                    {"F205a", ReadEdition(doc, p)},   {"РП", ReadSupplier(doc, p)}};
+    for (const auto& [attr, expected] : values)
+        EXPECT_EQ(stored.attrs.value(QString(attr) + "#0"), expected) << attr;
+    EXPECT_EQ(stored.columns["ANNOTATION"], ReadAnnotation(doc, p));
 }
 
 TEST(LoadPriceList, RealOnixFilesImportWithTheirTitlesAuthorsIsbnsAndPrices)
