@@ -48,7 +48,23 @@ void execOrThrow(QSqlQuery& q)
         throw platform::TomarelError(q.lastError().text());
 }
 
-QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+// The time stamp of the products stored now, formatted once a second.
+class NowText {
+public:
+    const QString& operator()()
+    {
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        if (second != m_second) {
+            m_second = second;
+            m_text = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        }
+        return m_text;
+    }
+
+private:
+    qint64 m_second = -1;
+    QString m_text;
+};
 
 int roundInt(double v) { return int(store::roundHalfEven(v, 0)); }
 
@@ -83,15 +99,17 @@ QString pictureSource(const QDir& xmlFolder, const QString& link)
 }
 
 // As UTF-8, the database's own encoding: UTF-16 would be converted again
-// inside SQLite for every value.
-void bindText(sqlite3_stmt* q, int index, const QString& text)
+// inside SQLite for every value. The text is kept in `keep`, which must
+// outlive the step: SQLite uses it without a copy, and as terminated, so the
+// columns' length checks need no copy either.
+void bindText(sqlite3_stmt* q, int index, const QString& text, QList<QByteArray>& keep)
 {
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(q, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    keep.append(text.toUtf8());
+    sqlite3_bind_text(q, index, keep.back().constData(), -1, SQLITE_STATIC);
 }
 
 // Binds as the Qt driver binds: a null value or a null string as NULL.
-void bindValue(sqlite3_stmt* q, int index, const QVariant& v)
+void bindValue(sqlite3_stmt* q, int index, const QVariant& v, QList<QByteArray>& keep)
 {
     if (v.isNull()) {
         sqlite3_bind_null(q, index);
@@ -116,11 +134,11 @@ void bindValue(sqlite3_stmt* q, int index, const QVariant& v)
         if (text.isNull())
             sqlite3_bind_null(q, index);
         else
-            bindText(q, index, text);
+            bindText(q, index, text, keep);
         return;
     }
     default:
-        bindText(q, index, v.toString());
+        bindText(q, index, v.toString(), keep);
         return;
     }
 }
@@ -234,7 +252,8 @@ struct ImportStatements {
             find.finish();
             return no;
         }
-        bindValue(rawFind, 1, article);
+        QList<QByteArray> keep;
+        bindValue(rawFind, 1, article, keep);
         const int rc = sqlite3_step(rawFind);
         const qlonglong no = rc == SQLITE_ROW ? sqlite3_column_int64(rawFind, 0) : 0;
         sqlite3_reset(rawFind);
@@ -259,21 +278,18 @@ struct ImportStatements {
             }
             return;
         }
-        QList<QByteArray> texts; // alive until the step: bound without a copy
+        QList<QByteArray> texts;
         for (qsizetype from = 0; from < values.size(); from += kValuesPerStatement) {
             const int rows = int(std::min<qsizetype>(kValuesPerStatement, values.size() - from));
             sqlite3_stmt* q = valuesStatement(rows);
             texts.clear();
+            texts.reserve(2 * rows);
             for (int k = 0; k < rows; ++k) {
                 const AttrValue& v = values[from + k];
-                texts.append(v.id.toUtf8());
-                texts.append(v.value.toUtf8());
-                const QByteArray& id = texts[texts.size() - 2];
-                const QByteArray& value = texts.back();
                 sqlite3_bind_int64(q, 4 * k + 1, productNo);
-                sqlite3_bind_text(q, 4 * k + 2, id.constData(), int(id.size()), SQLITE_STATIC);
+                bindText(q, 4 * k + 2, v.id, texts);
                 sqlite3_bind_int(q, 4 * k + 3, v.seq);
-                sqlite3_bind_text(q, 4 * k + 4, value.constData(), int(value.size()), SQLITE_STATIC);
+                bindText(q, 4 * k + 4, v.value, texts);
             }
             stepOrThrow(q);
         }
@@ -287,8 +303,10 @@ struct ImportStatements {
             execOrThrow(insertProduct);
             return insertProduct.lastInsertId().toLongLong();
         }
+        QList<QByteArray> keep;
+        keep.reserve(row.size());
         for (int k = 0; k < row.size(); ++k)
-            bindValue(rawInsertProduct, k + 1, row[k]);
+            bindValue(rawInsertProduct, k + 1, row[k], keep);
         stepOrThrow(rawInsertProduct);
         return sqlite3_last_insert_rowid(sqlite3_db_handle(rawInsertProduct));
     }
@@ -707,8 +725,8 @@ public:
         {
             const std::lock_guard lock(m_mutex);
             m_stopping = true;
+            m_changed.notify_all();
         }
-        m_changed.notify_all();
         m_worker.join();
     }
     ProductFeed(const ProductFeed&) = delete;
@@ -727,7 +745,6 @@ public:
         }
         out = std::move(m_ready.front());
         m_ready.pop_front();
-        lock.unlock();
         m_changed.notify_all();
         return true;
     }
@@ -752,10 +769,8 @@ private:
     {
         Products pass(*this);
         pass.run(m_file);
-        {
-            const std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
+        const std::lock_guard lock(m_mutex);
+        m_done = true;
         m_changed.notify_all();
     }
 
@@ -777,7 +792,6 @@ private:
         if (error || m_stopping)
             return false;
         m_ready.push_back(std::move(record));
-        lock.unlock();
         m_changed.notify_all();
         return true;
     }
@@ -846,6 +860,7 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
     // The description type of a product form, asked of the catalogue once per
     // form: its types do not change while the import runs.
     QHash<QString, int> typeOfForm;
+    NowText nowText;
 
     ProductFeed feed(fileName);
     for (int i = 0; i < count; ++i) {
