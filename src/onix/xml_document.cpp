@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <cstring>
@@ -554,7 +555,7 @@ void TXMLDocument::ForgetPositions() const { m_cursor = IndexCursor(); }
 void TXMLDocument::reset(xmlDocPtr doc)
 {
     ForgetPositions();
-    m_names.fill(NameCache{}); // they point into the old document's dictionary
+    m_names.reset(); // they point into the old document's dictionary
     if (m_doc)
         xmlFreeDoc(m_doc);
     m_doc = doc ? doc : xmlNewDoc(BAD_CAST "1.0");
@@ -701,7 +702,10 @@ const xmlChar* TXMLDocument::internedName(const QString& name) const
         return nullptr;
     const qsizetype size = name.size();
     const char16_t* u = reinterpret_cast<const char16_t*>(name.constData());
-    NameCache& e = m_names[(quintptr(u) >> 3 ^ quintptr(size)) % m_names.size()];
+    if (!m_names)
+        m_names = std::make_unique<std::array<NameCache, kNameCacheSize>>();
+    const std::uint64_t key = (std::uint64_t(quintptr(u)) ^ std::uint64_t(size)) * 0x9E3779B97F4A7C15ULL;
+    NameCache& e = (*m_names)[size_t(key >> 55)]; // the top 9 bits
     if (e.data == u && e.size == size) {
         qsizetype i = 0;
         while (i < size && char16_t(e.name[i]) == u[i])
@@ -889,6 +893,7 @@ public:
     void truncate(size_t size) { m_size = std::min(size, m_size); }
     size_t size() const { return m_size; }
     const char* data() const { return m_data.get(); }
+    char* data() { return m_data.get(); }
     void clear() { m_size = 0; }
 
 private:
@@ -910,8 +915,11 @@ public:
         }
         if (n->type != XML_ELEMENT_NODE || n->ns || n->nsDef || depth > 256)
             return false;
+        // The end tag repeats the name as written here.
+        const size_t nameAt = m_out.size() + 1;
         if (!tag("<", 1, n->name, "", 0))
             return false;
+        const size_t nameSize = m_out.size() - nameAt;
         for (const xmlAttr* a = n->properties; a; a = a->next) {
             if (a->type != XML_ATTRIBUTE_NODE || a->ns)
                 return false;
@@ -940,7 +948,13 @@ public:
                 if (!node(c, depth + 1))
                     return false;
         }
-        return tag("</", 2, n->name, ">", 1);
+        char* o = m_out.reserve(nameSize + 3);
+        o[0] = '<';
+        o[1] = '/';
+        std::memcpy(o + 2, m_out.data() + nameAt, nameSize);
+        o[nameSize + 2] = '>';
+        m_out.commit(o + nameSize + 3);
+        return true;
     }
 
 private:
@@ -963,6 +977,23 @@ private:
                 plain[2][c] = false;
         }
     };
+
+    // Eight bytes none of which needs anything but copying (NUL does not
+    // occur: texts end at their first one).
+    static bool plainWord(std::uint64_t w, Escape escape)
+    {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
+        constexpr std::uint64_t high = 0x8080808080808080ULL;
+        if (w & high)
+            return false;
+        if (escape == Escape::None)
+            return true;
+        auto has = [&](unsigned char c) {
+            const std::uint64_t v = w ^ (ones * c);
+            return ((v - ones) & ~v & high) != 0;
+        };
+        return !(has('<') || has('>') || has('&') || has('\r'));
+    }
 
     bool tag(const char* before, size_t nb, const xmlChar* name, const char* after, size_t na)
     {
@@ -990,10 +1021,24 @@ private:
         const unsigned char* const end = s + length;
         bool ok = true;
         while (p < end) {
-            while (p < end && plain[*p])
+            // Runs of plain ASCII eight bytes at a time, then up to eight
+            // bytes one by one before trying again.
+            if (escape != Escape::Attribute) {
+                while (end - p >= 8) {
+                    std::uint64_t w;
+                    std::memcpy(&w, p, 8);
+                    if (!plainWord(w, escape))
+                        break;
+                    std::memcpy(o, &w, 8);
+                    o += 8;
+                    p += 8;
+                }
+            }
+            const unsigned char* const stop = end - p > 8 ? p + 8 : end;
+            while (p < stop && plain[*p])
                 *o++ = char(*p++);
-            if (p == end)
-                break;
+            if (p == stop)
+                continue;
             const unsigned char c = *p;
             if (c < 0x80) {
                 ++p;

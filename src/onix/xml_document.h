@@ -93,7 +93,8 @@ private:
 
     xmlDocPtr m_doc = nullptr;
     mutable IndexCursor m_cursor;
-    mutable std::array<NameCache, 64> m_names{};
+    static constexpr size_t kNameCacheSize = 512;
+    mutable std::unique_ptr<std::array<NameCache, kNameCacheSize>> m_names;
 };
 
 // Writes a document whose root's children are produced one at a time, so a

@@ -603,3 +603,25 @@ TEST(XmlStreamWriter, EveryCharacterMatchesAWholeDocumentSave)
     EXPECT_TRUE(bytes.contains("&#128512;") && bytes.contains("&#10;") && bytes.contains("<!--a comment-->"));
     EXPECT_EQ(readRaw(streamed), bytes);
 }
+
+// New elements take their names from a cache by the name's storage: a name
+// built anew in storage another name used before, and a document made anew
+// (a new dictionary), must still give each element its own name and text.
+TEST(XmlDocument, NewElementsKeepTheirOwnNamesAndTexts)
+{
+    TXMLDocument doc;
+    for (int round = 0; round < 2; ++round) {
+        XmlNode root = doc.NewDocument(QStringLiteral("Root"), QString());
+        for (int i = 0; i < 300; ++i) {
+            const QString name = QStringLiteral("N%1").arg(i % 7 == 0 ? i : i % 13);
+            doc.AddElement(root, name, QString::number(i % 5 == 0 ? i : i * 1000003));
+        }
+        int i = 0;
+        for (XmlNode c = root->children; c; c = c->next, ++i) {
+            EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char*>(c->name)),
+                      QStringLiteral("N%1").arg(i % 7 == 0 ? i : i % 13));
+            EXPECT_EQ(TXMLDocument::NodeText(c), QString::number(i % 5 == 0 ? i : i * 1000003));
+        }
+        EXPECT_EQ(i, 300);
+    }
+}
