@@ -4,6 +4,7 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -1137,6 +1138,65 @@ const QList<Onix30Field>& Onix30Fields()
         };
     }();
     return fields;
+}
+
+QStringList ReadOnix30Fields(const TXMLDocument& doc, XmlNode product)
+{
+    const QList<Onix30Field>& fields = Onix30Fields();
+    // The paths below DescriptiveDetail in UTF-8, without that first step.
+    static const QList<QByteArray> below = [&fields] {
+        QList<QByteArray> paths;
+        for (const Onix30Field& f : fields) {
+            const QByteArray path = f.arg.toUtf8();
+            const bool inDetail = f.read == Onix30Read::Path && path.startsWith("DescriptiveDetail/");
+            paths.append(inDetail ? path.mid(int(std::strlen("DescriptiveDetail/"))) : QByteArray());
+        }
+        return paths;
+    }();
+    // Some sixty of the fields are paths into DescriptiveDetail, most of them
+    // absent from a product: the children of every DescriptiveDetail are
+    // sorted by name once (stably, so document order holds among equal
+    // names), and each path starts from its name's run instead of a walk.
+    struct Child {
+        const char* name;
+        Node node;
+    };
+    QVarLengthArray<Child, 64> children;
+    bool hasDetail = false;
+    for (Node d = product ? product->children : nullptr; d; d = d->next) {
+        if (!isElement(d, "DescriptiveDetail", 17))
+            continue;
+        hasDetail = true;
+        for (Node c = d->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE)
+                children.append({reinterpret_cast<const char*>(c->name), c});
+    }
+    const auto before = [](const Child& a, const Child& b) { return std::strcmp(a.name, b.name) < 0; };
+    std::stable_sort(children.begin(), children.end(), before);
+
+    QStringList values;
+    values.reserve(fields.size());
+    for (qsizetype k = 0; k < fields.size(); ++k) {
+        const Onix30Field& f = fields[k];
+        const QByteArray& path = below[k];
+        if (path.isEmpty()) {
+            // Everything else but the one PublishingDetail read lies in a DescriptiveDetail too.
+            const bool inPublishing = f.read == Onix30Read::Date12
+                || (f.read == Onix30Read::Path && f.arg.startsWith(QLatin1String("PublishingDetail/")));
+            values.append(hasDetail || inPublishing ? ReadOnix30Field(doc, product, f) : QString());
+            continue;
+        }
+        const qsizetype slash = path.indexOf('/');
+        const QByteArray first = slash < 0 ? path : path.left(slash);
+        const char* rest = slash < 0 ? nullptr : path.constData() + slash + 1;
+        Node found = nullptr;
+        const Child key{first.constData(), nullptr};
+        for (auto it = std::lower_bound(children.begin(), children.end(), key, before);
+             !found && it != children.end() && std::strcmp(it->name, key.name) == 0; ++it)
+            found = rest ? select(it->node, rest) : it->node;
+        values.append(text(found));
+    }
+    return values;
 }
 
 QString ReadOnix30Field(const TXMLDocument& doc, XmlNode product, const Onix30Field& field)

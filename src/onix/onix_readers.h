@@ -169,5 +169,8 @@ struct Onix30Field {
 // export, with the reader that gives it back.
 const QList<Onix30Field>& Onix30Fields();
 QString ReadOnix30Field(const TXMLDocument& doc, XmlNode product, const Onix30Field& field);
+// All of them at once, in the order of Onix30Fields(): what ReadOnix30Field
+// gives for each, for a fraction of the walks.
+QStringList ReadOnix30Fields(const TXMLDocument& doc, XmlNode product);
 
 } // namespace tomarel::onix

@@ -518,8 +518,10 @@ ProductRecord readProduct(const TXMLDocument& doc, XmlNode p)
     put(QStringLiteral("R005"), ReadCertificate(doc, p));
     put(QStringLiteral("R006"), ReadWarranty(doc, p));
     put(QStringLiteral("КО"), ReadDecor(doc, p));
-    for (const Onix30Field& field : Onix30Fields())
-        put(field.attrId, ReadOnix30Field(doc, p, field));
+    const QList<Onix30Field>& fields = Onix30Fields();
+    const QStringList onix30 = ReadOnix30Fields(doc, p);
+    for (qsizetype k = 0; k < fields.size(); ++k)
+        put(fields[k].attrId, onix30[k]);
 
     r.links = {{ReadMediaFileLink(doc, p, QStringLiteral("04")), QStringLiteral("04")},
                {ReadMediaFileLink(doc, p, QStringLiteral("07")), QStringLiteral("07")}};

@@ -616,6 +616,14 @@ TEST(PictureReaders, Onix30PicturesWithTheirSizes)
     EXPECT_EQ(ReadPicture(m.doc(), p, 2).link, "");
 }
 
+QStringList allOneByOne(const TXMLDocument& doc, XmlNode p)
+{
+    QStringList values;
+    for (const Onix30Field& f : Onix30Fields())
+        values.append(ReadOnix30Field(doc, p, f));
+    return values;
+}
+
 TEST(Onix30Fields, EveryFieldReadsFromItsPlace)
 {
     // Each field once, distinct values, in a product of the 3.0 form.
@@ -687,6 +695,35 @@ TEST(Onix30Fields, EveryFieldReadsFromItsPlace)
         }
     }
     EXPECT_EQ(ids.size(), 77); // every attribute the export writes only in 3.0
+    EXPECT_EQ(ReadOnix30Fields(m.doc(), p), allOneByOne(m.doc(), p));
+}
+
+// The fields read all at once give what each gives alone, also where the
+// same names repeat across two DescriptiveDetails, only a later one holds a
+// nested path, names share their first letters, and where there is no
+// DescriptiveDetail at all.
+TEST(Onix30Fields, AllAtOnceAsOneByOne)
+{
+    const SmallMessage m(
+        "<Product><DescriptiveDetail><Model>first</Model><Storage><MemoryCard>sd</MemoryCard></Storage>"
+        "<Screen><Size>5</Size></Screen><Subject><SubjectSchemeName>MICHEL</SubjectSchemeName>"
+        "<SubjectCode>M-1</SubjectCode></Subject></DescriptiveDetail>"
+        "<DescriptiveDetail><Model>second</Model><Storage><Ram>8</Ram></Storage><Screen><SсreenType>IPS</SсreenType>"
+        "</Screen><СaseMaterial>сталь</СaseMaterial><Used/></DescriptiveDetail>"
+        "<PublishingDetail><Developer>Dev</Developer><PublishingDate><DateFormat>12</DateFormat><Date>2020</Date>"
+        "</PublishingDate></PublishingDetail></Product>"
+        "<Product><RecordReference>21</RecordReference><Model>flat</Model><PublishingDetail>"
+        "<DownloadSize>7</DownloadSize></PublishingDetail></Product><Product/>");
+    for (const char* path : {"Product[0]", "Product[1]", "Product[2]"}) {
+        SCOPED_TRACE(path);
+        const XmlNode p = m.node(path);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(ReadOnix30Fields(m.doc(), p), allOneByOne(m.doc(), p));
+    }
+    const QStringList first = ReadOnix30Fields(m.doc(), m.node("Product[0]"));
+    EXPECT_TRUE(first.contains("first") && first.contains("8") && first.contains("IPS") && first.contains("сталь"));
+    EXPECT_FALSE(first.contains("second"));
+    EXPECT_TRUE(ReadOnix30Fields(m.doc(), m.node("Product[1]")).contains("7"));
 }
 
 TEST(ReaderNamespaces, DefaultNamespaceReadsLikeNone)
