@@ -548,6 +548,84 @@ TXMLDocument::~TXMLDocument()
 {
     if (m_doc)
         xmlFreeDoc(m_doc);
+    for (xmlNode* n : m_spare)
+        xmlFree(n);
+}
+
+namespace {
+
+// Spare nodes kept at most: a few products' worth.
+constexpr size_t kMaxSpareNodes = 1 << 14;
+
+// Only elements without attributes or namespace declarations and ordinary
+// text nodes are kept: nothing else hangs off them.
+bool plainSubtree(const xmlNode* n, int depth)
+{
+    if (depth > 256)
+        return false;
+    if (n->type == XML_TEXT_NODE)
+        return n->name == xmlStringText && !n->children && !n->properties;
+    if (n->type != XML_ELEMENT_NODE || n->properties || n->nsDef)
+        return false;
+    for (const xmlNode* c = n->children; c; c = c->next)
+        if (!plainSubtree(c, depth + 1))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool TXMLDocument::releaseSpare(xmlNode* n, int depth)
+{
+    for (xmlNode* c = n->children; c;) {
+        xmlNode* next = c->next;
+        releaseSpare(c, depth + 1);
+        c = next;
+    }
+    xmlDictPtr dict = n->doc ? n->doc->dict : nullptr;
+    // What xmlFreeNode frees besides the node itself, by the same rules.
+    if (n->type == XML_TEXT_NODE) {
+        if (n->content && n->content != reinterpret_cast<xmlChar*>(&n->properties)
+            && !(dict && xmlDictOwns(dict, n->content)))
+            xmlFree(n->content);
+    } else if (n->name && !(dict && xmlDictOwns(dict, n->name))) {
+        xmlFree(const_cast<xmlChar*>(n->name));
+    }
+    if (m_spare.size() < kMaxSpareNodes)
+        m_spare.push_back(n);
+    else
+        xmlFree(n);
+    return true;
+}
+
+void TXMLDocument::ReleaseNode(XmlNode node)
+{
+    if (!node)
+        return;
+    // Kept nodes skip libxml2's own allocation, so they are kept only when
+    // nobody is told about nodes made and freed.
+    if (node->parent || node->next || node->prev || xmlRegisterNodeDefaultValue || xmlDeregisterNodeDefaultValue
+        || !plainSubtree(node, 0)) {
+        if (!node->parent && !node->next && !node->prev)
+            xmlFreeNode(node);
+        return;
+    }
+    releaseSpare(node, 0);
+}
+
+// A kept node made what libxml2 makes of a new one: all zero but its type,
+// then the caller's name and content. It belongs to no tree (ReleaseNode
+// took it from an unlinked subtree), so nothing else points to it.
+xmlNode* TXMLDocument::spareNode(xmlElementType type)
+{
+    if (m_spare.empty())
+        return nullptr;
+    xmlNode* n = m_spare.back();
+    m_spare.pop_back();
+    std::memset(n, 0, sizeof(xmlNode));
+    n->type = type;
+    n->doc = m_doc;
+    return n;
 }
 
 void TXMLDocument::ForgetPositions() const { m_cursor = IndexCursor(); }
@@ -674,7 +752,11 @@ XmlNode TXMLDocument::AddElement(XmlNode parent, const QString& name, const QStr
     if (!parent || !m_doc)
         return nullptr;
     if (const xmlChar* interned = internedName(name)) {
-        xmlNode* element = xmlNewDocNodeEatName(m_doc, nullptr, const_cast<xmlChar*>(interned), nullptr);
+        xmlNode* element = spareNode(XML_ELEMENT_NODE);
+        if (element)
+            element->name = interned;
+        else
+            element = xmlNewDocNodeEatName(m_doc, nullptr, const_cast<xmlChar*>(interned), nullptr);
         return element ? finishElement(parent, element, text, attributes) : nullptr;
     }
     // Every value of a price list passes here: names and text go to UTF-8
@@ -733,12 +815,27 @@ XmlNode TXMLDocument::finishElement(XmlNode parent, XmlNode element, const QStri
         // Codes and empty texts: shared through the dictionary, as the
         // parser keeps short texts; freeing the node leaves them there.
         const xmlChar* shared = xmlDictLookup(m_doc->dict, BAD_CAST t.constData(), int(t.size()));
-        textNode = shared ? xmlNewDocText(m_doc, nullptr) : nullptr;
+        if (shared) {
+            textNode = spareNode(XML_TEXT_NODE);
+            if (textNode)
+                textNode->name = xmlStringText;
+            else
+                textNode = xmlNewDocText(m_doc, nullptr);
+        }
         if (textNode)
             textNode->content = const_cast<xmlChar*>(shared);
     }
-    if (!textNode)
-        textNode = xmlNewDocTextLen(m_doc, BAD_CAST t.constData(), int(t.size()));
+    if (!textNode) {
+        xmlChar* content = xmlStrndup(BAD_CAST t.constData(), int(t.size()));
+        textNode = content ? spareNode(XML_TEXT_NODE) : nullptr;
+        if (textNode) {
+            textNode->name = xmlStringText;
+            textNode->content = content;
+        } else {
+            xmlFree(content);
+            textNode = xmlNewDocTextLen(m_doc, BAD_CAST t.constData(), int(t.size()));
+        }
+    }
     if (textNode) {
         // Not xmlAddChild: it would merge an empty text away.
         element->children = element->last = textNode;
@@ -1240,7 +1337,7 @@ bool TXMLStreamWriter::WriteNode(XmlNode node)
     }
     m_document.ForgetPositions();
     xmlUnlinkNode(node);
-    xmlFreeNode(node);
+    m_document.ReleaseNode(node);
     if (written < 0 || (!done && xmlSaveFlush(s.ctxt) < 0)) {
         s.failed = true;
         return false;

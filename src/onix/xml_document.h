@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <libxml/tree.h>
 
@@ -65,6 +66,11 @@ public:
     // Every match of the path below the node, in document order.
     QList<XmlNode> SelectNodes(XmlNode node, const QString& path) const;
 
+    // Frees a subtree already unlinked from its tree. Plain element and
+    // text nodes are kept for the elements made next, so that a document
+    // written one part at a time does not allocate its nodes anew each time.
+    void ReleaseNode(XmlNode node);
+
     // Indexed lookups remember their last position so that walking
     // Product[0], Product[1], ... stays linear. Whoever removes or inserts
     // (other than appends) nodes through handle() must call this first.
@@ -91,8 +97,12 @@ private:
         const xmlChar* name = nullptr; // in the document's dictionary
     };
 
+    bool releaseSpare(xmlNode* node, int depth);
+    xmlNode* spareNode(xmlElementType type);
+
     xmlDocPtr m_doc = nullptr;
     mutable IndexCursor m_cursor;
+    std::vector<xmlNode*> m_spare; // unlinked nodes of no tree, from xmlMalloc
     static constexpr size_t kNameCacheSize = 512;
     mutable std::unique_ptr<std::array<NameCache, kNameCacheSize>> m_names;
 };

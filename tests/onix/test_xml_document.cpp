@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
@@ -624,4 +625,55 @@ TEST(XmlDocument, NewElementsKeepTheirOwnNamesAndTexts)
         }
         EXPECT_EQ(i, 300);
     }
+}
+
+// Products written by the stream writer are taken apart and their nodes made
+// into the next products' elements: the file must still be the whole
+// document's, the nodes are in fact reused, and a product the writer cannot
+// take apart (an attribute) is freed as a whole in between.
+TEST(XmlStreamWriter, ReusedNodesWriteTheSameFile)
+{
+    auto build = [](TXMLDocument& doc, XmlNode root, int i) {
+        XmlNode product = doc.AddElement(root, QStringLiteral("Product"), QString());
+        doc.AddElement(product, QStringLiteral("RecordReference"), QStringLiteral("КН-%1").arg(i));
+        XmlNode title = doc.AddElement(product, QStringLiteral("Title"), QString());
+        doc.AddElement(title, QStringLiteral("TitleText"), QStringLiteral("Книга & <%1> ").repeated(i % 40));
+        doc.AddElement(title, QStringLiteral("Empty"), QString());
+        doc.AddElement(product, QString::number(i % 3 == 0 ? 1 : 2).prepend(QStringLiteral("Code")),
+                       QString::number(i % 100));
+        if (i % 17 == 0)
+            doc.AddElement(product, QStringLiteral("Marked"), QString(), {QStringLiteral("n=%1").arg(i)});
+        return product;
+    };
+    TempDir dir;
+    const QString whole = dir.file(QStringLiteral("whole.xml"));
+    const QString streamed = dir.file(QStringLiteral("streamed.xml"));
+    {
+        TXMLDocument doc;
+        XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
+        for (int i = 0; i < 200; ++i)
+            build(doc, root, i);
+        ASSERT_TRUE(doc.SaveToFile(whole));
+    }
+    {
+        TXMLDocument doc;
+        XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
+        TXMLStreamWriter writer(doc);
+        ASSERT_TRUE(writer.Open(streamed));
+        QSet<XmlNode> released;
+        int reused = 0;
+        for (int i = 0; i < 200; ++i) {
+            XmlNode product = build(doc, root, i);
+            reused += released.contains(product) ? 1 : 0;
+            QList<XmlNode> nodes{product};
+            for (qsizetype k = 0; k < nodes.size(); ++k)
+                for (XmlNode c = nodes[k]->children; c; c = c->next)
+                    nodes.append(c);
+            ASSERT_TRUE(writer.WriteNode(product));
+            released = QSet<XmlNode>(nodes.begin(), nodes.end());
+        }
+        ASSERT_TRUE(writer.Close());
+        EXPECT_GT(reused, 150);
+    }
+    EXPECT_EQ(readRaw(streamed), readRaw(whole));
 }
