@@ -1143,20 +1143,32 @@ const QList<Onix30Field>& Onix30Fields()
 QStringList ReadOnix30Fields(const TXMLDocument& doc, XmlNode product)
 {
     const QList<Onix30Field>& fields = Onix30Fields();
-    // The paths below DescriptiveDetail in UTF-8, without that first step.
-    static const QList<QByteArray> below = [&fields] {
-        QList<QByteArray> paths;
+    // Per field, in UTF-8: the first step below DescriptiveDetail and the
+    // rest of the path (Path fields there), or the argument (the others).
+    struct Place {
+        QByteArray first, rest, arg;
+    };
+    static const QList<Place> places = [&fields] {
+        QList<Place> list;
+        const QByteArray detail = "DescriptiveDetail/";
         for (const Onix30Field& f : fields) {
-            const QByteArray path = f.arg.toUtf8();
-            const bool inDetail = f.read == Onix30Read::Path && path.startsWith("DescriptiveDetail/");
-            paths.append(inDetail ? path.mid(int(std::strlen("DescriptiveDetail/"))) : QByteArray());
+            Place place;
+            place.arg = f.arg.toUtf8();
+            if (f.read == Onix30Read::Path && place.arg.startsWith(detail)) {
+                const QByteArray path = place.arg.mid(detail.size());
+                const qsizetype slash = path.indexOf('/');
+                place.first = slash < 0 ? path : path.left(slash);
+                place.rest = slash < 0 ? QByteArray() : path.mid(slash + 1);
+            }
+            list.append(place);
         }
-        return paths;
+        return list;
     }();
-    // Some sixty of the fields are paths into DescriptiveDetail, most of them
-    // absent from a product: the children of every DescriptiveDetail are
-    // sorted by name once (stably, so document order holds among equal
-    // names), and each path starts from its name's run instead of a walk.
+    // Nearly all the fields lie in DescriptiveDetail, most of them absent
+    // from a product: the children of every DescriptiveDetail are sorted by
+    // name once (stably, so document order holds among equal names), and a
+    // field starts from its name's run instead of walking them. A run in
+    // that order is what "within each DescriptiveDetail, the first" walks.
     struct Child {
         const char* name;
         Node node;
@@ -1173,28 +1185,38 @@ QStringList ReadOnix30Fields(const TXMLDocument& doc, XmlNode product)
     }
     const auto before = [](const Child& a, const Child& b) { return std::strcmp(a.name, b.name) < 0; };
     std::stable_sort(children.begin(), children.end(), before);
+    // The first child of the name for which `fn` gives a node.
+    const auto inRun = [&](const char* name, auto&& fn) -> Node {
+        const Child key{name, nullptr};
+        for (auto it = std::lower_bound(children.begin(), children.end(), key, before);
+             it != children.end() && std::strcmp(it->name, name) == 0; ++it)
+            if (Node found = fn(it->node))
+                return found;
+        return nullptr;
+    };
 
     QStringList values;
     values.reserve(fields.size());
     for (qsizetype k = 0; k < fields.size(); ++k) {
         const Onix30Field& f = fields[k];
-        const QByteArray& path = below[k];
-        if (path.isEmpty()) {
-            // Everything else but the one PublishingDetail read lies in a DescriptiveDetail too.
-            const bool inPublishing = f.read == Onix30Read::Date12
-                || (f.read == Onix30Read::Path && f.arg.startsWith(QLatin1String("PublishingDetail/")));
-            values.append(hasDetail || inPublishing ? ReadOnix30Field(doc, product, f) : QString());
-            continue;
+        const Place& place = places[k];
+        const char* arg = place.arg.constData();
+        if (!place.first.isEmpty()) {
+            const char* rest = place.rest.isEmpty() ? nullptr : place.rest.constData();
+            values.append(text(inRun(place.first.constData(), [&](Node n) { return rest ? select(n, rest) : n; })));
+        } else if (f.read == Onix30Read::SubjectName) {
+            const Node subject = inRun("Subject", [&](Node n) { return keyIs(n, "SubjectSchemeName", arg) ? n : nullptr; });
+            values.append(childText(subject, "SubjectCode"));
+        } else if (f.read == Onix30Read::Measure) {
+            const Node m = inRun("Measure", [&](Node n) {
+                return keyIs(n, "MeasureType", arg) && !keyIs(n, "MeasureUnitCode", "sm") ? n : nullptr;
+            });
+            values.append(childText(m, "Measurement"));
+        } else if (!hasDetail && f.read != Onix30Read::Date12 && f.read != Onix30Read::Path) {
+            values.append(QString()); // a read inside DescriptiveDetail, and there is none
+        } else {
+            values.append(ReadOnix30Field(doc, product, f));
         }
-        const qsizetype slash = path.indexOf('/');
-        const QByteArray first = slash < 0 ? path : path.left(slash);
-        const char* rest = slash < 0 ? nullptr : path.constData() + slash + 1;
-        Node found = nullptr;
-        const Child key{first.constData(), nullptr};
-        for (auto it = std::lower_bound(children.begin(), children.end(), key, before);
-             !found && it != children.end() && std::strcmp(it->name, key.name) == 0; ++it)
-            found = rest ? select(it->node, rest) : it->node;
-        values.append(text(found));
     }
     return values;
 }

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QStringEncoder>
 #include <QVariant>
 
 #include <cmath>
@@ -98,18 +99,43 @@ QString pictureSource(const QDir& xmlFolder, const QString& link)
     return real;
 }
 
-// As UTF-8, the database's own encoding: UTF-16 would be converted again
-// inside SQLite for every value. The text is kept in `keep`, which must
-// outlive the step: SQLite uses it without a copy, and as terminated, so the
+// The texts bound to one statement, as UTF-8 (the database's own encoding:
+// UTF-16 would be converted again inside SQLite) in one buffer that outlives
+// the step. SQLite uses them without a copy, and as terminated, so the
 // columns' length checks need no copy either.
-void bindText(sqlite3_stmt* q, int index, const QString& text, QList<QByteArray>& keep)
-{
-    keep.append(text.toUtf8());
-    sqlite3_bind_text(q, index, keep.back().constData(), -1, SQLITE_STATIC);
-}
+class BoundTexts {
+public:
+    // Room for `count` texts of `units` UTF-16 code units in all; earlier
+    // texts are given up.
+    void reserve(qsizetype units, qsizetype count)
+    {
+        m_data.resize(3 * units + count);
+        m_used = 0;
+        m_spare.clear();
+    }
+    void bind(sqlite3_stmt* q, int index, QStringView text)
+    {
+        char* start = m_data.data() + m_used;
+        char* end = text.size() * 3 + 1 <= m_data.size() - m_used ? m_encoder.appendToBuffer(start, text) : nullptr;
+        if (!end) { // beyond what was reserved
+            m_spare.append(text.toUtf8());
+            sqlite3_bind_text(q, index, m_spare.back().constData(), -1, SQLITE_STATIC);
+            return;
+        }
+        *end = '\0';
+        m_used = end + 1 - m_data.data();
+        sqlite3_bind_text(q, index, start, -1, SQLITE_STATIC);
+    }
+
+private:
+    QByteArray m_data;
+    qsizetype m_used = 0;
+    QList<QByteArray> m_spare;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+};
 
 // Binds as the Qt driver binds: a null value or a null string as NULL.
-void bindValue(sqlite3_stmt* q, int index, const QVariant& v, QList<QByteArray>& keep)
+void bindValue(sqlite3_stmt* q, int index, const QVariant& v, BoundTexts& texts)
 {
     if (v.isNull()) {
         sqlite3_bind_null(q, index);
@@ -134,11 +160,11 @@ void bindValue(sqlite3_stmt* q, int index, const QVariant& v, QList<QByteArray>&
         if (text.isNull())
             sqlite3_bind_null(q, index);
         else
-            bindText(q, index, text, keep);
+            texts.bind(q, index, text);
         return;
     }
     default:
-        bindText(q, index, v.toString(), keep);
+        texts.bind(q, index, v.toString());
         return;
     }
 }
@@ -214,6 +240,7 @@ struct ImportStatements {
     sqlite3_stmt* rawCommit = nullptr;
     sqlite3_stmt* rawRollback = nullptr;
     static constexpr int kValuesPerStatement = 32;
+    BoundTexts m_texts; // of the statement being run
     sqlite3* m_raw = nullptr;
     std::map<int, sqlite3_stmt*> m_values; // by the number of rows
     sqlite3_stmt* valuesStatement(int rows)
@@ -252,8 +279,9 @@ struct ImportStatements {
             find.finish();
             return no;
         }
-        QList<QByteArray> keep;
-        bindValue(rawFind, 1, article, keep);
+        BoundTexts texts;
+        texts.reserve(article.size(), 1);
+        bindValue(rawFind, 1, article, texts);
         const int rc = sqlite3_step(rawFind);
         const qlonglong no = rc == SQLITE_ROW ? sqlite3_column_int64(rawFind, 0) : 0;
         sqlite3_reset(rawFind);
@@ -278,18 +306,19 @@ struct ImportStatements {
             }
             return;
         }
-        QList<QByteArray> texts;
         for (qsizetype from = 0; from < values.size(); from += kValuesPerStatement) {
             const int rows = int(std::min<qsizetype>(kValuesPerStatement, values.size() - from));
             sqlite3_stmt* q = valuesStatement(rows);
-            texts.clear();
-            texts.reserve(2 * rows);
+            qsizetype units = 0;
+            for (int k = 0; k < rows; ++k)
+                units += values[from + k].id.size() + values[from + k].value.size();
+            m_texts.reserve(units, 2 * rows);
             for (int k = 0; k < rows; ++k) {
                 const AttrValue& v = values[from + k];
                 sqlite3_bind_int64(q, 4 * k + 1, productNo);
-                bindText(q, 4 * k + 2, v.id, texts);
+                m_texts.bind(q, 4 * k + 2, v.id);
                 sqlite3_bind_int(q, 4 * k + 3, v.seq);
-                bindText(q, 4 * k + 4, v.value, texts);
+                m_texts.bind(q, 4 * k + 4, v.value);
             }
             stepOrThrow(q);
         }
@@ -303,10 +332,13 @@ struct ImportStatements {
             execOrThrow(insertProduct);
             return insertProduct.lastInsertId().toLongLong();
         }
-        QList<QByteArray> keep;
-        keep.reserve(row.size());
+        qsizetype units = 0;
+        for (const QVariant& v : row)
+            if (v.typeId() == QMetaType::QString)
+                units += static_cast<const QString*>(v.constData())->size();
+        m_texts.reserve(units, row.size());
         for (int k = 0; k < row.size(); ++k)
-            bindValue(rawInsertProduct, k + 1, row[k], keep);
+            bindValue(rawInsertProduct, k + 1, row[k], m_texts);
         stepOrThrow(rawInsertProduct);
         return sqlite3_last_insert_rowid(sqlite3_db_handle(rawInsertProduct));
     }

@@ -706,10 +706,13 @@ TEST(Onix30Fields, AllAtOnceAsOneByOne)
 {
     const SmallMessage m(
         "<Product><DescriptiveDetail><Model>first</Model><Storage><MemoryCard>sd</MemoryCard></Storage>"
-        "<Screen><Size>5</Size></Screen><Subject><SubjectSchemeName>MICHEL</SubjectSchemeName>"
-        "<SubjectCode>M-1</SubjectCode></Subject></DescriptiveDetail>"
+        "<Screen><Size>5</Size></Screen><Subject><SubjectCode>none</SubjectCode></Subject>"
+        "<Subject><SubjectSchemeName>MICHEL</SubjectSchemeName><SubjectCode>M-1</SubjectCode></Subject>"
+        "<Measure><MeasureType>01</MeasureType><Measurement>21</Measurement><MeasureUnitCode>sm</MeasureUnitCode>"
+        "</Measure></DescriptiveDetail>"
         "<DescriptiveDetail><Model>second</Model><Storage><Ram>8</Ram></Storage><Screen><SсreenType>IPS</SсreenType>"
-        "</Screen><СaseMaterial>сталь</СaseMaterial><Used/></DescriptiveDetail>"
+        "</Screen><СaseMaterial>сталь</СaseMaterial><Used/><Measure><MeasureType>01</MeasureType>"
+        "<Measurement>40</Measurement><MeasureUnitCode>mm</MeasureUnitCode></Measure></DescriptiveDetail>"
         "<PublishingDetail><Developer>Dev</Developer><PublishingDate><DateFormat>12</DateFormat><Date>2020</Date>"
         "</PublishingDate></PublishingDetail></Product>"
         "<Product><RecordReference>21</RecordReference><Model>flat</Model><PublishingDetail>"
@@ -721,8 +724,10 @@ TEST(Onix30Fields, AllAtOnceAsOneByOne)
         EXPECT_EQ(ReadOnix30Fields(m.doc(), p), allOneByOne(m.doc(), p));
     }
     const QStringList first = ReadOnix30Fields(m.doc(), m.node("Product[0]"));
-    EXPECT_TRUE(first.contains("first") && first.contains("8") && first.contains("IPS") && first.contains("сталь"));
-    EXPECT_FALSE(first.contains("second"));
+    for (const char* value : {"first", "8", "IPS", "сталь", "M-1", "40"})
+        EXPECT_TRUE(first.contains(value)) << value;
+    for (const char* value : {"second", "none", "21"})
+        EXPECT_FALSE(first.contains(value)) << value;
     EXPECT_TRUE(ReadOnix30Fields(m.doc(), m.node("Product[1]")).contains("7"));
 }
 
