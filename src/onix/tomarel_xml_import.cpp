@@ -40,8 +40,11 @@ namespace {
 
 const QString kProductPath21 = QStringLiteral("ONIXMessage/Product");
 const QString kProductPath30 = QStringLiteral("RUSONIXMessage/Product");
-// The mirrored columns the new row takes from the readers directly.
+// The mirrored columns the new row takes from the readers directly, at
+// kFirstRowMirror of the row's kRowColumns; the other mirrors follow them.
 const QStringList kRowMirrors{QStringLiteral("F200a"), QStringLiteral("F700a"), QStringLiteral("F010a")};
+constexpr int kFirstRowMirror = 8;
+constexpr int kRowColumns = 17;
 
 void execOrThrow(QSqlQuery& q)
 {
@@ -887,7 +890,12 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
     Refs& r = refs();
     ImportStatements st(db);
     RelaxedSync relaxed(db);
-    const QStringList& mirrored = store::TDM::MirroredColumns();
+    // The row's column of each mirrored attribute.
+    QHash<QString, int> mirrorColumn;
+    for (int k = 0; k < kRowMirrors.size(); ++k)
+        mirrorColumn.insert(kRowMirrors[k], kFirstRowMirror + k);
+    for (int k = 0; k < st.extraMirrors.size(); ++k)
+        mirrorColumn.insert(st.extraMirrors[k], kRowColumns + k);
     QStringList picturesToCopy;
     bool answeredForAll = false;
     OverwriteChoice choice; // "Все поля" on until a dialog says otherwise
@@ -1004,11 +1012,12 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
 
         QList<AttrValue> values;
         values.reserve(pr.values.size() + 1);
-        QHash<QString, int> at; // "id|seq" -> position in values
+        QHash<std::pair<QString, int>, int> at; // (id, seq) -> position in values
+        at.reserve(pr.values.size() + 1);
         auto put = [&](const QString& id, const QString& value, int seq = 0) {
             if (value.isEmpty())
                 return;
-            const QString key = id + QLatin1Char('|') + QString::number(seq);
+            const std::pair<QString, int> key{id, seq};
             if (const auto it = at.constFind(key); it != at.constEnd()) {
                 values[*it].value = value; // the later place of the same value wins
                 return;
@@ -1035,19 +1044,15 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
 
         // Stored as the dictionary's text when given as one of its codes; the
         // row is written once with the mirrored columns already in step.
-        QHash<QString, QString> mirror;
+        row.resize(kRowColumns + st.extraMirrors.size(), QVariant(QMetaType(QMetaType::QString)));
         for (AttrValue& v : values) {
             const QString text = r.CodeToValue(v.id, v.value);
             if (!text.isEmpty())
                 v.value = text;
-            if (v.seq == 0 && mirrored.contains(v.id))
-                mirror.insert(v.id, v.value);
+            if (v.seq == 0)
+                if (const auto it = mirrorColumn.constFind(v.id); it != mirrorColumn.constEnd())
+                    row[*it] = v.value;
         }
-        for (int k : {8, 9, 10}) // F200a, F700a, F010a
-            if (const auto it = mirror.constFind(kRowMirrors[k - 8]); it != mirror.constEnd())
-                row[k] = *it;
-        for (const QString& column : st.extraMirrors)
-            row.append(mirror.contains(column) ? QVariant(mirror.value(column)) : QVariant(QMetaType(QMetaType::QString)));
         const qlonglong productNo = st.insertRow(row);
         st.insertValues(productNo, values);
 

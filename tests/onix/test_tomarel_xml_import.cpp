@@ -129,6 +129,12 @@ TEST(LoadPriceList, NewProductsGetTheirRowValuesAndAttributes)
     EXPECT_EQ(a.columns["DESCRIPTION_TYPE_NO"], "1");
     EXPECT_EQ(a.attrs["F010b#0"], "в пер.");
     EXPECT_EQ(a.attrs["F215a#0"], "120");
+    // Mirrored attributes are in the row's columns too; one not given is null.
+    QSqlQuery mirrors = s.exec("SELECT F215a, F700b, F225a FROM PPUBLICATION WHERE RecordReference = 'N-1'");
+    ASSERT_TRUE(mirrors.next());
+    EXPECT_EQ(mirrors.value(0).toString(), "120");
+    EXPECT_EQ(mirrors.value(1).toString(), "Лев");
+    EXPECT_TRUE(mirrors.value(2).isNull());
     EXPECT_EQ(a.attrs["F101a#0"], "rus");
     EXPECT_EQ(a.attrs["F200a#0"], "Книга N-1");
     EXPECT_EQ(a.attrs["F700b#0"], "Лев");
@@ -242,6 +248,7 @@ TEST(LoadPriceList, NoProductsChangesNothing)
     const QString lateFault = message(many + "<Product><RecordReference>x</Product>");
     for (const QString& text : {message(QString()), QStringLiteral("<a>not onix</a>"), QStringLiteral("broken <"), truncated,
                                 entities, external, unparsed, lateFault}) {
+        SCOPED_TRACE(text.left(120).toStdString());
         const QString file = writeFile(in.file("e.xml"), text);
         FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
         Import imp(s);
