@@ -385,6 +385,68 @@ TEST(SavePriceList, PicturesArePackedWithTheXmlIntoOneArchive)
     }
 }
 
+// With pictures on, the XML is deflated on a second thread while it is
+// written. However the export ends (stopped at the question, the save dialog
+// cancelled, no picture found after all, packed), the thread is done with and
+// nothing of it stays behind; a packed archive holds the XML as written.
+TEST(SavePriceList, EveryEndOfAnExportWithPicturesCleansUp)
+{
+    enum class End { Stopped, NoFileName, NoPicture, Packed };
+    for (End end : {End::Stopped, End::NoFileName, End::NoPicture, End::Packed}) {
+        SCOPED_TRACE(int(end));
+        Station s;
+        const QString pictures = QDir(s.folder).filePath(QStringLiteral("Pictures"));
+        QDir().mkpath(pictures);
+        if (end != End::NoPicture)
+            QFile::copy(test::dataPath(QStringLiteral("pricelist/cover.jpg")), QDir(pictures).filePath("cover.jpg"));
+        // A wrong check digit makes the export ask whether to go on.
+        TestProduct first = book(QStringLiteral("E-1"), QStringLiteral("4600000000004"));
+        first.media = {{QStringLiteral("04"), QStringLiteral("Pictures\\cover.jpg")}};
+        s.add(first);
+        for (int i = 2; i < 400; ++i)
+            s.add(book(QStringLiteral("E-%1").arg(i)));
+        s.reopen();
+        s.dialogs.answers.push_back(end == End::Stopped ? Answer::No : Answer::Yes);
+        MemoryProtocol protocol;
+        const QString target = QDir(s.folder).filePath(QStringLiteral("price.xml"));
+        if (end != End::NoFileName)
+            s.dialogs.fileNames.push_back(target);
+        OnixVersion = 1;
+        bool ok = false;
+        QString saved;
+        {
+            TTomarelXML x(*s.dm, s.dialogs, protocol);
+            ok = x.SavePriceList(std::nullopt, true);
+            saved = x.savedFile();
+        }
+        EXPECT_EQ(QDir(s.folder).entryList({QStringLiteral("temp-*")}, QDir::Files), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(QDir(s.folder).filePath(QStringLiteral("price"))));
+        switch (end) {
+        case End::Stopped:
+        case End::NoFileName:
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(QDir(s.folder).entryList({QStringLiteral("price*")}), QStringList());
+            break;
+        case End::NoPicture:
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(saved, target);
+            EXPECT_EQ(articlesIn(saved).size(), 399);
+            break;
+        case End::Packed: {
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(saved, QDir(s.folder).filePath(QStringLiteral("price.zip")));
+            test::TempDir out;
+            ASSERT_TRUE(TTomarelXML::UnzipTo(saved, out.path()));
+            const QStringList articles = articlesIn(out.file(QStringLiteral("price.xml")));
+            ASSERT_EQ(articles.size(), 399);
+            EXPECT_EQ(articles.first(), QStringLiteral("E-1"));
+            EXPECT_EQ(articles.last(), QStringLiteral("E-399"));
+            break;
+        }
+        }
+    }
+}
+
 TEST(SavePriceList, WithoutExistingPicturesTheResultIsPlainXml)
 {
     for (bool include : {true, false}) {

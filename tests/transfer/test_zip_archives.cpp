@@ -385,6 +385,32 @@ TEST(ZipFolderFiles, DeflatedAheadIsUsedOnlyForTheSameFile)
         EXPECT_FALSE(abandoned.ready());
     }
     EXPECT_EQ(tree(work), QStringList());
+
+    // A folder that cannot take the deflated data, from the start or from
+    // the middle on: the writer never waits for the thread, finish() says it
+    // failed, and the file is then compressed as usual.
+    const QByteArray xml = priceLikeText(60000);
+    BackgroundDeflate nowhere(dir.file(QStringLiteral("missing")));
+    const QString gone = dir.file(QStringLiteral("gone"));
+    QDir().mkpath(gone);
+    BackgroundDeflate midway(gone);
+    midway.write(xml.constData(), xml.size() / 2);
+    // The thread may be making its file in there just then: try again.
+    bool removed = false;
+    for (int attempt = 0; attempt < 1000 && !removed; ++attempt)
+        removed = QDir(gone).removeRecursively();
+    ASSERT_TRUE(removed);
+    for (int round = 0; round < 4; ++round) {
+        nowhere.write(xml.constData(), xml.size());
+        midway.write(xml.constData(), xml.size());
+    }
+    EXPECT_FALSE(nowhere.finish());
+    EXPECT_FALSE(midway.finish());
+    EXPECT_FALSE(nowhere.ready());
+    writeFile(folder + QStringLiteral("/price.xml"), xml);
+    const QString archive = dir.file(QStringLiteral("fallback.zip"));
+    ASSERT_TRUE(ZipFolderFiles(archive, folder, {{QStringLiteral("price.xml"), &midway}}));
+    EXPECT_EQ(readZip(archive).value("price.xml").data, xml);
 }
 
 // ---- unpacking ----
