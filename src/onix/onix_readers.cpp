@@ -37,6 +37,32 @@ size_t stepLength(const char* path)
     return slash ? size_t(slash - path) : std::strlen(path);
 }
 
+// A reader's argument (a role, a type, a path) in UTF-8: on the stack when
+// it is short ASCII, as nearly all are, so no allocation per call.
+class Utf8 {
+public:
+    explicit Utf8(QStringView text, const char* prefix = "")
+    {
+        const size_t head = std::strlen(prefix);
+        bool ascii = head + size_t(text.size()) < sizeof m_small;
+        for (qsizetype i = 0; ascii && i < text.size(); ++i)
+            ascii = text[i].unicode() < 0x80 && text[i].unicode() != 0;
+        if (!ascii) {
+            m_large = QByteArray(prefix) + text.toUtf8();
+            return;
+        }
+        std::memcpy(m_small, prefix, head);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            m_small[head + size_t(i)] = char(text[i].unicode());
+        m_small[head + size_t(text.size())] = 0;
+    }
+    const char* get() const { return m_large.isNull() ? m_small : m_large.constData(); }
+
+private:
+    char m_small[96];
+    QByteArray m_large;
+};
+
 // First match of the path below the node. Every match lies at the same depth,
 // so depth-first in child order is document order.
 Node select(Node node, const char* path)
@@ -767,9 +793,36 @@ QString ReadAgeRating(const TXMLDocument&, XmlNode product)
 
 QString ReadContributorByRole(const TXMLDocument&, XmlNode product, const QString& role)
 {
-    const QByteArray r = role.toUtf8();
-    return firstOf({textWhere(product, "Contributor", "KeyNames", r.constData(), "ContributorRole"),
-                    textWhere(product, "DescriptiveDetail/Contributor", "KeyNames", r.constData(), "ContributorRole")});
+    const Utf8 r(role);
+    return firstOf({textWhere(product, "Contributor", "KeyNames", r.get(), "ContributorRole"),
+                    textWhere(product, "DescriptiveDetail/Contributor", "KeyNames", r.get(), "ContributorRole")});
+}
+
+QStringList ReadContributorsByRole(const TXMLDocument&, XmlNode product, const QStringList& roles)
+{
+    // The contributors of both places with their roles, found once for all roles.
+    struct Contributor {
+        Node node, role;
+    };
+    QVarLengthArray<Contributor, 16> flat, grouped;
+    for (auto [path, list] : {std::pair{"Contributor", &flat}, std::pair{"DescriptiveDetail/Contributor", &grouped}})
+        forIndexed(product, path, [list](Node c) {
+            list->append({c, select(c, "ContributorRole")});
+            return false;
+        });
+    QStringList names;
+    names.reserve(roles.size());
+    for (const QString& role : roles) {
+        const Utf8 r(role);
+        const auto keyNames = [&r](const QVarLengthArray<Contributor, 16>& list) {
+            for (const Contributor& c : list)
+                if (textEquals(c.role, r.get()))
+                    return childText(c.node, "KeyNames");
+            return QString();
+        };
+        names.append(firstOf({keyNames(flat), keyNames(grouped)}));
+    }
+    return names;
 }
 
 QString ReadPackaging(const TXMLDocument&, XmlNode product)
@@ -894,8 +947,7 @@ QString ReadText22(const TXMLDocument&, XmlNode product)
 
 QString ReadCopyrightPart(const TXMLDocument&, XmlNode product, const QString& child)
 {
-    const QByteArray path = "PublishingDetail/CopyrightStatement/" + child.toUtf8();
-    return childText(product, path.constData());
+    return childText(product, Utf8(child, "PublishingDetail/CopyrightStatement/").get());
 }
 
 QString ReadDimensions(const TXMLDocument&, XmlNode product)
@@ -937,28 +989,19 @@ QString ReadDecor(const TXMLDocument&, XmlNode product)
 
 QString ReadProductPath(const TXMLDocument&, XmlNode product, const QString& path)
 {
-    // Called for every 3.0 field of every product: ASCII paths skip the byte array.
-    QVarLengthArray<char, 128> ascii(path.size() + 1);
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        const char16_t c = path.at(i).unicode();
-        if (c >= 0x80 || c == 0)
-            return childText(product, path.toUtf8().constData());
-        ascii[i] = char(c);
-    }
-    ascii[path.size()] = 0;
-    return childText(product, ascii.constData());
+    return childText(product, Utf8(path).get());
 }
 
 QString ReadSubjectByName(const TXMLDocument&, XmlNode product, const QString& schemeName)
 {
-    const QByteArray name = schemeName.toUtf8();
-    return childText(nested(product, "DescriptiveDetail", "Subject", "SubjectSchemeName", name.constData()),
+    const Utf8 name(schemeName);
+    return childText(nested(product, "DescriptiveDetail", "Subject", "SubjectSchemeName", name.get()),
                      "SubjectCode");
 }
 
 QString ReadMeasure(const TXMLDocument&, XmlNode product, const QString& measureType)
 {
-    const QByteArray type = measureType.toUtf8();
+    const Utf8 type(measureType);
     // A book's height, width and thickness share these types; the export
     // marks them "sm" (the stamp and device measures "mm"), and they are
     // read as the book's own, not once more as a stamp's or a device's.
@@ -966,7 +1009,7 @@ QString ReadMeasure(const TXMLDocument&, XmlNode product, const QString& measure
     forIndexed(product, "DescriptiveDetail", [&](Node detail) {
         found = nullptr;
         forIndexed(detail, "Measure", [&](Node m) {
-            if (!keyIs(m, "MeasureType", type.constData()) || keyIs(m, "MeasureUnitCode", "sm"))
+            if (!keyIs(m, "MeasureType", type.get()) || keyIs(m, "MeasureUnitCode", "sm"))
                 return false;
             found = m;
             return true;
@@ -993,8 +1036,8 @@ QString ReadDate12(const TXMLDocument&, XmlNode product)
 
 ContributorNames ReadSecondContributor(const TXMLDocument&, XmlNode product, const QString& role)
 {
-    const QByteArray r = role.toUtf8();
-    const Node first = nested(product, "DescriptiveDetail", "Contributor", "ContributorRole", r.constData());
+    const Utf8 r(role);
+    const Node first = nested(product, "DescriptiveDetail", "Contributor", "ContributorRole", r.get());
     // The export writes these names as a contributor without a SequenceNumber;
     // the numbered one of the same role ("b035A07") comes first and would
     // otherwise be read in their place. Names before key stay with the first
@@ -1002,7 +1045,7 @@ ContributorNames ReadSecondContributor(const TXMLDocument&, XmlNode product, con
     Node own = nullptr;
     forIndexed(product, "DescriptiveDetail", [&](Node detail) {
         forIndexed(detail, "Contributor", [&](Node c) {
-            if (!keyIs(c, "ContributorRole", r.constData()) || select(c, "SequenceNumber"))
+            if (!keyIs(c, "ContributorRole", r.get()) || select(c, "SequenceNumber"))
                 return false;
             own = c;
             return true;
@@ -1014,7 +1057,7 @@ ContributorNames ReadSecondContributor(const TXMLDocument&, XmlNode product, con
 
 QString ReadMediaFileLink(const TXMLDocument&, XmlNode product, const QString& type)
 {
-    return textWhere(product, "MediaFile", "MediaFileLink", type.toUtf8().constData(), "MediaFileTypeCode");
+    return textWhere(product, "MediaFile", "MediaFileLink", Utf8(type).get(), "MediaFileTypeCode");
 }
 
 int ReadPictureCount(const TXMLDocument&, XmlNode product)
@@ -1195,6 +1238,30 @@ QStringList ReadOnix30Fields(const TXMLDocument& doc, XmlNode product)
         return nullptr;
     };
 
+    // The keys of the subjects and measures, looked up once for all their fields.
+    struct Keyed {
+        Node node, key;
+        bool other = false; // a measure in "sm", a book's own
+    };
+    QVarLengthArray<Keyed, 8> subjects, measures;
+    inRun("Subject", [&](Node n) {
+        subjects.append({n, select(n, "SubjectSchemeName")});
+        return nullptr;
+    });
+    inRun("Measure", [&](Node n) {
+        measures.append({n, select(n, "MeasureType"), keyIs(n, "MeasureUnitCode", "sm")});
+        return nullptr;
+    });
+    const auto firstKeyed = [](const QVarLengthArray<Keyed, 8>& list, const char* value) -> Node {
+        for (const Keyed& k : list)
+            if (!k.other && textEquals(k.key, value))
+                return k.node;
+        return nullptr;
+    };
+    // The key names and names before key of a role come in neighbouring fields.
+    QString contributorRole;
+    ContributorNames contributor;
+
     QStringList values;
     values.reserve(fields.size());
     for (qsizetype k = 0; k < fields.size(); ++k) {
@@ -1205,15 +1272,17 @@ QStringList ReadOnix30Fields(const TXMLDocument& doc, XmlNode product)
             const char* rest = place.rest.isEmpty() ? nullptr : place.rest.constData();
             values.append(text(inRun(place.first.constData(), [&](Node n) { return rest ? select(n, rest) : n; })));
         } else if (f.read == Onix30Read::SubjectName) {
-            const Node subject = inRun("Subject", [&](Node n) { return keyIs(n, "SubjectSchemeName", arg) ? n : nullptr; });
-            values.append(childText(subject, "SubjectCode"));
+            values.append(childText(firstKeyed(subjects, arg), "SubjectCode"));
         } else if (f.read == Onix30Read::Measure) {
-            const Node m = inRun("Measure", [&](Node n) {
-                return keyIs(n, "MeasureType", arg) && !keyIs(n, "MeasureUnitCode", "sm") ? n : nullptr;
-            });
-            values.append(childText(m, "Measurement"));
+            values.append(childText(firstKeyed(measures, arg), "Measurement"));
         } else if (!hasDetail && f.read != Onix30Read::Date12 && f.read != Onix30Read::Path) {
             values.append(QString()); // a read inside DescriptiveDetail, and there is none
+        } else if (f.read == Onix30Read::KeyNames || f.read == Onix30Read::NamesBeforeKey) {
+            if (contributorRole.isNull() || contributorRole != f.arg) {
+                contributorRole = f.arg;
+                contributor = ReadSecondContributor(doc, product, f.arg);
+            }
+            values.append(f.read == Onix30Read::KeyNames ? contributor.keyNames : contributor.namesBeforeKey);
         } else {
             values.append(ReadOnix30Field(doc, product, f));
         }

@@ -83,6 +83,8 @@ QString ReadOriginalLanguage(const TXMLDocument& doc, XmlNode product);    // 46
 QString ReadAgeRating(const TXMLDocument& doc, XmlNode product);           // 47, "16+"
 // 48: key names of the first contributor of the role ("C01", "B06", ...).
 QString ReadContributorByRole(const TXMLDocument& doc, XmlNode product, const QString& role);
+// The same for several roles at once, in their order.
+QStringList ReadContributorsByRole(const TXMLDocument& doc, XmlNode product, const QStringList& roles);
 QString ReadPackaging(const TXMLDocument& doc, XmlNode product);           // 49, "коробка", ...
 QString ReadImprintPublisher(const TXMLDocument& doc, XmlNode product);    // 50, role "19"
 QString ReadCountry(const TXMLDocument& doc, XmlNode product);             // 51

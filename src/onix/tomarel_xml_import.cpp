@@ -503,20 +503,21 @@ ProductRecord readProduct(const TXMLDocument& doc, XmlNode p)
     put(QStringLiteral("F101a"), ReadLanguage(doc, p));
     put(QStringLiteral("F101c"), ReadOriginalLanguage(doc, p));
     put(QStringLiteral("ВК"), ReadAgeRating(doc, p));
-    static const QList<QPair<QString, QString>> roles1{{QStringLiteral("b035C01"), QStringLiteral("C01")},
-                                                       {QStringLiteral("b035B06"), QStringLiteral("B06")},
-                                                       {QStringLiteral("b035A07"), QStringLiteral("A07")},
-                                                       {QStringLiteral("b035B11"), QStringLiteral("B11")}};
-    for (const auto& [id, role] : roles1)
-        put(id, ReadContributorByRole(doc, p, role));
+    // The first four, then the packaging, then the other seven.
+    static const QStringList roleIds{QStringLiteral("b035C01"), QStringLiteral("b035B06"), QStringLiteral("b035A07"),
+                                     QStringLiteral("b035B11"), QStringLiteral("b035E05"), QStringLiteral("b035E07"),
+                                     QStringLiteral("b035К"),   QStringLiteral("b035Р"),   QStringLiteral("b035ОА"),
+                                     QStringLiteral("b035С"),   QStringLiteral("b035П")};
+    static const QStringList roles{QStringLiteral("C01"), QStringLiteral("B06"), QStringLiteral("A07"),
+                                   QStringLiteral("B11"), QStringLiteral("E08"), QStringLiteral("E07"),
+                                   QStringLiteral("A06"), QStringLiteral("A09"), QStringLiteral("E01"),
+                                   QStringLiteral("A03"), QStringLiteral("D01")};
+    const QStringList byRole = ReadContributorsByRole(doc, p, roles);
+    for (int k = 0; k < 4; ++k)
+        put(roleIds[k], byRole[k]);
     put(QStringLiteral("b225"), ReadPackaging(doc, p));
-    static const QList<QPair<QString, QString>> roles2{
-        {QStringLiteral("b035E05"), QStringLiteral("E08")}, {QStringLiteral("b035E07"), QStringLiteral("E07")},
-        {QStringLiteral("b035К"), QStringLiteral("A06")},   {QStringLiteral("b035Р"), QStringLiteral("A09")},
-        {QStringLiteral("b035ОА"), QStringLiteral("E01")},  {QStringLiteral("b035С"), QStringLiteral("A03")},
-        {QStringLiteral("b035П"), QStringLiteral("D01")}};
-    for (const auto& [id, role] : roles2)
-        put(id, ReadContributorByRole(doc, p, role));
+    for (int k = 4; k < roles.size(); ++k)
+        put(roleIds[k], byRole[k]);
     put(QStringLiteral("b035"), ReadImprintPublisher(doc, p));
     put(QStringLiteral("b083"), ReadCountry(doc, p));
     put(QStringLiteral("b219"), ReadExtent09(doc, p));

@@ -616,6 +616,33 @@ TEST(PictureReaders, Onix30PicturesWithTheirSizes)
     EXPECT_EQ(ReadPicture(m.doc(), p, 2).link, "");
 }
 
+// Several roles at once give what each role gives alone: the 2.1 place
+// first, the 3.0 one when that gives nothing, the indexed nodes of two
+// DescriptiveDetails, a contributor without a role for the empty role.
+TEST(ContributorsByRole, AllAtOnceAsOneByOne)
+{
+    const SmallMessage m(
+        "<Product><Contributor><ContributorRole>C01</ContributorRole><KeyNames>Плоский</KeyNames></Contributor>"
+        "<Contributor><ContributorRole>B06</ContributorRole></Contributor>"
+        "<DescriptiveDetail><Contributor><ContributorRole>B06</ContributorRole><KeyNames>Переводов</KeyNames>"
+        "</Contributor><Contributor><KeyNames>Безролев</KeyNames></Contributor></DescriptiveDetail>"
+        "<DescriptiveDetail><Contributor><ContributorRole>A07</ContributorRole><KeyNames>Второй</KeyNames>"
+        "</Contributor><Contributor><ContributorRole>C01</ContributorRole><KeyNames>Групповой</KeyNames>"
+        "</Contributor></DescriptiveDetail></Product><Product/>");
+    const QStringList roles{"C01", "B06", "A07", "B11", "М01", ""};
+    for (const char* path : {"Product[0]", "Product[1]"}) {
+        SCOPED_TRACE(path);
+        const XmlNode p = m.node(path);
+        QStringList oneByOne;
+        for (const QString& role : roles)
+            oneByOne.append(ReadContributorByRole(m.doc(), p, role));
+        EXPECT_EQ(ReadContributorsByRole(m.doc(), p, roles), oneByOne);
+    }
+    // The indexed nodes of the second DescriptiveDetail lie beyond the first's count.
+    EXPECT_EQ(ReadContributorsByRole(m.doc(), m.node("Product[0]"), roles),
+              (QStringList{"Плоский", "Переводов", "", "", "", "Безролев"}));
+}
+
 QStringList allOneByOne(const TXMLDocument& doc, XmlNode p)
 {
     QStringList values;
