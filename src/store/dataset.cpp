@@ -242,12 +242,8 @@ bool Dataset::loadRowsDirect(const QString& sql)
         }
     }
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        auto row = rowFromStatement(stmt);
-        m_rows.push_back(row->key);
-        if (int(m_rows.size()) <= kCacheRows)
-            cacheRow(row);
-    }
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        storeReadRow(rowFromStatement(stmt));
     if (rc != SQLITE_DONE)
         throw TomarelError(msg(kMsgDbError).arg(QString::fromUtf8(sqlite3_errmsg(h))));
     return true;
@@ -430,6 +426,7 @@ QVariant Dataset::keyOf(const RowData& row) const
     if (m_keyIndexes.size() == 1)
         return row.values[size_t(m_keyIndexes.front())];
     QVariantList parts;
+    parts.reserve(qsizetype(m_keyIndexes.size()));
     for (int i : m_keyIndexes)
         parts << row.values[size_t(i)];
     return parts;
@@ -490,17 +487,31 @@ void Dataset::appendKeyString(QString& out, const QVariant& key)
     case KeyPart::Null:
         out += QLatin1Char('n');
         return;
-    case KeyPart::Whole:
+    case KeyPart::Whole: {
+        // Digits written in place: this runs for every row a set stores.
+        char digits[24];
+        int n = int(sizeof digits);
+        quint64 magnitude = p.whole < 0 ? 0 - quint64(p.whole) : quint64(p.whole);
+        do {
+            digits[--n] = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        if (p.whole < 0)
+            digits[--n] = '-';
         out += QLatin1Char('i');
-        out += QString::number(p.whole);
+        out += QLatin1StringView(digits + n, qsizetype(sizeof digits) - n);
         return;
+    }
     case KeyPart::Real:
         out += QLatin1Char('d');
         out += QString::number(p.real, 'g', 17);
         return;
     case KeyPart::Text:
         out += QLatin1Char('s');
-        out += key.toString();
+        if (key.typeId() == QMetaType::QString)
+            out += *static_cast<const QString*>(key.constData());
+        else
+            out += key.toString();
         return;
     }
 }
@@ -508,7 +519,7 @@ void Dataset::appendKeyString(QString& out, const QVariant& key)
 QString Dataset::keyString(const QVariant& key)
 {
     QString s;
-    s.reserve(32);
+    s.reserve(48);
     appendKeyString(s, key);
     return s;
 }
@@ -986,12 +997,42 @@ void Dataset::open()
         resetStore();
         throw;
     }
+    openedAtFirstRow();
+}
+
+void Dataset::openedAtFirstRow()
+{
     m_pos = m_rows.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.empty();
     setState(DatasetState::Browse);
     notifyReset();
     scrolled();
+}
+
+void Dataset::readAgainAt(const QVariant& key, int oldPos)
+{
+    int pos = -1;
+    if (!m_rows.empty()) {
+        if (!lazy())
+            pos = std::clamp(oldPos, 0, int(m_rows.size()) - 1);
+        else if (oldPos >= 0)
+            pos = std::max(findKey(key, oldPos), 0);
+        else
+            pos = 0;
+    }
+    m_pos = pos;
+    m_bof = pos <= 0;
+    m_eof = m_rows.empty();
+    notifyReset();
+    scrolled();
+}
+
+void Dataset::storeReadRow(const std::shared_ptr<RowData>& row)
+{
+    m_rows.push_back(row->key);
+    if (int(m_rows.size()) <= kCacheRows)
+        cacheRow(row);
 }
 
 void Dataset::close()
@@ -1029,20 +1070,58 @@ void Dataset::requery()
         close();
         throw;
     }
-    int pos = -1;
-    if (!m_rows.empty()) {
-        if (!lazy())
-            pos = std::clamp(oldPos, 0, int(m_rows.size()) - 1);
-        else if (oldPos >= 0)
-            pos = std::max(findKey(key, oldPos), 0);
-        else
-            pos = 0;
+    readAgainAt(key, oldPos);
+}
+
+bool Dataset::loadKnownRows(const QStringList& fields, const std::vector<QVariantList>& rows)
+{
+    if (!lazy() || !m_prefetchRows || m_filter || m_fieldFilter || isEditing())
+        return false;
+    const QString sql = wrappedSql(QStringLiteral("*"), {});
+    const bool wasOpen = isOpen();
+    if (wasOpen ? m_fieldsSql != sql : !restoreFields(sql))
+        return false;
+    std::vector<int> where(size_t(fields.size()), -1);
+    int dataFields = 0;
+    for (const Field& f : m_fields)
+        dataFields += f.kind == FieldKind::Data ? 1 : 0;
+    QSet<int> seen;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const int f = fieldIndex(fields[i]);
+        if (f >= 0 && m_fields[size_t(f)].kind == FieldKind::Data)
+            where[size_t(i)] = f;
+        seen.insert(f);
     }
-    m_pos = pos;
-    m_bof = pos <= 0;
-    m_eof = m_rows.empty();
-    notifyReset();
-    scrolled();
+    if (seen.contains(-1) || seen.size() != dataFields || fields.size() != dataFields) {
+        if (!wasOpen) {
+            m_fields.clear();
+            m_fieldIndex.clear();
+            m_exactIndex.clear();
+        }
+        return false;
+    }
+
+    const QVariant key = wasOpen && m_pos >= 0 ? m_rows[size_t(m_pos)] : QVariant();
+    const int oldPos = wasOpen ? m_pos : -1;
+    if (m_beforeOpen)
+        m_beforeOpen(*this);
+    ++m_generation;
+    resetStore();
+    m_rows.clear();
+    for (const QVariantList& values : rows) {
+        auto row = std::make_shared<RowData>();
+        row->values.resize(m_fields.size());
+        for (size_t i = 0; i < where.size() && i < size_t(values.size()); ++i)
+            row->values[size_t(where[i])] = values[qsizetype(i)];
+        row->key = keyOf(*row);
+        computeDerived(*row);
+        storeReadRow(row);
+    }
+    if (wasOpen)
+        readAgainAt(key, oldPos);
+    else
+        openedAtFirstRow();
+    return true;
 }
 
 void Dataset::refreshCurrent()

@@ -153,6 +153,14 @@ public:
     void requery();
     // Re-reads the current row only.
     void refreshCurrent();
+    // Opens, or re-reads when open, with rows the caller knows the text to
+    // give now, in its order: each row holds the values of `fields` (every
+    // data field, named as the set names them), as the database returns
+    // them. Hooks, signals and the position follow as for open() and
+    // requery(). False, with nothing done, where the set cannot take them
+    // (no key, a filter, whole rows not read at open, fields not known yet
+    // for this text, a field missing); the caller reads the rows then.
+    bool loadKnownRows(const QStringList& fields, const std::vector<QVariantList>& rows);
     // Recomputes the derived fields of the rows in memory (e.g. after the
     // recipient's discount changed).
     void recalculate();
@@ -286,6 +294,10 @@ private:
     bool rowMatches(const RowRef& row, const std::vector<int>& fields, const QVariantList& values,
                     LocateOptions options) const;
 
+    // Where open() and requery() end: the first row, or back to the row of `key`.
+    void openedAtFirstRow();
+    void readAgainAt(const QVariant& key, int oldPos);
+    void storeReadRow(const std::shared_ptr<RowData>& row);
     void checkOpen() const;
     void checkEditing() const;
     void checkBrowseMode();

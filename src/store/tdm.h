@@ -24,6 +24,7 @@ namespace tomarel::store {
 class Dataset;
 class TDM;
 struct WorkBinding;
+class DirectStatement;
 struct StoredValue;
 
 // The built-in INN of the distributor Varnel: the default of "BuyerINN" and
@@ -295,12 +296,17 @@ private:
     };
     // Makes the product's stored values these; false when nothing had to change.
     bool replaceValues(qlonglong productNo, const std::vector<WorkValue>& wanted);
+    // After a save: the value sets and the card's copy of the stored values
+    // take the values just written; false where the sets must read them.
+    bool showSavedValues(qlonglong productNo, const std::vector<WorkValue>& saved);
     void writeMirrors(qlonglong productNo, const QHash<QString, QString>& values);
     void loadWorkRows(qlonglong productNo, int typeNo, bool groupA);
     const std::vector<WorkBinding>& workBindings(int typeNo, bool groupA);
     // The product's stored values in key order, read again only after a change.
     const std::vector<StoredValue>& loadedValues(qlonglong productNo);
     void useScratchWorkTable();
+    bool workTableTyped();
+    DirectStatement& workInsert(int chunk);
     int addRepeatRow(Dataset& ds);
     bool usedElsewhere(const QString& column, const QString& value, qlonglong productNo, bool exclude);
     QString checkedPublicationColumn(const QString& name);

@@ -213,7 +213,8 @@ void TDM::RefCache::ensureAttrs(const QSqlDatabase& db)
     if (attrsLoaded)
         return;
     QSqlQuery q = runStatement(
-        db, QStringLiteral("SELECT ATTR_ID, ATTR_NAME, ATTR_DESCR, DATA_TYPE, SIZE, ENABLE FROM ATTRIBUTES"));
+        db, QStringLiteral("SELECT ATTR_ID, ATTR_NAME, ATTR_DESCR, DATA_TYPE, SIZE, ENABLE, "
+                           "COALESCE(ENABLE, 0) <> 0 FROM ATTRIBUTES"));
     while (q.next()) {
         AttrInfo a;
         a.id = q.value(0).toString();
@@ -227,6 +228,10 @@ void TDM::RefCache::ensureAttrs(const QSqlDatabase& db)
         if (!ok || a.size < 0)
             a.size = 0;
         a.enabled = !q.value(5).isNull() && q.value(5).toInt() != 0;
+        a.listed = q.value(6).toInt() != 0;
+        const QVariant none(QMetaType::fromType<QString>());
+        a.nameValue = q.value(1).isNull() ? none : q.value(1);
+        a.descrValue = q.value(2).isNull() ? none : q.value(2);
         attrs.insert(a.id, a);
     }
     attrsLoaded = true;

@@ -41,6 +41,9 @@ public:
     void bind(int index, const QString& value);
     // Null, a number, bytes or text, as the value holds it.
     void bind(int index, const QVariant& value);
+    // A text value by its UTF-8 form, not copied: `utf8` must stay as it is
+    // until the statement is reset. Anything but a text binds as bind() does.
+    void bindText(int index, const QVariant& value, const QByteArray& utf8);
     // True for a row, false when done; throws on an error (see error()).
     bool step();
     // Runs a statement without rows to its end and resets it.
@@ -58,6 +61,7 @@ public:
     // The extended code and text of the last failed step.
     int errorCode() const { return m_error; }
     QString errorText() const { return m_errorText; }
+    bool isPrepared() const { return m_stmt != nullptr; }
 
 private:
     sqlite3* m_db = nullptr;
@@ -92,6 +96,9 @@ struct AttrInfo {
     QString id, name, descr, dataType;
     int size = 0;
     bool enabled = false;
+    // As the value sets read them: ENABLE true to SQL, name and help text as stored.
+    bool listed = false;
+    QVariant nameValue, descrValue;
 };
 
 struct DictEntry {
@@ -104,6 +111,7 @@ struct WorkBinding {
     QString id; // the binding's own spelling
     QVariant position, obligation; // as stored in the binding
     QVariant name, descr, dataType; // of the attribute
+    QByteArray idUtf8, nameUtf8, descrUtf8, dataTypeUtf8; // the texts to bind
 };
 
 // One stored value of a product, as read.
@@ -111,6 +119,7 @@ struct StoredValue {
     QString id;
     bool idIsText = false;
     QVariant repeat, value;
+    QByteArray valueUtf8; // of a text value
 };
 
 // Attributes and dictionaries read once per run instead of a
@@ -158,11 +167,15 @@ struct TDM::Statements {
     DirectStatement repeatedValues; // the values of one product and attribute
     DirectStatement workBindings; // the bindings of one type, other group
     DirectStatement workBindingsA; // the same for group A
-    DirectStatement insertWork; // one working row
+    // Working rows, 2^k to a statement.
+    static constexpr int kWorkChunks = 6;
+    DirectStatement insertWork[kWorkChunks];
     DirectStatement clearWork; // empties ATTR_VALUES_TEMP
     DirectStatement workRows; // the working table in save order
     DirectStatement lastRepeat;
     bool prepared = false;
+    bool workTableChecked = false;
+    bool workTableTyped = false;
     // The stored values of the product whose card loaded last, as of which
     // change of ATTR_VALUES; the group-A load reads them from here.
     struct {

@@ -172,6 +172,15 @@ void DirectStatement::bind(int index, const QVariant& value)
     bindSqliteValue(m_stmt, index, value);
 }
 
+void DirectStatement::bindText(int index, const QVariant& value, const QByteArray& utf8)
+{
+    if (value.isNull() || value.typeId() != QMetaType::QString) {
+        bind(index, value);
+        return;
+    }
+    sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+}
+
 void execOrThrow(QSqlQuery& q)
 {
     if (!q.exec())
@@ -303,10 +312,13 @@ TDM::Sets& TDM::sets()
         "FROM ATTR_VALUES AS v INNER JOIN ATTRIBUTES AS a ON a.ATTR_ID = v.ATTR_ID "
         "WHERE v.PRODUCT_NO = :productNo AND COALESCE(v.CURR_VALUE, '') <> '' AND COALESCE(a.ENABLE, 0) <> 0 "
         "AND v.ATTR_ID ");
-    s->tbAttrValues = makeSet(db, this, values + QStringLiteral("NOT IN ") + kValuesExcluded, valueKey,
+    // In the order of the values' key, as the database reads them anyway;
+    // spelled out so that a save can show what it wrote without reading it.
+    const QString valueOrder = QStringLiteral(" ORDER BY v.ATTR_ID, v.SEQUENCE_NO");
+    s->tbAttrValues = makeSet(db, this, values + QStringLiteral("NOT IN ") + kValuesExcluded + valueOrder, valueKey,
         QStringLiteral("ATTR_VALUES"));
-    s->tbAttrValues2 = makeSet(
-        db, this, values + QStringLiteral("IN ") + kGroupAList, valueKey, QStringLiteral("ATTR_VALUES"));
+    s->tbAttrValues2 = makeSet(db, this, values + QStringLiteral("IN ") + kGroupAList + valueOrder, valueKey,
+        QStringLiteral("ATTR_VALUES"));
     for (Dataset* ds : { s->tbAttrValues.get(), s->tbAttrValues2.get() })
         ds->setAfterPost([this](Dataset& d) { tbAttrValuesAfterPost(d); });
 
@@ -474,10 +486,6 @@ TDM::Statements& TDM::statements()
             "INNER JOIN ATTRIBUTES AS a ON a.rowid = b.attr");
         s.workBindings.prepare(h, bindings.arg(QStringLiteral("NOT IN ") + kGroupAList));
         s.workBindingsA.prepare(h, bindings.arg(QStringLiteral("IN ") + kGroupAList));
-        s.insertWork.prepare(h,
-            QStringLiteral("INSERT INTO ATTR_VALUES_TEMP (ATTR_ID, ATTR_NAME, ATTR_DESCR, SEQUENCE_NO, "
-                           "OBLIGATION_TYPE_NO, CURR_VALUE, DUBL_ATTR_SEQ_NO, DATA_TYPE) "
-                           "VALUES (?, ?, ?, ?, ?, ?, COALESCE(CAST(round(?) AS INTEGER), 0), ?)"));
         s.repeatedValues.prepare(h,
             QStringLiteral("SELECT CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? "
                            "AND ATTR_ID = ? ORDER BY SEQUENCE_NO"));

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tomarel::store
@@ -122,8 +123,20 @@ const std::vector<WorkBinding>& TDM::workBindings(int typeNo, bool groupA)
     {
         StatementUse use(q);
         q.bind(1, qlonglong(typeNo));
-        while (q.step())
-            list.push_back(WorkBinding { q.text(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5) });
+        while (q.step()) {
+            WorkBinding b;
+            b.id = q.text(0);
+            b.position = q.value(1);
+            b.obligation = q.value(2);
+            b.name = q.value(3);
+            b.descr = q.value(4);
+            b.dataType = q.value(5);
+            b.idUtf8 = b.id.toUtf8();
+            b.nameUtf8 = b.name.toString().toUtf8();
+            b.descrUtf8 = b.descr.toString().toUtf8();
+            b.dataTypeUtf8 = b.dataType.toString().toUtf8();
+            list.push_back(std::move(b));
+        }
     }
     // Without change tracking nothing is kept for the next call.
     if (!c.tracking)
@@ -143,14 +156,65 @@ const std::vector<StoredValue>& TDM::loadedValues(qlonglong productNo)
     {
         StatementUse use(st.storedValues);
         st.storedValues.bind(1, productNo);
-        while (st.storedValues.step())
-            loaded.rows.push_back(StoredValue { st.storedValues.text(0), st.storedValues.type(0) == SQLITE_TEXT,
-                st.storedValues.value(1), st.storedValues.value(2) });
+        while (st.storedValues.step()) {
+            StoredValue v { st.storedValues.text(0), st.storedValues.type(0) == SQLITE_TEXT,
+                st.storedValues.value(1), st.storedValues.value(2), {} };
+            if (v.value.typeId() == QMetaType::QString && !v.value.isNull())
+                v.valueUtf8 = v.value.toString().toUtf8();
+            loaded.rows.push_back(std::move(v));
+        }
     }
     loaded.productNo = productNo;
     loaded.generation = c.valuesGeneration;
     loaded.valid = true;
     return loaded.rows;
+}
+
+DirectStatement& TDM::workInsert(int chunk)
+{
+    Statements& st = statements();
+    DirectStatement& s = st.insertWork[chunk];
+    if (!s.isPrepared()) {
+        QString sql = QStringLiteral("INSERT INTO ATTR_VALUES_TEMP (ATTR_ID, ATTR_NAME, ATTR_DESCR, SEQUENCE_NO, "
+                                     "OBLIGATION_TYPE_NO, CURR_VALUE, DUBL_ATTR_SEQ_NO, DATA_TYPE) VALUES ");
+        for (int r = 0; r < (1 << chunk); ++r)
+            sql += QLatin1String(r ? ", " : "")
+                + QStringLiteral("(?, ?, ?, ?, ?, ?, COALESCE(CAST(round(?) AS INTEGER), 0), ?)");
+        s.prepare(sqliteHandle(database()), sql);
+    }
+    return s;
+}
+
+bool TDM::workTableTyped()
+{
+    // Values keep their kind in a column of text or whole-number affinity,
+    // as the file's table declares them; any other declaration and the rows
+    // are read back instead.
+    Statements& st = statements();
+    if (st.workTableChecked)
+        return st.workTableTyped;
+    st.workTableChecked = true;
+    const QHash<QString, bool> wanted = { { QStringLiteral("ATTR_ID"), false }, { QStringLiteral("ATTR_NAME"), false },
+        { QStringLiteral("ATTR_DESCR"), false }, { QStringLiteral("CURR_VALUE"), false },
+        { QStringLiteral("DATA_TYPE"), false }, { QStringLiteral("SEQUENCE_NO"), true },
+        { QStringLiteral("OBLIGATION_TYPE_NO"), true }, { QStringLiteral("DUBL_ATTR_SEQ_NO"), true } };
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("SELECT name, upper(type) FROM pragma_table_info('ATTR_VALUES_TEMP')")))
+        return false;
+    int matched = 0, columns = 0;
+    while (q.next()) {
+        ++columns;
+        const QString type = q.value(1).toString();
+        const bool integer = type.contains(QLatin1String("INT"));
+        const bool textual = !integer
+            && (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB"))
+                || type.contains(QLatin1String("TEXT")));
+        const auto it = wanted.constFind(q.value(0).toString());
+        if (it != wanted.cend() && (*it ? integer : textual))
+            ++matched;
+    }
+    st.workTableTyped = matched == wanted.size() && columns == wanted.size();
+    return st.workTableTyped;
 }
 
 void TDM::LoadWorkAttributes(qlonglong productNo, int typeNo)
@@ -199,35 +263,100 @@ void TDM::loadWorkRows(qlonglong productNo, int typeNo, bool groupA)
     Savepoint sp(database(), QStringLiteral("tdm_load_work"));
     if (!groupA)
         st.clearWork.run();
-    DirectStatement& ins = st.insertWork;
     const QVariant none(QMetaType::fromType<QString>());
-    auto insertRow = [&ins](const WorkBinding& b, const QVariant& value, const QVariant& repeat) {
-        StatementUse use(ins);
-        ins.bind(1, b.id);
-        ins.bind(2, b.name);
-        ins.bind(3, b.descr);
-        ins.bind(4, b.position);
-        ins.bind(5, b.obligation);
-        ins.bind(6, value);
-        ins.bind(7, repeat);
-        ins.bind(8, b.dataType);
-        ins.step();
+    const QByteArray noText;
+    struct Pending {
+        const WorkBinding* b;
+        const QVariant* value;
+        const QByteArray* valueUtf8;
+        const QVariant* repeat;
     };
+    std::vector<Pending> pending;
     for (const WorkBinding& b : bindings) {
         const auto it = firstValue.constFind(b.id);
         if (it == firstValue.cend()) {
-            insertRow(b, none, none);
+            pending.push_back({ &b, &none, &noText, &none });
             continue;
         }
         for (size_t i = *it; i < stored.size() && stored[i].idIsText && stored[i].id == b.id; ++i)
-            insertRow(b, stored[i].value, stored[i].repeat);
+            pending.push_back({ &b, &stored[i].value, &stored[i].valueUtf8, &stored[i].repeat });
+    }
+    // Written in a few statements of many rows: each statement of its own
+    // costs a statement journal. The texts are bound in place: the binding
+    // cache and the stored values are not touched meanwhile.
+    for (size_t done = 0; done < pending.size();) {
+        int k = Statements::kWorkChunks - 1;
+        while ((size_t(1) << k) > pending.size() - done)
+            --k;
+        DirectStatement& ins = workInsert(k);
+        StatementUse use(ins);
+        for (int r = 0; r < (1 << k); ++r) {
+            const Pending& p = pending[done + size_t(r)];
+            const int base = r * 8;
+            if (p.b->id.isNull())
+                ins.bind(base + 1, p.b->id);
+            else
+                ins.bindText(base + 1, QVariant(p.b->id), p.b->idUtf8);
+            ins.bindText(base + 2, p.b->name, p.b->nameUtf8);
+            ins.bindText(base + 3, p.b->descr, p.b->descrUtf8);
+            ins.bind(base + 4, p.b->position);
+            ins.bind(base + 5, p.b->obligation);
+            ins.bindText(base + 6, *p.value, *p.valueUtf8);
+            ins.bind(base + 7, *p.repeat);
+            ins.bindText(base + 8, p.b->dataType, p.b->dataTypeUtf8);
+        }
+        ins.step();
+        done += size_t(1) << k;
+    }
+
+    // The rows as the set would read them back, when that is certain: texts
+    // into text columns, whole numbers into whole-number columns, whole
+    // repeat numbers, and no two rows at the same place of the order.
+    std::vector<QVariantList> known;
+    bool certain = workTableTyped();
+    auto text = [](const QVariant& v) { return v.isNull() || v.typeId() == QMetaType::QString; };
+    auto whole = [](const QVariant& v) { return v.typeId() == QMetaType::LongLong && !v.isNull(); };
+    for (size_t i = 0; i < pending.size() && certain; ++i) {
+        const WorkBinding& b = *pending[i].b;
+        const QVariant& repeat = *pending[i].repeat;
+        qlonglong dubl = 0;
+        if (!repeat.isNull()) {
+            const double r = repeat.toDouble();
+            certain = (repeat.typeId() == QMetaType::Double || repeat.typeId() == QMetaType::LongLong)
+                && std::abs(r) <= 1e15 && r == std::floor(r);
+            dubl = certain ? qlonglong(r) : 0;
+        }
+        certain = certain && whole(b.position) && (b.obligation.isNull() || whole(b.obligation)) && text(b.name)
+            && text(b.descr) && text(b.dataType) && text(*pending[i].value);
+        if (certain)
+            known.push_back({ b.id, b.name, b.descr, b.position, b.obligation, *pending[i].value, dubl, b.dataType });
     }
     sp.release();
-    // Same text, new rows: re-reading keeps the fields and the prepared statement.
-    if (work.isOpen())
-        work.requery();
-    else
-        work.open();
+    if (certain) {
+        // The set's order: display position, then repeat number.
+        std::vector<std::pair<std::pair<qlonglong, qlonglong>, size_t>> order;
+        order.reserve(known.size());
+        for (size_t i = 0; i < known.size(); ++i)
+            order.push_back({ { known[i][3].toLongLong(), known[i][6].toLongLong() }, i });
+        std::sort(order.begin(), order.end());
+        for (size_t i = 1; i < order.size() && certain; ++i)
+            certain = order[i - 1].first != order[i].first;
+        std::vector<QVariantList> sorted;
+        sorted.reserve(known.size());
+        for (const auto& o : order)
+            sorted.push_back(std::move(known[o.second]));
+        known = std::move(sorted);
+    }
+    static const QStringList kWorkFields = { QStringLiteral("ATTR_ID"), QStringLiteral("ATTR_NAME"),
+        QStringLiteral("ATTR_DESCR"), QStringLiteral("SEQUENCE_NO"), QStringLiteral("OBLIGATION_TYPE_NO"),
+        QStringLiteral("CURR_VALUE"), QStringLiteral("DUBL_ATTR_SEQ_NO"), QStringLiteral("DATA_TYPE") };
+    if (!certain || !work.loadKnownRows(kWorkFields, known)) {
+        // Same text, new rows: re-reading keeps the fields and the prepared statement.
+        if (work.isOpen())
+            work.requery();
+        else
+            work.open();
+    }
     work.first();
 }
 
@@ -249,10 +378,10 @@ void TDM::SaveWorkAttributes(qlonglong productNo)
     Dataset& pub = tbPublication();
     Savepoint sp(database(), QStringLiteral("tdm_save_work"));
     bool written = false;
+    std::vector<Row> wanted;
     try {
         // Mirrored columns end with the last row's value; written once at the end.
         QHash<QString, QString> mirrors;
-        std::vector<Row> wanted;
         for (const std::vector<Row>* group : { &rows, &rowsA }) {
             for (const Row& r : *group) {
                 QString stored = storedText(r.id, r.value);
@@ -281,10 +410,73 @@ void TDM::SaveWorkAttributes(qlonglong productNo)
         }
         throw;
     }
-    // Value sets already showing exactly what is stored are not read again.
-    if (written || !valuesCurrent(m_loadedValues, productNo) || !valuesCurrent(m_loadedValuesA, productNo)
-        || !tbAttrValues().isOpen() || !tbAttrValues2().isOpen())
+    // Value sets already showing exactly what is stored are not read again;
+    // otherwise they show what was just written, which is all the product has.
+    if (!written && valuesCurrent(m_loadedValues, productNo) && valuesCurrent(m_loadedValuesA, productNo)
+        && tbAttrValues().isOpen() && tbAttrValues2().isOpen())
+        return;
+    if (!showSavedValues(productNo, wanted))
         LoadAttrValues(productNo);
+}
+
+bool TDM::showSavedValues(qlonglong productNo, const std::vector<WorkValue>& saved)
+{
+    RefCache& c = refs();
+    if (!c.tracking)
+        return false;
+    if (!c.attrsLoaded)
+        c.ensureAttrs(database());
+    // The product's values in key order: identifier as the database compares
+    // it (UTF-8 bytes), then repeat number.
+    std::vector<std::pair<QByteArray, const WorkValue*>> keyed;
+    keyed.reserve(saved.size());
+    for (const WorkValue& v : saved)
+        keyed.emplace_back(v.id.toUtf8(), &v);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        const int byId = a.first.compare(b.first);
+        return byId != 0 ? byId < 0 : a.second->repeatNo < b.second->repeatNo;
+    });
+    Statements& st = statements();
+    auto& loaded = st.loaded;
+    loaded.rows.clear();
+    for (const auto& [id, v] : keyed)
+        loaded.rows.push_back(
+            StoredValue { v->id, true, QVariant(double(v->repeatNo)), QVariant(v->value), v->value.toUtf8() });
+    loaded.productNo = productNo;
+    loaded.generation = c.valuesGeneration;
+    loaded.valid = true;
+
+    Dataset& values = tbAttrValues();
+    Dataset& valuesA = tbAttrValues2();
+    if (!values.isOpen() || !valuesA.isOpen() || values.isEditing() || valuesA.isEditing())
+        return false;
+    static const QStringList kFields = { QStringLiteral("PRODUCT_NO"), QStringLiteral("ATTR_ID"),
+        QStringLiteral("SEQUENCE_NO"), QStringLiteral("CURR_VALUE"), QStringLiteral("ATTR_NAME"),
+        QStringLiteral("ATTR_DESCR") };
+    std::vector<QVariantList> rows, rowsA;
+    for (const StoredValue& v : loaded.rows) {
+        const auto a = c.attrs.constFind(v.id);
+        if (a == c.attrs.cend() || !a->listed)
+            continue;
+        const QVariantList row { productNo, v.id, v.repeat, v.value, a->nameValue, a->descrValue };
+        // "A003" is listed in both sets.
+        if (IsGroupA(v.id))
+            rowsA.push_back(row);
+        if (!IsGroupA(v.id) || v.id == QLatin1String("A003"))
+            rows.push_back(row);
+    }
+    m_loadedValues.valid = m_loadedValuesA.valid = false;
+    values.setParam(QStringLiteral("productNo"), productNo);
+    valuesA.setParam(QStringLiteral("productNo"), productNo);
+    if (!values.loadKnownRows(kFields, rows))
+        return false;
+    values.first();
+    if (!valuesA.loadKnownRows(kFields, rowsA))
+        return false;
+    valuesA.first();
+    markLoaded(m_loadedValues, productNo);
+    markLoaded(m_loadedValuesA, productNo);
+    return true;
 }
 
 bool TDM::replaceValues(qlonglong productNo, const std::vector<WorkValue>& wanted)
@@ -295,20 +487,15 @@ bool TDM::replaceValues(qlonglong productNo, const std::vector<WorkValue>& wante
     // makes the save replace everything.
     QHash<QString, QString> stored;
     bool comparable = true;
-    {
-        StatementUse use(st.storedValues);
-        st.storedValues.bind(1, productNo);
-        while (st.storedValues.step()) {
-            const int seqType = st.storedValues.type(1);
-            const double seq = st.storedValues.real(1);
-            if (st.storedValues.type(0) != SQLITE_TEXT || (seqType != SQLITE_INTEGER && seqType != SQLITE_FLOAT)
-                || seq != double(qint64(seq)) || std::abs(seq) > 1e9) {
-                comparable = false;
-                break;
-            }
-            stored.insert(st.storedValues.text(0) + QChar(0x1f) + QString::number(qint64(seq)),
-                st.storedValues.text(2));
+    for (const StoredValue& v : loadedValues(productNo)) {
+        const int seqType = v.repeat.typeId();
+        const double seq = v.repeat.toDouble();
+        if (!v.idIsText || (seqType != QMetaType::LongLong && seqType != QMetaType::Double) || std::abs(seq) > 1e9
+            || seq != double(qint64(seq))) {
+            comparable = false;
+            break;
         }
+        stored.insert(v.id + QChar(0x1f) + QString::number(qint64(seq)), v.value.toString());
     }
     if (!comparable) {
         DeleteAttrValues(productNo);

@@ -623,3 +623,81 @@ TEST_F(DatasetTest, SetWithoutKeyIsReadInWholeAndReadOnly)
 }
 
 } // namespace
+
+TEST_F(DatasetTest, RowsGivenByTheCallerActLikeRowsRead)
+{
+    // A set opened with known rows, and re-read with them, ends where
+    // open() and requery() would: same rows, position, hooks and signals.
+    auto read = items();
+    auto given = items();
+    for (Dataset* ds : {read.get(), given.get()}) {
+        ds->setPrefetchRows(true);
+        ds->addCalculatedField(QStringLiteral("TOTAL"), QMetaType::fromType<double>(), [](const RowRef& r) {
+            return QVariant(r.value(QStringLiteral("QTY")).toDouble() * r.value(QStringLiteral("PRICE")).toDouble());
+        });
+    }
+    const QStringList fields = {QStringLiteral("NAME"), QStringLiteral("ID"), QStringLiteral("PRICE"),
+                                QStringLiteral("QTY")};
+    auto known = [&](const QString& where) {
+        std::vector<QVariantList> rows;
+        QSqlQuery q(m_db);
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT NAME, ID, PRICE, QTY FROM ITEMS %1 ORDER BY ID").arg(where)));
+        while (q.next())
+            rows.push_back({q.value(0), q.value(1), q.value(2), q.value(3)});
+        return rows;
+    };
+    auto state = [](Dataset& ds) {
+        QStringList out{QString::number(ds.currentRow()), QString::number(ds.bof()), QString::number(ds.eof())};
+        for (int r = 0; r < ds.recordCount(); ++r)
+            for (int f = 0; f < ds.fieldCount(); ++f)
+                out << ds.rowAt(r).value(f).toString();
+        return out;
+    };
+    int opens = 0, scrolls = 0;
+    given->setBeforeOpen([&](Dataset&) { ++opens; });
+    given->setAfterScroll([&](Dataset&) { ++scrolls; });
+
+    // Fields are not known before a first open.
+    EXPECT_FALSE(given->loadKnownRows(fields, known({})));
+    EXPECT_FALSE(given->isOpen());
+    given->open();
+    given->close();
+    opens = scrolls = 0;
+
+    read->open();
+    ASSERT_TRUE(given->loadKnownRows(fields, known({})));
+    EXPECT_EQ(state(*given), state(*read));
+    EXPECT_EQ(given->state(), DatasetState::Browse);
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(scrolls, 1);
+
+    // Re-read: back to the same row by key, then to the first when it is gone.
+    read->moveTo(3);
+    given->moveTo(3);
+    exec("DELETE FROM ITEMS WHERE ID = 2");
+    read->requery();
+    QSignalSpy resets(given.get(), &Dataset::modelReset);
+    ASSERT_TRUE(given->loadKnownRows(fields, known({})));
+    EXPECT_EQ(state(*given), state(*read));
+    EXPECT_EQ(given->value(QStringLiteral("ID")).toInt(), 4);
+    EXPECT_EQ(resets.count(), 1);
+    exec("DELETE FROM ITEMS WHERE ID = 4");
+    read->requery();
+    ASSERT_TRUE(given->loadKnownRows(fields, known({})));
+    EXPECT_EQ(state(*given), state(*read));
+    // Posts and look-ups go on as for rows read.
+    given->edit();
+    given->setValue(QStringLiteral("QTY"), 7);
+    given->post();
+    EXPECT_EQ(given->value(QStringLiteral("TOTAL")).toDouble(), 73.5);
+    EXPECT_TRUE(given->locate(QStringLiteral("NAME"), u("Эпсилон")));
+
+    // Not taken: a field left out, a filter, an edit in progress.
+    EXPECT_FALSE(given->loadKnownRows(fields.mid(1), {}));
+    given->edit();
+    EXPECT_FALSE(given->loadKnownRows(fields, known({})));
+    given->cancel();
+    given->setFilter([](const RowRef&) { return true; });
+    EXPECT_FALSE(given->loadKnownRows(fields, known({})));
+    EXPECT_TRUE(given->isOpen());
+}

@@ -48,6 +48,12 @@ protected:
         }
         return out;
     }
+    // Stored values of the product: identifier, repeat number, value.
+    void addValues(std::initializer_list<std::tuple<const char*, double, QVariant>> values)
+    {
+        for (const auto& [attr, repeat, value] : values)
+            addValue(product, QString::fromUtf8(attr), repeat, value);
+    }
     void setWorkValue(Dataset& ds, const QString& attr, int repeat, const QString& value)
     {
         ASSERT_TRUE(
@@ -370,6 +376,29 @@ QStringList cells(const QList<QVariantList>& rows)
     return out;
 }
 
+QList<QVariantList> shown(Dataset& ds)
+{
+    QList<QVariantList> out;
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        QVariantList row;
+        for (int i = 0; i < ds.fieldCount(); ++i)
+            row << ds.rowAt(r).value(i);
+        out << row;
+    }
+    return out;
+}
+
+// What a set shows, then what it shows once it has read its rows again.
+std::pair<QStringList, QStringList> shownAndRead(Dataset& ds)
+{
+    QStringList before = cells(shown(ds));
+    before << QString::number(ds.currentRow());
+    ds.requery();
+    QStringList after = cells(shown(ds));
+    after << QString::number(ds.currentRow());
+    return { before, after };
+}
+
 } // namespace
 
 TEST_F(WorkTablesTest, LoadGivesTheRowsOfOneFillOverBindingsAndValues)
@@ -386,16 +415,10 @@ TEST_F(WorkTablesTest, LoadGivesTheRowsOfOneFillOverBindingsAndValues)
     dm->SetTypeAttribute(kType, QStringLiteral("A003"), 1, 3);
     exec(QStringLiteral("UPDATE DESCR_ATTR_TYPE SET SEQUENCE_NO = NULL WHERE TYPE_NO = ? AND ATTR_ID = 'F225a'"),
         { kType });
-    addValue(product, QStringLiteral("Y_CASE"), 0, QStringLiteral("7"));
-    addValue(product, QStringLiteral("f205A"), 0, u("2-е изд."));
-    addValue(product, QStringLiteral("f205A"), 2.6, u("3-е изд."));
-    addValue(product, QStringLiteral("F200a"), 0, QStringLiteral(""));
-    addValue(product, QStringLiteral("F215a"), 0, QVariant());
-    addValue(product, QStringLiteral("M038"), 0, u("Россия"));
-    addValue(product, QStringLiteral("M038"), 1, u("Беларусь"));
-    addValue(product, QStringLiteral("A003"), 0, u("Автор"));
-    addValue(product, QStringLiteral("A006"), 4, u("Правообладатель"));
-    addValue(product, QStringLiteral("F9123"), 0, 12.5);
+    addValues({ { "Y_CASE", 0, QStringLiteral("7") }, { "f205A", 0, u("2-е изд.") }, { "f205A", 2.6, u("3-е изд.") },
+        { "F200a", 0, QStringLiteral("") }, { "F215a", 0, QVariant() }, { "M038", 0, u("Россия") },
+        { "M038", 1, u("Беларусь") }, { "A003", 0, u("Автор") }, { "A006", 4, u("Правообладатель") },
+        { "F9123", 0, 12.5 } });
 
     load();
 
@@ -410,16 +433,6 @@ TEST_F(WorkTablesTest, LoadGivesTheRowsOfOneFillOverBindingsAndValues)
             QVariantList row;
             for (int i = 0; i < q.record().count(); ++i)
                 row << q.value(i);
-            out << row;
-        }
-        return out;
-    };
-    auto shown = [](Dataset& ds) {
-        QList<QVariantList> out;
-        for (int r = 0; r < ds.recordCount(); ++r) {
-            QVariantList row;
-            for (int i = 0; i < ds.fieldCount(); ++i)
-                row << ds.rowAt(r).value(i);
             out << row;
         }
         return out;
@@ -439,4 +452,59 @@ TEST_F(WorkTablesTest, LoadGivesTheRowsOfOneFillOverBindingsAndValues)
     addValue(product, QStringLiteral("F215a"), 1, QStringLiteral("480"));
     load();
     EXPECT_TRUE(rows(dm->tbAttrValuesTemp()).contains(QStringLiteral("F215a#1=480")));
+}
+
+TEST_F(WorkTablesTest, SetsShowWhatTheyWouldReadAfterLoadAndSave)
+{
+    addValues({ { "F200a", 0, u("Заглавие") }, { "F215a", 0, QStringLiteral("") }, { "M038", 0, u("Россия") },
+        { "M038", 3, u("СНГ") }, { "F9123", 0, QVariant() }, { "A006", 0, u("Правообладатель") },
+        { "F225a", 0, u("Серия вне типа") } });
+    exec(QStringLiteral("UPDATE PPUBLICATION SET F200a = ? WHERE PRODUCT_NO = ?"), { u("Заглавие"), product });
+    openAllProducts();
+    auto expectAsRead = [&](const char* when) {
+        for (Dataset* ds : { &dm->tbAttrValuesTemp(), &dm->tbAttrValuesTemp2(), &dm->tbAttrValues(),
+                 &dm->tbAttrValues2(), &dm->tbPublication() }) {
+            const auto [before, after] = shownAndRead(*ds);
+            EXPECT_EQ(before, after) << when;
+        }
+    };
+    load();
+    expectAsRead("after the load");
+    // Loaded again with nothing changed, and for another product and back.
+    const qlonglong other = addProduct(3, u("Другая"), kType);
+    addValue(other, QStringLiteral("F215a"), 0, QStringLiteral("64"));
+    openAllProducts();
+    load();
+    dm->LoadWorkAttributes(other, kType);
+    dm->LoadWorkAttributesA(other, kType);
+    EXPECT_EQ(rows(dm->tbAttrValuesTemp()).first(), QStringLiteral("F200a#0="));
+    load();
+    expectAsRead("after loading again");
+
+    // Edited: a value changed, a repeat emptied, a repeat added, a mirrored
+    // value emptied, a group-A value set; then saved.
+    Dataset& work = dm->tbAttrValuesTemp();
+    setWorkValue(work, QStringLiteral("F215a"), 0, QStringLiteral("320"));
+    setWorkValue(work, QStringLiteral("M038"), 3, QString());
+    ASSERT_TRUE(work.locate(
+        { QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO") }, { QStringLiteral("M038"), 0 }));
+    ASSERT_EQ(dm->AddRepeatRow(), 4);
+    work.requery(); // as the card does
+    setWorkValue(work, QStringLiteral("M038"), 4, u("Казахстан"));
+    setWorkValue(work, QStringLiteral("F200a"), 0, QString());
+    setWorkValue(dm->tbAttrValuesTemp2(), QStringLiteral("A001"), 0, u("©"));
+    dm->SaveWorkAttributes(product);
+    expectAsRead("after the save");
+    EXPECT_EQ(fieldOf(dm->tbAttrValues(), QStringLiteral("ATTR_ID")),
+        (QStringList { QStringLiteral("F215a"), QStringLiteral("M038"), QStringLiteral("M038") }));
+    EXPECT_EQ(dm->tbPublication().value(QStringLiteral("F200a")).toString(), QString());
+    EXPECT_EQ(dm->tbPublication().value(QStringLiteral("A001")).toString(), u("©"));
+    EXPECT_EQ(dm->tbPublication().value(QStringLiteral("F215a")).toString(), QStringLiteral("320"));
+
+    // A save with nothing changed, then the next load, still agree with the file.
+    load();
+    dm->SaveWorkAttributes(product);
+    expectAsRead("after saving unchanged");
+    load();
+    expectAsRead("after loading the saved card");
 }
