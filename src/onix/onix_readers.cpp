@@ -279,12 +279,14 @@ double number(const QString& s)
     return s.isEmpty() ? 0.0 : ParseFloatLenient(s, 0);
 }
 
-QString firstOf(std::initializer_list<QString> texts)
+// The first non-empty text of the places, tried in order: a place after the
+// one that gives a text is not looked at.
+template <class... Place>
+QString firstOf(Place&&... places)
 {
-    for (const QString& t : texts)
-        if (!t.isEmpty())
-            return t;
-    return {};
+    QString found;
+    ((found = places(), !found.isEmpty()) || ...);
+    return found;
 }
 
 // Title text of a TitleElement that spells its title as prefix and rest
@@ -346,7 +348,10 @@ QString authorName(Node product, const char* child, QString (*derived)(Node))
 {
     const Node flat = firstAuthor21(product);
     const Node grouped = firstAuthor30(product);
-    return firstOf({childText(flat, child), childText(grouped, child), derived(flat), derived(grouped)});
+    return firstOf([&] { return childText(flat, child); },
+                   [&] { return childText(grouped, child); },
+                   [&] { return derived(flat); },
+                   [&] { return derived(grouped); });
 }
 
 // The container of the A01 contributors: Product (2.1) when it has any,
@@ -393,9 +398,9 @@ QString subjectByScheme(Node product, const char* id, const char* name)
 
 QString salesRights(Node product, const char* type, const char* flatChild, const char* groupedChild)
 {
-    return firstOf({firstNonEmptyWhere(product, "SalesRights", flatChild, type, "SalesRightsType"),
-                    firstNonEmptyWhere(product, "PublishingDetail/SalesRights", groupedChild, type,
-                                       "SalesRightsType")});
+    return firstOf([&] { return firstNonEmptyWhere(product, "SalesRights", flatChild, type, "SalesRightsType"); },
+                   [&] { return firstNonEmptyWhere(product, "PublishingDetail/SalesRights", groupedChild, type,
+                                       "SalesRightsType"); });
 }
 
 QStringList languages(Node product, const char* flatChild, const char* role)
@@ -439,8 +444,8 @@ int intOrZero(const QString& s)
 
 QString ReadSenderId(const TXMLDocument&, XmlNode header)
 {
-    return firstOf({childText(header, "FromSAN"),
-                    textWhere(header, "Sender/SenderIdentifier", "IDValue", "01", "SenderIDType")});
+    return firstOf([&] { return childText(header, "FromSAN"); },
+                   [&] { return textWhere(header, "Sender/SenderIdentifier", "IDValue", "01", "SenderIDType"); });
 }
 
 QString ReadMessageNumber(const TXMLDocument&, XmlNode header)
@@ -484,23 +489,25 @@ QString ReadNotificationType(const TXMLDocument&, XmlNode product)
 
 QString ReadAvailability(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({childText(product, "SupplyDetail/ProductAvailability"),
-                    childText(product, "ProductSupply/SupplyDetail/ProductAvailability")});
+    return firstOf([&] { return childText(product, "SupplyDetail/ProductAvailability"); },
+                   [&] { return childText(product, "ProductSupply/SupplyDetail/ProductAvailability"); });
 }
 
 QString ReadBarcode(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({textWhere(product, "ProductIdentifier", "IDValue", "03", "ProductIDType"),
-                    childText(product, "EAN13")});
+    return firstOf([&] { return textWhere(product, "ProductIdentifier", "IDValue", "03", "ProductIDType"); },
+                   [&] { return childText(product, "EAN13"); });
 }
 
 QString ReadTitle(const TXMLDocument&, XmlNode product)
 {
     const Node title21 = where(product, "Title", "TitleType", "01");
     const Node title30 = where(product, "DescriptiveDetail/TitleDetail", "TitleType", "01");
-    return firstOf({childText(title21, "TitleText"), childText(product, "DistinctiveTitle"),
-                    childText(title30, "TitleElement/TitleText"), prefixedTitle(title21),
-                    prefixedTitle(title30)});
+    return firstOf([&] { return childText(title21, "TitleText"); },
+                   [&] { return childText(product, "DistinctiveTitle"); },
+                   [&] { return childText(title30, "TitleElement/TitleText"); },
+                   [&] { return prefixedTitle(title21); },
+                   [&] { return prefixedTitle(title30); });
 }
 
 QString ReadAuthorKeyNames(const TXMLDocument&, XmlNode product)
@@ -510,17 +517,17 @@ QString ReadAuthorKeyNames(const TXMLDocument&, XmlNode product)
 
 QString ReadIsbn(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({textWhere(product, "ProductIdentifier", "IDValue", "02", "ProductIDType"),
-                    textWhere(product, "ProductIdentifier", "IDValue", "15", "ProductIDType"),
-                    childText(product, "ISBN")});
+    return firstOf([&] { return textWhere(product, "ProductIdentifier", "IDValue", "02", "ProductIDType"); },
+                   [&] { return textWhere(product, "ProductIdentifier", "IDValue", "15", "ProductIDType"); },
+                   [&] { return childText(product, "ISBN"); });
 }
 
 QString ReadAnnotation(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({textWhere(product, "OtherText", "Text", "01", "TextTypeCode"),
-                    childText(product, "MainDescription"),
-                    textWhere(product, "CollateralDetail/TextContent", "Text", "03", "TextType"),
-                    textWhere(product, "CollateralDetail/TextContent", "Text", "02", "TextType")});
+    return firstOf([&] { return textWhere(product, "OtherText", "Text", "01", "TextTypeCode"); },
+                   [&] { return childText(product, "MainDescription"); },
+                   [&] { return textWhere(product, "CollateralDetail/TextContent", "Text", "03", "TextType"); },
+                   [&] { return textWhere(product, "CollateralDetail/TextContent", "Text", "02", "TextType"); });
 }
 
 double ReadDiscountPercent(const TXMLDocument&, XmlNode product)
@@ -584,20 +591,22 @@ QString ReadSeriesIssn(const TXMLDocument&, XmlNode product)
 
 QString ReadProductFormDescription(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({childText(product, "ProductFormDescription"),
-                    childText(product, "DescriptiveDetail/ProductFormDescription")});
+    return firstOf([&] { return childText(product, "ProductFormDescription"); },
+                   [&] { return childText(product, "DescriptiveDetail/ProductFormDescription"); });
 }
 
 QString ReadProductForm(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({childText(product, "ProductForm"), childText(product, "DescriptiveDetail/ProductForm")});
+    return firstOf([&] { return childText(product, "ProductForm"); },
+                   [&] { return childText(product, "DescriptiveDetail/ProductForm"); });
 }
 
 QString ReadSubtitle(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({textWhere(product, "Title", "Subtitle", "01", "TitleType"), childText(product, "Subtitle"),
-                    childText(where(product, "DescriptiveDetail/TitleDetail", "TitleType", "01"),
-                              "TitleElement/Subtitle")});
+    return firstOf([&] { return textWhere(product, "Title", "Subtitle", "01", "TitleType"); },
+                   [&] { return childText(product, "Subtitle"); },
+                   [&] { return childText(where(product, "DescriptiveDetail/TitleDetail", "TitleType", "01"),
+                              "TitleElement/Subtitle"); });
 }
 
 QString ReadAuthorNamesBeforeKey(const TXMLDocument&, XmlNode product)
@@ -607,13 +616,14 @@ QString ReadAuthorNamesBeforeKey(const TXMLDocument&, XmlNode product)
 
 QString ReadEdition(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({childText(product, "EditionStatement"), childText(product, "DescriptiveDetail/EditionStatement")});
+    return firstOf([&] { return childText(product, "EditionStatement"); },
+                   [&] { return childText(product, "DescriptiveDetail/EditionStatement"); });
 }
 
 QString ReadContributorStatement(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({childText(product, "ContributorStatement"),
-                    childText(product, "DescriptiveDetail/ContributorStatement")});
+    return firstOf([&] { return childText(product, "ContributorStatement"); },
+                   [&] { return childText(product, "DescriptiveDetail/ContributorStatement"); });
 }
 
 int ReadAuthorCount(const TXMLDocument&, XmlNode product)
@@ -629,25 +639,25 @@ int ReadAuthorCount(const TXMLDocument&, XmlNode product)
 QString ReadAuthorKeyNamesAt(const TXMLDocument&, XmlNode product, int n)
 {
     const Node c = nthAuthor(product, n);
-    return firstOf({childText(c, "KeyNames"), derivedKeyNames(c)});
+    return firstOf([&] { return childText(c, "KeyNames"); }, [&] { return derivedKeyNames(c); });
 }
 
 QString ReadAuthorNamesBeforeKeyAt(const TXMLDocument&, XmlNode product, int n)
 {
     const Node c = nthAuthor(product, n);
-    return firstOf({childText(c, "NamesBeforeKey"), derivedNamesBeforeKey(c)});
+    return firstOf([&] { return childText(c, "NamesBeforeKey"); }, [&] { return derivedNamesBeforeKey(c); });
 }
 
 QString ReadSeriesTitle(const TXMLDocument&, XmlNode product)
 {
-    QString title = firstOf({childText(product, "Series/TitleOfSeries"),
-                             textWhere(product, "Series", "TitleText", "01", "TitleType"),
-                             childText(nested(product, "Series", "Title", "TitleType", "01"), "TitleText")});
+    QString title = firstOf([&] { return childText(product, "Series/TitleOfSeries"); },
+                            [&] { return textWhere(product, "Series", "TitleText", "01", "TitleType"); },
+                            [&] { return childText(nested(product, "Series", "Title", "TitleType", "01"), "TitleText"); });
     if (!title.isEmpty())
         return title;
     const Node collection = where(product, "DescriptiveDetail/Collection", "CollectionType", "10");
     const Node detail = where(collection, "TitleDetail", "TitleType", "01");
-    return firstOf({childText(detail, "TitleElement/TitleText"), prefixedTitle(detail)});
+    return firstOf([&] { return childText(detail, "TitleElement/TitleText"); }, [&] { return prefixedTitle(detail); });
 }
 
 QString ReadSubscriptionIndex(const TXMLDocument&, XmlNode product)
@@ -658,8 +668,8 @@ QString ReadSubscriptionIndex(const TXMLDocument&, XmlNode product)
 
 QString ReadDustJacket(const TXMLDocument&, XmlNode product)
 {
-    const QString v = firstOf({childText(product, "ProductFormDetail"),
-                               childText(product, "DescriptiveDetail/ProductFormDetail/Jacket")});
+    const QString v = firstOf([&] { return childText(product, "ProductFormDetail"); },
+                              [&] { return childText(product, "DescriptiveDetail/ProductFormDetail/Jacket"); });
     return v == QLatin1String("B501") ? QStringLiteral("v") : v;
 }
 
@@ -685,28 +695,30 @@ QString ReadPeriodicity(const TXMLDocument&, XmlNode product)
 
 QString ReadPublisher(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({textWhere(product, "Publisher", "PublisherName", "01", "PublishingRole"),
-                    textWhere(product, "PublishingDetail/Publisher", "PublisherName", "01", "PublishingRole")});
+    return firstOf([&] { return textWhere(product, "Publisher", "PublisherName", "01", "PublishingRole"); },
+                   [&] { return textWhere(product, "PublishingDetail/Publisher", "PublisherName", "01", "PublishingRole"); });
 }
 
 QString ReadCity(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({childText(product, "CityOfPublication"), childText(product, "PublishingDetail/CityOfPublication")});
+    return firstOf([&] { return childText(product, "CityOfPublication"); },
+                   [&] { return childText(product, "PublishingDetail/CityOfPublication"); });
 }
 
 QString ReadPublicationYear(const TXMLDocument&, XmlNode product)
 {
     const char* dates = "PublishingDetail/PublishingDate";
-    return firstOf({childText(product, "PublicationDate"), textWhere(product, dates, "Date", "12", "PublishingDateRole"),
-                    textWhere(product, dates, "Date", "16", "PublishingDateRole"),
-                    textWhere(product, dates, "Date", "01", "PublishingDateRole")})
+    return firstOf([&] { return childText(product, "PublicationDate"); },
+                   [&] { return textWhere(product, dates, "Date", "12", "PublishingDateRole"); },
+                   [&] { return textWhere(product, dates, "Date", "16", "PublishingDateRole"); },
+                   [&] { return textWhere(product, dates, "Date", "01", "PublishingDateRole"); })
         .left(4);
 }
 
 QString ReadAccompanyingMaterial(const TXMLDocument&, XmlNode product)
 {
-    const QString v = firstOf({childText(product, "RelatedMaterial/Accompanying"),
-                               childText(product, "DescriptiveDetail/ProductFormDescription")});
+    const QString v = firstOf([&] { return childText(product, "RelatedMaterial/Accompanying"); },
+                              [&] { return childText(product, "DescriptiveDetail/ProductFormDescription"); });
     // The binding names are the product form, not accompanying material.
     if (v == QStringLiteral("в обл.") || v == QStringLiteral("в пер."))
         return {};
@@ -715,38 +727,42 @@ QString ReadAccompanyingMaterial(const TXMLDocument&, XmlNode product)
 
 QString ReadPrintRun(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({childText(product, "InitialPrintRun"),
-                    childText(product, "ProductSupply/MarketPublishingDetail/InitialPrintRun")});
+    return firstOf([&] { return childText(product, "InitialPrintRun"); },
+                   [&] { return childText(product, "ProductSupply/MarketPublishingDetail/InitialPrintRun"); });
 }
 
 QString ReadPages(const TXMLDocument&, XmlNode product)
 {
     const char* extents = "DescriptiveDetail/Extent";
-    return firstOf({childText(product, "NumberOfPages"), textWhere(product, extents, "ExtentValue", "00", "ExtentType"),
-                    textWhere(product, extents, "ExtentValue", "05", "ExtentType"),
-                    textWhere(product, extents, "ExtentValue", "06", "ExtentType")});
+    return firstOf([&] { return childText(product, "NumberOfPages"); },
+                   [&] { return textWhere(product, extents, "ExtentValue", "00", "ExtentType"); },
+                   [&] { return textWhere(product, extents, "ExtentValue", "05", "ExtentType"); },
+                   [&] { return textWhere(product, extents, "ExtentValue", "06", "ExtentType"); });
 }
 
 QString ReadUdc(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({textWhere(product, "Subject", "SubjectCode", "09", "SubjectSchemeIdentifier"),
-                    textWhere(product, "Subject", "SubjectCode", "9", "SubjectSchemeIdentifier"),
-                    textWhere(product, "DescriptiveDetail/Subject", "SubjectCode", "09", "SubjectSchemeIdentifier")});
+    return firstOf([&] { return textWhere(product, "Subject", "SubjectCode", "09", "SubjectSchemeIdentifier"); },
+                   [&] { return textWhere(product, "Subject", "SubjectCode", "9", "SubjectSchemeIdentifier"); },
+                   [&] { return textWhere(product, "DescriptiveDetail/Subject", "SubjectCode", "09", "SubjectSchemeIdentifier"); });
 }
 
 QString ReadUdcAuxiliary(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({subjectByScheme(product, "09", "UDC AUXILIARY"), subjectByScheme(product, "9", "UDC AUXILIARY")});
+    return firstOf([&] { return subjectByScheme(product, "09", "UDC AUXILIARY"); },
+                   [&] { return subjectByScheme(product, "9", "UDC AUXILIARY"); });
 }
 
 QString ReadKtk(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({subjectByScheme(product, "24", "KTK"), subjectByScheme(product, "24", "КТК")});
+    return firstOf([&] { return subjectByScheme(product, "24", "KTK"); },
+                   [&] { return subjectByScheme(product, "24", "КТК"); });
 }
 
 QString ReadBbk(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({subjectByScheme(product, "24", "BBK"), subjectByScheme(product, "24", "ВВК")});
+    return firstOf([&] { return subjectByScheme(product, "24", "BBK"); },
+                   [&] { return subjectByScheme(product, "24", "ВВК"); });
 }
 
 QString ReadWeight(const TXMLDocument&, XmlNode product)
@@ -771,31 +787,31 @@ QString ReadThickness(const TXMLDocument&, XmlNode product)
 
 QString ReadLanguage(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({textWhere(product, "Language", "LanguageCode", "01", "LanguageRole"),
-                    textWhere(product, "DescriptiveDetail/Language", "LanguageCode", "01", "LanguageRole")});
+    return firstOf([&] { return textWhere(product, "Language", "LanguageCode", "01", "LanguageRole"); },
+                   [&] { return textWhere(product, "DescriptiveDetail/Language", "LanguageCode", "01", "LanguageRole"); });
 }
 
 QString ReadOriginalLanguage(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({textWhere(product, "Language", "LanguageCode", "02", "LanguageRole"),
-                    textWhere(product, "DescriptiveDetail/Language", "LanguageCode", "02", "LanguageRole")});
+    return firstOf([&] { return textWhere(product, "Language", "LanguageCode", "02", "LanguageRole"); },
+                   [&] { return textWhere(product, "DescriptiveDetail/Language", "LanguageCode", "02", "LanguageRole"); });
 }
 
 QString ReadAgeRating(const TXMLDocument&, XmlNode product)
 {
     const char* q = "AudienceRangeQualifier";
     const char* p = "AudienceRangePrecision";
-    const QString v = firstOf({childText(where2(product, "AudienceRange", q, "18", p, "03"), "AudienceRangeValue"),
-                               childText(where2(product, "DescriptiveDetail/AudienceRange", q, "18", p, "03"),
-                                         "AudienceRangeValue")});
+    const QString v = firstOf([&] { return childText(where2(product, "AudienceRange", q, "18", p, "03"), "AudienceRangeValue"); },
+                              [&] { return childText(where2(product, "DescriptiveDetail/AudienceRange", q, "18", p, "03"),
+                                         "AudienceRangeValue"); });
     return v.isEmpty() ? v : v + QLatin1Char('+');
 }
 
 QString ReadContributorByRole(const TXMLDocument&, XmlNode product, const QString& role)
 {
     const Utf8 r(role);
-    return firstOf({textWhere(product, "Contributor", "KeyNames", r.get(), "ContributorRole"),
-                    textWhere(product, "DescriptiveDetail/Contributor", "KeyNames", r.get(), "ContributorRole")});
+    return firstOf([&] { return textWhere(product, "Contributor", "KeyNames", r.get(), "ContributorRole"); },
+                   [&] { return textWhere(product, "DescriptiveDetail/Contributor", "KeyNames", r.get(), "ContributorRole"); });
 }
 
 QStringList ReadContributorsByRole(const TXMLDocument&, XmlNode product, const QStringList& roles)
@@ -820,7 +836,7 @@ QStringList ReadContributorsByRole(const TXMLDocument&, XmlNode product, const Q
                     return childText(c.node, "KeyNames");
             return QString();
         };
-        names.append(firstOf({keyNames(flat), keyNames(grouped)}));
+        names.append(firstOf([&] { return keyNames(flat); }, [&] { return keyNames(grouped); }));
     }
     return names;
 }
@@ -844,38 +860,41 @@ QString ReadImprintPublisher(const TXMLDocument&, XmlNode product)
 
 QString ReadCountry(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({childText(product, "ProduceCountryName"), childText(product, "CountryOfPublication"),
-                    childText(product, "DescriptiveDetail/CountryOfManufacture")});
+    return firstOf([&] { return childText(product, "ProduceCountryName"); },
+                   [&] { return childText(product, "CountryOfPublication"); },
+                   [&] { return childText(product, "DescriptiveDetail/CountryOfManufacture"); });
 }
 
 QString ReadExtent09(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({textWhere(product, "Extent", "ExtentValue", "09", "ExtentType"),
-                    textWhere(product, "DescriptiveDetail/Extent", "ExtentValue", "09", "ExtentType")});
+    return firstOf([&] { return textWhere(product, "Extent", "ExtentValue", "09", "ExtentType"); },
+                   [&] { return textWhere(product, "DescriptiveDetail/Extent", "ExtentValue", "09", "ExtentType"); });
 }
 
 QString ReadFormFeature05(const TXMLDocument&, XmlNode product)
 {
     const char* value = "ProductFormFeatureValue";
     const char* type = "ProductFormFeatureType";
-    return firstOf({textWhere(product, "ProductFormFeature", value, "05", type),
-                    textWhere(product, "DescriptiveDetail/ProductFormFeature", value, "05", type)});
+    return firstOf([&] { return textWhere(product, "ProductFormFeature", value, "05", type); },
+                   [&] { return textWhere(product, "DescriptiveDetail/ProductFormFeature", value, "05", type); });
 }
 
 QString ReadAspectRatio(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({childText(product, "VideoProportion"),
-                    childText(product, "DescriptiveDetail/ProductFormDetail/AspectRatio")});
+    return firstOf([&] { return childText(product, "VideoProportion"); },
+                   [&] { return childText(product, "DescriptiveDetail/ProductFormDetail/AspectRatio"); });
 }
 
 QString ReadSoundTrack(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({childText(product, "SoundTrack"), childText(product, "DescriptiveDetail/ProductFormDetail/SoundTrack")});
+    return firstOf([&] { return childText(product, "SoundTrack"); },
+                   [&] { return childText(product, "DescriptiveDetail/ProductFormDetail/SoundTrack"); });
 }
 
 QString ReadSupplier(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({childText(product, "Supplier/SupplierName"), childText(product, "Supplier")});
+    return firstOf([&] { return childText(product, "Supplier/SupplierName"); },
+                   [&] { return childText(product, "Supplier"); });
 }
 
 QString ReadBitRate(const TXMLDocument&, XmlNode product)
@@ -900,8 +919,9 @@ QString ReadOriginalTitle(const TXMLDocument&, XmlNode product)
 
 QString ReadYearFirstPublished(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({childText(product, "ProduceDate"), childText(product, "YearFirstPublished"),
-                    textWhere(product, "PublishingDetail/PublishingDate", "Date", "11", "PublishingDateRole")})
+    return firstOf([&] { return childText(product, "ProduceDate"); },
+                   [&] { return childText(product, "YearFirstPublished"); },
+                   [&] { return textWhere(product, "PublishingDetail/PublishingDate", "Date", "11", "PublishingDateRole"); })
         .left(4);
 }
 
@@ -909,15 +929,16 @@ QString ReadCarrierFormat(const TXMLDocument&, XmlNode product)
 {
     // A carrier name that is none of the digital format codes is exported to
     // 3.0 under Other; read it there too, so it survives like its 2.1 form.
-    const QString v = firstOf({childText(product, "ProductFormDetail"),
-                               childText(product, "DescriptiveDetail/ProductFormDetail/DigitalFormat"),
-                               childText(product, "DescriptiveDetail/ProductFormDetail/Other")});
+    const QString v = firstOf([&] { return childText(product, "ProductFormDetail"); },
+                              [&] { return childText(product, "DescriptiveDetail/ProductFormDetail/DigitalFormat"); },
+                              [&] { return childText(product, "DescriptiveDetail/ProductFormDetail/Other"); });
     return v.startsWith(QLatin1String("A4")) ? QString() : v;
 }
 
 QString ReadContentType(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({childText(product, "ProductContentType"), childText(product, "DescriptiveDetail/ProductContentType")});
+    return firstOf([&] { return childText(product, "ProductContentType"); },
+                   [&] { return childText(product, "DescriptiveDetail/ProductContentType"); });
 }
 
 QString ReadRegionsIncluded(const TXMLDocument&, XmlNode product)
@@ -967,9 +988,10 @@ QStringList ReadAudioTrackLanguages(const TXMLDocument&, XmlNode product)
 
 QString ReadTrademark(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({childText(product, "Trademark"), childText(product, "Imprint/ImprintName"),
-                    childText(product, "PublishingDetail/Imprint/ImprintName"),
-                    childText(product, "PublishingDetail/Imprint/BrandName")});
+    return firstOf([&] { return childText(product, "Trademark"); },
+                   [&] { return childText(product, "Imprint/ImprintName"); },
+                   [&] { return childText(product, "PublishingDetail/Imprint/ImprintName"); },
+                   [&] { return childText(product, "PublishingDetail/Imprint/BrandName"); });
 }
 
 QString ReadCertificate(const TXMLDocument&, XmlNode product)
@@ -979,7 +1001,8 @@ QString ReadCertificate(const TXMLDocument&, XmlNode product)
 
 QString ReadWarranty(const TXMLDocument&, XmlNode product)
 {
-    return firstOf({childText(product, "Warranty"), childText(product, "DescriptiveDetail/Warranty")});
+    return firstOf([&] { return childText(product, "Warranty"); },
+                   [&] { return childText(product, "DescriptiveDetail/Warranty"); });
 }
 
 QString ReadDecor(const TXMLDocument&, XmlNode product)
