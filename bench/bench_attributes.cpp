@@ -207,8 +207,10 @@ int main(int argc, char** argv)
     std::printf("  load (LoadWorkAttributes + LoadWorkAttributesA): %.1f us\n", median(loads));
     std::printf("  save (SaveWorkAttributes, one commit each): %.1f us\n", median(saves));
     std::printf("  load + save: %.1f us\n", median(both));
-    const Run same = runOnce(0);
-    std::printf("save with nothing changed (the card closed with OK): %.1f us per product\n", same.save);
+    std::vector<double> unchanged;
+    for (int r = 0; r < kRuns; ++r)
+        unchanged.push_back(runOnce(0).save);
+    std::printf("  save with nothing changed (the card closed with OK): %.1f us\n", median(unchanged));
     // The cost of a disk flush per commit, for comparison.
     QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = FULL"));
     const Run full = runOnce(481 + kRuns);

@@ -772,6 +772,7 @@ void Dataset::cacheRow(const std::shared_ptr<RowData>& row) const
 
 void Dataset::forget(const QVariant& key)
 {
+    spillInOrder();
     const QString ks = keyString(key);
     m_pinned.remove(ks);
     auto it = m_cache.find(ks);
@@ -782,8 +783,21 @@ void Dataset::forget(const QVariant& key)
     invalidateMemo();
 }
 
+void Dataset::spillInOrder() const
+{
+    if (!m_haveInOrder)
+        return;
+    m_haveInOrder = false;
+    const std::vector<std::shared_ptr<RowData>> rows = std::move(m_inOrder);
+    m_inOrder.clear();
+    for (const auto& row : rows)
+        cacheRow(row);
+}
+
 void Dataset::resetStore()
 {
+    m_inOrder.clear();
+    m_haveInOrder = false;
     m_cache.clear();
     m_lru.clear();
     m_pinned.clear();
@@ -802,6 +816,8 @@ std::shared_ptr<const RowData> Dataset::storedRow(int pos) const
         return {};
     if (m_state == DatasetState::Insert && pos == m_pos)
         return m_buffer;
+    if (m_haveInOrder)
+        return m_inOrder[size_t(pos)];
     if (pos == m_memoPos && m_memoRow)
         return m_memoRow;
     const QString ks = keyString(m_rows[size_t(pos)]);
@@ -1115,7 +1131,15 @@ bool Dataset::loadKnownRows(const QStringList& fields, const std::vector<QVarian
             row->values[size_t(where[i])] = values[qsizetype(i)];
         row->key = keyOf(*row);
         computeDerived(*row);
-        storeReadRow(row);
+        m_rows.push_back(row->key);
+        m_inOrder.push_back(std::move(row));
+    }
+    if (int(m_inOrder.size()) <= kCacheRows) {
+        m_haveInOrder = true;
+    } else {
+        for (size_t i = 0; i < size_t(kCacheRows); ++i)
+            cacheRow(m_inOrder[i]);
+        m_inOrder.clear();
     }
     if (wasOpen)
         readAgainAt(key, oldPos);
@@ -1128,6 +1152,7 @@ void Dataset::refreshCurrent()
 {
     checkOpen();
     checkBrowseMode();
+    spillInOrder();
     if (m_pos < 0 || !lazy())
         return;
     const QVariant key = m_rows[size_t(m_pos)];
@@ -1148,6 +1173,7 @@ void Dataset::recalculate()
 {
     if (!isOpen())
         return;
+    spillInOrder();
     for (auto& row : m_pinned)
         computeDerived(*row);
     for (auto& entry : m_cache)
@@ -1354,6 +1380,7 @@ void Dataset::append()
 
 void Dataset::startInsert(int row)
 {
+    spillInOrder();
     notifyRowInserted(row, false);
     m_posBeforeInsert = m_pos;
     m_original.reset();
@@ -1464,6 +1491,7 @@ bool Dataset::post()
             return false;
     }
     checkWritable();
+    spillInOrder();
     writeRow();
 
     const QVariant oldKey = m_rows[size_t(m_pos)];
@@ -1500,6 +1528,7 @@ void Dataset::cancel()
     if (!isEditing())
         return;
     if (m_state == DatasetState::Insert) {
+        spillInOrder();
         const int row = m_pos;
         notifyRowRemoved(row, false);
         m_rows.erase(m_rows.begin() + row);
@@ -1536,6 +1565,7 @@ void Dataset::deleteRecord()
     if (m_rows.empty())
         throw TomarelError(msg(kMsgEmpty));
     checkWritable();
+    spillInOrder();
     if (m_beforeDelete)
         m_beforeDelete(*this);
     const QVariant key = m_rows[size_t(m_pos)];

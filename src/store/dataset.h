@@ -156,8 +156,8 @@ public:
     // Opens, or re-reads when open, with rows the caller knows the text to
     // give now, in its order: each row holds the values of `fields` (every
     // data field, named as the set names them), as the database returns
-    // them. Hooks, signals and the position follow as for open() and
-    // requery(). False, with nothing done, where the set cannot take them
+    // them; no two with the same key. Hooks, signals and the position follow
+    // as for open() and requery(). False, with nothing done, where the set cannot take them
     // (no key, a filter, whole rows not read at open, fields not known yet
     // for this text, a field missing); the caller reads the rows then.
     bool loadKnownRows(const QStringList& fields, const std::vector<QVariantList>& rows);
@@ -371,6 +371,12 @@ private:
     bool m_eof = true;
     qint64 m_generation = 0;
 
+    // Rows given by loadKnownRows, by position, until the first change of
+    // the set's rows moves them into the cache: a small set is then shown
+    // without a key text per row.
+    mutable std::vector<std::shared_ptr<RowData>> m_inOrder;
+    mutable bool m_haveInOrder = false;
+    void spillInOrder() const;
     mutable QHash<QString, CacheEntry> m_cache;
     mutable std::list<QString> m_lru;
     QHash<QString, std::shared_ptr<RowData>> m_pinned;

@@ -56,6 +56,8 @@ public:
     bool isNull(int column) const;
     // The column as Qt's driver returns it (a null text for NULL).
     QVariant value(int column) const;
+    // A text column's UTF-8 bytes.
+    QByteArray utf8(int column) const;
     // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
     int type(int column) const;
     // The extended code and text of the last failed step.

@@ -167,6 +167,12 @@ QVariant DirectStatement::value(int column) const
     return sqliteColumnValue(m_stmt, column);
 }
 
+QByteArray DirectStatement::utf8(int column) const
+{
+    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return QByteArray(t, sqlite3_column_bytes(m_stmt, column));
+}
+
 void DirectStatement::bind(int index, const QVariant& value)
 {
     bindSqliteValue(m_stmt, index, value);

@@ -158,9 +158,13 @@ const std::vector<StoredValue>& TDM::loadedValues(qlonglong productNo)
         st.storedValues.bind(1, productNo);
         while (st.storedValues.step()) {
             StoredValue v { st.storedValues.text(0), st.storedValues.type(0) == SQLITE_TEXT,
-                st.storedValues.value(1), st.storedValues.value(2), {} };
-            if (v.value.typeId() == QMetaType::QString && !v.value.isNull())
-                v.valueUtf8 = v.value.toString().toUtf8();
+                st.storedValues.value(1), {}, {} };
+            if (st.storedValues.type(2) == SQLITE_TEXT) {
+                v.valueUtf8 = st.storedValues.utf8(2);
+                v.value = QString::fromUtf8(v.valueUtf8);
+            } else {
+                v.value = st.storedValues.value(2);
+            }
             loaded.rows.push_back(std::move(v));
         }
     }
