@@ -396,25 +396,35 @@ private:
 
 // While the import runs a commit need not wait for the disk: a product is
 // still all or nothing when the process dies, only the last few may be lost
-// on a power failure.
+// on a power failure. The log is copied into the database less often, too:
+// every commit rewrites the same last pages of the tables, and a copy writes
+// each page once however often it was rewritten since the last one.
 class RelaxedSync {
 public:
     explicit RelaxedSync(const QSqlDatabase& db) : m_db(db)
     {
-        QSqlQuery q(m_db);
-        if (q.exec(QStringLiteral("PRAGMA synchronous")) && q.next())
-            m_old = q.value(0).toInt();
+        m_oldSync = pragma(QStringLiteral("synchronous"));
+        m_oldCheckpoint = pragma(QStringLiteral("wal_autocheckpoint"));
         QSqlQuery(m_db).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_autocheckpoint = 20000"));
     }
     ~RelaxedSync()
     {
-        if (m_old >= 0)
-            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA synchronous = %1").arg(m_old));
+        if (m_oldSync >= 0)
+            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA synchronous = %1").arg(m_oldSync));
+        if (m_oldCheckpoint >= 0)
+            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(m_oldCheckpoint));
     }
 
 private:
+    int pragma(const QString& name) const
+    {
+        QSqlQuery q(m_db);
+        return q.exec(QStringLiteral("PRAGMA ") + name) && q.next() ? q.value(0).toInt() : -1;
+    }
     QSqlDatabase m_db;
-    int m_old = -1;
+    int m_oldSync = -1;
+    int m_oldCheckpoint = -1;
 };
 
 // Everything the import takes out of one Product, read before the catalogue
@@ -775,7 +785,11 @@ public:
     bool next(ProductRecord& out)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_ready.empty() || m_done; });
+        if (m_ready.empty() && !m_done) {
+            m_importerWaits = true;
+            m_changed.wait(lock, [this] { return !m_ready.empty() || m_done; });
+            m_importerWaits = false;
+        }
         if (m_ready.empty()) {
             if (m_error)
                 std::rethrow_exception(m_error);
@@ -783,7 +797,8 @@ public:
         }
         out = std::move(m_ready.front());
         m_ready.pop_front();
-        m_changed.notify_all();
+        if (m_readerWaits && m_ready.size() <= kAhead / 2)
+            m_changed.notify_all();
         return true;
     }
 
@@ -801,6 +816,9 @@ private:
         }
         ProductFeed& feed;
     };
+    // The reading thread stops at kAhead records and goes on when half of
+    // them are taken, and each side is woken only when it waits: a wake-up
+    // per product would cost more than the product's reading.
     static constexpr size_t kAhead = 32;
 
     void readFile()
@@ -824,13 +842,18 @@ private:
         }
         xmlFreeNode(product);
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_ready.size() < kAhead || m_stopping; });
+        if (m_ready.size() >= kAhead && !m_stopping) {
+            m_readerWaits = true;
+            m_changed.wait(lock, [this] { return m_ready.size() <= kAhead / 2 || m_stopping; });
+            m_readerWaits = false;
+        }
         if (error)
             m_error = error;
         if (error || m_stopping)
             return false;
         m_ready.push_back(std::move(record));
-        m_changed.notify_all();
+        if (m_importerWaits)
+            m_changed.notify_all();
         return true;
     }
 
@@ -839,6 +862,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<ProductRecord> m_ready;
+    bool m_importerWaits = false;
+    bool m_readerWaits = false;
     bool m_done = false;
     bool m_stopping = false;
     std::exception_ptr m_error;
