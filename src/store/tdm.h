@@ -311,10 +311,12 @@ private:
     bool usedElsewhere(const QString& column, const QString& value, qlonglong productNo, bool exclude);
     QString checkedPublicationColumn(const QString& name);
 
-    // Which product the value sets show, as of which change of ATTR_VALUES.
+    // Which product the value sets show, as of which change of ATTR_VALUES
+    // and of the attributes (their names and switches show in the sets).
     struct LoadedValues {
         qlonglong productNo = -1;
         quint64 generation = 0;
+        quint64 referenceGeneration = 0;
         bool valid = false;
     };
     bool valuesCurrent(const LoadedValues& loaded, qlonglong productNo);

@@ -73,14 +73,14 @@ void reopenSet(Dataset& ds, std::initializer_list<std::pair<const char*, QVarian
 bool TDM::valuesCurrent(const LoadedValues& loaded, qlonglong productNo)
 {
     const RefCache& c = refs();
-    return loaded.valid && c.tracking && loaded.productNo == productNo
-        && loaded.generation == c.valuesGeneration;
+    return loaded.valid && c.tracking && loaded.productNo == productNo && loaded.generation == c.valuesGeneration
+        && loaded.referenceGeneration == c.generation;
 }
 
 void TDM::markLoaded(LoadedValues& loaded, qlonglong productNo)
 {
     const RefCache& c = refs();
-    loaded = LoadedValues { productNo, c.valuesGeneration, c.tracking };
+    loaded = LoadedValues { productNo, c.valuesGeneration, c.generation, c.tracking };
 }
 
 void TDM::LoadAttrValues(qlonglong productNo)

@@ -507,4 +507,28 @@ TEST_F(WorkTablesTest, SetsShowWhatTheyWouldReadAfterLoadAndSave)
     expectAsRead("after saving unchanged");
     load();
     expectAsRead("after loading the saved card");
+
+    // A refused save leaves the sets as the file is; the next one goes through.
+    exec(QStringLiteral("CREATE TRIGGER test_fail BEFORE INSERT ON ATTR_VALUES WHEN NEW.CURR_VALUE = 'boom' "
+                        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    setWorkValue(dm->tbAttrValuesTemp(), QStringLiteral("F200a"), 0, QStringLiteral("boom"));
+    EXPECT_TRUE(errorOf([&] { dm->SaveWorkAttributes(product); }).has_value());
+    expectAsRead("after a refused save");
+    exec(QStringLiteral("DROP TRIGGER test_fail"));
+    setWorkValue(dm->tbAttrValuesTemp(), QStringLiteral("F200a"), 0, u("Новое"));
+    dm->SaveWorkAttributes(product);
+    expectAsRead("after saving once more");
+
+    // Attributes renamed or switched off are seen by the next load and save.
+    exec(QStringLiteral("UPDATE ATTRIBUTES SET ATTR_NAME = 'Страниц' WHERE ATTR_ID = 'F215a'"));
+    exec(QStringLiteral("UPDATE ATTRIBUTES SET ENABLE = 0 WHERE ATTR_ID = 'M038'"));
+    load();
+    expectAsRead("after the attributes changed");
+    EXPECT_FALSE(rows(dm->tbAttrValuesTemp()).join(QLatin1Char(' ')).contains(QStringLiteral("M038")));
+    setWorkValue(dm->tbAttrValuesTemp(), QStringLiteral("F215a"), 0, QStringLiteral("321"));
+    dm->SaveWorkAttributes(product);
+    expectAsRead("after saving with the attributes changed");
+    EXPECT_EQ(fieldOf(dm->tbAttrValues(), QStringLiteral("ATTR_NAME")),
+        (QStringList { scalar(QStringLiteral("SELECT ATTR_NAME FROM ATTRIBUTES WHERE ATTR_ID = 'F200a'")).toString(),
+            u("Страниц") }));
 }
