@@ -255,8 +255,10 @@ void TDM::loadWorkRows(qlonglong productNo, int typeNo, bool groupA)
     // identifier, in repeat order, or one empty row; in the order a single
     // INSERT ... SELECT over the bindings and values would write them, so
     // rows of equal position keep coming out alike.
-    const std::vector<WorkBinding>& bindings = workBindings(typeNo, groupA);
+    // The values first: the bindings live in the reference cache, which a
+    // look-up may drop, and nothing below looks anything up.
     const std::vector<StoredValue>& stored = loadedValues(productNo);
+    const std::vector<WorkBinding>& bindings = workBindings(typeNo, groupA);
     QHash<QString, size_t> firstValue;
     for (size_t i = stored.size(); i-- > 0;)
         if (stored[i].idIsText)
