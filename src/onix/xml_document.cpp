@@ -394,6 +394,18 @@ int cp1251ToUtf8(unsigned char* out, int* outlen, const unsigned char* in, int* 
     unsigned char* const oend = out + *outlen;
     int rc = 0;
     for (; ip < iend; ++ip) {
+        // Markup is mostly ASCII: its runs go over a word at a time.
+        while (iend - ip >= 8 && oend - op >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, ip, 8);
+            if (w & 0x8080808080808080ULL)
+                break;
+            std::memcpy(op, &w, 8);
+            ip += 8;
+            op += 8;
+        }
+        if (ip >= iend)
+            break;
         const unsigned char b = *ip;
         if (b < 0x80) {
             if (op >= oend)

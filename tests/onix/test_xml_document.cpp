@@ -354,6 +354,28 @@ TEST(XmlDocument, Windows1251CodePageRoundTrip)
     EXPECT_EQ(back.DocChildText(QStringLiteral("Root/Text")), longText);
 }
 
+// ASCII runs of every length around the decoder's word size, between
+// Cyrillic letters, over more than one of the parser's input chunks.
+TEST(XmlDocument, Windows1251AsciiRunsReadBack)
+{
+    QString text;
+    for (int round = 0; round < 200; ++round)
+        for (int n = 0; n <= 17; ++n)
+            text += QString(n, QLatin1Char('a' + n % 26)) + QStringLiteral("Жё");
+    TXMLDocument doc;
+    XmlNode root = doc.NewDocument(QStringLiteral("Root"), QString());
+    doc.AddElement(root, QStringLiteral("Text"), text);
+    doc.AddElement(root, QStringLiteral("Tail"), QStringLiteral("abcdefgh"));
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("runs.xml"));
+    ASSERT_TRUE(doc.SaveToFile(file));
+
+    TXMLDocument back;
+    ASSERT_TRUE(back.LoadFromFile(file, false));
+    EXPECT_EQ(back.DocChildText(QStringLiteral("Root/Text")), text);
+    EXPECT_EQ(back.DocChildText(QStringLiteral("Root/Tail")), QStringLiteral("abcdefgh"));
+}
+
 TEST(XmlDocument, ByteOutsideWindows1251IsRefused)
 {
     TempDir dir;
