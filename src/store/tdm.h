@@ -301,6 +301,8 @@ private:
     bool showSavedValues(qlonglong productNo, const std::vector<WorkValue>& saved);
     void writeMirrors(qlonglong productNo, const QHash<QString, QString>& values);
     void loadWorkRows(qlonglong productNo, int typeNo, bool groupA);
+    // Keeps the rows a load just wrote (in the set's order) for the save.
+    void keepWorkRows(const std::vector<QVariantList>& known, bool groupA);
     const std::vector<WorkBinding>& workBindings(int typeNo, bool groupA);
     // The product's stored values in key order, read again only after a change.
     const std::vector<StoredValue>& loadedValues(qlonglong productNo);

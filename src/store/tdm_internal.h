@@ -178,6 +178,22 @@ struct TDM::Statements {
     bool prepared = false;
     bool workTableChecked = false;
     bool workTableTyped = false;
+    // -1 not asked yet; 1 when ATTR_VALUES_TEMP is this connection's own
+    // temporary table, which no other connection can change.
+    int workTableOwn = -1;
+    // The working rows as the save would read them, kept from the load: valid
+    // while the connection's count of changed rows stands where it stood after
+    // the load committed (every edit of the table through any statement moves
+    // it, and nothing can roll a committed load back).
+    struct WorkRow {
+        qlonglong position = 0;
+        TDM::WorkValue value;
+    };
+    struct {
+        bool valid = false;
+        qint64 changes = 0;
+        std::vector<WorkRow> rows; // in save order
+    } workSnapshot;
     // The stored values of the product whose card loaded last, as of which
     // change of ATTR_VALUES; the group-A load reads them from here.
     struct {

@@ -265,6 +265,14 @@ void TDM::loadWorkRows(qlonglong productNo, int typeNo, bool groupA)
             firstValue.insert(stored[i].id, i);
 
     Statements& st = statements();
+    // The group-A rows join the other group's kept rows only when nothing
+    // changed the connection's data in between.
+    auto& snapshot = st.workSnapshot;
+    sqlite3* const h = sqliteHandle(database());
+    const bool extend = groupA && snapshot.valid && h && sqlite3_total_changes64(h) == snapshot.changes;
+    snapshot.valid = false;
+    if (!extend)
+        snapshot.rows.clear();
     ScratchCommit relaxed(database());
     Savepoint sp(database(), QStringLiteral("tdm_load_work"));
     if (!groupA)
@@ -353,6 +361,8 @@ void TDM::loadWorkRows(qlonglong productNo, int typeNo, bool groupA)
             sorted.push_back(std::move(known[o.second]));
         known = std::move(sorted);
     }
+    if (certain && (!groupA || extend))
+        keepWorkRows(known, groupA);
     static const QStringList kWorkFields = { QStringLiteral("ATTR_ID"), QStringLiteral("ATTR_NAME"),
         QStringLiteral("ATTR_DESCR"), QStringLiteral("SEQUENCE_NO"), QStringLiteral("OBLIGATION_TYPE_NO"),
         QStringLiteral("CURR_VALUE"), QStringLiteral("DUBL_ATTR_SEQ_NO"), QStringLiteral("DATA_TYPE") };
@@ -366,12 +376,55 @@ void TDM::loadWorkRows(qlonglong productNo, int typeNo, bool groupA)
     work.first();
 }
 
+void TDM::keepWorkRows(const std::vector<QVariantList>& known, bool groupA)
+{
+    // Kept only for a load that committed on its own into the connection's
+    // own table: inside a caller's transaction a rollback could take the rows
+    // back without moving the change count.
+    Statements& st = statements();
+    sqlite3* const h = sqliteHandle(database());
+    if (!h || !sqlite3_get_autocommit(h))
+        return;
+    if (st.workTableOwn < 0)
+        st.workTableOwn = sqlite3_table_column_metadata(
+                              h, "temp", "ATTR_VALUES_TEMP", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)
+                == SQLITE_OK
+            ? 1
+            : 0;
+    if (st.workTableOwn != 1)
+        return;
+    auto& snapshot = st.workSnapshot;
+    const size_t before = snapshot.rows.size();
+    for (const QVariantList& k : known) {
+        const qlonglong repeat = k[6].toLongLong();
+        snapshot.rows.push_back({ k[3].toLongLong(), WorkValue { k[0].toString(), int(repeat), k[5].toString() } });
+    }
+    auto key = [](const Statements::WorkRow& r) { return std::pair(r.position, qlonglong(r.value.repeatNo)); };
+    if (groupA && before > 0) {
+        // Both groups in the table's order; two rows at one place of it come
+        // out in no certain order, and then the save reads them.
+        std::inplace_merge(snapshot.rows.begin(), snapshot.rows.begin() + qsizetype(before), snapshot.rows.end(),
+            [&](const auto& a, const auto& b) { return key(a) < key(b); });
+        for (size_t i = 1; i < snapshot.rows.size(); ++i)
+            if (key(snapshot.rows[i - 1]) == key(snapshot.rows[i]))
+                return;
+    }
+    snapshot.changes = sqlite3_total_changes64(h);
+    snapshot.valid = true;
+}
+
 void TDM::SaveWorkAttributes(qlonglong productNo)
 {
     Statements& st = statements();
     using Row = WorkValue;
     std::vector<Row> rows, rowsA;
-    {
+    sqlite3* const h = sqliteHandle(database());
+    if (st.workSnapshot.valid && h && sqlite3_total_changes64(h) == st.workSnapshot.changes) {
+        // Nothing changed since the load wrote these rows.
+        for (const Statements::WorkRow& r : st.workSnapshot.rows)
+            if (!r.value.id.isEmpty())
+                (IsGroupA(r.value.id) ? rowsA : rows).push_back(r.value);
+    } else {
         StatementUse use(st.workRows);
         while (st.workRows.step()) {
             Row r { st.workRows.text(0), int(st.workRows.integer(1)), st.workRows.text(2) };

@@ -532,3 +532,89 @@ TEST_F(WorkTablesTest, SetsShowWhatTheyWouldReadAfterLoadAndSave)
         (QStringList { scalar(QStringLiteral("SELECT ATTR_NAME FROM ATTRIBUTES WHERE ATTR_ID = 'F200a'")).toString(),
             u("Страниц") }));
 }
+
+TEST_F(WorkTablesTest, SaveSeesEveryChangeOfTheWorkingRowsSinceTheLoad)
+{
+    // The save may take the rows the load wrote instead of reading them; any
+    // change of the working table in between must still reach the values.
+    const QStringList base
+        = { u("A001#0=©"), u("F200a#0=Заглавие"), QStringLiteral("F215a#0=100"), u("M038#0=Россия"), u("M038#1=Беларусь") };
+    auto withValue = [&](const QString& replaced, const QString& by) {
+        QStringList out = base;
+        out.replace(out.indexOf(replaced), by);
+        return out;
+    };
+    Dataset& work = dm->tbAttrValuesTemp();
+    auto sqlEdit = [&](const char* value) {
+        exec(QStringLiteral("UPDATE ATTR_VALUES_TEMP SET CURR_VALUE = ? WHERE ATTR_ID = 'F215a'"),
+            { QString::fromUtf8(value) });
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+        QStringList stored;
+        QString mirror; // the listed column of F215a
+        QString mirrorA; // and of A001
+    };
+    const std::vector<Case> cases = {
+        // The listed column, out of step before the load, is brought in step as by any save.
+        { "nothing", [] {}, base, QStringLiteral("100"), u("©") },
+        { "set", [&] { setWorkValue(work, QStringLiteral("F215a"), 0, QStringLiteral("200")); },
+            withValue(QStringLiteral("F215a#0=100"), QStringLiteral("F215a#0=200")), QStringLiteral("200"), u("©") },
+        { "group A set", [&] { setWorkValue(dm->tbAttrValuesTemp2(), QStringLiteral("A001"), 0, u("© 2024")); },
+            withValue(u("A001#0=©"), u("A001#0=© 2024")), QStringLiteral("100"), u("© 2024") },
+        { "statement", [&] { sqlEdit("300"); },
+            withValue(QStringLiteral("F215a#0=100"), QStringLiteral("F215a#0=300")), QStringLiteral("300"), u("©") },
+        { "emptied", [&] { setWorkValue(work, QStringLiteral("M038"), 1, QString()); },
+            QStringList(base.begin(), base.end() - 1), QStringLiteral("100"), u("©") },
+        { "repeat",
+            [&] {
+                ASSERT_TRUE(work.locate({ QStringLiteral("ATTR_ID"), QStringLiteral("DUBL_ATTR_SEQ_NO") },
+                    { QStringLiteral("F200a"), 0 }));
+                ASSERT_EQ(dm->AddRepeatRow(), 1);
+                setWorkValue(work, QStringLiteral("F200a"), 1, u("Второе"));
+            },
+            QStringList { u("A001#0=©"), u("F200a#0=Заглавие"), u("F200a#1=Второе"), QStringLiteral("F215a#0=100"),
+                u("M038#0=Россия"), u("M038#1=Беларусь") },
+            QStringLiteral("100"), u("©") },
+        // Rolled back, the table is as loaded although statements ran.
+        { "rolled back",
+            [&] {
+                ASSERT_TRUE(dm->database().transaction());
+                sqlEdit("400");
+                ASSERT_TRUE(dm->database().rollback());
+            },
+            base, QStringLiteral("100"), u("©") },
+        // Saved once as loaded, then edited and saved again.
+        { "saved twice",
+            [&] {
+                dm->SaveWorkAttributes(product);
+                sqlEdit("500");
+            },
+            withValue(QStringLiteral("F215a#0=100"), QStringLiteral("F215a#0=500")), QStringLiteral("500"), u("©") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM ATTR_VALUES WHERE PRODUCT_NO = ?"), { product });
+        addValues({ { "A001", 0, u("©") }, { "F200a", 0, u("Заглавие") }, { "F215a", 0, QStringLiteral("100") },
+            { "M038", 0, u("Россия") }, { "M038", 1, u("Беларусь") } });
+        exec(QStringLiteral("UPDATE PPUBLICATION SET F215a = '999', A001 = NULL WHERE PRODUCT_NO = ?"), { product });
+        openAllProducts();
+        load();
+        c.edit();
+        dm->SaveWorkAttributes(product);
+        EXPECT_EQ(storedValues(product), c.stored);
+        EXPECT_EQ(column(product, QStringLiteral("F215a")), c.mirror);
+        EXPECT_EQ(column(product, QStringLiteral("A001")), c.mirrorA);
+    }
+
+    // Loaded again inside a caller's transaction that is then rolled back:
+    // the working table holds the edited rows of the load before.
+    load();
+    setWorkValue(work, QStringLiteral("F215a"), 0, QStringLiteral("600"));
+    ASSERT_TRUE(dm->database().transaction());
+    load();
+    ASSERT_TRUE(dm->database().rollback());
+    dm->SaveWorkAttributes(product);
+    EXPECT_TRUE(storedValues(product).contains(QStringLiteral("F215a#0=600")));
+}
