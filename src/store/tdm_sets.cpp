@@ -447,6 +447,17 @@ TDM::RefCache& TDM::refs()
                 ok = ok && q.exec(sql);
             }
         }
+        // What a cache read inside a transaction that is then rolled back
+        // is no longer in the file: the next look-up reads again.
+        if (ok)
+            sqlite3_rollback_hook(
+                h,
+                [](void* cache) {
+                    auto* rc = static_cast<RefCache*>(cache);
+                    ++rc->generation;
+                    ++rc->valuesGeneration;
+                },
+                &c);
         c.tracking = ok;
         c.seenGeneration = c.generation;
     }

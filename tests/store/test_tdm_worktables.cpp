@@ -618,3 +618,24 @@ TEST_F(WorkTablesTest, SaveSeesEveryChangeOfTheWorkingRowsSinceTheLoad)
     dm->SaveWorkAttributes(product);
     EXPECT_TRUE(storedValues(product).contains(QStringLiteral("F215a#0=600")));
 }
+
+// Values read inside a transaction that is rolled back are not the file's:
+// the card's save and the look-ups must not go by them.
+TEST_F(WorkTablesTest, RolledBackTransactionLeavesNoStaleValues)
+{
+    addValues({ { "F215a", 0, QStringLiteral("100") } });
+    ASSERT_TRUE(dm->database().transaction());
+    addValues({ { "F200a", 0, u("Временное") } });
+    load();
+    ASSERT_TRUE(dm->database().rollback());
+    load();
+    setWorkValue(dm->tbAttrValuesTemp(), QStringLiteral("F200a"), 0, u("Заглавие"));
+    dm->SaveWorkAttributes(product);
+    EXPECT_EQ(storedValues(product), (QStringList { u("F200a#0=Заглавие"), QStringLiteral("F215a#0=100") }));
+
+    ASSERT_TRUE(dm->database().transaction());
+    exec(u("INSERT INTO ATTRIBUTES_REFERENCE (ATTR_ID, ATTR_VALUE, CODE_ATTR_VALUE) VALUES ('M038', 'Страна Z', 'ZZ')"));
+    EXPECT_EQ(dm->CodeToValue(QStringLiteral("M038"), QStringLiteral("ZZ")), u("Страна Z"));
+    ASSERT_TRUE(dm->database().rollback());
+    EXPECT_EQ(dm->CodeToValue(QStringLiteral("M038"), QStringLiteral("ZZ")), QString());
+}
