@@ -1,6 +1,7 @@
 #include "app/client_card.h"
 
 #include "app/options_dialog.h"
+#include "app/qt_dialogs.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/settings.h"
@@ -8,7 +9,6 @@
 #include "store/tdm.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFont>
 #include <QFormLayout>
@@ -127,12 +127,7 @@ TfmClientCard::TfmClientCard(store::TDM& dm, platform::SettingsStore& settings, 
     box->addWidget(m_pnRequisites);
     box->addStretch();
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    box->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TfmClientCard::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TfmClientCard::reject);
+    addOkCancel(this, box);
 }
 
 void TfmClientCard::updatePanels()

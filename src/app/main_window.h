@@ -176,6 +176,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Deleting rows: the list read again and shown afterwards.
+    void deleteQuietly(const std::function<void()>& remove);
+    void afterDelete();
     void FormCreate();
     void FormDestroy();
     void createActions();

@@ -430,22 +430,14 @@ void TfmTomarelMain::ItemDel()
             m_dialogs.ask(mainmsg::AskDelete, platform::kCaptionDelete) != platform::Answer::Yes)
             return;
         m_dm.DeleteProduct();
-    } else {
-        ds->disableControls();
-        try {
-            for (qlonglong productNo : products)
-                if (ds->locate(kProductNo, productNo))
-                    m_dm.DeleteProduct();
-        } catch (...) {
-            ds->enableControls();
-            m_dm.RefreshPriceList();
-            throw;
-        }
-        ds->enableControls();
+        afterDelete();
+        return;
     }
-    m_dm.RefreshPriceList();
-    syncPriceGrid();
-    publicationChanged();
+    deleteQuietly([&] {
+        for (qlonglong productNo : products)
+            if (ds->locate(kProductNo, productNo))
+                m_dm.DeleteProduct();
+    });
 }
 
 void TfmTomarelMain::ItemDelAll()
@@ -454,16 +446,28 @@ void TfmTomarelMain::ItemDelAll()
         return;
     if (m_dialogs.ask(mainmsg::AskDeleteAll, platform::kCaptionDelete) != platform::Answer::Yes)
         return;
+    deleteQuietly([this] { m_dm.DeleteListedProducts(); });
+}
+
+// Many rows go with the grids switched off; the list is read again however
+// the walk ends.
+void TfmTomarelMain::deleteQuietly(const std::function<void()>& remove)
+{
     store::Dataset* ds = publication();
     ds->disableControls();
     try {
-        m_dm.DeleteListedProducts();
+        remove();
     } catch (...) {
         ds->enableControls();
         m_dm.RefreshPriceList();
         throw;
     }
     ds->enableControls();
+    afterDelete();
+}
+
+void TfmTomarelMain::afterDelete()
+{
     m_dm.RefreshPriceList();
     syncPriceGrid();
     publicationChanged();

@@ -1,5 +1,6 @@
 #include "app/options_dialog.h"
 
+#include "app/qt_dialogs.h"
 #include "onix/onix_functions.h"
 #include "platform/dialogs.h"
 #include "platform/locale.h"
@@ -8,7 +9,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFont>
 #include <QFormLayout>
 #include <QFrame>
@@ -124,12 +124,7 @@ TfmOptions::TfmOptions(store::TDM& dm, platform::SettingsStore& settings, platfo
     priceBox->addWidget(m_cbNonStop);
     box->addWidget(price);
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    box->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    addOkCancel(this, box);
 }
 
 void TfmOptions::checkTyping(QLineEdit* edit)

@@ -1,6 +1,9 @@
 #include "app/qt_dialogs.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -140,6 +143,16 @@ bool InstallQtTranslations(QCoreApplication& app)
     }
     app.installTranslator(translator);
     return true;
+}
+
+void addOkCancel(QDialog* dialog, QBoxLayout* layout)
+{
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(kButtonOk, QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(kButtonCancel, QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
 }
 
 } // namespace tomarel::app

@@ -4,7 +4,9 @@
 
 #include <QPointer>
 
+class QBoxLayout;
 class QCoreApplication;
+class QDialog;
 class QWidget;
 
 namespace tomarel::app {
@@ -47,5 +49,9 @@ private:
 // Installs Qt's own Russian texts (qtbase_ru.qm) into the application; false
 // when the translation file is not installed.
 bool InstallQtTranslations(QCoreApplication& app);
+
+// "OK" (the default) and "Отмена" at the foot of a dialog's layout, wired to
+// accept and reject.
+void addOkCancel(QDialog* dialog, QBoxLayout* layout);
 
 } // namespace tomarel::app

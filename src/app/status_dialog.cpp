@@ -2,10 +2,10 @@
 
 #include "app/grid_utils.h"
 #include "app/layout.h"
+#include "app/qt_dialogs.h"
 #include "store/dataset.h"
 #include "store/tdm.h"
 
-#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
@@ -28,12 +28,7 @@ TfmSelectStatus::TfmSelectStatus(store::TDM& dm, platform::SettingsStore& settin
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setSectionsMovable(true);
     box->addWidget(m_grid);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    box->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    addOkCancel(this, box);
     connect(m_grid, &QTableView::doubleClicked, this, &QDialog::accept);
 
     store::Dataset& statuses = m_dm.tbStatuses();

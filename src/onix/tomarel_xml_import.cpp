@@ -925,9 +925,6 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
     QStringList picturesToCopy;
     bool answeredForAll = false;
     OverwriteChoice choice; // "Все поля" on until a dialog says otherwise
-    // The description type of a product form, asked of the catalogue once per
-    // form: its types do not change while the import runs.
-    QHash<QString, int> typeOfForm;
     NowText nowText;
 
     ProductFeed feed(fileName);
@@ -1006,10 +1003,7 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         if (!pr.seriesIssn.isEmpty()) {
             type = 19;
         } else {
-            auto known = typeOfForm.constFind(form);
-            if (known == typeOfForm.constEnd())
-                known = typeOfForm.insert(form, r.TypeOfProductForm(form));
-            type = *known;
+            type = r.TypeOfProductForm(form);
         }
         bool statusOk = false;
         int status = pr.status.toInt(&statusOk);

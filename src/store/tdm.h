@@ -282,6 +282,7 @@ private:
     Sets& sets();
     void releaseSets();
     RefCache& refs();
+    int typeOfProductForm(const QString& code);
     Statements& statements();
     void publicationScrolled();
     void insertAttrValue(qlonglong productNo, const QString& attrID, int repeatNo, const QString& value,

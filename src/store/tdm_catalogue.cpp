@@ -48,7 +48,19 @@ QString TDM::ProductFormOfType(int typeNo)
 
 int TDM::TypeOfProductForm(const QString& code)
 {
-    refs();
+    // An import asks once per product: the answers are kept until the types change.
+    RefCache& c = refs();
+    if (c.tracking)
+        if (const auto known = c.typeOfForm.constFind(code); known != c.typeOfForm.constEnd())
+            return *known;
+    const int type = typeOfProductForm(code);
+    if (c.tracking)
+        c.typeOfForm.insert(code, type);
+    return type;
+}
+
+int TDM::typeOfProductForm(const QString& code)
+{
     Dataset& types = tbDescrTypes();
     if (!types.isOpen())
         types.open();

@@ -145,6 +145,7 @@ struct TDM::RefCache {
     QStringList publicationColumns;
     // Bindings per description type, other group [0] and group A [1].
     QHash<int, std::vector<WorkBinding>> workBindings[2];
+    QHash<QString, int> typeOfForm; // TypeOfProductForm's answers by code
 
     void ensureAttrs(const QSqlDatabase& db);
     void ensureDict(const QSqlDatabase& db);
@@ -157,6 +158,7 @@ struct TDM::RefCache {
         dict.clear();
         workBindings[0].clear();
         workBindings[1].clear();
+        typeOfForm.clear();
     }
 };
 
