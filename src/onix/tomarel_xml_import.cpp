@@ -8,6 +8,7 @@
 #include "onix/onix_readers.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "store/dataset.h"
 #include "store/publication_sets.h"
 #include "store/tdm.h"
 
@@ -138,27 +139,11 @@ private:
 };
 
 // Binds as the Qt driver binds: a null value or a null string as NULL.
+// Texts go in as UTF-8 from the statement's buffer, the rest as the
+// catalogue's own statements bind them.
 void bindValue(sqlite3_stmt* q, int index, const QVariant& v, BoundTexts& texts)
 {
-    if (v.isNull()) {
-        sqlite3_bind_null(q, index);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::Bool:
-    case QMetaType::Short:
-        sqlite3_bind_int(q, index, v.toInt());
-        return;
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-        sqlite3_bind_int64(q, index, v.toLongLong());
-        return;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(q, index, v.toDouble());
-        return;
-    case QMetaType::QString: {
+    if (!v.isNull() && v.typeId() == QMetaType::QString) {
         const QString& text = *static_cast<const QString*>(v.constData());
         if (text.isNull())
             sqlite3_bind_null(q, index);
@@ -166,10 +151,7 @@ void bindValue(sqlite3_stmt* q, int index, const QVariant& v, BoundTexts& texts)
             texts.bind(q, index, text);
         return;
     }
-    default:
-        texts.bind(q, index, v.toString());
-        return;
-    }
+    store::bindSqliteValue(q, index, v);
 }
 
 void stepOrThrow(sqlite3_stmt* q)
