@@ -41,7 +41,7 @@ TTomarelXML* g_receiver = nullptr;
 
 // ---- reference look-ups ---------------------------------------------------
 
-TTomarelXML::Refs::Refs(store::TDM& dm_) : dm(dm_), attrValues(dm_.database()), media(dm_.database())
+TTomarelXML::Refs::Refs(store::TDM& dm_) : dm(dm_)
 {
     const QSqlDatabase db = dm_.database();
     QSqlQuery q(db);
@@ -60,23 +60,23 @@ TTomarelXML::Refs::Refs(store::TDM& dm_) : dm(dm_), attrValues(dm_.database()), 
         while (q.next())
             typeForm.insert(q.value(0).toInt(), q.value(1).toString());
     }
-    attrValues.setForwardOnly(true);
-    attrValues.prepare(QStringLiteral("SELECT ATTR_ID, CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? "
-                                      "ORDER BY ATTR_ID, SEQUENCE_NO"));
-    media.setForwardOnly(true);
-    media.prepare(QStringLiteral("SELECT MEDIA_FILE_TYPE_CODE, MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK "
-                                 "FROM MEDIA_FILES WHERE PRODUCT_NO = ? ORDER BY MEDIA_FILE_NO"));
-    {
-        if (sqlite3* raw = store::sqliteHandle(db)) {
-            sqlite3_prepare_v2(raw,
-                               "SELECT ATTR_ID, CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? "
-                               "ORDER BY ATTR_ID, SEQUENCE_NO",
-                               -1, &rawValues, nullptr);
-            sqlite3_prepare_v2(raw,
-                               "SELECT MEDIA_FILE_TYPE_CODE, MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK "
-                               "FROM MEDIA_FILES WHERE PRODUCT_NO = ? ORDER BY MEDIA_FILE_NO",
-                               -1, &rawMedia, nullptr);
-        }
+    sqlite3* raw = store::sqliteHandle(db);
+    const bool prepared = raw
+        && sqlite3_prepare_v2(raw,
+                              "SELECT ATTR_ID, CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? "
+                              "ORDER BY ATTR_ID, SEQUENCE_NO",
+                              -1, &rawValues, nullptr)
+               == SQLITE_OK
+        && sqlite3_prepare_v2(raw,
+                              "SELECT MEDIA_FILE_TYPE_CODE, MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK "
+                              "FROM MEDIA_FILES WHERE PRODUCT_NO = ? ORDER BY MEDIA_FILE_NO",
+                              -1, &rawMedia, nullptr)
+               == SQLITE_OK;
+    if (!prepared) {
+        const QString text = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString();
+        sqlite3_finalize(rawValues);
+        sqlite3_finalize(rawMedia);
+        throw platform::TomarelError(text);
     }
 }
 

@@ -173,12 +173,9 @@ public:
         store::TDM& dm;
         QHash<QString, AttrDef> attrs;
         QHash<int, QString> typeForm; // enabled types with their product form
-        QSqlQuery attrValues; // one product's values
-        QSqlQuery media;      // one product's pictures
-        // The same two statements straight on the SQLite handle, when the
-        // driver gives it: the export runs them once per product.
-        sqlite3_stmt* rawValues = nullptr;
-        sqlite3_stmt* rawMedia = nullptr;
+        // Straight on the SQLite handle: the export runs them once per product.
+        sqlite3_stmt* rawValues = nullptr; // one product's values
+        sqlite3_stmt* rawMedia = nullptr;  // one product's pictures
         // An enabled attribute outside group A, or null.
         const AttrDef* generalAttr(const QString& id) const;
 

@@ -130,46 +130,29 @@ void TTomarelXML::loadProductValues(qlonglong productNo)
     ProductData& d = *m_product;
     d.clear();
     Refs& r = refs();
-    if (r.rawValues && r.rawMedia) {
-        // The catalogue holds UTF-8: asking for UTF-16 would have SQLite
-        // convert every value into a buffer of its own first.
-        auto text = [](sqlite3_stmt* st, int col) {
-            const unsigned char* p = sqlite3_column_text(st, col);
-            return p ? QString::fromUtf8(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st, col)) : QString();
-        };
-        sqlite3_bind_int64(r.rawValues, 1, productNo);
-        int rc;
-        while ((rc = sqlite3_step(r.rawValues)) == SQLITE_ROW) {
-            const unsigned char* id = sqlite3_column_text(r.rawValues, 0);
-            const int slot = r.slotOfUtf8(id ? reinterpret_cast<const char*>(id) : "",
-                                          id ? sqlite3_column_bytes(r.rawValues, 0) : 0);
-            d.append(slot, text(r.rawValues, 1));
-        }
-        sqlite3_reset(r.rawValues);
-        if (rc != SQLITE_DONE)
-            throw platform::TomarelError(QString::fromUtf8(sqlite3_errstr(rc)));
-        sqlite3_bind_int64(r.rawMedia, 1, productNo);
-        while ((rc = sqlite3_step(r.rawMedia)) == SQLITE_ROW)
-            d.media.append({text(r.rawMedia, 0), text(r.rawMedia, 1), text(r.rawMedia, 2)});
-        sqlite3_reset(r.rawMedia);
-        if (rc != SQLITE_DONE)
-            throw platform::TomarelError(QString::fromUtf8(sqlite3_errstr(rc)));
-        return;
+    // The catalogue holds UTF-8: asking for UTF-16 would have SQLite
+    // convert every value into a buffer of its own first.
+    auto text = [](sqlite3_stmt* st, int col) {
+        const unsigned char* p = sqlite3_column_text(st, col);
+        return p ? QString::fromUtf8(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st, col)) : QString();
+    };
+    sqlite3_bind_int64(r.rawValues, 1, productNo);
+    int rc;
+    while ((rc = sqlite3_step(r.rawValues)) == SQLITE_ROW) {
+        const unsigned char* id = sqlite3_column_text(r.rawValues, 0);
+        const int slot = r.slotOfUtf8(id ? reinterpret_cast<const char*>(id) : "",
+                                      id ? sqlite3_column_bytes(r.rawValues, 0) : 0);
+        d.append(slot, text(r.rawValues, 1));
     }
-    r.attrValues.addBindValue(productNo);
-    if (!r.attrValues.exec())
-        throw platform::TomarelError(r.attrValues.lastError().text());
-    while (r.attrValues.next()) {
-        const QByteArray id = r.attrValues.value(0).toString().toUtf8();
-        d.append(r.slotOfUtf8(id.constData(), int(id.size())), r.attrValues.value(1).toString());
-    }
-    r.attrValues.finish();
-    r.media.addBindValue(productNo);
-    if (!r.media.exec())
-        throw platform::TomarelError(r.media.lastError().text());
-    while (r.media.next())
-        d.media.append({r.media.value(0).toString(), r.media.value(1).toString(), r.media.value(2).toString()});
-    r.media.finish();
+    sqlite3_reset(r.rawValues);
+    if (rc != SQLITE_DONE)
+        throw platform::TomarelError(QString::fromUtf8(sqlite3_errstr(rc)));
+    sqlite3_bind_int64(r.rawMedia, 1, productNo);
+    while ((rc = sqlite3_step(r.rawMedia)) == SQLITE_ROW)
+        d.media.append({text(r.rawMedia, 0), text(r.rawMedia, 1), text(r.rawMedia, 2)});
+    sqlite3_reset(r.rawMedia);
+    if (rc != SQLITE_DONE)
+        throw platform::TomarelError(QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
 QString TTomarelXML::mapValue(const Refs::Slot& slot, const QString& value)
