@@ -381,32 +381,13 @@ private:
 // on a power failure. The log is copied into the database less often, too:
 // every commit rewrites the same last pages of the tables, and a copy writes
 // each page once however often it was rewritten since the last one.
-class RelaxedSync {
-public:
-    explicit RelaxedSync(const QSqlDatabase& db) : m_db(db)
+struct RelaxedSync {
+    explicit RelaxedSync(const QSqlDatabase& db)
+        : sync(db, "synchronous", 1)
+        , checkpoint(db, "wal_autocheckpoint", 20000)
     {
-        m_oldSync = pragma(QStringLiteral("synchronous"));
-        m_oldCheckpoint = pragma(QStringLiteral("wal_autocheckpoint"));
-        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-        QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_autocheckpoint = 20000"));
     }
-    ~RelaxedSync()
-    {
-        if (m_oldSync >= 0)
-            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA synchronous = %1").arg(m_oldSync));
-        if (m_oldCheckpoint >= 0)
-            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(m_oldCheckpoint));
-    }
-
-private:
-    int pragma(const QString& name) const
-    {
-        QSqlQuery q(m_db);
-        return q.exec(QStringLiteral("PRAGMA ") + name) && q.next() ? q.value(0).toInt() : -1;
-    }
-    QSqlDatabase m_db;
-    int m_oldSync = -1;
-    int m_oldCheckpoint = -1;
+    store::ScopedPragma sync, checkpoint;
 };
 
 // Everything the import takes out of one Product, read before the catalogue

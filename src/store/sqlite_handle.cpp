@@ -4,6 +4,8 @@
 #include <QSqlDriver>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 namespace tomarel::store {
 
 sqlite3* sqliteHandle(const QSqlDatabase& db)
@@ -14,6 +16,33 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(v.constData());
+}
+
+ScopedPragma::ScopedPragma(const QSqlDatabase& db, const char* name, int value, int onlyAbove)
+    : m_db(sqliteHandle(db))
+    , m_name(name)
+{
+    if (!m_db)
+        return;
+    sqlite3_stmt* st = nullptr;
+    int old = -1;
+    if (sqlite3_prepare_v2(m_db, QByteArray("PRAGMA " + m_name).constData(), -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        old = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (old < 0 || old <= onlyAbove || old == value)
+        return;
+    if (sqlite3_exec(m_db, QByteArray("PRAGMA " + m_name + " = " + QByteArray::number(value)).constData(), nullptr,
+            nullptr, nullptr)
+        == SQLITE_OK)
+        m_old = old;
+}
+
+ScopedPragma::~ScopedPragma()
+{
+    if (m_old >= 0)
+        sqlite3_exec(m_db, QByteArray("PRAGMA " + m_name + " = " + QByteArray::number(m_old)).constData(), nullptr,
+            nullptr, nullptr);
 }
 
 } // namespace tomarel::store

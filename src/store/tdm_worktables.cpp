@@ -35,40 +35,6 @@ private:
     bool& m_flag;
 };
 
-// The working table is scratch: its commit need not wait for the disk
-// (WAL with synchronous NORMAL never corrupts the file; only this commit
-// could be lost on a power failure). The connection runs NORMAL already;
-// this matters where a caller asked for FULL.
-class ScratchCommit
-{
-public:
-    explicit ScratchCommit(const QSqlDatabase& db)
-        : m_db(sqliteHandle(db))
-    {
-        if (!m_db)
-            return;
-        sqlite3_exec(m_db, "PRAGMA synchronous", &ScratchCommit::read, &m_old, nullptr);
-        if (m_old > 1 && sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK)
-            m_old = -1;
-    }
-    ~ScratchCommit()
-    {
-        if (m_old > 1)
-            sqlite3_exec(m_db, QByteArray("PRAGMA synchronous = " + QByteArray::number(m_old)).constData(), nullptr,
-                nullptr, nullptr);
-    }
-
-private:
-    static int read(void* out, int columns, char** values, char**)
-    {
-        if (columns > 0 && values[0])
-            *static_cast<int*>(out) = QByteArray(values[0]).toInt();
-        return 0;
-    }
-    sqlite3* m_db = nullptr;
-    int m_old = -1;
-};
-
 } // namespace
 
 void TDM::useScratchWorkTable()
@@ -273,7 +239,10 @@ void TDM::loadWorkRows(qlonglong productNo, int typeNo, bool groupA)
     snapshot.valid = false;
     if (!extend)
         snapshot.rows.clear();
-    ScratchCommit relaxed(database());
+    // The working table is scratch: its commit need not wait for the disk
+    // (WAL with synchronous NORMAL never corrupts the file). The connection
+    // runs NORMAL already; this matters where a caller asked for FULL.
+    ScopedPragma relaxed(database(), "synchronous", 1, 1);
     Savepoint sp(database(), QStringLiteral("tdm_load_work"));
     if (!groupA)
         st.clearWork.run();

@@ -5,7 +5,9 @@
 #include "platform/settings.h"
 #include "store/dataset.h"
 #include "store/schema.h"
+#include "store/sqlite_handle.h"
 #include "store/tdm.h"
+#include "store/test_sqlite_connection.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -341,4 +343,33 @@ TEST(CheckDataAccessVersion, WarnsAboutAnOldLibraryAndGoesOn)
     TDM dm(f.dir.path(), f.settings, f.dialogs);
     EXPECT_TRUE(dm.CheckDataAccessVersion());
     EXPECT_TRUE(f.dialogs.shown.isEmpty());
+}
+
+// A pragma set for a scope is put back after it, and left alone where it
+// already stands low enough.
+TEST(ScopedPragma, SetsForTheScopeAndPutsBack)
+{
+    TempDir dir;
+    const tomarel::test::Connection c(dir.file(QStringLiteral("p.db")));
+    auto pragma = [&](const char* name) {
+        QSqlQuery q(c.db());
+        EXPECT_TRUE(q.exec(QStringLiteral("PRAGMA ") + QLatin1String(name)) && q.next());
+        return q.value(0).toInt();
+    };
+    c.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    {
+        const ScopedPragma relaxed(c.db(), "synchronous", 1, 1);
+        const ScopedPragma checkpoint(c.db(), "wal_autocheckpoint", 20000);
+        EXPECT_EQ(pragma("synchronous"), 1);
+        EXPECT_EQ(pragma("wal_autocheckpoint"), 20000);
+    }
+    EXPECT_EQ(pragma("synchronous"), 2);
+    EXPECT_EQ(pragma("wal_autocheckpoint"), 1000);
+
+    c.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    {
+        const ScopedPragma relaxed(c.db(), "synchronous", 1, 1);
+        EXPECT_EQ(pragma("synchronous"), 0);
+    }
+    EXPECT_EQ(pragma("synchronous"), 0);
 }
