@@ -4,6 +4,7 @@
 // step (each step runs in a forked process of its own; its high-water mark).
 //
 //   bench_pricelist [sizes...]      default: 10000 100000
+//   BENCH_EXPORT_ONLY=1 skips the imports; BENCH_DIALECT=2.1 or 3.0 runs one dialect.
 
 #include "onix/onix_functions.h"
 #include "onix/tomarel_xml.h"
@@ -153,6 +154,10 @@ int main(int argc, char** argv)
             fill(a, size, picture);
         }
         for (int dialect : {0, 1}) {
+            // BENCH_DIALECT=2.1 or 3.0 runs one dialect only (for profiling).
+            const QString only = qEnvironmentVariable("BENCH_DIALECT");
+            if (!only.isEmpty() && only != QLatin1String(dialect == 0 ? "2.1" : "3.0"))
+                continue;
             // Each step runs in a process of its own, so its peak memory is its own.
             double exportRate = 0, exportPeak = 0, importRate = 0, importPeak = 0;
             int pipeFd[2];

@@ -23,6 +23,7 @@
 #include <csetjmp>
 #include <filesystem>
 #include <cstdio>
+#include <cstring>
 
 #include <jpeglib.h>
 #include <sqlite3.h>
@@ -110,20 +111,55 @@ int TTomarelXML::Refs::addSlot(const QString& id)
     const int index = int(slots.size());
     slots.push_back(std::move(slot));
     slotById.insert(id, index);
+    slotHits.clear(); // it may hold this identifier as having none
     return index;
+}
+
+int TTomarelXML::Refs::slotOf(const QString& id) const
+{
+    if (const int* hit = slotHits.find(id))
+        return *hit;
+    const int slot = slotById.value(id, -1);
+    slotHits.insert(id, slot);
+    return slot;
 }
 
 int TTomarelXML::Refs::slotOfUtf8(const char* utf8, int size)
 {
+    constexpr size_t kShortSlots = 512; // a power of two
+    ShortKey* free = nullptr;
+    std::uint64_t word[2] = {0, 0};
+    if (size <= int(sizeof word)) {
+        std::memcpy(word, utf8, size_t(size));
+        if (shortSlots.empty())
+            shortSlots.resize(kShortSlots);
+        const std::uint64_t h = (word[0] * 0x9E3779B97F4A7C15ULL) ^ (word[1] * 0xC2B2AE3D27D4EB4FULL) ^ std::uint64_t(size);
+        for (size_t i = size_t(h >> 55);; i = (i + 1) & (kShortSlots - 1)) {
+            ShortKey& e = shortSlots[i];
+            if (e.size < 0) {
+                free = shortSlotsUsed < kShortSlots / 2 ? &e : nullptr;
+                break;
+            }
+            if (e.size == size && e.word[0] == word[0] && e.word[1] == word[1])
+                return e.slot;
+        }
+    }
+    auto remember = [&](int slot) {
+        if (free) {
+            *free = ShortKey{{word[0], word[1]}, size, slot};
+            ++shortSlotsUsed;
+        }
+        return slot;
+    };
     std::string key(utf8, size_t(size));
     const auto it = slotByUtf8.find(key);
     if (it != slotByUtf8.end())
-        return it->second;
+        return remember(it->second);
     const QString id = QString::fromUtf8(utf8, size);
     auto known = slotById.constFind(id);
     const int index = known != slotById.constEnd() ? *known : addSlot(id);
     slotByUtf8.emplace(std::move(key), index);
-    return index;
+    return remember(index);
 }
 
 QString TTomarelXML::Refs::ValueToCode(const QString& id, const QString& value) const

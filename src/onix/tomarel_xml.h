@@ -1,6 +1,7 @@
 #pragma once
 
 #include "onix/price_protocol.h"
+#include "onix/string_identity_cache.h"
 #include "onix/xml_document.h"
 #include "store/dataset.h"
 #include "transfer/zip_archives.h"
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -193,7 +195,7 @@ public:
         // made when new.
         int slotOfUtf8(const char* utf8, int size);
         // The slot of an identifier, or -1 when none has been made for it.
-        int slotOf(const QString& id) const { return slotById.value(id, -1); }
+        int slotOf(const QString& id) const;
         QString ValueToCode(const QString& id, const QString& value) const;
         QString CodeToValue(const QString& id, const QString& code) const;
         int TypeOfProductForm(const QString& code) const;
@@ -202,7 +204,18 @@ public:
     private:
         int addSlot(const QString& id);
         std::unordered_map<std::string, int> slotByUtf8;
+        // Identifiers of up to 16 bytes (all of the catalogue's), found by
+        // their bytes as two words: open addressing, never more than half full.
+        struct ShortKey {
+            std::uint64_t word[2] = {0, 0};
+            int size = -1; // -1: free
+            int slot = -1;
+        };
+        std::vector<ShortKey> shortSlots;
+        size_t shortSlotsUsed = 0;
         QHash<QString, int> slotById;
+        // The writers ask for the same constant identifiers in every product.
+        mutable StringIdentityCache<int> slotHits;
     };
     // The attribute values of the product being exported, kept from one
     // product to the next so that their storage is reused.

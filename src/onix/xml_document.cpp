@@ -610,14 +610,14 @@ bool TXMLDocument::releaseSpare(xmlNode* n, int depth)
     return true;
 }
 
-void TXMLDocument::ReleaseNode(XmlNode node)
+void TXMLDocument::ReleaseNode(XmlNode node, bool plainChecked)
 {
     if (!node)
         return;
     // Kept nodes skip libxml2's own allocation, so they are kept only when
     // nobody is told about nodes made and freed.
     if (node->parent || node->next || node->prev || xmlRegisterNodeDefaultValue || xmlDeregisterNodeDefaultValue
-        || !plainSubtree(node, 0)) {
+        || !(plainChecked || plainSubtree(node, 0))) {
         if (!node->parent && !node->next && !node->prev)
             xmlFreeNode(node);
         return;
@@ -645,7 +645,8 @@ void TXMLDocument::ForgetPositions() const { m_cursor = IndexCursor(); }
 void TXMLDocument::reset(xmlDocPtr doc)
 {
     ForgetPositions();
-    m_names.reset(); // they point into the old document's dictionary
+    m_names.clear(); // they point into the old document's dictionary
+    m_shortTexts.reset();
     if (m_doc)
         xmlFreeDoc(m_doc);
     m_doc = doc ? doc : xmlNewDoc(BAD_CAST "1.0");
@@ -794,26 +795,33 @@ const xmlChar* TXMLDocument::internedName(const QString& name) const
 {
     if (!m_doc || !m_doc->dict)
         return nullptr;
-    const qsizetype size = name.size();
-    const char16_t* u = reinterpret_cast<const char16_t*>(name.constData());
-    if (!m_names)
-        m_names = std::make_unique<std::array<NameCache, kNameCacheSize>>();
-    const std::uint64_t key = (std::uint64_t(quintptr(u)) ^ std::uint64_t(size)) * 0x9E3779B97F4A7C15ULL;
-    NameCache& e = (*m_names)[size_t(key >> 55)]; // the top 9 bits
-    if (e.data == u && e.size == size) {
-        qsizetype i = 0;
-        while (i < size && char16_t(e.name[i]) == u[i])
-            ++i;
-        if (i == size && e.name[size] == 0)
-            return e.name;
-    }
+    if (const xmlChar* const* hit = m_names.find(name))
+        return *hit;
     QVarLengthArray<char, 64> n;
     if (!asciiNCName(name, n))
         return nullptr;
-    const xmlChar* interned = xmlDictLookup(m_doc->dict, BAD_CAST n.constData(), int(size));
+    const xmlChar* interned = xmlDictLookup(m_doc->dict, BAD_CAST n.constData(), int(name.size()));
     if (interned)
-        e = NameCache{u, size, interned};
+        m_names.insert(name, interned);
     return interned;
+}
+
+// The same few codes ("01", "02", "RUB") come up in every product; a look-up
+// in the dictionary costs several times a comparison of their bytes.
+const xmlChar* TXMLDocument::sharedShortText(const char* utf8, qsizetype size)
+{
+    static_assert(kInternedText <= qsizetype(sizeof(std::uint32_t)));
+    std::uint32_t bytes = 0;
+    std::memcpy(&bytes, utf8, size_t(size));
+    if (!m_shortTexts)
+        m_shortTexts = std::make_unique<std::array<ShortText, kShortTextCacheSize>>();
+    ShortText& e = (*m_shortTexts)[((bytes + std::uint32_t(size)) * 0x9E3779B1U) >> 24];
+    if (e.bytes == bytes && e.size == size)
+        return e.text;
+    const xmlChar* text = xmlDictLookup(m_doc->dict, BAD_CAST utf8, int(size));
+    if (text)
+        e = ShortText{bytes, size, text};
+    return text;
 }
 
 XmlNode TXMLDocument::finishElement(XmlNode parent, XmlNode element, const QString& text,
@@ -826,7 +834,7 @@ XmlNode TXMLDocument::finishElement(XmlNode parent, XmlNode element, const QStri
     if (t.size() <= kInternedText && m_doc->dict) {
         // Codes and empty texts: shared through the dictionary, as the
         // parser keeps short texts; freeing the node leaves them there.
-        const xmlChar* shared = xmlDictLookup(m_doc->dict, BAD_CAST t.constData(), int(t.size()));
+        const xmlChar* shared = sharedShortText(t.constData(), t.size());
         if (shared) {
             textNode = spareNode(XML_TEXT_NODE);
             if (textNode)
@@ -1015,15 +1023,22 @@ class Cp1251Serializer {
 public:
     explicit Cp1251Serializer(ByteBuffer& out) : m_out(out), m_table(cp1251().fromUnicode) {}
 
+    // After a successful node(): whether the subtree held only elements
+    // without attributes and ordinary texts (what ReleaseNode keeps).
+    bool plain() const { return m_plain; }
+
     bool node(const xmlNode* n, int depth = 0)
     {
         if (n->type == XML_TEXT_NODE) {
             if (n->name == xmlStringTextNoenc)
                 return false;
+            noteText(n);
             return !n->content || text(n->content, Escape::Text, "", 0);
         }
         if (n->type != XML_ELEMENT_NODE || n->ns || n->nsDef || depth > 256)
             return false;
+        if (n->properties)
+            m_plain = false;
         // The end tag repeats the name as written here.
         const size_t nameAt = m_out.size() + 1;
         if (!tag("<", 1, n->name, "", 0))
@@ -1050,6 +1065,7 @@ public:
         m_out.append(">", 1);
         // The common case, an element holding one text, in one go.
         if (!c->next && c->type == XML_TEXT_NODE && c->name != xmlStringTextNoenc) {
+            noteText(c);
             if (c->content && !text(c->content, Escape::Text, "", 0))
                 return false;
         } else {
@@ -1068,6 +1084,12 @@ public:
 
 private:
     enum class Escape { None, Text, Attribute };
+
+    void noteText(const xmlNode* n)
+    {
+        if (n->name != xmlStringText || n->children || n->properties)
+            m_plain = false;
+    }
 
     // Bytes written as they are, by escaping: ASCII except what must be
     // escaped (and NUL, which ends the text anyway).
@@ -1104,9 +1126,22 @@ private:
         return !(has('<') || has('>') || has('&') || has('\r'));
     }
 
+    // Names are nearly always ASCII, which needs no conversion: copied in
+    // one go, without the text path's set-up for every element.
     bool tag(const char* before, size_t nb, const xmlChar* name, const char* after, size_t na)
     {
-        return text(name, Escape::None, before, nb) && (na == 0 || (m_out.append(after, na), true));
+        size_t length = 0;
+        unsigned char high = 0;
+        while (name[length])
+            high |= name[length++];
+        if (high & 0x80)
+            return text(name, Escape::None, before, nb) && (na == 0 || (m_out.append(after, na), true));
+        char* o = m_out.reserve(nb + length + na);
+        std::memcpy(o, before, nb);
+        std::memcpy(o + nb, name, length);
+        std::memcpy(o + nb + length, after, na);
+        m_out.commit(o + nb + length + na);
+        return true;
     }
 
     // `before`, then the UTF-8 text in windows-1251; what the code page
@@ -1184,6 +1219,7 @@ private:
 
     ByteBuffer& m_out;
     const decltype(platform::Cp1251Table::fromUnicode)& m_table;
+    bool m_plain = true;
 };
 
 bool isCp1251Name(const QByteArray& encoding)
@@ -1332,9 +1368,12 @@ bool TXMLStreamWriter::WriteNode(XmlNode node)
         s.childWritten = true;
     }
     bool done = false;
+    bool plain = false; // seen by the serialiser: the release need not walk the tree again
     if (s.direct) {
         const size_t mark = s.pending.size();
-        done = Cp1251Serializer(s.pending).node(node);
+        Cp1251Serializer serializer(s.pending);
+        done = serializer.node(node);
+        plain = done && serializer.plain();
         if (!done)
             s.pending.truncate(mark);
     }
@@ -1349,7 +1388,7 @@ bool TXMLStreamWriter::WriteNode(XmlNode node)
     }
     m_document.ForgetPositions();
     xmlUnlinkNode(node);
-    m_document.ReleaseNode(node);
+    m_document.ReleaseNode(node, plain);
     if (written < 0 || (!done && xmlSaveFlush(s.ctxt) < 0)) {
         s.failed = true;
         return false;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "onix/string_identity_cache.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -69,7 +72,9 @@ public:
     // Frees a subtree already unlinked from its tree. Plain element and
     // text nodes are kept for the elements made next, so that a document
     // written one part at a time does not allocate its nodes anew each time.
-    void ReleaseNode(XmlNode node);
+    // `plainChecked`: the caller has seen that every node of the subtree is
+    // an element without attributes or namespaces, or an ordinary text.
+    void ReleaseNode(XmlNode node, bool plainChecked = false);
 
     // Indexed lookups remember their last position so that walking
     // Product[0], Product[1], ... stays linear. Whoever removes or inserts
@@ -91,11 +96,6 @@ private:
 
     // Texts up to this many UTF-8 bytes are kept in the dictionary.
     static constexpr qsizetype kInternedText = 4;
-    struct NameCache {
-        const char16_t* data = nullptr; // the QString's characters
-        qsizetype size = 0;
-        const xmlChar* name = nullptr; // in the document's dictionary
-    };
 
     bool releaseSpare(xmlNode* node, int depth);
     xmlNode* spareNode(xmlElementType type);
@@ -103,8 +103,16 @@ private:
     xmlDocPtr m_doc = nullptr;
     mutable IndexCursor m_cursor;
     std::vector<xmlNode*> m_spare; // unlinked nodes of no tree, from xmlMalloc
-    static constexpr size_t kNameCacheSize = 512;
-    mutable std::unique_ptr<std::array<NameCache, kNameCacheSize>> m_names;
+    mutable StringIdentityCache<const xmlChar*> m_names; // in the document's dictionary
+    // Short texts already in the dictionary, by their bytes.
+    struct ShortText {
+        std::uint32_t bytes = 0;
+        qsizetype size = -1;
+        const xmlChar* text = nullptr;
+    };
+    static constexpr size_t kShortTextCacheSize = 256;
+    std::unique_ptr<std::array<ShortText, kShortTextCacheSize>> m_shortTexts;
+    const xmlChar* sharedShortText(const char* utf8, qsizetype size);
 };
 
 // Writes a document whose root's children are produced one at a time, so a
