@@ -200,6 +200,45 @@ TEST(SavePriceList, EachProductAsWhenExportedAlone)
     }
 }
 
+// Identifiers are found by their bytes as SQLite gives them and by where a
+// caller's string lies: neither may mix up two identifiers, however alike.
+TEST(ExportRefs, IdentifiersKeepTheirOwnSlots)
+{
+    Station s;
+    TTomarelXML::Refs refs(*s.dm);
+    const QByteArray a = "ABCDEFGH01", b = "ABCDEFGH02", c = "ABCDEFGH0", d = "ABCDEFGH01XYZXYZ7";
+    const int sa = refs.slotOfUtf8(a.constData(), int(a.size()));
+    const int sb = refs.slotOfUtf8(b.constData(), int(b.size()));
+    const int sc = refs.slotOfUtf8(c.constData(), int(c.size()));
+    const int sd = refs.slotOfUtf8(d.constData(), int(d.size()));
+    EXPECT_EQ(QSet<int>({sa, sb, sc, sd}).size(), 4);
+    EXPECT_EQ(refs.slotOfUtf8(QByteArray(a).constData(), int(a.size())), sa);
+    EXPECT_EQ(refs.slotOfUtf8(d.constData(), int(d.size())), sd);
+    EXPECT_EQ(refs.slotOf(QString::fromLatin1(b)), sb);
+    // Enough alike ones to share places in the look-up.
+    QSet<int> slots;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray id = "ABCDEFGH" + QByteArray::number(i);
+        const int slot = refs.slotOfUtf8(id.constData(), int(id.size()));
+        slots.insert(slot);
+        ASSERT_EQ(refs.slotOf(QString::fromLatin1(id)), slot);
+    }
+    EXPECT_EQ(slots.size(), 300);
+
+    // A string asked for before its slot exists, then made again at the same
+    // length with other text: each answer is its own.
+    QString later = QStringLiteral("F9999");
+    EXPECT_EQ(refs.slotOf(later), -1);
+    const int made = refs.slotOfUtf8("F9999", 5);
+    EXPECT_EQ(refs.slotOf(later), made);
+    for (int i = 0; i < 2000; ++i) {
+        const QString other = QStringLiteral("Z%1").arg(i, 4, 10, QLatin1Char('0'));
+        EXPECT_EQ(refs.slotOf(other), -1) << i;
+    }
+    EXPECT_EQ(refs.slotOf(later), made);
+    EXPECT_EQ(refs.slotOf(QString::fromLatin1(a)), sa);
+}
+
 TEST(SavePriceList, NothingWithoutOwnerOrRows)
 {
     Station empty;
