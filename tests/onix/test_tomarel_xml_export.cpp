@@ -237,6 +237,11 @@ TEST(ExportRefs, IdentifiersKeepTheirOwnSlots)
     }
     EXPECT_EQ(refs.slotOf(later), made);
     EXPECT_EQ(refs.slotOf(QString::fromLatin1(a)), sa);
+    // Short-lived strings, each likely where the one before lay.
+    for (int i = 0; i < 50; ++i) {
+        const QString x = (i % 2 ? QStringLiteral("F999%1") : QStringLiteral("Z999%1")).arg(9);
+        EXPECT_EQ(refs.slotOf(x), i % 2 ? made : -1) << i;
+    }
 }
 
 TEST(SavePriceList, NothingWithoutOwnerOrRows)
