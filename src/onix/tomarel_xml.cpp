@@ -62,17 +62,8 @@ TTomarelXML::Refs::Refs(store::TDM& dm_) : dm(dm_)
             typeForm.insert(q.value(0).toInt(), q.value(1).toString());
     }
     sqlite3* raw = store::sqliteHandle(db);
-    const bool prepared = raw
-        && sqlite3_prepare_v2(raw,
-                              "SELECT ATTR_ID, CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? "
-                              "ORDER BY ATTR_ID, SEQUENCE_NO",
-                              -1, &rawValues, nullptr)
-               == SQLITE_OK
-        && sqlite3_prepare_v2(raw,
-                              "SELECT MEDIA_FILE_TYPE_CODE, MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK "
-                              "FROM MEDIA_FILES WHERE PRODUCT_NO = ? ORDER BY MEDIA_FILE_NO",
-                              -1, &rawMedia, nullptr)
-               == SQLITE_OK;
+    const bool prepared = raw && sqlite3_prepare_v2(raw, kValuesSql, -1, &rawValues, nullptr) == SQLITE_OK
+                          && sqlite3_prepare_v2(raw, kMediaSql, -1, &rawMedia, nullptr) == SQLITE_OK;
     if (!prepared) {
         const QString text = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString();
         sqlite3_finalize(rawValues);
@@ -80,6 +71,12 @@ TTomarelXML::Refs::Refs(store::TDM& dm_) : dm(dm_)
         throw platform::TomarelError(text);
     }
 }
+
+const char* const TTomarelXML::Refs::kValuesSql =
+    "SELECT ATTR_ID, CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? ORDER BY ATTR_ID, SEQUENCE_NO";
+const char* const TTomarelXML::Refs::kMediaSql =
+    "SELECT MEDIA_FILE_TYPE_CODE, MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK "
+    "FROM MEDIA_FILES WHERE PRODUCT_NO = ? ORDER BY MEDIA_FILE_NO";
 
 TTomarelXML::Refs::~Refs()
 {

@@ -2,6 +2,7 @@
 
 #include "onix/price_protocol.h"
 #include "onix/string_identity_cache.h"
+#include "onix/values_ahead.h"
 #include "onix/xml_document.h"
 #include "store/dataset.h"
 #include "transfer/zip_archives.h"
@@ -178,6 +179,8 @@ public:
         // Straight on the SQLite handle: the export runs them once per product.
         sqlite3_stmt* rawValues = nullptr; // one product's values
         sqlite3_stmt* rawMedia = nullptr;  // one product's pictures
+        static const char* const kValuesSql;
+        static const char* const kMediaSql;
         // An enabled attribute outside group A, or null.
         const AttrDef* generalAttr(const QString& id) const;
 
@@ -261,7 +264,7 @@ public:
 private:
     bool WriteProduct(ExportRun& run);
     bool saveRun(ExportRun& run, const std::optional<QList<store::Bookmark>>& selected, bool includePictures);
-    void loadProductValues(qlonglong productNo);
+    void loadProductValues(qlonglong productNo, ValuesAhead* ahead);
     QString mapValue(const Refs::Slot& slot, const QString& value);
     Refs& refs();
     void progressMax(int maximum);

@@ -6,6 +6,7 @@
 #include "onix/onix_writers.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "store/sqlite_handle.h"
 #include "store/tdm.h"
 
 #include <QDate>
@@ -43,6 +44,7 @@ struct TTomarelXML::ExportRun {
     // Before the writer, which hands it the file's bytes: it must outlive it.
     std::unique_ptr<transfer::BackgroundDeflate> deflate;
     std::unique_ptr<TXMLStreamWriter> writer;
+    std::unique_ptr<ValuesAhead> ahead; // the whole list's values, read ahead
     int row = 1;
     QSet<QString> articles, barcodes, isbns;
     QStringList pictures;
@@ -125,11 +127,21 @@ void TTomarelXML::ProductData::append(int slot, QString value)
     ++count;
 }
 
-void TTomarelXML::loadProductValues(qlonglong productNo)
+void TTomarelXML::loadProductValues(qlonglong productNo, ValuesAhead* ahead)
 {
     ProductData& d = *m_product;
     d.clear();
     Refs& r = refs();
+    if (AheadProduct p; ahead && ahead->take(productNo, p)) {
+        for (size_t i = 0; i + 1 < p.values.size(); i += 2) {
+            const AheadProduct::Piece& id = p.values[i];
+            const int slot = id.size < 0 ? r.slotOfUtf8("", 0) : r.slotOfUtf8(p.text.data() + id.at, id.size);
+            d.append(slot, p.piece(p.values[i + 1]));
+        }
+        for (size_t i = 0; i + 2 < p.media.size(); i += 3)
+            d.media.append({p.piece(p.media[i]), p.piece(p.media[i + 1]), p.piece(p.media[i + 2])});
+        return;
+    }
     // The catalogue holds UTF-8: asking for UTF-16 would have SQLite
     // convert every value into a buffer of its own first.
     auto text = [](sqlite3_stmt* st, int col) {
@@ -196,7 +208,7 @@ bool TTomarelXML::WriteProduct(ExportRun& run)
     const store::RowRef pub = m_dm.tbPublication().current();
     const double discount = pub.value(QStringLiteral("DiscountPercent")).toDouble();
     const qlonglong productNo = pub.value(QStringLiteral("PRODUCT_NO")).toLongLong();
-    loadProductValues(productNo);
+    loadProductValues(productNo, run.ahead.get());
     progressPos(run.row);
     processEvents();
 
@@ -308,6 +320,7 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
         throw platform::TomarelError(pricemsg::CannotWrite + bodyName);
 
     auto stop = [&] {
+        run.ahead.reset();
         run.writer->Cancel();
         return false;
     };
@@ -342,6 +355,16 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     } snapshot{m_dm.database(), m_dm.database().transaction()};
     if (!selected) {
         progressMax(pub.recordCount());
+        // Only outside a transaction of the caller's: a second connection
+        // would not see what it has not committed.
+        if (snapshot.open) {
+            std::vector<qlonglong> products;
+            products.reserve(size_t(pub.recordCount()));
+            for (int i = 0; i < pub.recordCount(); ++i)
+                products.push_back(pub.keyAt(i).toLongLong());
+            run.ahead = ValuesAhead::start(store::sqliteHandle(m_dm.database()), std::move(products),
+                                           Refs::kValuesSql, Refs::kMediaSql);
+        }
         for (pub.first(); !pub.eof(); pub.next()) {
             if (!WriteProduct(run) || !afterProduct())
                 return stop();
@@ -357,6 +380,7 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     } else if (!WriteProduct(run) || !afterProduct()) {
         return stop();
     }
+    run.ahead.reset();
     if (!run.writer->Close())
         throw platform::TomarelError(pricemsg::CannotWrite + bodyName);
     snapshot.release();

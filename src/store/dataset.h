@@ -176,6 +176,14 @@ public:
 
     // --- navigation ---
     int recordCount() const { return int(m_rows.size()); }
+    // The key of the row at a position (for reading ahead of a walk); null
+    // outside the rows or for the row being inserted.
+    QVariant keyAt(int pos) const
+    {
+        if (pos < 0 || pos >= int(m_rows.size()) || (m_state == DatasetState::Insert && pos == m_pos))
+            return {};
+        return m_rows[size_t(pos)];
+    }
     bool isEmpty() const { return m_rows.empty(); }
     int currentRow() const { return m_pos; } // -1 when closed or empty
     bool bof() const { return m_bof; }

@@ -9,6 +9,7 @@
 #include "onix/xml_document.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
+#include "store/sqlite_handle.h"
 #include "test_price_fixture.h"
 #include "transfer/zip_archives.h"
 
@@ -17,7 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
 
+#include <sqlite3.h>
 #include <zip.h>
 
 using namespace tomarel;
@@ -242,6 +245,76 @@ TEST(ExportRefs, IdentifiersKeepTheirOwnSlots)
         const QString x = (i % 2 ? QStringLiteral("F999%1") : QStringLiteral("Z999%1")).arg(9);
         EXPECT_EQ(refs.slotOf(x), i % 2 ? made : -1) << i;
     }
+}
+
+// Values read ahead on a connection of their own: in the order asked, NULL
+// kept apart from empty, and given up (for the caller to read itself) as
+// soon as the order differs.
+TEST(ValuesAhead, ReadsInOrderAndGivesUpOnAnotherOrder)
+{
+    Station s;
+    TestProduct a = book(QStringLiteral("V-1"));
+    a.attrs = {{QStringLiteral("F225a"), QStringLiteral("Серия")}, {QStringLiteral("F225a"), QStringLiteral("Вторая")}};
+    a.media = {{QStringLiteral("04"), QStringLiteral("Pictures\\a.jpg")}};
+    const qlonglong na = s.add(a);
+    const qlonglong nb = s.add(book(QStringLiteral("V-2")));
+    const qlonglong nc = s.add(book(QStringLiteral("V-3")));
+    s.exec(QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, 'F9999', 0, NULL)"),
+           {nb});
+    s.exec(QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, 'F9998', 0, '')"),
+           {nb});
+    sqlite3* h = store::sqliteHandle(s.dm->database());
+    using Refs = TTomarelXML::Refs;
+    {
+        auto ahead = ValuesAhead::start(h, {na, nb, nc}, Refs::kValuesSql, Refs::kMediaSql);
+        ASSERT_TRUE(ahead);
+        AheadProduct p;
+        ASSERT_TRUE(ahead->take(na, p));
+        QStringList values;
+        for (const AheadProduct::Piece& piece : p.values)
+            values << p.piece(piece);
+        EXPECT_EQ(values, QStringList({QStringLiteral("F200a"), QStringLiteral("Книга V-1"), QStringLiteral("F225a"),
+                                       QStringLiteral("Серия"), QStringLiteral("F225a"), QStringLiteral("Вторая")}));
+        ASSERT_EQ(p.media.size(), 3u);
+        EXPECT_EQ(p.piece(p.media[2]), QStringLiteral("Pictures\\a.jpg"));
+        ASSERT_TRUE(ahead->take(nb, p));
+        ASSERT_EQ(p.values.size(), 6u);
+        EXPECT_TRUE(p.piece(p.values[3]).isEmpty() && !p.piece(p.values[3]).isNull()); // F9998: empty
+        EXPECT_TRUE(p.piece(p.values[5]).isNull());                                     // F9999: NULL
+        EXPECT_TRUE(p.media.empty());
+        EXPECT_FALSE(ahead->take(na, p)); // not the next one
+        EXPECT_FALSE(ahead->take(nc, p)); // and none after
+    }
+    {
+        // Dropped with most of its products unread, while it waits for room.
+        std::vector<qlonglong> many(1000, na);
+        auto ahead = ValuesAhead::start(h, many, Refs::kValuesSql, Refs::kMediaSql);
+        AheadProduct p;
+        ASSERT_TRUE(ahead->take(na, p));
+    }
+    QSqlDatabase memory = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ahead-memory"));
+    memory.setDatabaseName(QStringLiteral(":memory:"));
+    ASSERT_TRUE(memory.open());
+    EXPECT_FALSE(ValuesAhead::start(store::sqliteHandle(memory), {1}, Refs::kValuesSql, Refs::kMediaSql));
+    memory.close();
+}
+
+// Inside a transaction of the caller's the export reads what it has not
+// committed yet, as it always has.
+TEST(SavePriceList, InsideATransactionTheUncommittedValuesGoOut)
+{
+    Station s;
+    for (int i = 0; i < 3; ++i)
+        s.add(book(QStringLiteral("T-%1").arg(i)));
+    s.reopen();
+    ASSERT_TRUE(s.dm->database().transaction());
+    s.exec(QStringLiteral("UPDATE ATTR_VALUES SET CURR_VALUE = 'Новое заглавие' WHERE ATTR_ID = 'F200a'"));
+    Export e(s);
+    ASSERT_TRUE(e.run(1));
+    EXPECT_TRUE(s.dm->database().rollback());
+    QFile f(e.saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count(toCp1251(QStringLiteral("Новое заглавие"))), 3);
 }
 
 TEST(SavePriceList, NothingWithoutOwnerOrRows)
