@@ -4,7 +4,8 @@
 // step (each step runs in a forked process of its own; its high-water mark).
 //
 //   bench_pricelist [sizes...]      default: 10000 100000
-//   BENCH_EXPORT_ONLY=1 skips the imports; BENCH_DIALECT=2.1 or 3.0 runs one dialect.
+//   BENCH_EXPORT_ONLY=1 skips the imports; BENCH_DIALECT=2.1 or 3.0 runs one dialect;
+//   BENCH_CPU=1 also prints the CPU time of each export (all its threads).
 
 #include "onix/onix_functions.h"
 #include "onix/tomarel_xml.h"
@@ -24,6 +25,7 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <memory>
@@ -178,10 +180,18 @@ int main(int argc, char** argv)
                     QElapsedTimer t;
                     t.start();
                     bool ok = false;
+                    struct rusage r0{}, r1{};
+                    getrusage(RUSAGE_SELF, &r0);
                     {
                         onix::TTomarelXML x(*a.dm, a.dialogs, protocol);
                         ok = x.SavePriceList(std::nullopt, true);
                     }
+                    getrusage(RUSAGE_SELF, &r1);
+                    if (qEnvironmentVariableIsSet("BENCH_CPU"))
+                        std::fprintf(stderr, "export cpu: user %.2f s, sys %.2f s, wall %.2f s\n",
+                                     (r1.ru_utime.tv_sec - r0.ru_utime.tv_sec) + (r1.ru_utime.tv_usec - r0.ru_utime.tv_usec) / 1e6,
+                                     (r1.ru_stime.tv_sec - r0.ru_stime.tv_sec) + (r1.ru_stime.tv_usec - r0.ru_stime.tv_usec) / 1e6,
+                                     t.elapsed() / 1000.0);
                     out[0] = ok ? size / (t.elapsed() / 1000.0) : 0;
                     out[1] = peakMb();
                 }

@@ -340,8 +340,10 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     store::Dataset& pub = m_dm.tbPublication();
     progressPos(0);
     run.row = 1;
-    // One read snapshot for the whole walk: the products and their values
-    // agree with each other, and each look-up skips starting its own.
+    // One read snapshot for the whole walk, so that each look-up skips
+    // starting its own. The values read ahead have one of their own, begun
+    // a moment later: only a commit by another program in between could
+    // set the two apart.
     struct ReadSnapshot {
         QSqlDatabase db;
         bool open;
