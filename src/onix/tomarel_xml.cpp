@@ -148,15 +148,9 @@ int TTomarelXML::Refs::slotOfUtf8(const char* utf8, int size)
         }
         return slot;
     };
-    std::string key(utf8, size_t(size));
-    const auto it = slotByUtf8.find(key);
-    if (it != slotByUtf8.end())
-        return remember(it->second);
     const QString id = QString::fromUtf8(utf8, size);
     auto known = slotById.constFind(id);
-    const int index = known != slotById.constEnd() ? *known : addSlot(id);
-    slotByUtf8.emplace(std::move(key), index);
-    return remember(index);
+    return remember(known != slotById.constEnd() ? *known : addSlot(id));
 }
 
 QString TTomarelXML::Refs::ValueToCode(const QString& id, const QString& value) const

@@ -20,8 +20,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -206,9 +204,9 @@ public:
 
     private:
         int addSlot(const QString& id);
-        std::unordered_map<std::string, int> slotByUtf8;
-        // Identifiers of up to 16 bytes (all of the catalogue's), found by
-        // their bytes as two words: open addressing, never more than half full.
+        // Identifiers of up to 16 bytes, found by their bytes as two words:
+        // open addressing, never more than half full. Longer ones (and any
+        // beyond) go by their text.
         struct ShortKey {
             std::uint64_t word[2] = {0, 0};
             int size = -1; // -1: free

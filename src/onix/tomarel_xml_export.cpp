@@ -132,39 +132,19 @@ void TTomarelXML::loadProductValues(qlonglong productNo, ValuesAhead* ahead)
     ProductData& d = *m_product;
     d.clear();
     Refs& r = refs();
-    if (AheadProduct p; ahead && ahead->take(productNo, p)) {
-        for (size_t i = 0; i + 1 < p.values.size(); i += 2) {
-            const AheadProduct::Piece& id = p.values[i];
-            const int slot = id.size < 0 ? r.slotOfUtf8("", 0) : r.slotOfUtf8(p.text.data() + id.at, id.size);
-            d.append(slot, p.piece(p.values[i + 1]));
-        }
-        for (size_t i = 0; i + 2 < p.media.size(); i += 3)
-            d.media.append({p.piece(p.media[i]), p.piece(p.media[i + 1]), p.piece(p.media[i + 2])});
-        return;
+    ProductRows p;
+    if (!ahead || !ahead->take(productNo, p)) {
+        p = ProductRows();
+        if (const int rc = ValuesAhead::read(r.rawValues, r.rawMedia, productNo, p); rc != SQLITE_DONE)
+            throw platform::TomarelError(QString::fromUtf8(sqlite3_errstr(rc)));
     }
-    // The catalogue holds UTF-8: asking for UTF-16 would have SQLite
-    // convert every value into a buffer of its own first.
-    auto text = [](sqlite3_stmt* st, int col) {
-        const unsigned char* p = sqlite3_column_text(st, col);
-        return p ? QString::fromUtf8(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st, col)) : QString();
-    };
-    sqlite3_bind_int64(r.rawValues, 1, productNo);
-    int rc;
-    while ((rc = sqlite3_step(r.rawValues)) == SQLITE_ROW) {
-        const unsigned char* id = sqlite3_column_text(r.rawValues, 0);
-        const int slot = r.slotOfUtf8(id ? reinterpret_cast<const char*>(id) : "",
-                                      id ? sqlite3_column_bytes(r.rawValues, 0) : 0);
-        d.append(slot, text(r.rawValues, 1));
+    for (size_t i = 0; i + 1 < p.values.size(); i += 2) {
+        const ProductRows::Piece& id = p.values[i];
+        const int slot = id.size < 0 ? r.slotOfUtf8("", 0) : r.slotOfUtf8(p.text.data() + id.at, id.size);
+        d.append(slot, p.piece(p.values[i + 1]));
     }
-    sqlite3_reset(r.rawValues);
-    if (rc != SQLITE_DONE)
-        throw platform::TomarelError(QString::fromUtf8(sqlite3_errstr(rc)));
-    sqlite3_bind_int64(r.rawMedia, 1, productNo);
-    while ((rc = sqlite3_step(r.rawMedia)) == SQLITE_ROW)
-        d.media.append({text(r.rawMedia, 0), text(r.rawMedia, 1), text(r.rawMedia, 2)});
-    sqlite3_reset(r.rawMedia);
-    if (rc != SQLITE_DONE)
-        throw platform::TomarelError(QString::fromUtf8(sqlite3_errstr(rc)));
+    for (size_t i = 0; i + 2 < p.media.size(); i += 3)
+        d.media.append({p.piece(p.media[i]), p.piece(p.media[i + 1]), p.piece(p.media[i + 2])});
 }
 
 QString TTomarelXML::mapValue(const Refs::Slot& slot, const QString& value)

@@ -6,6 +6,7 @@
 
 #include "onix/onix_functions.h"
 #include "onix/onix_readers.h"
+#include "onix/read_ahead_queue.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "store/dataset.h"
@@ -21,13 +22,10 @@
 #include <QVariant>
 
 #include <cmath>
-#include <condition_variable>
 #include <map>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <exception>
-#include <mutex>
 #include <thread>
 
 #include <libxml/SAX2.h>
@@ -733,11 +731,7 @@ public:
     }
     ~ProductFeed()
     {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-            m_changed.notify_all();
-        }
+        m_ready.stop();
         m_worker.join();
     }
     ProductFeed(const ProductFeed&) = delete;
@@ -745,25 +739,7 @@ public:
 
     // The next product in file order; false at the end of the file. A
     // reader's failure comes out here, after the products before it.
-    bool next(ProductRecord& out)
-    {
-        std::unique_lock lock(m_mutex);
-        if (m_ready.empty() && !m_done) {
-            m_importerWaits = true;
-            m_changed.wait(lock, [this] { return !m_ready.empty() || m_done; });
-            m_importerWaits = false;
-        }
-        if (m_ready.empty()) {
-            if (m_error)
-                std::rethrow_exception(m_error);
-            return false;
-        }
-        out = std::move(m_ready.front());
-        m_ready.pop_front();
-        if (m_readerWaits && m_ready.size() <= kAhead / 2)
-            m_changed.notify_all();
-        return true;
-    }
+    bool next(ProductRecord& out) { return m_ready.pop(out); }
 
 private:
     struct Products : FilePass {
@@ -779,18 +755,12 @@ private:
         }
         ProductFeed& feed;
     };
-    // The reading thread stops at kAhead records and goes on when half of
-    // them are taken, and each side is woken only when it waits: a wake-up
-    // per product would cost more than the product's reading.
-    static constexpr size_t kAhead = 32;
 
     void readFile()
     {
         Products pass(*this);
         pass.run(m_file);
-        const std::lock_guard lock(m_mutex);
-        m_done = true;
-        m_changed.notify_all();
+        m_ready.finish();
     }
 
     // Reads and frees the product; false when reading is to stop.
@@ -804,32 +774,16 @@ private:
             error = std::current_exception();
         }
         xmlFreeNode(product);
-        std::unique_lock lock(m_mutex);
-        if (m_ready.size() >= kAhead && !m_stopping) {
-            m_readerWaits = true;
-            m_changed.wait(lock, [this] { return m_ready.size() <= kAhead / 2 || m_stopping; });
-            m_readerWaits = false;
-        }
-        if (error)
-            m_error = error;
-        if (error || m_stopping)
+        if (error) {
+            m_ready.finish(error);
             return false;
-        m_ready.push_back(std::move(record));
-        if (m_importerWaits)
-            m_changed.notify_all();
-        return true;
+        }
+        return m_ready.push(std::move(record));
     }
 
     const QString m_file;
     const TXMLDocument m_doc; // the readers' document argument; the products live in the parser's
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<ProductRecord> m_ready;
-    bool m_importerWaits = false;
-    bool m_readerWaits = false;
-    bool m_done = false;
-    bool m_stopping = false;
-    std::exception_ptr m_error;
+    ReadAheadQueue<ProductRecord> m_ready{32};
     std::thread m_worker; // last: started when everything above exists
 };
 

@@ -23,18 +23,16 @@ ValuesAhead::ValuesAhead(QByteArray file, std::vector<qlonglong> products, const
 
 ValuesAhead::~ValuesAhead()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-        m_wake.notify_all();
-    }
+    m_ready.stop();
     m_thread.join();
 }
 
-bool ValuesAhead::read(sqlite3_stmt* values, sqlite3_stmt* media, qlonglong productNo, AheadProduct& p)
+int ValuesAhead::read(sqlite3_stmt* values, sqlite3_stmt* media, qlonglong productNo, ProductRows& p)
 {
     p.productNo = productNo;
-    auto put = [&p](sqlite3_stmt* st, int col, std::vector<AheadProduct::Piece>& out) {
+    // The catalogue holds UTF-8: asking for UTF-16 would have SQLite
+    // convert every value into a buffer of its own first.
+    auto put = [&p](sqlite3_stmt* st, int col, std::vector<ProductRows::Piece>& out) {
         const unsigned char* t = sqlite3_column_text(st, col);
         if (!t) {
             out.push_back({0, -1});
@@ -52,13 +50,13 @@ bool ValuesAhead::read(sqlite3_stmt* values, sqlite3_stmt* media, qlonglong prod
     }
     sqlite3_reset(values);
     if (rc != SQLITE_DONE)
-        return false;
+        return rc;
     sqlite3_bind_int64(media, 1, productNo);
     while ((rc = sqlite3_step(media)) == SQLITE_ROW)
         for (int col = 0; col < 3; ++col)
             put(media, col, p.media);
     sqlite3_reset(media);
-    return rc == SQLITE_DONE;
+    return rc;
 }
 
 void ValuesAhead::run()
@@ -74,49 +72,26 @@ void ValuesAhead::run()
               && sqlite3_prepare_v2(db, m_mediaSql, -1, &media, nullptr) == SQLITE_OK
               && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     for (size_t i = 0; ok && i < m_products.size(); ++i) {
-        {
-            std::unique_lock lock(m_mutex);
-            // Once full, it waits until half is taken: not woken for every product.
-            if (m_ready.size() >= kAhead)
-                m_wake.wait(lock, [&] { return m_stop || m_abandoned || m_ready.size() <= kAhead / 2; });
-            if (m_stop || m_abandoned)
-                break;
-        }
-        AheadProduct p;
-        ok = read(values, media, m_products[i], p);
+        ProductRows p;
+        ok = read(values, media, m_products[i], p) == SQLITE_DONE;
         p.failed = !ok;
-        std::lock_guard lock(m_mutex);
-        m_ready.push_back(std::move(p));
-        m_wake.notify_all();
+        if (!m_ready.push(std::move(p)))
+            break;
     }
     sqlite3_finalize(values);
     sqlite3_finalize(media);
     if (db)
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    std::lock_guard lock(m_mutex);
-    m_done = true;
-    m_wake.notify_all();
+    m_ready.finish();
 }
 
-bool ValuesAhead::take(qlonglong productNo, AheadProduct& out)
+bool ValuesAhead::take(qlonglong productNo, ProductRows& out)
 {
-    std::unique_lock lock(m_mutex);
-    if (m_abandoned)
-        return false;
-    m_wake.wait(lock, [&] { return m_done || !m_ready.empty(); });
-    if (m_ready.empty() || m_ready.front().productNo != productNo || m_ready.front().failed) {
-        m_abandoned = true;
-        m_ready.clear();
-        m_wake.notify_all();
-        return false;
-    }
-    out = std::move(m_ready.front());
-    m_ready.pop_front();
-    // Only the reader waits for room, and only once the queue was full.
-    if (m_ready.size() == kAhead / 2)
-        m_wake.notify_all();
-    return true;
+    if (m_ready.pop(out) && out.productNo == productNo && !out.failed)
+        return true;
+    m_ready.stop();
+    return false;
 }
 
 } // namespace tomarel::onix

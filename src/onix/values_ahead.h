@@ -8,10 +8,9 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <condition_variable>
-#include <deque>
+#include "onix/read_ahead_queue.h"
+
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +21,7 @@ struct sqlite3_stmt;
 namespace tomarel::onix {
 
 // One product's rows as SQLite gave them, as UTF-8 in one buffer.
-struct AheadProduct {
+struct ProductRows {
     qlonglong productNo = 0;
     std::string text;
     struct Piece {
@@ -31,7 +30,7 @@ struct AheadProduct {
     };
     std::vector<Piece> values; // ATTR_ID, CURR_VALUE, ATTR_ID, ...
     std::vector<Piece> media;  // type, link type, link, type, ...
-    bool failed = false;       // the read went wrong: read it again directly
+    bool failed = false; // the read went wrong: read it again directly
 
     QString piece(const Piece& p) const
     {
@@ -51,25 +50,22 @@ public:
 
     // The next product's rows when it is `productNo` and they could be read;
     // otherwise false, and the reading ahead stops: the caller reads itself.
-    bool take(qlonglong productNo, AheadProduct& out);
+    bool take(qlonglong productNo, ProductRows& out);
+
+    // One product's rows through the two statements (values, then media);
+    // SQLITE_DONE, or SQLite's error code.
+    static int read(sqlite3_stmt* values, sqlite3_stmt* media, qlonglong productNo, ProductRows& p);
 
 private:
     ValuesAhead(QByteArray file, std::vector<qlonglong> products, const char* valuesSql, const char* mediaSql);
     void run();
-    static bool read(sqlite3_stmt* values, sqlite3_stmt* media, qlonglong productNo, AheadProduct& p);
 
-    static constexpr size_t kAhead = 64;
     const QByteArray m_file;
     const std::vector<qlonglong> m_products;
     const char* const m_valuesSql;
     const char* const m_mediaSql;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<AheadProduct> m_ready;
-    bool m_stop = false;
-    bool m_done = false;
-    bool m_abandoned = false;
-    std::thread m_thread;
+    ReadAheadQueue<ProductRows> m_ready{64};
+    std::thread m_thread; // last: started when everything above exists
 };
 
 } // namespace tomarel::onix

@@ -268,10 +268,10 @@ TEST(ValuesAhead, ReadsInOrderAndGivesUpOnAnotherOrder)
     {
         auto ahead = ValuesAhead::start(h, {na, nb, nc}, Refs::kValuesSql, Refs::kMediaSql);
         ASSERT_TRUE(ahead);
-        AheadProduct p;
+        ProductRows p;
         ASSERT_TRUE(ahead->take(na, p));
         QStringList values;
-        for (const AheadProduct::Piece& piece : p.values)
+        for (const ProductRows::Piece& piece : p.values)
             values << p.piece(piece);
         EXPECT_EQ(values, QStringList({QStringLiteral("F200a"), QStringLiteral("Книга V-1"), QStringLiteral("F225a"),
                                        QStringLiteral("Серия"), QStringLiteral("F225a"), QStringLiteral("Вторая")}));
@@ -289,7 +289,7 @@ TEST(ValuesAhead, ReadsInOrderAndGivesUpOnAnotherOrder)
         // Dropped with most of its products unread, while it waits for room.
         std::vector<qlonglong> many(1000, na);
         auto ahead = ValuesAhead::start(h, many, Refs::kValuesSql, Refs::kMediaSql);
-        AheadProduct p;
+        ProductRows p;
         ASSERT_TRUE(ahead->take(na, p));
     }
     QSqlDatabase memory = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ahead-memory"));
