@@ -790,7 +790,7 @@ XmlNode TXMLDocument::AddElement(XmlNode parent, const QString& name, const QStr
 
 // Names of elements made here, by the place their text lives: the writers
 // pass the same few constant names over and over, and looking each up in the
-// document's dictionary again costs more than comparing it.
+// document's dictionary again costs more than finding it by place.
 const xmlChar* TXMLDocument::internedName(const QString& name) const
 {
     if (!m_doc || !m_doc->dict)
