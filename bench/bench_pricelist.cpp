@@ -8,7 +8,7 @@
 //   BENCH_CPU=1 also prints the CPU time of each export (all its threads).
 
 #include "onix/onix_functions.h"
-#include "onix/tomarel_xml.h"
+#include "pricelist/tomarel_xml.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings.h"
 #include "store/schema.h"

@@ -6,7 +6,7 @@
 #include "app/start_up.h"
 #include "app/qt_dialogs.h"
 #include "app/workstation.h"
-#include "onix/tomarel_xml.h"
+#include "pricelist/tomarel_xml.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/settings.h"

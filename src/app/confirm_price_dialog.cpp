@@ -1,6 +1,6 @@
 #include "app/confirm_price_dialog.h"
 
-#include "onix/tomarel_xml.h"
+#include "pricelist/tomarel_xml.h"
 #include "platform/dialogs.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "onix/price_protocol.h"
+#include "pricelist/price_protocol.h"
 
 #include <QDialog>
 

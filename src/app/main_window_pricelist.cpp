@@ -8,7 +8,7 @@
 #include "app/options_dialog.h"
 #include "app/log_window.h"
 #include "app/status_dialog.h"
-#include "onix/tomarel_xml.h"
+#include "pricelist/tomarel_xml.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/locale.h"

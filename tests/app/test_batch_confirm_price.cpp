@@ -3,7 +3,7 @@
 
 #include "app/confirm_price_dialog.h"
 
-#include "onix/tomarel_xml.h"
+#include "pricelist/tomarel_xml.h"
 #include "platform/scripted_dialogs.h"
 
 #include <gtest/gtest.h>

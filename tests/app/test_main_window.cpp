@@ -1,7 +1,7 @@
 #include "app/client_card.h"
 #include "app/confirm_price_dialog.h"
 #include "app/log_window.h"
-#include "onix/tomarel_xml.h"
+#include "pricelist/tomarel_xml.h"
 #include "app/status_dialog.h"
 #include "platform/locale.h"
 #include "test_main_window_fixture.h"

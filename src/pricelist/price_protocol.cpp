@@ -1,4 +1,4 @@
-#include "onix/price_protocol.h"
+#include "pricelist/price_protocol.h"
 
 namespace tomarel::onix {
 

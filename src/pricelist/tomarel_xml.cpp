@@ -1,7 +1,7 @@
 // The exchange object's shared pieces: reference look-ups, the record check,
 // the files around a price list (pack, zip, clear, picture sizes) and the
 // check of a file before it is sent.
-#include "onix/tomarel_xml.h"
+#include "pricelist/tomarel_xml.h"
 #include "store/sqlite_handle.h"
 
 #include "onix/onix_functions.h"

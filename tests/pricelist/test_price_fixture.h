@@ -5,7 +5,7 @@
 // the same way.
 
 #include "common/test_support.h"
-#include "onix/tomarel_xml.h"
+#include "pricelist/tomarel_xml.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings.h"
 #include "store/schema.h"

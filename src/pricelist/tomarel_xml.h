@@ -1,8 +1,8 @@
 #pragma once
 
-#include "onix/price_protocol.h"
+#include "pricelist/price_protocol.h"
 #include "onix/string_identity_cache.h"
-#include "onix/values_ahead.h"
+#include "store/values_ahead.h"
 #include "onix/xml_document.h"
 #include "store/dataset.h"
 #include "transfer/zip_archives.h"

@@ -1,4 +1,4 @@
-#include "onix/values_ahead.h"
+#include "store/values_ahead.h"
 
 #include <sqlite3.h>
 

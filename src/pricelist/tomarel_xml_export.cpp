@@ -1,6 +1,6 @@
 // The price-list export: one Product per row of the price list, written to
 // the file as soon as it is finished.
-#include "onix/tomarel_xml.h"
+#include "pricelist/tomarel_xml.h"
 
 #include "onix/onix_functions.h"
 #include "onix/onix_writers.h"

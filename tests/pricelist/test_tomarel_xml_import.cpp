@@ -2,7 +2,7 @@
 // choices, legacy statuses, prices back from discounted amounts, authors,
 // pictures beside the file, one transaction per product, and real ONIX files.
 
-#include "onix/tomarel_xml.h"
+#include "pricelist/tomarel_xml.h"
 
 #include "onix/onix_readers.h"
 #include "platform/codepage.h"

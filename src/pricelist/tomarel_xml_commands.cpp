@@ -1,5 +1,5 @@
 // The price-list commands as the main window runs them.
-#include "onix/tomarel_xml.h"
+#include "pricelist/tomarel_xml.h"
 
 #include "onix/onix_functions.h"
 #include "platform/dialogs.h"

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "onix/read_ahead_queue.h"
+#include "platform/read_ahead_queue.h"
 
 #include <memory>
 #include <string>

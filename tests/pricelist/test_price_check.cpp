@@ -2,7 +2,7 @@
 // record check of every product, and archives unpacked only inside their
 // own folder.
 
-#include "onix/tomarel_xml.h"
+#include "pricelist/tomarel_xml.h"
 
 #include "test_price_fixture.h"
 #include "transfer/zip_archives.h"

@@ -1,12 +1,12 @@
 // The price-list import: new products with all their values and pictures,
 // existing ones replaced or partly updated as the user chooses. Each product
 // is one transaction.
-#include "onix/tomarel_xml.h"
+#include "pricelist/tomarel_xml.h"
 #include "store/sqlite_handle.h"
 
 #include "onix/onix_functions.h"
 #include "onix/onix_readers.h"
-#include "onix/read_ahead_queue.h"
+#include "platform/read_ahead_queue.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "store/dataset.h"

@@ -1,6 +1,6 @@
 // The price-list commands of the command line: the exchange with fixed
 // answers, problems on stderr.
-#include "onix/tomarel_xml.h"
+#include "pricelist/tomarel_xml.h"
 
 #include "onix/onix_functions.h"
 #include "platform/dialogs.h"

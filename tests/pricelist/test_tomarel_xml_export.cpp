@@ -2,7 +2,7 @@
 // it, the protocol, pictures packed into the archive, and the round trip
 // back through the import in both dialects.
 
-#include "onix/tomarel_xml.h"
+#include "pricelist/tomarel_xml.h"
 
 #include "onix/onix_functions.h"
 #include "onix/onix_readers.h"
