@@ -236,6 +236,14 @@ int runPriceCommand(const CommandLine& line, CommandContext& context)
     return onix::CheckPriceListBatch(dm, line.argument, context.out, context.err);
 }
 
+int runVersion(const CommandLine&, CommandContext& context)
+{
+    const QString resources = ResourcesFolder(context.executableFolder);
+    context.out << kTitle << ' ' << kVersion << QStringLiteral("\nРесурсы: ")
+                << (resources.isEmpty() ? QStringLiteral("не найдены") : resources) << Qt::endl;
+    return 0;
+}
+
 const QList<Command> kCommands{
     {QStringLiteral("--init"), QString(), true, QStringLiteral("создать новую папку рабочего места и выйти"),
      &runInit},
@@ -249,6 +257,7 @@ const QList<Command> kCommands{
      QStringLiteral("проверить файл прайс-листа перед отправкой"), &runPriceCommand},
     {QStringLiteral("--import-mdb"), QStringLiteral("FILE"), true,
      QStringLiteral("перенести каталог Access (.mdb) в новый arm.db и вывести, что перенесено"), &runImportMdb},
+    {QStringLiteral("--version"), QString(), false, QStringLiteral("вывести версию и папку ресурсов"), &runVersion},
 };
 
 const Command* findCommand(const QString& option)
@@ -276,11 +285,10 @@ Option splitOption(const QString& arg)
 
 QIcon applicationIcon(const QString& executableFolder)
 {
-    const QString content = DeliveredContentFolder(executableFolder);
-    if (content.isEmpty())
-        return {};
-    const QString svg = QDir(content).filePath(QStringLiteral("../icons/tomarel.svg"));
-    return QFileInfo::exists(svg) ? QIcon(svg) : QIcon();
+    const QString resources = ResourcesFolder(executableFolder);
+    const QString svg = resources + QStringLiteral("/app/icons/tomarel.svg");
+    // Installed, the icon lies in the desktop's icon theme.
+    return !resources.isEmpty() && QFileInfo::exists(svg) ? QIcon(svg) : QIcon::fromTheme(QStringLiteral("tomarel"));
 }
 
 int runGui(int argc, char** argv, const CommandLine& line)
@@ -290,6 +298,7 @@ int runGui(int argc, char** argv, const CommandLine& line)
     InstallQtTranslations(app);
     const QString exeFolder = QCoreApplication::applicationDirPath();
     QApplication::setWindowIcon(applicationIcon(exeFolder));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tomarel"));
 
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -444,7 +453,7 @@ QString UsageText()
 {
     QString text = climsg::Usage + QStringLiteral("\n  tomarel [--workdir DIR] [--demo]    запустить рабочее место\n");
     for (const Command& c : kCommands) {
-        QString call = QStringLiteral("  tomarel --workdir DIR ") + c.option;
+        QString call = (c.needsWorkdir ? QStringLiteral("  tomarel --workdir DIR ") : QStringLiteral("  tomarel ")) + c.option;
         if (!c.argumentName.isEmpty())
             call += QLatin1Char(' ') + c.argumentName;
         text += call.leftJustified(38) + c.description + QLatin1Char('\n');

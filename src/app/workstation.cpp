@@ -93,30 +93,30 @@ bool HoldsCatalogue(const QString& folder)
     return QFileInfo::exists(CataloguePath(folder)) || QFileInfo::exists(dir.filePath(QStringLiteral("arm.mdb")));
 }
 
-QString DeliveredContentFolder(const QString& executableFolder, const QProcessEnvironment& env)
+QString ResourcesFolder(const QString& executableFolder, const QProcessEnvironment& env)
 {
     QStringList candidates;
     const QString fromEnv = env.value(kResourcesVar);
     if (!fromEnv.isEmpty())
-        candidates.append(QDir(fromEnv).filePath(kContentSubfolder));
+        candidates.append(fromEnv);
     if (!executableFolder.isEmpty()) {
+        // Beside the program: a portable install, or the build tree's link to
+        // the sources. Nothing above these is searched, so an installed
+        // program never picks up a source tree it happens to lie in.
         const QDir exe(executableFolder);
-        candidates.append(exe.filePath(QStringLiteral("resources/") + kContentSubfolder));
-        candidates.append(exe.filePath(QStringLiteral("../share/tomarel/resources/") + kContentSubfolder));
-    }
-#ifdef TOMAREL_RESOURCE_DIR
-    candidates.append(QDir(QStringLiteral(TOMAREL_RESOURCE_DIR)).filePath(kContentSubfolder));
-#endif
-    if (!executableFolder.isEmpty()) {
-        // A build tree inside the source tree: <src>/build/src/app/tomarel.
-        QDir up(executableFolder);
-        for (int i = 0; i < 6 && up.cdUp(); ++i)
-            candidates.append(up.filePath(QStringLiteral("resources/") + kContentSubfolder));
+        candidates.append(exe.filePath(QStringLiteral("resources")));
+        candidates.append(exe.filePath(QStringLiteral("../share/tomarel/resources")));
     }
     for (const QString& c : candidates)
-        if (QFileInfo(c).isDir())
+        if (QFileInfo(QDir(c).filePath(kContentSubfolder)).isDir())
             return absoluteClean(c);
     return {};
+}
+
+QString DeliveredContentFolder(const QString& executableFolder, const QProcessEnvironment& env)
+{
+    const QString resources = ResourcesFolder(executableFolder, env);
+    return resources.isEmpty() ? QString() : QDir(resources).filePath(kContentSubfolder);
 }
 
 void LayOutWorkstationFolder(const QString& folder, const QString& contentFolder,

@@ -47,11 +47,16 @@ inline bool IsNewWorkstationFolder(const QString& folder) { return !HoldsWorksta
 // A catalogue, or a legacy Access catalogue that the start would migrate.
 bool HoldsCatalogue(const QString& folder);
 
+// The folder of the delivered resources, the first that holds the content
+// subfolder "app/workstation": $TOMAREL_RESOURCES, "resources" beside the
+// executable (a portable install; in the build tree a link to the sources),
+// or the installed "../share/tomarel/resources". Empty when none does.
+QString ResourcesFolder(const QString& executableFolder,
+                        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
+
 // Where the delivered workstation content (Help, Pictures, Templates, ...)
-// lies: $TOMAREL_RESOURCES/app/workstation, "resources" beside the
-// executable, the installed share folder, TOMAREL_RESOURCE_DIR when the build
-// defines it, or the source tree the executable was built in. Empty when
-// none is found; the folder is then laid out without that content.
+// lies: "app/workstation" in ResourcesFolder(). Empty when none is found; the
+// folder is then laid out without that content.
 QString DeliveredContentFolder(const QString& executableFolder,
                                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
 

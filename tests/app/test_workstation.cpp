@@ -137,6 +137,20 @@ TEST(WorkstationFolder, DeliveredContentIsFoundByVariableOrBesideTheProgram)
     EXPECT_EQ(app::DeliveredContentFolder(installed + "/bin", env), share + "/app/workstation");
     EXPECT_EQ(app::DeliveredContentFolder(installed + "/bin", QProcessEnvironment()),
               installed + "/share/tomarel/resources/app/workstation");
+    EXPECT_EQ(app::ResourcesFolder(installed + "/bin", QProcessEnvironment()), installed + "/share/tomarel/resources");
+
+    // Beside the program wins over the share folder; a variable naming a
+    // folder without the content is passed over.
+    QDir().mkpath(installed + "/bin/resources/app/workstation");
+    env.insert("TOMAREL_RESOURCES", dir.file("empty"));
+    EXPECT_EQ(app::ResourcesFolder(installed + "/bin", env), installed + "/bin/resources");
+
+    // A program inside a source tree does not search upwards for it.
+    const QString source = dir.file("src");
+    QDir().mkpath(source + "/resources/app/workstation");
+    QDir().mkpath(source + "/build/src/app");
+    EXPECT_EQ(app::ResourcesFolder(source + "/build/src/app", QProcessEnvironment()), QString());
+    EXPECT_EQ(app::DeliveredContentFolder(source + "/build/src/app", QProcessEnvironment()), QString());
 }
 
 TEST(WorkstationFolder, LayOutCreatesCatalogueSettingsAndFoldersKeepingUserFiles)
