@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   python3-pyftpdlib zbar-tools poppler-utils xvfb xauth sqlite3
   fonts-dejavu-core locales
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -1,0 +1,42 @@
+# What `cmake --install` puts under the prefix, and the Debian package CPack
+# builds from the same rules. Only the program and its delivered content are
+# installed; tests, benchmarks and fuzzers stay in the build tree.
+#
+# The folders are fixed rather than taken from GNUInstallDirs: the program
+# looks for its resources in ../share/tomarel/resources beside bin/.
+
+install(TARGETS tomarel RUNTIME DESTINATION bin)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/app/workstation
+  DESTINATION share/tomarel/resources/app)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/app/tomarel.desktop DESTINATION share/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/app/icons/tomarel.svg DESTINATION share/icons/hicolor/scalable/apps)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/app/ru.tomarel.tomarel.metainfo.xml DESTINATION share/metainfo)
+
+set(TOMAREL_PACKAGE_CONTACT "Tomarel <tomarel@localhost>" CACHE STRING "Maintainer of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tomarel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${TOMAREL_PACKAGE_CONTACT})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The build's debug information names the source tree.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded by Qt at run time, so invisible to shlibdeps: the catalogue's SQLite
+# driver and the platform plugin that shows the window.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins")
+# Only trade documents and spreadsheets need LibreOffice; the program starts without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+  "libreoffice-calc, libuno-cppu3, libuno-cppuhelpergcc3-3, libuno-sal3, qt6-translations-l10n")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "book publisher's workstation / рабочее место издательства")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A desktop workstation, in Russian, for a book publisher: the catalogue in
+SQLite, ONIX 2.1/3.0 price lists, orders and waybills, TORG-12 and VAT
+invoices through LibreOffice Calc, EAN-13 labels.
+
+Рабочее место издательства: каталог изданий в SQLite, прайс-листы ONIX 2.1
+и 3.0, заказы и накладные, ТОРГ-12 и счета-фактуры через LibreOffice Calc,
+этикетки EAN-13.")
+
+include(CPack)
