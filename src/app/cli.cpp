@@ -257,7 +257,8 @@ const QList<Command> kCommands{
      QStringLiteral("проверить файл прайс-листа перед отправкой"), &runPriceCommand},
     {QStringLiteral("--import-mdb"), QStringLiteral("FILE"), true,
      QStringLiteral("перенести каталог Access (.mdb) в новый arm.db и вывести, что перенесено"), &runImportMdb},
-    {QStringLiteral("--version"), QString(), false, QStringLiteral("вывести версию и папку ресурсов"), &runVersion},
+    {QStringLiteral("--version"), QString(), false, QStringLiteral("вывести версию и папку ресурсов"),
+     &runVersion},
 };
 
 const Command* findCommand(const QString& option)
@@ -288,7 +289,9 @@ QIcon applicationIcon(const QString& executableFolder)
     const QString resources = ResourcesFolder(executableFolder);
     const QString svg = resources + QStringLiteral("/app/icons/tomarel.svg");
     // Installed, the icon lies in the desktop's icon theme.
-    return !resources.isEmpty() && QFileInfo::exists(svg) ? QIcon(svg) : QIcon::fromTheme(QStringLiteral("tomarel"));
+    if (!resources.isEmpty() && QFileInfo::exists(svg))
+        return QIcon(svg);
+    return QIcon::fromTheme(QStringLiteral("tomarel"));
 }
 
 int runGui(int argc, char** argv, const CommandLine& line)
@@ -453,7 +456,10 @@ QString UsageText()
 {
     QString text = climsg::Usage + QStringLiteral("\n  tomarel [--workdir DIR] [--demo]    запустить рабочее место\n");
     for (const Command& c : kCommands) {
-        QString call = (c.needsWorkdir ? QStringLiteral("  tomarel --workdir DIR ") : QStringLiteral("  tomarel ")) + c.option;
+        QString call = QStringLiteral("  tomarel ");
+        if (c.needsWorkdir)
+            call += QStringLiteral("--workdir DIR ");
+        call += c.option;
         if (!c.argumentName.isEmpty())
             call += QLatin1Char(' ') + c.argumentName;
         text += call.leftJustified(38) + c.description + QLatin1Char('\n');

@@ -137,7 +137,8 @@ TEST(WorkstationFolder, DeliveredContentIsFoundByVariableOrBesideTheProgram)
     EXPECT_EQ(app::DeliveredContentFolder(installed + "/bin", env), share + "/app/workstation");
     EXPECT_EQ(app::DeliveredContentFolder(installed + "/bin", QProcessEnvironment()),
               installed + "/share/tomarel/resources/app/workstation");
-    EXPECT_EQ(app::ResourcesFolder(installed + "/bin", QProcessEnvironment()), installed + "/share/tomarel/resources");
+    EXPECT_EQ(app::ResourcesFolder(installed + "/bin", QProcessEnvironment()),
+              installed + "/share/tomarel/resources");
 
     // Beside the program wins over the share folder; a variable naming a
     // folder without the content is passed over.
