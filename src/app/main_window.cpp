@@ -1,3 +1,7 @@
+// The main window's frame: its actions, menus, tool bar, the three tabs and
+// the status bar, the start step that opens the catalogue once the window
+// shows, the placement kept in the settings, and the keys and wheel steps the
+// grids take. The price-list tab's commands are in main_window_pricelist.cpp.
 #include "app/main_window.h"
 
 #include "app/app_icons.h"
@@ -221,7 +225,7 @@ QAction* TfmTomarelMain::addAction(const QString& name, const QString& caption, 
     if (run)
         connect(act, &QAction::triggered, this, [this, run] { runCommand(run); });
     else
-        act->setEnabled(false); // its command comes with a later part of the program
+        act->setEnabled(false); // shown in its menu, but the command is not available yet
     m_actions.insert(name, act);
     return act;
 }

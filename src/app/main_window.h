@@ -141,8 +141,10 @@ public:
     void syncPriceGrid();
 
     QAction* action(const QString& name) const { return m_actions.value(name); }
-    // Gives a command of a later part of the program its work: enables the
-    // action and runs `run` on it, errors going to the error box.
+    // Gives a command that is not available yet (the product card, attribute
+    // administration, clients, orders, waybills, labels, the spreadsheet
+    // exchange) its work: enables the action and runs `run` on it, errors
+    // going to the error box.
     void setCommand(const QString& name, const std::function<void()>& run);
     QTabWidget* pgcMain() const { return m_pgcMain; }
     QTableView* grPricelist() const { return m_grPricelist; }

@@ -1,4 +1,8 @@
-// The price-list tab: its grid model, filters, sorting and commands.
+// The price-list tab of the main window: the grid's model (its columns,
+// colours and cell texts), the status, period and field filters, sorting by
+// a clicked title, and the tab's commands over TDM's tbPublication: delete,
+// status, copy and paste of a product card, search, and the ONIX exchange
+// through the price-list commands with the bar as their progress.
 #include "app/main_window.h"
 
 #include "app/columns_dialog.h"

@@ -72,7 +72,7 @@ QStringList captions(const QMenu* menu)
 
 } // namespace
 
-TEST_F(PriceList, MenusToolBarAndLaterCommands)
+TEST_F(PriceList, MenusToolBarAndCommandsNotAvailableYet)
 {
     QStringList menus;
     for (QAction* a : w().menuBar()->actions())
@@ -86,7 +86,7 @@ TEST_F(PriceList, MenusToolBarAndLaterCommands)
     EXPECT_EQ(captions(price).last(), "Выход");
     EXPECT_EQ(captions(w().pmPricelist()).first(), "Показать столбец...");
     EXPECT_EQ(w().pmPricelist()->defaultAction(), w().action("actItemEdit"));
-    // The hidden upload command shows no button; commands of later parts are disabled.
+    // The hidden upload command shows no button; commands not available yet are disabled.
     EXPECT_FALSE(w().action("actPriceToVarnel")->isVisible());
     EXPECT_FALSE(w().action("actPriceToExcel")->isEnabled());
     EXPECT_TRUE(w().action("actPriceSave")->isEnabled());
@@ -441,7 +441,7 @@ TEST_F(PriceList, TheRecipientCardsDiscountReachesTheList)
 }
 
 
-TEST_F(PriceList, ALaterCommandGetsItsWorkAndItsErrorsShown)
+TEST_F(PriceList, ACommandNotAvailableYetGetsItsWorkAndItsErrorsShown)
 {
     QAction* save = w().action("actPriceToExcel");
     ASSERT_FALSE(save->isEnabled());
