@@ -29,26 +29,12 @@ using Kind = platform::ScriptedDialogs::Kind;
 
 namespace {
 
-class PriceList : public ::testing::Test {
+class PriceList : public fixture::StartedWindow {
 protected:
-    void SetUp() override
-    {
-        s = std::make_unique<Session>(fixture::makeWorkstation(dir));
-        ASSERT_TRUE(s->start());
-        s->dialogs.clear();
-    }
-    app::TfmTomarelMain& w() { return s->window(); }
     void clickTitle(const QString& field) { w().SetPricelistSortField(s->columnOf(field)); }
     int rowOf(qlonglong productNo) { return s->listedProducts().indexOf(productNo); }
     void goTo(qlonglong productNo) { ASSERT_TRUE(s->list().locate("PRODUCT_NO", productNo)); }
-    QVariant stored(qlonglong productNo, const QString& column)
-    {
-        QSqlQuery q(s->ws.dm().database());
-        q.prepare("SELECT " + column + " FROM PPUBLICATION WHERE PRODUCT_NO = ?");
-        q.addBindValue(productNo);
-        q.exec();
-        return q.next() ? q.value(0) : QVariant();
-    }
+    QVariant stored(qlonglong productNo, const QString& column) { return s->stored(productNo, column); }
     int valueCount(qlonglong productNo)
     {
         QSqlQuery q(s->ws.dm().database());
@@ -57,9 +43,6 @@ protected:
         q.exec();
         return q.next() ? q.value(0).toInt() : -1;
     }
-
-    test::TempDir dir;
-    std::unique_ptr<Session> s;
 };
 
 QStringList captions(const QMenu* menu)
