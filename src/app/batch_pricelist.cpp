@@ -1,73 +1,33 @@
 // The price-list commands of the command line: the exchange with fixed
 // answers, problems on stderr.
-#include "pricelist/tomarel_xml.h"
+#include "app/batch_pricelist.h"
 
+#include "app/cli.h"
+#include "app/console_dialogs.h"
 #include "onix/onix_functions.h"
-#include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/settings.h"
+#include "pricelist/tomarel_xml.h"
 #include "store/tdm.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
-namespace tomarel::onix {
+namespace tomarel::app {
+
+using namespace tomarel::onix;
 
 namespace {
 
-QString plain(QString text)
+// The boxes of a batch run: the file prompts name the command's file; a
+// question goes on, since its problems are in the protocol already.
+ConsoleDialogs batchDialogs(QTextStream& out, QTextStream& err, const QString& file)
 {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text;
-}
-
-// Boxes of a batch run: information to stdout, the rest to stderr; the save
-// dialog names the command's file; a question goes on.
-class BatchDialogs : public platform::Dialogs {
-public:
-    BatchDialogs(QTextStream& out, QTextStream& err, QString file) : m_out(out), m_err(err), m_file(std::move(file))
-    {
-    }
-    void inform(const QString& text, const QString&) override { m_out << plain(text) << Qt::endl; }
-    void warn(const QString& text, const QString& caption) override
-    {
-        m_err << caption << ": " << plain(text) << Qt::endl;
-    }
-    void error(const QString& text, const QString& caption) override
-    {
-        m_err << caption << ": " << plain(text) << Qt::endl;
-    }
-    platform::Answer ask(const QString&, const QString&, platform::AskButtons) override
-    {
-        // The problems are in the protocol already; the run goes on.
-        return platform::Answer::Yes;
-    }
-    QString openFileName(const QString&, const QString&, const QString&) override { return m_file; }
-    QString saveFileName(const QString&, const QString&, const QString&, const QString&) override { return m_file; }
-    QString folderName(const QString&, const QString&) override { return {}; }
-    std::optional<QString> inputLine(const QString&, const QString&, const QString&) override { return std::nullopt; }
-
-private:
-    QTextStream& m_out;
-    QTextStream& m_err;
-    QString m_file;
-};
-
-// Opens the catalogue and the recipient; false (with the reason on err) otherwise.
-bool openCatalogue(store::TDM& dm, QTextStream& err)
-{
-    try {
-        if (!dm.isOpen() && !dm.OpenDatabase()) {
-            err << QStringLiteral("В папке рабочего места нет базы данных каталога: ") << dm.workstationFolder()
-                << Qt::endl;
-            return false;
-        }
-    } catch (const platform::TomarelError& e) {
-        err << plain(e.text()) << Qt::endl;
-        return false;
-    }
-    return true;
+    ConsoleDialogs dialogs(out, err);
+    dialogs.answerQuestions(platform::Answer::Yes);
+    dialogs.answerFiles(file);
+    return dialogs;
 }
 
 QString absolute(const QString& file) { return QFileInfo(file).absoluteFilePath(); }
@@ -77,15 +37,15 @@ QString absolute(const QString& file) { return QFileInfo(file).absoluteFilePath(
 int ExportPriceListBatch(store::TDM& dm, const QString& file, int dialect, bool includePictures, QTextStream& out,
                          QTextStream& err)
 {
-    if (!openCatalogue(dm, err))
+    if (!OpenCommandCatalogue(dm, err))
         return 1;
-    BatchDialogs dialogs(out, err, absolute(file));
+    ConsoleDialogs dialogs = batchDialogs(out, err, absolute(file));
     MemoryProtocol protocol;
-    protocol.onShow = [&](const QString& text) { err << plain(text).trimmed() << Qt::endl; };
+    protocol.onShow = [&](const QString& text) { err << ConsoleText(text).trimmed() << Qt::endl; };
     try {
         dm.OpenPriceList(true, false, 0, QString(), QDateTime(), QDateTime());
     } catch (const platform::TomarelError& e) {
-        err << plain(e.text()) << Qt::endl;
+        err << ConsoleText(e.text()) << Qt::endl;
         return 1;
     }
     if (dialect < 0)
@@ -145,13 +105,13 @@ bool ParseUpdateChoice(const QString& update, OverwriteChoice& choice)
 int ImportPriceListBatch(store::TDM& dm, const QString& file, const OverwriteChoice& choice, QTextStream& out,
                          QTextStream& err)
 {
-    if (!openCatalogue(dm, err))
+    if (!OpenCommandCatalogue(dm, err))
         return 1;
     if (!QFileInfo(file).isFile()) {
         err << pricemsg::CannotLoad << file << Qt::endl;
         return 1;
     }
-    BatchDialogs dialogs(out, err, absolute(file));
+    ConsoleDialogs dialogs = batchDialogs(out, err, absolute(file));
     MemoryProtocol protocol;
     FixedOverwriteAnswer answer(choice);
     TTomarelXML x(dm, dialogs, protocol);
@@ -160,7 +120,7 @@ int ImportPriceListBatch(store::TDM& dm, const QString& file, const OverwriteCho
         ok = x.LoadPriceListFile(absolute(file), dm.settings().ReadParamInt(platform::param::ImagePathType, 0) == 1,
                                  answer);
     } catch (const platform::TomarelError& e) {
-        err << plain(e.text()) << Qt::endl;
+        err << ConsoleText(e.text()) << Qt::endl;
         if (x.loadedCount() > 0)
             out << pricemsg::Loaded.arg(x.loadedCount()) << Qt::endl;
         return 1;
@@ -172,16 +132,16 @@ int ImportPriceListBatch(store::TDM& dm, const QString& file, const OverwriteCho
 
 int CheckPriceListBatch(store::TDM& dm, const QString& file, QTextStream& out, QTextStream& err)
 {
-    if (!openCatalogue(dm, err))
+    if (!OpenCommandCatalogue(dm, err))
         return 1;
-    BatchDialogs dialogs(out, err, absolute(file));
+    ConsoleDialogs dialogs = batchDialogs(out, err, absolute(file));
     MemoryProtocol protocol;
     TTomarelXML x(dm, dialogs, protocol);
     bool ok = false;
     try {
         ok = x.CheckPriceListFile(absolute(file));
     } catch (const platform::TomarelError& e) {
-        err << plain(e.text()) << Qt::endl;
+        err << ConsoleText(e.text()) << Qt::endl;
         return 1;
     }
     if (ok) {
@@ -194,4 +154,4 @@ int CheckPriceListBatch(store::TDM& dm, const QString& file, QTextStream& out, Q
     return 1;
 }
 
-} // namespace tomarel::onix
+} // namespace tomarel::app

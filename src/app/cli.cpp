@@ -1,12 +1,17 @@
+// The program's entry: the command-line options, the table of commands that
+// run without a window (lay out, upgrade, migrate, the price-list exchange in
+// batch_pricelist.cpp) on a QCoreApplication with their output on the
+// console, and the start of the workstation's window otherwise.
 #include "app/cli.h"
 
+#include "app/batch_pricelist.h"
+#include "app/console_dialogs.h"
 #include "app/demo_catalogue.h"
 #include "app/main_window.h"
 #include "app/qt_shell.h"
 #include "app/start_up.h"
 #include "app/qt_dialogs.h"
 #include "app/workstation.h"
-#include "pricelist/tomarel_xml.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/settings.h"
@@ -39,44 +44,6 @@ namespace {
 // The application title (task bar).
 const QString kTitle = QStringLiteral("Tomarel");
 
-// Boxes of a run without a window: texts go to the streams, questions get
-// the cautious answer, file prompts get nothing.
-class ConsoleDialogs : public platform::Dialogs {
-public:
-    ConsoleDialogs(QTextStream& out, QTextStream& err) : m_out(out), m_err(err) {}
-    void inform(const QString& text, const QString&) override { m_out << text << Qt::endl; }
-    void warn(const QString& text, const QString& caption) override
-    {
-        m_err << caption << ": " << text << Qt::endl;
-    }
-    void error(const QString& text, const QString& caption) override
-    {
-        m_err << caption << ": " << text << Qt::endl;
-    }
-    platform::Answer ask(const QString& text, const QString& caption, platform::AskButtons buttons) override
-    {
-        m_err << caption << ": " << text << Qt::endl;
-        return buttons == platform::AskButtons::YesNo ? platform::Answer::No : platform::Answer::Cancel;
-    }
-    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
-    QString folderName(const QString&, const QString&) override { return {}; }
-    std::optional<QString> inputLine(const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-
-private:
-    QTextStream& m_out;
-    QTextStream& m_err;
-};
-
-QString plainText(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text;
-}
-
 // A legacy Access catalogue where the catalogue belongs is moved to SQLite
 // before anything takes the folder for a new one. False on a failed move.
 bool migrateLegacyCatalogue(const QString& folder, QTextStream& out, QString* error,
@@ -100,9 +67,9 @@ int runImportMdb(const CommandLine& line, CommandContext& context)
     const bool ok = store::MigrateMdbCatalogue(line.argument, QDir(folder).filePath(store::kCatalogueFileName),
                                                {}, &report, &error);
     if (!report.isEmpty())
-        context.out << plainText(report) << Qt::endl;
+        context.out << ConsoleText(report) << Qt::endl;
     if (!ok) {
-        context.err << plainText(error) << Qt::endl;
+        context.err << ConsoleText(error) << Qt::endl;
         return 1;
     }
     return 0;
@@ -117,7 +84,7 @@ int runInit(const CommandLine& line, CommandContext& context)
             prepare = [](const QString& catalogue) { return FillDemoCatalogue(catalogue); };
         LayOutWorkstationFolder(folder, DeliveredContentFolder(context.executableFolder), prepare);
     } catch (const platform::TomarelError& e) {
-        context.err << plainText(e.text()) << Qt::endl;
+        context.err << ConsoleText(e.text()) << Qt::endl;
         return 2;
     }
     context.out << QStringLiteral("Создана папка рабочего места: ") << folder << Qt::endl;
@@ -129,7 +96,7 @@ int runUpgrade(const CommandLine& line, CommandContext& context)
     const QString folder = QDir::cleanPath(QDir(line.workdir).absolutePath());
     QString migrationError;
     if (!migrateLegacyCatalogue(folder, context.out, &migrationError)) {
-        context.err << plainText(migrationError) << Qt::endl;
+        context.err << ConsoleText(migrationError) << Qt::endl;
         return 1;
     }
     platform::SettingsStore settings(SettingsFilePath(folder));
@@ -137,15 +104,8 @@ int runUpgrade(const CommandLine& line, CommandContext& context)
     store::TDM dm(folder, settings, dialogs);
     store::TDMUpdate referenceUpdate;
     dm.setReferenceUpdater(&referenceUpdate);
-    try {
-        if (!dm.OpenDatabase()) {
-            context.err << climsg::NoCatalogue << folder << Qt::endl;
-            return 1;
-        }
-    } catch (const platform::TomarelError& e) {
-        context.err << plainText(e.text()) << Qt::endl;
+    if (!OpenCommandCatalogue(dm, context.err))
         return 1;
-    }
     context.out << QStringLiteral("База данных каталога: ") << dm.databaseFile() << Qt::endl;
     context.out << settings.ReadParamInt(platform::param::ModificNo, platform::param::DefaultModificNo)
                 << Qt::endl;
@@ -178,7 +138,7 @@ QString priceOptionCommand(const QString& name)
 std::optional<PriceOptions> parsePriceOptions(const QStringList& arguments, QString* error)
 {
     PriceOptions o;
-    onix::ParseUpdateChoice(QString(), o.update);
+    ParseUpdateChoice(QString(), o.update);
     for (int i = 0; i < arguments.size(); ++i) {
         QString name = arguments[i];
         QString value;
@@ -206,7 +166,7 @@ std::optional<PriceOptions> parsePriceOptions(const QStringList& arguments, QStr
                     *error = QStringLiteral("Версия ONIX должна быть 2.1 или 3.0: ") + value;
                 return std::nullopt;
             }
-        } else if (!onix::ParseUpdateChoice(value, o.update)) {
+        } else if (!ParseUpdateChoice(value, o.update)) {
             if (error)
                 *error = QStringLiteral("Параметр --update: all, none или список из prices, pack, stock: ") + value;
             return std::nullopt;
@@ -230,10 +190,10 @@ int runPriceCommand(const CommandLine& line, CommandContext& context)
     store::TDMUpdate referenceUpdate;
     dm.setReferenceUpdater(&referenceUpdate);
     if (line.command == QLatin1String("--export-onix"))
-        return onix::ExportPriceListBatch(dm, line.argument, o->dialect, o->pictures, context.out, context.err);
+        return ExportPriceListBatch(dm, line.argument, o->dialect, o->pictures, context.out, context.err);
     if (line.command == QLatin1String("--import-onix"))
-        return onix::ImportPriceListBatch(dm, line.argument, o->update, context.out, context.err);
-    return onix::CheckPriceListBatch(dm, line.argument, context.out, context.err);
+        return ImportPriceListBatch(dm, line.argument, o->update, context.out, context.err);
+    return CheckPriceListBatch(dm, line.argument, context.out, context.err);
 }
 
 int runVersion(const CommandLine&, CommandContext& context)
@@ -381,6 +341,20 @@ int runGui(int argc, char** argv, const CommandLine& line)
 } // namespace
 
 const QList<Command>& Commands() { return kCommands; }
+
+bool OpenCommandCatalogue(store::TDM& dm, QTextStream& err)
+{
+    try {
+        if (!dm.isOpen() && !dm.OpenDatabase()) {
+            err << climsg::NoCatalogue << dm.workstationFolder() << Qt::endl;
+            return false;
+        }
+    } catch (const platform::TomarelError& e) {
+        err << ConsoleText(e.text()) << Qt::endl;
+        return false;
+    }
+    return true;
+}
 
 std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QString* error)
 {

@@ -5,6 +5,12 @@
 #include <QStringList>
 #include <optional>
 
+class QTextStream;
+
+namespace tomarel::store {
+class TDM;
+}
+
 namespace tomarel::app {
 
 // Messages of the command line.
@@ -49,6 +55,10 @@ const QList<Command>& Commands();
 std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QString* error);
 
 QString UsageText();
+
+// Opens the workstation's catalogue for a command without a window; false,
+// with the reason on `err`, when there is none or it does not open.
+bool OpenCommandCatalogue(store::TDM& dm, QTextStream& err);
 
 // The program: parses, creates the application object the command needs and
 // runs it. Returns the process exit code.

@@ -1,3 +1,7 @@
+// The counterparty card: one form for the owner and for the recipient over a
+// CLIENTS row of the catalogue, posted on OK and cancelled otherwise. A
+// recipient also names its waybill and invoice workbooks (picked in the
+// workstation folder) and its default discount.
 #include "app/client_card.h"
 
 #include "app/options_dialog.h"

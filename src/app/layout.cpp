@@ -1,3 +1,8 @@
+// What the windows keep of their layout in the settings: the placement of
+// windows and panels, and each grid's columns (order by field name,
+// visibility, width), one settings section per component named by its
+// objectName. GridColumns gives a grid's columns in display order for this
+// and for the column chooser.
 #include "app/layout.h"
 
 #include "platform/settings.h"

@@ -1,6 +1,12 @@
+// The main window's frame: its actions, menus, tool bar, the three tabs and
+// the status bar, the start step that opens the catalogue once the window
+// shows, the placement kept in the settings, and the keys and wheel steps the
+// grids take. The price-list tab's commands are in main_window_pricelist.cpp;
+// the long ones run in a busyScope(), which keeps the others off meanwhile.
 #include "app/main_window.h"
 
 #include "app/app_icons.h"
+#include "app/busy_scope.h"
 #include "app/layout.h"
 #include "app/about_dialog.h"
 #include "app/client_card.h"
@@ -35,6 +41,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <utility>
 
 namespace tomarel::app {
 
@@ -206,6 +214,11 @@ void TfmTomarelMain::FormDestroy()
 
 void TfmTomarelMain::closeEvent(QCloseEvent* event)
 {
+    if (isBusy()) {
+        m_closeWhenIdle = true;
+        event->ignore();
+        return;
+    }
     FormDestroy();
     QMainWindow::closeEvent(event);
 }
@@ -221,7 +234,7 @@ QAction* TfmTomarelMain::addAction(const QString& name, const QString& caption, 
     if (run)
         connect(act, &QAction::triggered, this, [this, run] { runCommand(run); });
     else
-        act->setEnabled(false); // its command comes with a later part of the program
+        act->setEnabled(false); // shown in its menu, but the command is not available yet
     m_actions.insert(name, act);
     return act;
 }
@@ -233,6 +246,17 @@ void TfmTomarelMain::setCommand(const QString& name, const std::function<void()>
         return;
     connect(act, &QAction::triggered, this, [this, run] { runCommand(run); });
     act->setEnabled(true);
+}
+
+BusyScope TfmTomarelMain::busyScope()
+{
+    ++m_busy;
+    return BusyScope(m_actions.values(),
+                     {m_pnPriceLeft, m_pnFilter, m_grPricelist, m_pgcMain->widget(1), m_pgcMain->widget(2)}, [this] {
+                         // The close asked for meanwhile comes once the command has returned.
+                         if (--m_busy == 0 && std::exchange(m_closeWhenIdle, false))
+                             QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+                     });
 }
 
 void TfmTomarelMain::runCommand(const std::function<void()>& command)
@@ -474,6 +498,7 @@ QWidget* TfmTomarelMain::createPriceTab()
     // The strip may be cut on a narrow window rather than squeeze the left panel.
     auto* strip = new QWidget(right);
     strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_pnFilter = strip;
     auto* filters = new QHBoxLayout(strip);
     filters->setContentsMargins(0, 0, 0, 0);
     filters->setSpacing(4);
@@ -714,7 +739,7 @@ bool TfmTomarelMain::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    if (watched == m_grPricelist && event->type() == QEvent::KeyPress) {
+    if (watched == m_grPricelist && event->type() == QEvent::KeyPress && !isBusy()) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
         if (!text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0) != QChar(0x7f) &&

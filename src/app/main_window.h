@@ -38,6 +38,7 @@ class TDM;
 
 namespace tomarel::app {
 
+class BusyScope;
 class TfmFindRecord;
 class TfmLog;
 
@@ -140,9 +141,17 @@ public:
     // Moves the price-list grid onto the dataset's current row.
     void syncPriceGrid();
 
+    // A long command's scope: until it ends, the commands that touch the
+    // catalogue are off (menus, tool bar, shortcuts, the grids and filters,
+    // typing in the list) and closing the window waits for it.
+    BusyScope busyScope();
+    bool isBusy() const { return m_busy > 0; }
+
     QAction* action(const QString& name) const { return m_actions.value(name); }
-    // Gives a command of a later part of the program its work: enables the
-    // action and runs `run` on it, errors going to the error box.
+    // Gives a command that is not available yet (the product card, attribute
+    // administration, clients, orders, waybills, labels, the spreadsheet
+    // exchange) its work: enables the action and runs `run` on it, errors
+    // going to the error box.
     void setCommand(const QString& name, const std::function<void()>& run);
     QTabWidget* pgcMain() const { return m_pgcMain; }
     QTableView* grPricelist() const { return m_grPricelist; }
@@ -211,6 +220,7 @@ private:
     QSplitter* m_supplySplitter = nullptr;
     QWidget* m_pnPriceLeft = nullptr;
     QWidget* m_pnAnnotation = nullptr;
+    QWidget* m_pnFilter = nullptr;
     QWidget* m_pnOrdersLeft = nullptr;
     QWidget* m_pnSupplyLeft = nullptr;
     QTableView* m_grAttrValues = nullptr;
@@ -244,6 +254,8 @@ private:
     bool m_destroyed = false;
     bool m_inStart = false;
     bool m_closeAsked = false;
+    int m_busy = 0;
+    bool m_closeWhenIdle = false;
     bool m_syncing = false;
     bool m_fillingStatus = false;
     bool m_splitsApplied = false;

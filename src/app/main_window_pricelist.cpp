@@ -1,6 +1,12 @@
-// The price-list tab: its grid model, filters, sorting and commands.
+// The price-list tab of the main window: the grid's model (its columns,
+// colours and cell texts), the status, period and field filters, sorting by
+// a clicked title, and the tab's commands over TDM's tbPublication: delete,
+// status, copy and paste of a product card, search, and the ONIX exchange
+// through the price-list commands, in a busy scope with the bar as their
+// progress.
 #include "app/main_window.h"
 
+#include "app/busy_scope.h"
 #include "app/columns_dialog.h"
 #include "app/confirm_price_dialog.h"
 #include "app/find_dialog.h"
@@ -608,6 +614,7 @@ void TfmTomarelMain::PriceSave(bool selectedOnly)
             marks.append(store::Bookmark{publication()->rowAt(row).key(), row});
         selection = marks;
     }
+    const BusyScope busy = busyScope();
     BarProgress progress(m_progress);
     onix::SavePriceListCommand(m_dm, m_dialogs, *m_log, &progress, selection,
                                action(QStringLiteral("actPriceIncludeImage"))->isChecked());
@@ -617,6 +624,7 @@ void TfmTomarelMain::PriceLoad()
 {
     if (!m_log || !m_dm.isOpen())
         return;
+    const BusyScope busy = busyScope();
     BarProgress progress(m_progress);
     TfmConfirmPrice question(m_dialogs, this);
     onix::LoadPriceListCommand(m_dm, m_dialogs, *m_log, &progress, question);

@@ -29,26 +29,12 @@ using Kind = platform::ScriptedDialogs::Kind;
 
 namespace {
 
-class PriceList : public ::testing::Test {
+class PriceList : public fixture::StartedWindow {
 protected:
-    void SetUp() override
-    {
-        s = std::make_unique<Session>(fixture::makeWorkstation(dir));
-        ASSERT_TRUE(s->start());
-        s->dialogs.clear();
-    }
-    app::TfmTomarelMain& w() { return s->window(); }
     void clickTitle(const QString& field) { w().SetPricelistSortField(s->columnOf(field)); }
     int rowOf(qlonglong productNo) { return s->listedProducts().indexOf(productNo); }
     void goTo(qlonglong productNo) { ASSERT_TRUE(s->list().locate("PRODUCT_NO", productNo)); }
-    QVariant stored(qlonglong productNo, const QString& column)
-    {
-        QSqlQuery q(s->ws.dm().database());
-        q.prepare("SELECT " + column + " FROM PPUBLICATION WHERE PRODUCT_NO = ?");
-        q.addBindValue(productNo);
-        q.exec();
-        return q.next() ? q.value(0) : QVariant();
-    }
+    QVariant stored(qlonglong productNo, const QString& column) { return s->stored(productNo, column); }
     int valueCount(qlonglong productNo)
     {
         QSqlQuery q(s->ws.dm().database());
@@ -57,9 +43,6 @@ protected:
         q.exec();
         return q.next() ? q.value(0).toInt() : -1;
     }
-
-    test::TempDir dir;
-    std::unique_ptr<Session> s;
 };
 
 QStringList captions(const QMenu* menu)
@@ -72,7 +55,7 @@ QStringList captions(const QMenu* menu)
 
 } // namespace
 
-TEST_F(PriceList, MenusToolBarAndLaterCommands)
+TEST_F(PriceList, MenusToolBarAndCommandsNotAvailableYet)
 {
     QStringList menus;
     for (QAction* a : w().menuBar()->actions())
@@ -86,7 +69,7 @@ TEST_F(PriceList, MenusToolBarAndLaterCommands)
     EXPECT_EQ(captions(price).last(), "Выход");
     EXPECT_EQ(captions(w().pmPricelist()).first(), "Показать столбец...");
     EXPECT_EQ(w().pmPricelist()->defaultAction(), w().action("actItemEdit"));
-    // The hidden upload command shows no button; commands of later parts are disabled.
+    // The hidden upload command shows no button; commands not available yet are disabled.
     EXPECT_FALSE(w().action("actPriceToVarnel")->isVisible());
     EXPECT_FALSE(w().action("actPriceToExcel")->isEnabled());
     EXPECT_TRUE(w().action("actPriceSave")->isEnabled());
@@ -441,7 +424,7 @@ TEST_F(PriceList, TheRecipientCardsDiscountReachesTheList)
 }
 
 
-TEST_F(PriceList, ALaterCommandGetsItsWorkAndItsErrorsShown)
+TEST_F(PriceList, ACommandNotAvailableYetGetsItsWorkAndItsErrorsShown)
 {
     QAction* save = w().action("actPriceToExcel");
     ASSERT_FALSE(save->isEnabled());

@@ -159,6 +159,30 @@ struct Session {
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     int columnOf(const QString& field) { return window().priceModel()->columnOfField(field); }
+    // A column of the product's stored row, read past the list.
+    QVariant stored(qlonglong productNo, const QString& column)
+    {
+        QSqlQuery q(ws.dm().database());
+        q.prepare("SELECT " + column + " FROM PPUBLICATION WHERE PRODUCT_NO = ?");
+        q.addBindValue(productNo);
+        q.exec();
+        return q.next() ? q.value(0) : QVariant();
+    }
+};
+
+// A started window over a fresh workstation, its boxes recorded from here on.
+class StartedWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        s = std::make_unique<Session>(makeWorkstation(dir));
+        ASSERT_TRUE(s->start());
+        s->dialogs.clear();
+    }
+    app::TfmTomarelMain& w() { return s->window(); }
+
+    test::TempDir dir;
+    std::unique_ptr<Session> s;
 };
 
 // Runs `act` on the next modal dialog once it is shown (the caller then
