@@ -3,6 +3,10 @@
 #include "onix/onix_writers.h"
 
 #include "platform/locale.h"
+#include "values/code_families.h"
+#include "values/identifiers.h"
+#include "values/numbers.h"
+#include "values/value_checks.h"
 
 #include <algorithm>
 #include <vector>
@@ -616,7 +620,7 @@ void writeIsbn(Ctx& c, const QString& raw)
     const QString isbn = raw.trimmed();
     if (isbn.isEmpty())
         return;
-    report(CheckIsbn(isbn));
+    report(values::CheckIsbn(isbn));
     QString bare = isbn;
     bare.remove(QLatin1Char('-'));
     QString type;
@@ -745,7 +749,7 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
         const QString code = value.trimmed();
         if (code.isEmpty())
             return;
-        report(CheckEan13(code));
+        report(values::CheckEan13(code));
         writeTarget(c, row.t21, code);
         return;
     }
@@ -809,7 +813,7 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
         // An absent year is no error: the writer has nothing to check.
         if (year.isEmpty())
             return;
-        report(CheckYear(year));
+        report(values::CheckYear(year));
         writeTarget(c, t, year);
         return;
     }
@@ -819,11 +823,11 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
         return;
     case Kind::ProductForm:
         if (!value.isEmpty())
-            writeTarget(c, t, CodeProductForm(value));
+            writeTarget(c, t, values::BindingCode(value));
         return;
     case Kind::Packaging:
         if (!value.isEmpty())
-            writeTarget(c, t, CodePackaging(value));
+            writeTarget(c, t, values::PackagingCode(value));
         return;
     case Kind::NoDots: {
         QString s = value;
@@ -853,7 +857,7 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
     }
     case Kind::Aspect:
         if (!value.isEmpty()) {
-            const QString s = CodeAspectRatio(value);
+            const QString s = values::AspectRatioCode(value);
             if (!s.isEmpty())
                 writeTarget(c, t, s);
         }
@@ -875,7 +879,7 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
     case Kind::Carrier: {
         if (value.isEmpty())
             return;
-        const QString code = CodeCarrierFormat(value);
+        const QString code = values::CarrierFormatCode(value);
         if (code.isEmpty())
             return;
         if (c.v == 0) {
@@ -883,7 +887,7 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
             return;
         }
         XmlNode pfd = c.getOrAdd(c.DD(), kProductFormDetail);
-        c.add(pfd, IsDigitalFormatCode(code) ? QStringLiteral("DigitalFormat") : QStringLiteral("Other"), code);
+        c.add(pfd, values::IsDigitalFormatCode(code) ? QStringLiteral("DigitalFormat") : QStringLiteral("Other"), code);
         return;
     }
     case Kind::LanguageList:
@@ -940,17 +944,17 @@ void writeProduct(Ctx& c, const ProductSource& s)
                 writeContributor(c, row.code, s.attr(row.id), QString());
             break;
         case Kind::BookContent:
-            if (IsBookType(s.descriptionTypeNo()))
+            if (values::IsInFamily(values::TypeFamily::BooksOnExport, s.descriptionTypeNo()))
                 writeRow(c, row, QString());
             break;
         case Kind::ProductForm: {
             const int type = s.descriptionTypeNo();
             QString form = s.defaultProductForm();
-            if (IsBookType(type)) {
+            if (values::IsInFamily(values::TypeFamily::BooksOnExport, type)) {
                 const QString f = s.attr(QStringLiteral("F010b"));
                 if (!f.isEmpty())
                     form = f;
-            } else if (IsCarrierType(type)) {
+            } else if (values::IsInFamily(values::TypeFamily::CarriersOnExport, type)) {
                 const QString f = s.attr(QStringLiteral("M036"));
                 if (!f.isEmpty())
                     form = f;
@@ -1003,7 +1007,7 @@ void writeProduct(Ctx& c, const ProductSource& s)
 
 QString FormatOnixNumber(double value, int dialect)
 {
-    QString s = FloatToDotStr(value);
+    QString s = values::FloatToDotStr(value);
     if (dialect == 0) {
         const QChar sep = platform::workstationLocale().decimalSeparator;
         if (sep != QLatin1Char('.'))

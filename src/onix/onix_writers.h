@@ -65,15 +65,8 @@ void WritePackQuantity(TXMLDocument& doc, XmlNode product, double packQuantity);
 void WritePicture(TXMLDocument& doc, XmlNode product, const Picture& picture);
 
 // ---- value coding ----
-// Product form by description type: F010b for books, M036 for carriers.
-bool IsBookType(int descriptionTypeNo);
-bool IsCarrierType(int descriptionTypeNo);
-QString CodeProductForm(const QString& form);  // "в обл." -> "BC", "в пер." -> "BB"
-QString CodePackaging(const QString& value);   // "коробка" -> "09", ...
-QString StripAgeMark(const QString& value);    // "16+" -> "16"
-QString CodeAspectRatio(const QString& value); // "16:9" -> "E225"
-QString CodeCarrierFormat(const QString& value); // "MP3" -> "A103"
-bool IsDigitalFormatCode(const QString& code);
+// (The code families shared with the readers and the import: values/code_families.h.)
+QString StripAgeMark(const QString& value); // "16+" -> "16"
 // The further authors of a statement of responsibility: (key names, names before key).
 QList<QPair<QString, QString>> ParseAuthorList(const QString& statement);
 // (100 - discount) * cost / 100, rounded to cents with halves to even.

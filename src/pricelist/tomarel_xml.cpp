@@ -11,6 +11,7 @@
 #include "platform/settings.h"
 #include "store/tdm.h"
 #include "transfer/zip_archives.h"
+#include "values/identifiers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -285,7 +286,7 @@ bool TTomarelXML::CheckProductRecord(const QString& article, const QString& barc
     } else if (!isbn.isEmpty()) {
         isbns.insert(isbn);
     }
-    QString m = CheckIsbn(isbn);
+    QString m = values::CheckIsbn(isbn);
     if (!m.isEmpty() && !m.contains(pricemsg::WrongCheckDigit) && ReportCheckError(m + QStringLiteral(": ") + isbn))
         return false;
     if (!barcode.isEmpty() && barcodes.contains(barcode)) {
@@ -294,7 +295,7 @@ bool TTomarelXML::CheckProductRecord(const QString& article, const QString& barc
     } else if (!barcode.isEmpty()) {
         barcodes.insert(barcode);
     }
-    m = CheckEan13(barcode);
+    m = values::CheckEan13(barcode);
     if (!m.isEmpty() && !m.contains(pricemsg::WrongCheckDigit)
         && ReportCheckError(m + QStringLiteral(": ") + barcode))
         return false;

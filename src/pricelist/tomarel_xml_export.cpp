@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "store/sqlite_handle.h"
 #include "store/tdm.h"
+#include "values/value_checks.h"
 
 #include <QDate>
 #include <QDir>
@@ -23,7 +24,6 @@ namespace tomarel::onix {
 
 namespace {
 
-// The value check of an attribute's data type; the message stays in OnixLastError.
 // A stored picture link as a path of this machine: links without a folder
 // part of their own, or with a relative one ("Pictures\x.jpg"), lie in the
 // workstation folder.
@@ -156,8 +156,8 @@ QString TTomarelXML::mapValue(const Refs::Slot& slot, const QString& value)
             return code;
     }
     const AttrDef* a = slot.general ? slot.def : nullptr;
-    if (a && !CheckValueOfType(a->dataType, value, a->name, a->size) && OnOnixError)
-        OnOnixError();
+    if (a)
+        ReportOnixError(values::CheckValueOfType(a->dataType, value, a->name, a->size));
     return value;
 }
 

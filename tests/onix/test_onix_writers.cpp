@@ -718,38 +718,12 @@ TEST_F(OnixWriters, ProductFormFollowsTheDescriptionType)
     EXPECT_EQ(write(book, 1), dd(u"<ProductContentType>10</ProductContentType>"_s) + pd());
 }
 
-TEST_F(OnixWriters, ValueCodings)
+TEST_F(OnixWriters, AgeMark)
 {
-    EXPECT_EQ(CodePackaging(QStringLiteral("ПАПКА")), u"14"_s);
-    EXPECT_EQ(CodePackaging(QStringLiteral("футляр")), u"10"_s);
-    EXPECT_EQ(CodePackaging(QStringLiteral("пакет")), u"пакет"_s);
     EXPECT_EQ(StripAgeMark(QStringLiteral("16+")), u"16"_s);
     EXPECT_EQ(StripAgeMark(QStringLiteral("+16")), u"+16"_s);
     EXPECT_EQ(StripAgeMark(QStringLiteral("1+6+")), u"1+6+"_s);
     EXPECT_EQ(StripAgeMark(QStringLiteral("+")), QString());
-    EXPECT_EQ(CodeAspectRatio(QStringLiteral("5:4")), u"E221"_s);
-    EXPECT_EQ(CodeAspectRatio(QStringLiteral("3 : 2")), u"E223"_s);
-    EXPECT_EQ(CodeAspectRatio(QStringLiteral("16:1")), u"E224"_s);
-    const struct {
-        QString in, out;
-        bool digital;
-    } carriers[] = {
-        {QStringLiteral("PAL"), QStringLiteral("V201"), true},
-        {QStringLiteral("ntsc"), QStringLiteral("V202"), true},
-        {QStringLiteral("Super Audio (SACD)"), QStringLiteral("A102"), true},
-        {QStringLiteral("Windows Media Audio / WMA"), QStringLiteral("A106"), true},
-        {QStringLiteral("Ogg-Vorbis"), QStringLiteral("A108"), true},
-        {QStringLiteral("flac"), QStringLiteral("A110"), true},
-        {QStringLiteral("Real Video"), QStringLiteral("D101"), true},
-        {QStringLiteral("MPEG-4"), QStringLiteral("D105"), true},
-        {QStringLiteral("A112"), QStringLiteral("A112"), true},
-        {QStringLiteral("A113"), QStringLiteral("A113"), false},
-        {QStringLiteral("DVD"), QStringLiteral("DVD"), false},
-    };
-    for (const auto& cr : carriers) {
-        EXPECT_EQ(CodeCarrierFormat(cr.in), cr.out) << cr.in.toStdString();
-        EXPECT_EQ(IsDigitalFormatCode(CodeCarrierFormat(cr.in)), cr.digital) << cr.in.toStdString();
-    }
 }
 
 TEST_F(OnixWriters, RepeatedLanguagesInSequenceOrder)
