@@ -11,18 +11,23 @@
 
 namespace tomarel::onix {
 
-// ---- Module-wide state --------------------------------------------------
+// ---- What the writers are handed ------------------------------------------
 
-// Dialect the writers produce: 0 = ONIX 2.1, 1 = ONIX 3.0.
-extern quint8 OnixVersion;
-// Text of the last problem found by a writer or a value check; empty when none.
-extern QString OnixLastError;
-// Called by the writers right after they set OnixLastError; may be empty.
-extern std::function<void()> OnOnixError;
+// The dialect a writer produces and where its problems go. Each caller has
+// its own, so that two exports never hear each other's problems.
+struct WriteContext {
+    int dialect = 0; // 0 = ONIX 2.1, 1 = ONIX 3.0
+    // Called with each problem in the order the writers find them; when
+    // empty, problems are dropped.
+    std::function<void(const QString&)> problem;
 
-// Puts `text` into OnixLastError and, when it is non-empty and a handler is
-// assigned, calls OnOnixError. What a writer does to report a problem.
-void ReportOnixError(const QString& text);
+    // Hands a non-empty message on.
+    void report(const QString& message) const
+    {
+        if (!message.isEmpty() && problem)
+            problem(message);
+    }
+};
 
 // ---- Composite helpers --------------------------------------------------
 //
@@ -59,8 +64,8 @@ QString NestedChildTextWhere(const TXMLDocument& doc, XmlNode node, const QStrin
                              const QString& resultChild, const QString& keyText,
                              const QString& keyChild, const QString& innerPath);
 // The first child `name` of the parent, or a new empty one. A new
-// "SupplyDetail" in ONIX 3.0 gets Supplier(SupplierRole "00") at once.
-XmlNode GetOrAddChild(TXMLDocument& doc, XmlNode parent, const QString& name);
+// "SupplyDetail" in ONIX 3.0 (dialect 1) gets Supplier(SupplierRole "00") at once.
+XmlNode GetOrAddChild(TXMLDocument& doc, XmlNode parent, const QString& name, int dialect);
 
 // The indexed nodes of `path` below `node` (see above), in order.
 QList<XmlNode> IndexedNodes(const TXMLDocument& doc, XmlNode node, const QString& path);
@@ -68,9 +73,9 @@ QList<XmlNode> IndexedNodes(const TXMLDocument& doc, XmlNode node, const QString
 // ---- Dates of the format -------------------------------------------------
 
 QString ZeroPad(int value, int width);
-// yyyyMMdd, then ("T" in 3.0) HHmm when hour or minute is not zero.
-// Empty for an invalid date-time.
-QString FormatOnixDate(const QDateTime& dateTime);
+// yyyyMMdd, then ("T" in 3.0, dialect 1) HHmm when hour or minute is not
+// zero. Empty for an invalid date-time.
+QString FormatOnixDate(const QDateTime& dateTime, int dialect);
 QString FormatOnixDate(const QDate& date);
 // The workstation's short date format, else yyyyMMdd from the first eight
 // characters of a text longer than 7. A null date means none. Throws

@@ -1,4 +1,4 @@
-// Module state, composite helpers and dates of the ONIX functions.
+// Composite helpers and dates of the ONIX functions.
 #include "onix/onix_functions.h"
 
 #include "platform/error.h"
@@ -6,17 +6,6 @@
 #include "values/texts.h"
 
 namespace tomarel::onix {
-
-quint8 OnixVersion = 0;
-QString OnixLastError;
-std::function<void()> OnOnixError;
-
-void ReportOnixError(const QString& text)
-{
-    OnixLastError = text;
-    if (!text.isEmpty() && OnOnixError)
-        OnOnixError();
-}
 
 // ---- Composite helpers --------------------------------------------------
 
@@ -179,14 +168,14 @@ QString NestedChildTextWhere(const TXMLDocument& doc, XmlNode node, const QStrin
                          resultChild);
 }
 
-XmlNode GetOrAddChild(TXMLDocument& doc, XmlNode parent, const QString& name)
+XmlNode GetOrAddChild(TXMLDocument& doc, XmlNode parent, const QString& name, int dialect)
 {
     if (!parent)
         return nullptr;
     if (XmlNode found = doc.SelectNode(parent, name))
         return found;
     XmlNode added = doc.AddElement(parent, name, QString());
-    if (added && OnixVersion != 0 && name == QLatin1String("SupplyDetail")) {
+    if (added && dialect != 0 && name == QLatin1String("SupplyDetail")) {
         XmlNode supplier = doc.AddElement(added, QStringLiteral("Supplier"), QString());
         doc.AddElement(supplier, QStringLiteral("SupplierRole"), QStringLiteral("00"));
     }
@@ -210,14 +199,14 @@ QString FormatOnixDate(const QDate& date)
     return ZeroPad(date.year(), 4) + ZeroPad(date.month(), 2) + ZeroPad(date.day(), 2);
 }
 
-QString FormatOnixDate(const QDateTime& dateTime)
+QString FormatOnixDate(const QDateTime& dateTime, int dialect)
 {
     if (!dateTime.isValid())
         return QString();
     QString s = FormatOnixDate(dateTime.date());
     const QTime t = dateTime.time();
     if (t.hour() != 0 || t.minute() != 0) {
-        if (OnixVersion == 1)
+        if (dialect != 0)
             s += QLatin1Char('T');
         s += ZeroPad(t.hour(), 2) + ZeroPad(t.minute(), 2);
     }

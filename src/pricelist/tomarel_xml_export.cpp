@@ -157,7 +157,7 @@ QString TTomarelXML::mapValue(const Refs::Slot& slot, const QString& value)
     }
     const AttrDef* a = slot.general ? slot.def : nullptr;
     if (a)
-        ReportOnixError(values::CheckValueOfType(a->dataType, value, a->name, a->size));
+        m_write.report(values::CheckValueOfType(a->dataType, value, a->name, a->size));
     return value;
 }
 
@@ -203,7 +203,7 @@ bool TTomarelXML::WriteProduct(ExportRun& run)
         m_protocol.AppendLog(QStringLiteral("\r\n") + ErrorText + pricemsg::Critical + CriticalText
                                  + QStringLiteral("\r\n"),
                              true);
-        return m_dm.NonStopPriceError;
+        return m_options.nonStop;
     }
 
     QList<Picture> pictures;
@@ -215,7 +215,7 @@ bool TTomarelXML::WriteProduct(ExportRun& run)
             if (!QFileInfo(path).isFile())
                 continue;
             Picture p{path, m.type, 0, 0};
-            if (OnixVersion == 1) {
+            if (m_options.dialect == 1) {
                 const QSize size = GetImageSize(path);
                 p.width = size.width();
                 p.height = size.height();
@@ -225,7 +225,7 @@ bool TTomarelXML::WriteProduct(ExportRun& run)
         }
     }
     CatalogueSource source(*this, pub, *m_product, refs(), discount, std::move(pictures));
-    const XmlNode product = onix::WriteProduct(run.doc, run.root, source);
+    const XmlNode product = onix::WriteProduct(run.doc, run.root, source, m_write);
     if (!run.writer->WriteNode(product))
         throw platform::TomarelError(pricemsg::CannotWrite + m_dm.workstationFolder());
     return true;
@@ -274,7 +274,7 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     if (!run.doc.LoadFromFile(temp))
         run.doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
     run.root = run.doc.DocumentElement();
-    const int dialect = OnixVersion;
+    const int dialect = m_options.dialect;
     const XmlNode header = run.doc.AddElement(run.root, QStringLiteral("Header"), QString());
     WriteSenderIdentifier(run.doc, header, owner.inn, dialect);
     WriteSenderName(run.doc, header, owner.name, dialect);

@@ -15,23 +15,11 @@ using tomarel::test::TempDir;
 
 namespace {
 
-// Restores the module state and the workstation locale after each test.
+// Restores the workstation locale after each test.
 class OnixState : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_locale = tomarel::platform::workstationLocale();
-        OnixVersion = 0;
-        OnixLastError.clear();
-        OnOnixError = nullptr;
-    }
-    void TearDown() override
-    {
-        tomarel::platform::setWorkstationLocale(m_locale);
-        OnixVersion = 0;
-        OnixLastError.clear();
-        OnOnixError = nullptr;
-    }
+    void SetUp() override { m_locale = tomarel::platform::workstationLocale(); }
+    void TearDown() override { tomarel::platform::setWorkstationLocale(m_locale); }
 
 private:
     WorkstationLocale m_locale;
@@ -157,18 +145,17 @@ TEST_F(OnixState, AddCompositeAndGetOrAddChild)
     AddComposite(doc, root, s("ProductIdentifier"), s("ProductIDType"), s("03"), s("IDValue"), s("46"));
     AddComposite(doc, nullptr, s("X"), s("Y"), s("1"), s("Z"), s("2"));
 
-    XmlNode dd = GetOrAddChild(doc, root, s("DescriptiveDetail"));
-    EXPECT_EQ(GetOrAddChild(doc, root, s("DescriptiveDetail")), dd);
-    XmlNode sd21 = GetOrAddChild(doc, root, s("SupplyDetail"));
+    XmlNode dd = GetOrAddChild(doc, root, s("DescriptiveDetail"), 0);
+    EXPECT_EQ(GetOrAddChild(doc, root, s("DescriptiveDetail"), 0), dd);
+    XmlNode sd21 = GetOrAddChild(doc, root, s("SupplyDetail"), 0);
     EXPECT_EQ(doc.CountNodes(sd21, s("Supplier")), 0);
-    EXPECT_EQ(GetOrAddChild(doc, nullptr, s("SupplyDetail")), nullptr);
+    EXPECT_EQ(GetOrAddChild(doc, nullptr, s("SupplyDetail"), 0), nullptr);
 
-    OnixVersion = 1;
-    XmlNode ps = GetOrAddChild(doc, root, s("ProductSupply"));
-    XmlNode sd30 = GetOrAddChild(doc, ps, s("SupplyDetail"));
-    EXPECT_EQ(GetOrAddChild(doc, ps, s("SupplyDetail")), sd30); // made once only
+    XmlNode ps = GetOrAddChild(doc, root, s("ProductSupply"), 1);
+    XmlNode sd30 = GetOrAddChild(doc, ps, s("SupplyDetail"), 1);
+    EXPECT_EQ(GetOrAddChild(doc, ps, s("SupplyDetail"), 1), sd30); // made once only
     doc.AddElement(sd30, s("ProductAvailability"), s("21"));
-    EXPECT_EQ(doc.CountNodes(GetOrAddChild(doc, ps, s("Other")), s("Supplier")), 0);
+    EXPECT_EQ(doc.CountNodes(GetOrAddChild(doc, ps, s("Other"), 1), s("Supplier")), 0);
 
     EXPECT_EQ(saved(doc),
               QByteArray("<Product><ProductIdentifier><ProductIDType>03</ProductIDType><IDValue>46"
@@ -179,21 +166,17 @@ TEST_F(OnixState, AddCompositeAndGetOrAddChild)
                          "</Product>"));
 }
 
-// ---- Module state ----------------------------------------------------------
+// ---- Write context -----------------------------------------------------------
 
-TEST_F(OnixState, ReportOnixErrorCallsTheHandlerOnlyForAText)
+TEST(WriteContext, HandsOnOnlyATextAndOnlyWhereItGoes)
 {
-    int calls = 0;
-    ReportOnixError(s("без обработчика"));
-    EXPECT_EQ(OnixLastError, s("без обработчика"));
-    OnOnixError = [&] {
-        ++calls;
-        EXPECT_EQ(OnixLastError, s("Не указан артикул товара"));
-    };
-    ReportOnixError(s("Не указан артикул товара"));
-    ReportOnixError(QString());
-    EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(OnixLastError.isEmpty());
+    WriteContext dropped;
+    dropped.report(s("без получателя"));
+    QStringList heard;
+    WriteContext context{0, [&](const QString& message) { heard.append(message); }};
+    context.report(s("Не указан артикул товара"));
+    context.report(QString());
+    EXPECT_EQ(heard, QStringList{s("Не указан артикул товара")});
 }
 
 // ---- Text helpers ----------------------------------------------------------
@@ -218,12 +201,10 @@ TEST_F(OnixState, DatesFormatAndParse)
     };
     for (const Case& c : cases) {
         const QDateTime dt(QDate(2026, 3, 7), c.time);
-        OnixVersion = 0;
-        EXPECT_EQ(FormatOnixDate(dt), s(c.v21)) << c.v21;
-        OnixVersion = 1;
-        EXPECT_EQ(FormatOnixDate(dt), s(c.v30)) << c.v30;
+        EXPECT_EQ(FormatOnixDate(dt, 0), s(c.v21)) << c.v21;
+        EXPECT_EQ(FormatOnixDate(dt, 1), s(c.v30)) << c.v30;
     }
-    EXPECT_EQ(FormatOnixDate(QDateTime()), QString());
+    EXPECT_EQ(FormatOnixDate(QDateTime(), 1), QString());
     EXPECT_EQ(FormatOnixDate(QDate(987, 1, 2)), s("09870102"));
 
     for (const auto& [text, expected] :
