@@ -77,7 +77,7 @@ struct Counterparty {
 
 // What one exchange command is asked for beyond its arguments.
 struct ExchangeOptions {
-    int dialect = 0;     // of the export: 0 = ONIX 2.1, 1 = ONIX 3.0
+    int dialect = 0;      // of the export: 0 = ONIX 2.1, 1 = ONIX 3.0
     bool nonStop = false; // every critical problem listed instead of stopping at the first
 };
 // The workstation's choices: the setting "ONIXType" and the option "NonStopPriceError".
