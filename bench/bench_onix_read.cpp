@@ -71,15 +71,13 @@ ProductValues typicalBook(int i)
 
 bool writeMessage(const QString& file, int dialect)
 {
-    OnixVersion = quint8(dialect);
     TXMLDocument doc;
     const XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
     const XmlNode header = doc.AddElement(root, QStringLiteral("Header"), QString());
     WriteSenderIdentifier(doc, header, QStringLiteral("7701234567"), dialect);
     WriteMessageNote(doc, header, QStringLiteral("Tomarel 3.5 RUSONIX"), dialect);
     for (int i = 0; i < kProducts; ++i)
-        WriteProduct(doc, root, typicalBook(i));
-    OnixVersion = 0;
+        WriteProduct(doc, root, typicalBook(i), WriteContext{dialect, {}});
     return doc.SaveToFile(file);
 }
 

@@ -88,9 +88,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
 
     for (int dialect : {0, 1}) {
-        OnixVersion = quint8(dialect);
-        OnixLastError.clear();
-        OnOnixError = [] { OnixLastError.clear(); };
+        const WriteContext context{dialect, [](const QString&) {}};
         std::vector<double> build, withSave;
         for (int run = 0; run < kRuns; ++run) {
             TXMLDocument doc;
@@ -98,7 +96,7 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             for (const ProductValues& p : products)
-                WriteProduct(doc, root, p);
+                WriteProduct(doc, root, p, context);
             const double built = double(t.nsecsElapsed()) / 1e9;
             doc.SaveToFile(dir.filePath(QStringLiteral("bench.xml")));
             const double saved = double(t.nsecsElapsed()) / 1e9;
@@ -108,6 +106,5 @@ int main(int argc, char** argv)
         std::printf("ONIX %s write: %.0f products/s building, %.0f products/s building and saving (median of %d runs, %d products)\n",
                     dialect == 0 ? "2.1" : "3.0", median(build), median(withSave), kRuns, kProducts);
     }
-    OnOnixError = nullptr;
     return 0;
 }

@@ -172,7 +172,6 @@ int main(int argc, char** argv)
                 {
                     Station a(folderA, false);
                     a.dm->OpenPriceList(true, false, 0, QString(), {}, {});
-                    onix::OnixVersion = quint8(dialect);
                     const QString file = QDir(root.path()).filePath(QStringLiteral("price%1.xml").arg(dialect));
                     a.dialogs.fileNames.push_back(file);
                     onix::MemoryProtocol protocol;
@@ -183,7 +182,9 @@ int main(int argc, char** argv)
                     struct rusage r0{}, r1{};
                     getrusage(RUSAGE_SELF, &r0);
                     {
-                        onix::TTomarelXML x(*a.dm, a.dialogs, protocol);
+                        onix::ExchangeOptions options = onix::WorkstationExchangeOptions(*a.dm);
+                        options.dialect = dialect;
+                        onix::TTomarelXML x(*a.dm, a.dialogs, protocol, options);
                         ok = x.SavePriceList(std::nullopt, true);
                     }
                     getrusage(RUSAGE_SELF, &r1);

@@ -4,7 +4,7 @@
 
 #include "app/cli.h"
 #include "app/console_dialogs.h"
-#include "onix/onix_functions.h"
+#include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/settings.h"
 #include "pricelist/tomarel_xml.h"
@@ -48,17 +48,15 @@ int ExportPriceListBatch(store::TDM& dm, const QString& file, int dialect, bool 
         err << ConsoleText(e.text()) << Qt::endl;
         return 1;
     }
-    if (dialect < 0)
-        dialect = dm.settings().ReadParamInt(platform::param::ONIXType, platform::param::DefaultONIXType) == 1 ? 1 : 0;
-    const quint8 oldVersion = OnixVersion;
-    OnixVersion = quint8(dialect);
+    ExchangeOptions options = WorkstationExchangeOptions(dm);
+    if (dialect >= 0)
+        options.dialect = dialect;
     // Every critical problem is listed, not only the first.
-    const bool oldNonStop = dm.NonStopPriceError;
-    dm.NonStopPriceError = true;
+    options.nonStop = true;
     bool ok = false;
     QString saved;
     {
-        TTomarelXML x(dm, dialogs, protocol);
+        TTomarelXML x(dm, dialogs, protocol, options);
         if (!x.Owner().found)
             err << QStringLiteral("Не найдены реквизиты поставщика (владельца каталога)") << Qt::endl;
         else if (!x.Recipient().found)
@@ -68,8 +66,6 @@ int ExportPriceListBatch(store::TDM& dm, const QString& file, int dialect, bool 
         ok = x.SavePriceList(std::nullopt, includePictures);
         saved = x.savedFile();
     }
-    dm.NonStopPriceError = oldNonStop;
-    OnixVersion = oldVersion;
     if (!ok)
         return 1;
     out << pricemsg::Saved << ": " << saved << Qt::endl;

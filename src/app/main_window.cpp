@@ -11,7 +11,6 @@
 #include "app/about_dialog.h"
 #include "app/client_card.h"
 #include "app/options_dialog.h"
-#include "onix/onix_functions.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/settings.h"
@@ -160,7 +159,6 @@ void TfmTomarelMain::FormCreate()
     m_dtp2->setDate(today.addDays(1));
     m_time1->setTime(QTime(0, 0));
     m_time2->setTime(QTime(0, 0));
-    onix::OnixVersion = m_settings.ReadParamInt(param::ONIXType, param::DefaultONIXType) == 1 ? 1 : 0;
     m_copiedFields.clear();
     m_copiedAttributes.clear();
 }

@@ -1,7 +1,6 @@
 #include "app/options_dialog.h"
 
 #include "app/qt_dialogs.h"
-#include "onix/onix_functions.h"
 #include "platform/dialogs.h"
 #include "platform/locale.h"
 #include "platform/settings.h"
@@ -110,7 +109,8 @@ TfmOptions::TfmOptions(store::TDM& dm, platform::SettingsStore& settings, platfo
                                 QStringLiteral("Относительный"), m_imagePath,
                                 settings.ReadParamInt(param::ImagePathType, param::DefaultImagePathType));
     auto* onix = radioGroup("rgONIXType", QStringLiteral("Версия ONIX"), QStringLiteral("2.1"),
-                            QStringLiteral("3.0"), m_onixType, onix::OnixVersion);
+                            QStringLiteral("3.0"), m_onixType,
+                            settings.ReadParamInt(param::ONIXType, param::DefaultONIXType) == 1 ? 1 : 0);
     auto* pair = new QHBoxLayout;
     pair->addWidget(pictures);
     pair->addWidget(onix);
@@ -156,8 +156,7 @@ bool TfmOptions::StoreSettings()
     m_dm.PageBottomMargin = values[1];
     m_dm.PageLeftMargin = values[2];
     m_settings.WriteParamInt(param::ImagePathType, m_imagePath[1]->isChecked() ? 1 : 0);
-    onix::OnixVersion = m_onixType[1]->isChecked() ? 1 : 0;
-    m_settings.WriteParamInt(param::ONIXType, onix::OnixVersion);
+    m_settings.WriteParamInt(param::ONIXType, m_onixType[1]->isChecked() ? 1 : 0);
     m_dm.NonStopPriceError = m_cbNonStop->isChecked();
     m_settings.WriteParamBool(param::NonStopPriceError, m_dm.NonStopPriceError);
     m_dm.PrintAgeCategory = m_cbPrintAgeCategory->isChecked();

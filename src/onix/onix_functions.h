@@ -11,18 +11,23 @@
 
 namespace tomarel::onix {
 
-// ---- Module-wide state --------------------------------------------------
+// ---- What the writers are handed ------------------------------------------
 
-// Dialect the writers produce: 0 = ONIX 2.1, 1 = ONIX 3.0.
-extern quint8 OnixVersion;
-// Text of the last problem found by a writer or a value check; empty when none.
-extern QString OnixLastError;
-// Called by the writers right after they set OnixLastError; may be empty.
-extern std::function<void()> OnOnixError;
+// The dialect a writer produces and where its problems go. Each caller has
+// its own, so that two exports never hear each other's problems.
+struct WriteContext {
+    int dialect = 0; // 0 = ONIX 2.1, 1 = ONIX 3.0
+    // Called with each problem in the order the writers find them; when
+    // empty, problems are dropped.
+    std::function<void(const QString&)> problem;
 
-// Puts `text` into OnixLastError and, when it is non-empty and a handler is
-// assigned, calls OnOnixError. What a writer does to report a problem.
-void ReportOnixError(const QString& text);
+    // Hands a non-empty message on.
+    void report(const QString& message) const
+    {
+        if (!message.isEmpty() && problem)
+            problem(message);
+    }
+};
 
 // ---- Composite helpers --------------------------------------------------
 //
@@ -59,68 +64,22 @@ QString NestedChildTextWhere(const TXMLDocument& doc, XmlNode node, const QStrin
                              const QString& resultChild, const QString& keyText,
                              const QString& keyChild, const QString& innerPath);
 // The first child `name` of the parent, or a new empty one. A new
-// "SupplyDetail" in ONIX 3.0 gets Supplier(SupplierRole "00") at once.
-XmlNode GetOrAddChild(TXMLDocument& doc, XmlNode parent, const QString& name);
+// "SupplyDetail" in ONIX 3.0 (dialect 1) gets Supplier(SupplierRole "00") at once.
+XmlNode GetOrAddChild(TXMLDocument& doc, XmlNode parent, const QString& name, int dialect);
 
 // The indexed nodes of `path` below `node` (see above), in order.
 QList<XmlNode> IndexedNodes(const TXMLDocument& doc, XmlNode node, const QString& path);
 
-// ---- Text helpers -------------------------------------------------------
+// ---- Dates of the format -------------------------------------------------
 
-// "a,,b" → a, "", b; "a," → a; "" → nothing.
-void SplitString(const QString& text, const QString& delimiter, QStringList& list);
 QString ZeroPad(int value, int width);
-// yyyyMMdd, then ("T" in 3.0) HHmm when hour or minute is not zero.
-// Empty for an invalid date-time.
-QString FormatOnixDate(const QDateTime& dateTime);
+// yyyyMMdd, then ("T" in 3.0, dialect 1) HHmm when hour or minute is not
+// zero. Empty for an invalid date-time.
+QString FormatOnixDate(const QDateTime& dateTime, int dialect);
 QString FormatOnixDate(const QDate& date);
 // The workstation's short date format, else yyyyMMdd from the first eight
 // characters of a text longer than 7. A null date means none. Throws
 // platform::TomarelError when those eight characters are not a date.
 QDate ParseOnixDate(const QString& text);
-// The text as a date in the workstation's short date format; null when it is not one.
-QDate ParseShortDate(const QString& text);
-
-// At least 2 characters, every one but the last a digit.
-bool DigitsBeforeLast(const QString& text);
-// GS1 check digit over the first 12 characters.
-QString Ean13CheckDigit(const QString& text);
-// Computes the check digit into `expected`; true when the 13th character equals it.
-bool CheckDigitMatches(const QString& text, QString& expected);
-QString StripHyphens(const QString& text);
-// Messages for a malformed ISBN, barcode or year; empty when acceptable.
-QString CheckIsbn(const QString& text);
-QString CheckEan13(const QString& text);
-QString CheckYear(const QString& text);
-// ISBN-10 or ISBN-13 (hyphens allowed) as EAN-13; empty when it is neither.
-QString IsbnToEan13(const QString& text);
-
-// Accepts 12,5 and 12.5 under either decimal separator; `def` when neither reads.
-double ParseFloatLenient(const QString& text, double def);
-// Reads the text strictly with the workstation's decimal separator.
-bool ParseLocalFloat(const QString& text, double& value);
-// Shortest general form (up to 15 significant digits), always with ".".
-QString FloatToDotStr(double value);
-// The same with the workstation's decimal separator.
-QString FloatToLocalStr(double value);
-QString MmToCm(const QString& text);
-QString KgToG(const QString& text);
-
-// ---- Value checks by attribute data type --------------------------------
-//
-// True when acceptable; otherwise the message goes into OnixLastError (the
-// handler is not called). An empty value always passes; limit 0 = no limit.
-
-bool CheckStringValue(const QString& value, const QString& name, int limit);
-bool CheckIntegerValue(const QString& value, const QString& name, int limit);
-// On success every "," of `value` becomes "."; pass a copy to keep the original.
-bool CheckRealValue(QString& value, const QString& name, int limit);
-bool CheckRealValue(const QString& value, const QString& name, int limit);
-bool CheckDigitsValue(const QString& value, const QString& name, int limit);
-bool CheckDateValue(const QString& value, const QString& name, int limit);
-// The check of an attribute's data type ("vtDate", "vtString", "vtInteger",
-// "vtReal", "vtDigits"); dictionary and unknown types pass. The value itself
-// is never changed.
-bool CheckValueOfType(const QString& dataType, const QString& value, const QString& name, int limit);
 
 } // namespace tomarel::onix

@@ -1,6 +1,8 @@
 #include "onix/onix_readers.h"
 
 #include "onix/onix_functions.h"
+#include "values/code_families.h"
+#include "values/numbers.h"
 
 #include <QVarLengthArray>
 
@@ -276,7 +278,7 @@ QString firstNonEmptyWhere(Node node, const char* path, const char* result, cons
 
 double number(const QString& s)
 {
-    return s.isEmpty() ? 0.0 : ParseFloatLenient(s, 0);
+    return s.isEmpty() ? 0.0 : values::ParseFloatLenient(s, 0);
 }
 
 // The first non-empty text of the places, tried in order: a place after the
@@ -720,7 +722,7 @@ QString ReadAccompanyingMaterial(const TXMLDocument&, XmlNode product)
     const QString v = firstOf([&] { return childText(product, "RelatedMaterial/Accompanying"); },
                               [&] { return childText(product, "DescriptiveDetail/ProductFormDescription"); });
     // The binding names are the product form, not accompanying material.
-    if (v == QStringLiteral("в обл.") || v == QStringLiteral("в пер."))
+    if (values::IsBindingText(v))
         return {};
     return v;
 }
@@ -767,22 +769,22 @@ QString ReadBbk(const TXMLDocument&, XmlNode product)
 
 QString ReadWeight(const TXMLDocument&, XmlNode product)
 {
-    return measure(product, "08", "kg", KgToG);
+    return measure(product, "08", "kg", values::KgToG);
 }
 
 QString ReadHeight(const TXMLDocument&, XmlNode product)
 {
-    return measure(product, "01", "mm", MmToCm);
+    return measure(product, "01", "mm", values::MmToCm);
 }
 
 QString ReadWidth(const TXMLDocument&, XmlNode product)
 {
-    return measure(product, "02", "mm", MmToCm);
+    return measure(product, "02", "mm", values::MmToCm);
 }
 
 QString ReadThickness(const TXMLDocument&, XmlNode product)
 {
-    return measure(product, "03", "mm", MmToCm);
+    return measure(product, "03", "mm", values::MmToCm);
 }
 
 QString ReadLanguage(const TXMLDocument&, XmlNode product)
@@ -843,14 +845,7 @@ QStringList ReadContributorsByRole(const TXMLDocument&, XmlNode product, const Q
 
 QString ReadPackaging(const TXMLDocument&, XmlNode product)
 {
-    const QString v = childText(product, "DescriptiveDetail/ProductPackaging");
-    if (v == QLatin1String("09"))
-        return QStringLiteral("коробка");
-    if (v == QLatin1String("14"))
-        return QStringLiteral("папка");
-    if (v == QLatin1String("10"))
-        return QStringLiteral("футляр");
-    return v;
+    return values::PackagingText(childText(product, "DescriptiveDetail/ProductPackaging"));
 }
 
 QString ReadImprintPublisher(const TXMLDocument&, XmlNode product)

@@ -12,10 +12,10 @@ namespace tomarel::onix {
 // Readers take one value out of a Header or Product element of a loaded ONIX
 // message. Each tries the ONIX 2.1 place first, then the ONIX 3.0 place (and
 // a few places of other generators), and returns the first non-empty text; so
-// a message of either dialect reads without knowing its dialect. They never
-// look at OnixVersion. Element names are matched without their namespace, so
-// a message in the EDItEUR default namespace reads like one without it.
-// A null node gives an empty result everywhere.
+// a message of either dialect reads without knowing its dialect. Element
+// names are matched without their namespace, so a message in the EDItEUR
+// default namespace reads like one without it. A null node gives an empty
+// result everywhere.
 //
 // The numbers in the comments are the import's reading order.
 

@@ -3,6 +3,10 @@
 #include "onix/onix_writers.h"
 
 #include "platform/locale.h"
+#include "values/code_families.h"
+#include "values/identifiers.h"
+#include "values/numbers.h"
+#include "values/value_checks.h"
 
 #include <algorithm>
 #include <vector>
@@ -463,17 +467,22 @@ const std::vector<Row>& rows()
 struct Ctx {
     TXMLDocument& doc;
     XmlNode product;
+    const WriteContext& context;
     int v; // 0 = ONIX 2.1, 1 = ONIX 3.0
     XmlNode dd{}, cd{}, pd{}, ps{}, sd{};
     int contributors = -1; // Contributor children of DescriptiveDetail, when counted
 
-    Ctx(TXMLDocument& d, XmlNode p) : doc(d), product(p), v(OnixVersion == 0 ? 0 : 1) {}
+    Ctx(TXMLDocument& d, XmlNode p, const WriteContext& w)
+        : doc(d), product(p), context(w), v(w.dialect == 0 ? 0 : 1)
+    {
+    }
 
     XmlNode add(XmlNode parent, const QString& name, const QString& text = QString())
     {
         return doc.AddElement(parent, name, text);
     }
-    XmlNode getOrAdd(XmlNode parent, const QString& name) { return GetOrAddChild(doc, parent, name); }
+    XmlNode getOrAdd(XmlNode parent, const QString& name) { return GetOrAddChild(doc, parent, name, v); }
+    void report(const QString& message) const { context.report(message); }
 
     XmlNode DD()
     {
@@ -538,11 +547,6 @@ void writeTarget(Ctx& c, const Target& t, const QString& value)
         p = c.add(p, t.composite);
     for (const Child& ch : t.children)
         c.add(p, ch.name, ch.isValue ? value : ch.text);
-}
-
-void report(const QString& message)
-{
-    ReportOnixError(message);
 }
 
 void writeContributor(Ctx& c, const QString& role, const QString& keyNames, const QString& namesBeforeKey)
@@ -616,7 +620,7 @@ void writeIsbn(Ctx& c, const QString& raw)
     const QString isbn = raw.trimmed();
     if (isbn.isEmpty())
         return;
-    report(CheckIsbn(isbn));
+    c.report(values::CheckIsbn(isbn));
     QString bare = isbn;
     bare.remove(QLatin1Char('-'));
     QString type;
@@ -731,10 +735,9 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
         return;
     case Kind::RecordRef:
         if (value.isEmpty()) {
-            report(QStringLiteral("Не указан артикул товара"));
+            c.report(QStringLiteral("Не указан артикул товара"));
             return;
         }
-        report(QString());
         writeTarget(c, row.t21, value);
         return;
     case Kind::Notification:
@@ -745,7 +748,7 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
         const QString code = value.trimmed();
         if (code.isEmpty())
             return;
-        report(CheckEan13(code));
+        c.report(values::CheckEan13(code));
         writeTarget(c, row.t21, code);
         return;
     }
@@ -809,7 +812,7 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
         // An absent year is no error: the writer has nothing to check.
         if (year.isEmpty())
             return;
-        report(CheckYear(year));
+        c.report(values::CheckYear(year));
         writeTarget(c, t, year);
         return;
     }
@@ -819,11 +822,11 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
         return;
     case Kind::ProductForm:
         if (!value.isEmpty())
-            writeTarget(c, t, CodeProductForm(value));
+            writeTarget(c, t, values::BindingCode(value));
         return;
     case Kind::Packaging:
         if (!value.isEmpty())
-            writeTarget(c, t, CodePackaging(value));
+            writeTarget(c, t, values::PackagingCode(value));
         return;
     case Kind::NoDots: {
         QString s = value;
@@ -853,7 +856,7 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
     }
     case Kind::Aspect:
         if (!value.isEmpty()) {
-            const QString s = CodeAspectRatio(value);
+            const QString s = values::AspectRatioCode(value);
             if (!s.isEmpty())
                 writeTarget(c, t, s);
         }
@@ -875,7 +878,7 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
     case Kind::Carrier: {
         if (value.isEmpty())
             return;
-        const QString code = CodeCarrierFormat(value);
+        const QString code = values::CarrierFormatCode(value);
         if (code.isEmpty())
             return;
         if (c.v == 0) {
@@ -883,7 +886,7 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
             return;
         }
         XmlNode pfd = c.getOrAdd(c.DD(), kProductFormDetail);
-        c.add(pfd, IsDigitalFormatCode(code) ? QStringLiteral("DigitalFormat") : QStringLiteral("Other"), code);
+        c.add(pfd, values::IsDigitalFormatCode(code) ? QStringLiteral("DigitalFormat") : QStringLiteral("Other"), code);
         return;
     }
     case Kind::LanguageList:
@@ -940,17 +943,17 @@ void writeProduct(Ctx& c, const ProductSource& s)
                 writeContributor(c, row.code, s.attr(row.id), QString());
             break;
         case Kind::BookContent:
-            if (IsBookType(s.descriptionTypeNo()))
+            if (values::IsInFamily(values::TypeFamily::BooksOnExport, s.descriptionTypeNo()))
                 writeRow(c, row, QString());
             break;
         case Kind::ProductForm: {
             const int type = s.descriptionTypeNo();
             QString form = s.defaultProductForm();
-            if (IsBookType(type)) {
+            if (values::IsInFamily(values::TypeFamily::BooksOnExport, type)) {
                 const QString f = s.attr(QStringLiteral("F010b"));
                 if (!f.isEmpty())
                     form = f;
-            } else if (IsCarrierType(type)) {
+            } else if (values::IsInFamily(values::TypeFamily::CarriersOnExport, type)) {
                 const QString f = s.attr(QStringLiteral("M036"));
                 if (!f.isEmpty())
                     form = f;
@@ -1003,7 +1006,7 @@ void writeProduct(Ctx& c, const ProductSource& s)
 
 QString FormatOnixNumber(double value, int dialect)
 {
-    QString s = FloatToDotStr(value);
+    QString s = values::FloatToDotStr(value);
     if (dialect == 0) {
         const QChar sep = platform::workstationLocale().decimalSeparator;
         if (sep != QLatin1Char('.'))
@@ -1012,123 +1015,132 @@ QString FormatOnixNumber(double value, int dialect)
     return s;
 }
 
-void WriteProductElements(TXMLDocument& doc, XmlNode product, const ProductSource& source)
+void WriteProductElements(TXMLDocument& doc, XmlNode product, const ProductSource& source,
+                          const WriteContext& context)
 {
     if (!product)
         return;
-    Ctx c(doc, product);
+    Ctx c(doc, product, context);
     writeProduct(c, source);
 }
 
-XmlNode WriteProduct(TXMLDocument& doc, XmlNode parent, const ProductSource& source)
+XmlNode WriteProduct(TXMLDocument& doc, XmlNode parent, const ProductSource& source,
+                     const WriteContext& context)
 {
     XmlNode product = doc.AddElement(parent, kProduct, QString());
-    WriteProductElements(doc, product, source);
+    WriteProductElements(doc, product, source, context);
     return product;
 }
 
-void WriteMappedValue(TXMLDocument& doc, XmlNode product, int row, const QString& value)
+void WriteMappedValue(TXMLDocument& doc, XmlNode product, int row, const QString& value,
+                      const WriteContext& context)
 {
     if (!product || row < 1 || row > int(rows().size()))
         return;
-    Ctx c(doc, product);
+    Ctx c(doc, product, context);
     writeRow(c, rows()[size_t(row - 1)], value);
 }
 
-void WriteRecordReference(TXMLDocument& doc, XmlNode product, const QString& value)
+void WriteRecordReference(TXMLDocument& doc, XmlNode product, const QString& value,
+                          const WriteContext& context)
 {
-    WriteMappedValue(doc, product, 1, value);
+    WriteMappedValue(doc, product, 1, value, context);
 }
 
-void WriteNotificationType(TXMLDocument& doc, XmlNode product, const QString& statusNo)
+void WriteNotificationType(TXMLDocument& doc, XmlNode product, const QString& statusNo,
+                           const WriteContext& context)
 {
-    WriteMappedValue(doc, product, 2, statusNo);
+    WriteMappedValue(doc, product, 2, statusNo, context);
 }
 
-void WriteBarcode(TXMLDocument& doc, XmlNode product, const QString& barcode)
+void WriteBarcode(TXMLDocument& doc, XmlNode product, const QString& barcode, const WriteContext& context)
 {
-    WriteMappedValue(doc, product, 3, barcode);
+    WriteMappedValue(doc, product, 3, barcode, context);
 }
 
-void WriteIsbn(TXMLDocument& doc, XmlNode product, const QString& isbn)
+void WriteIsbn(TXMLDocument& doc, XmlNode product, const QString& isbn, const WriteContext& context)
 {
-    WriteMappedValue(doc, product, 4, isbn);
+    WriteMappedValue(doc, product, 4, isbn, context);
 }
 
-void WriteTitle(TXMLDocument& doc, XmlNode product, const QString& title, const QString& subtitle)
+void WriteTitle(TXMLDocument& doc, XmlNode product, const QString& title, const QString& subtitle,
+                const WriteContext& context)
 {
     if (!product)
         return;
-    Ctx c(doc, product);
+    Ctx c(doc, product, context);
     writeTitle(c, title, subtitle);
 }
 
 void WriteContributor(TXMLDocument& doc, XmlNode product, const QString& role, const QString& keyNames,
-                      const QString& namesBeforeKey)
+                      const QString& namesBeforeKey, const WriteContext& context)
 {
     if (!product)
         return;
-    Ctx c(doc, product);
+    Ctx c(doc, product, context);
     writeContributor(c, role, keyNames, namesBeforeKey);
 }
 
-void WriteAuthorList(TXMLDocument& doc, XmlNode product, const QString& statement)
+void WriteAuthorList(TXMLDocument& doc, XmlNode product, const QString& statement,
+                     const WriteContext& context)
 {
-    WriteMappedValue(doc, product, 11, statement);
+    WriteMappedValue(doc, product, 11, statement, context);
 }
 
-void WriteBookContentType(TXMLDocument& doc, XmlNode product)
+void WriteBookContentType(TXMLDocument& doc, XmlNode product, const WriteContext& context)
 {
-    WriteMappedValue(doc, product, 32, QString());
+    WriteMappedValue(doc, product, 32, QString(), context);
 }
 
-void WriteProductForm(TXMLDocument& doc, XmlNode product, const QString& form)
+void WriteProductForm(TXMLDocument& doc, XmlNode product, const QString& form, const WriteContext& context)
 {
-    WriteMappedValue(doc, product, 33, form);
+    WriteMappedValue(doc, product, 33, form, context);
 }
 
-void WriteLanguage(TXMLDocument& doc, XmlNode product, const QString& role, const QString& code)
+void WriteLanguage(TXMLDocument& doc, XmlNode product, const QString& role, const QString& code,
+                   const WriteContext& context)
 {
     if (!product || code.isEmpty())
         return;
-    Ctx c(doc, product);
+    Ctx c(doc, product, context);
     writeTarget(c, language(c.v == 0 ? At::Product : At::DD, role), code);
 }
 
-void WriteAvailability(TXMLDocument& doc, XmlNode product, const QString& status)
+void WriteAvailability(TXMLDocument& doc, XmlNode product, const QString& status, const WriteContext& context)
 {
-    WriteMappedValue(doc, product, 157, status);
+    WriteMappedValue(doc, product, 157, status, context);
 }
 
-void WritePrices(TXMLDocument& doc, XmlNode product, double cost, int tax, double price, double discount)
+void WritePrices(TXMLDocument& doc, XmlNode product, double cost, int tax, double price, double discount,
+                 const WriteContext& context)
 {
     if (!product)
         return;
-    Ctx c(doc, product);
+    Ctx c(doc, product, context);
     writePrices(c, cost, tax, price, discount);
 }
 
-void WriteStock(TXMLDocument& doc, XmlNode product, double qty)
+void WriteStock(TXMLDocument& doc, XmlNode product, double qty, const WriteContext& context)
 {
     if (!product || qty == 0)
         return;
-    Ctx c(doc, product);
+    Ctx c(doc, product, context);
     c.add(c.add(c.SD(), QStringLiteral("Stock")), QStringLiteral("OnHand"), FormatOnixNumber(qty, c.v));
 }
 
-void WritePackQuantity(TXMLDocument& doc, XmlNode product, double packQuantity)
+void WritePackQuantity(TXMLDocument& doc, XmlNode product, double packQuantity, const WriteContext& context)
 {
     if (!product || packQuantity == 0)
         return;
-    Ctx c(doc, product);
+    Ctx c(doc, product, context);
     c.add(c.SD(), QStringLiteral("PackQuantity"), FormatOnixNumber(packQuantity, c.v));
 }
 
-void WritePicture(TXMLDocument& doc, XmlNode product, const Picture& picture)
+void WritePicture(TXMLDocument& doc, XmlNode product, const Picture& picture, const WriteContext& context)
 {
     if (!product)
         return;
-    Ctx c(doc, product);
+    Ctx c(doc, product, context);
     writePicture(c, picture);
 }
 

@@ -6,27 +6,15 @@ namespace tomarel::onix {
 
 namespace {
 
+// The 3.0 party composite: Sender or Addressee with its INN.
 void writeIdentifier(TXMLDocument& doc, XmlNode header, const QString& party, const QString& idType,
                      const QString& value)
 {
-    XmlNode p = GetOrAddChild(doc, header, party);
+    XmlNode p = GetOrAddChild(doc, header, party, 1);
     XmlNode id = doc.AddElement(p, party + QStringLiteral("Identifier"), QString());
     doc.AddElement(id, idType, QStringLiteral("01"));
     doc.AddElement(id, QStringLiteral("IDTypeName"), QStringLiteral("ИНН"));
     doc.AddElement(id, QStringLiteral("IDValue"), value);
-}
-
-// Dates of the header follow the given dialect, not OnixVersion.
-QString formatDate(const QDateTime& dt, int dialect)
-{
-    QString s = dt.toString(QStringLiteral("yyyyMMdd"));
-    const QTime t = dt.time();
-    if (t.hour() != 0 || t.minute() != 0) {
-        if (dialect != 0)
-            s += QLatin1Char('T');
-        s += t.toString(QStringLiteral("HHmm"));
-    }
-    return s;
 }
 
 } // namespace
@@ -48,7 +36,8 @@ void WriteSenderName(TXMLDocument& doc, XmlNode header, const QString& name, int
     if (dialect == 0)
         doc.AddElement(header, QStringLiteral("FromCompany"), name);
     else
-        doc.AddElement(GetOrAddChild(doc, header, QStringLiteral("Sender")), QStringLiteral("SenderName"), name);
+        doc.AddElement(GetOrAddChild(doc, header, QStringLiteral("Sender"), dialect), QStringLiteral("SenderName"),
+                       name);
 }
 
 void WriteAddresseeIdentifier(TXMLDocument& doc, XmlNode header, const QString& inn, int dialect)
@@ -68,8 +57,8 @@ void WriteAddresseeName(TXMLDocument& doc, XmlNode header, const QString& name, 
     if (dialect == 0)
         doc.AddElement(header, QStringLiteral("ToCompany"), name);
     else
-        doc.AddElement(GetOrAddChild(doc, header, QStringLiteral("Addressee")), QStringLiteral("AddresseeName"),
-                       name);
+        doc.AddElement(GetOrAddChild(doc, header, QStringLiteral("Addressee"), dialect),
+                       QStringLiteral("AddresseeName"), name);
 }
 
 void WriteMessageNumber(TXMLDocument& doc, XmlNode header, const QString& number, int)
@@ -83,7 +72,7 @@ void WriteSentDate(TXMLDocument& doc, XmlNode header, const QDateTime& sent, int
     if (!header || !sent.isValid())
         return;
     doc.AddElement(header, dialect == 0 ? QStringLiteral("SentDate") : QStringLiteral("SentDateTime"),
-                   formatDate(sent, dialect));
+                   FormatOnixDate(sent, dialect));
 }
 
 void WriteMessageNote(TXMLDocument& doc, XmlNode header, const QString& note, int)

@@ -29,7 +29,7 @@ struct Picture {
 //
 // attr() is called once per writer in the order of the writers; an
 // implementation that maps dictionary codes and runs value checks (and so
-// reports problems through OnOnixError) reports them in that order.
+// reports problems through the writers' context) reports them in that order.
 class ProductSource {
 public:
     virtual ~ProductSource() = default;

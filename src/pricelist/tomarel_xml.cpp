@@ -11,6 +11,7 @@
 #include "platform/settings.h"
 #include "store/tdm.h"
 #include "transfer/zip_archives.h"
+#include "values/identifiers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,14 +32,6 @@
 #include <QSqlDriver>
 
 namespace tomarel::onix {
-
-namespace {
-
-// Only one exchange object receives the writers' notifications at a time;
-// the last one created wins and its destruction unhooks it.
-TTomarelXML* g_receiver = nullptr;
-
-} // namespace
 
 // ---- reference look-ups ---------------------------------------------------
 
@@ -176,23 +169,29 @@ TTomarelXML::Refs& TTomarelXML::refs()
 
 // ---- construction ---------------------------------------------------------
 
-TTomarelXML::TTomarelXML(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol,
-                         PriceProgress* progress)
-    : m_dm(dm), m_dialogs(dialogs), m_protocol(protocol), m_progress(progress),
-      m_product(std::make_unique<ProductData>())
+ExchangeOptions WorkstationExchangeOptions(store::TDM& dm)
 {
-    g_receiver = this;
-    OnOnixError = [this] { OnWriterError(); };
+    ExchangeOptions o;
+    o.dialect = dm.settings().ReadParamInt(platform::param::ONIXType, platform::param::DefaultONIXType) == 1 ? 1 : 0;
+    o.nonStop = dm.NonStopPriceError;
+    return o;
 }
 
-TTomarelXML::~TTomarelXML()
+TTomarelXML::TTomarelXML(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol,
+                         PriceProgress* progress)
+    : TTomarelXML(dm, dialogs, protocol, WorkstationExchangeOptions(dm), progress)
 {
-    // A notification must never reach a destroyed object.
-    if (g_receiver == this) {
-        g_receiver = nullptr;
-        OnOnixError = nullptr;
-    }
 }
+
+TTomarelXML::TTomarelXML(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol,
+                         const ExchangeOptions& options, PriceProgress* progress)
+    : m_dm(dm), m_dialogs(dialogs), m_protocol(protocol), m_progress(progress), m_options(options),
+      m_write{options.dialect, [this](const QString& message) { OnWriterError(message); }},
+      m_product(std::make_unique<ProductData>())
+{
+}
+
+TTomarelXML::~TTomarelXML() = default;
 
 void TTomarelXML::progressMax(int maximum)
 {
@@ -253,7 +252,7 @@ Counterparty TTomarelXML::Recipient() const
 
 bool TTomarelXML::ReportCheckError(const QString& message)
 {
-    if (m_dm.NonStopPriceError) {
+    if (m_options.nonStop) {
         if (!CriticalText.isEmpty())
             CriticalText += QStringLiteral("; ");
         CriticalText += message;
@@ -285,7 +284,7 @@ bool TTomarelXML::CheckProductRecord(const QString& article, const QString& barc
     } else if (!isbn.isEmpty()) {
         isbns.insert(isbn);
     }
-    QString m = CheckIsbn(isbn);
+    QString m = values::CheckIsbn(isbn);
     if (!m.isEmpty() && !m.contains(pricemsg::WrongCheckDigit) && ReportCheckError(m + QStringLiteral(": ") + isbn))
         return false;
     if (!barcode.isEmpty() && barcodes.contains(barcode)) {
@@ -294,19 +293,18 @@ bool TTomarelXML::CheckProductRecord(const QString& article, const QString& barc
     } else if (!barcode.isEmpty()) {
         barcodes.insert(barcode);
     }
-    m = CheckEan13(barcode);
+    m = values::CheckEan13(barcode);
     if (!m.isEmpty() && !m.contains(pricemsg::WrongCheckDigit)
         && ReportCheckError(m + QStringLiteral(": ") + barcode))
         return false;
     return CriticalText.isEmpty();
 }
 
-void TTomarelXML::OnWriterError()
+void TTomarelXML::OnWriterError(const QString& message)
 {
-    if (OnixLastError.isEmpty())
+    if (message.isEmpty())
         return;
-    ErrorText += OnixLastError + QStringLiteral("\r\n");
-    OnixLastError.clear();
+    ErrorText += message + QStringLiteral("\r\n");
     HasError = true;
 }
 

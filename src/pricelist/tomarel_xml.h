@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pricelist/price_protocol.h"
+#include "onix/onix_functions.h"
 #include "onix/string_identity_cache.h"
 #include "store/values_ahead.h"
 #include "onix/xml_document.h"
@@ -74,6 +75,14 @@ struct Counterparty {
     double discount = 0;
 };
 
+// What one exchange command is asked for beyond its arguments.
+struct ExchangeOptions {
+    int dialect = 0;      // of the export: 0 = ONIX 2.1, 1 = ONIX 3.0
+    bool nonStop = false; // every critical problem listed instead of stopping at the first
+};
+// The workstation's choices: the setting "ONIXType" and the option "NonStopPriceError".
+ExchangeOptions WorkstationExchangeOptions(store::TDM& dm);
+
 // The exchange object of one price-list command: export, import and the
 // check of a file before it is sent.
 //
@@ -89,8 +98,10 @@ struct Counterparty {
 // never makes an article twice.
 class TTomarelXML {
 public:
-    // Makes this object the receiver of OnOnixError.
+    // With the workstation's choices.
     TTomarelXML(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol,
+                PriceProgress* progress = nullptr);
+    TTomarelXML(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol, const ExchangeOptions& options,
                 PriceProgress* progress = nullptr);
     ~TTomarelXML();
     TTomarelXML(const TTomarelXML&) = delete;
@@ -130,7 +141,8 @@ public:
                             const QString& isbn);
     // True when the check must end now.
     bool ReportCheckError(const QString& message);
-    void OnWriterError();
+    // A writer's problem with the product being exported.
+    void OnWriterError(const QString& message);
 
     // ---- files ----
     // `deflatedXml`: the XML file's content deflated while it was written,
@@ -273,6 +285,9 @@ private:
     platform::Dialogs& m_dialogs;
     PriceProtocol& m_protocol;
     PriceProgress* m_progress;
+    ExchangeOptions m_options;
+    // The writers' dialect, and their problems to OnWriterError.
+    WriteContext m_write;
     std::unique_ptr<Refs> m_refs;
     std::unique_ptr<ProductData> m_product;
     QString m_savedFile;

@@ -1,7 +1,6 @@
 // The price-list commands as the main window runs them.
 #include "pricelist/tomarel_xml.h"
 
-#include "onix/onix_functions.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/settings.h"
@@ -12,10 +11,9 @@ namespace tomarel::onix {
 bool SavePriceListCommand(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol, PriceProgress* progress,
                           const std::optional<QList<store::Bookmark>>& selection, bool includePictures)
 {
-    OnixVersion = dm.settings().ReadParamInt(platform::param::ONIXType, platform::param::DefaultONIXType) == 1 ? 1 : 0;
     bool ok = false;
     {
-        TTomarelXML x(dm, dialogs, protocol, progress);
+        TTomarelXML x(dm, dialogs, protocol, WorkstationExchangeOptions(dm), progress);
         ok = x.SavePriceList(selection, includePictures);
     }
     if (ok)

@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "store/sqlite_handle.h"
 #include "store/tdm.h"
+#include "values/value_checks.h"
 
 #include <QDate>
 #include <QDir>
@@ -23,7 +24,6 @@ namespace tomarel::onix {
 
 namespace {
 
-// The value check of an attribute's data type; the message stays in OnixLastError.
 // A stored picture link as a path of this machine: links without a folder
 // part of their own, or with a relative one ("Pictures\x.jpg"), lie in the
 // workstation folder.
@@ -156,8 +156,8 @@ QString TTomarelXML::mapValue(const Refs::Slot& slot, const QString& value)
             return code;
     }
     const AttrDef* a = slot.general ? slot.def : nullptr;
-    if (a && !CheckValueOfType(a->dataType, value, a->name, a->size) && OnOnixError)
-        OnOnixError();
+    if (a)
+        m_write.report(values::CheckValueOfType(a->dataType, value, a->name, a->size));
     return value;
 }
 
@@ -203,7 +203,7 @@ bool TTomarelXML::WriteProduct(ExportRun& run)
         m_protocol.AppendLog(QStringLiteral("\r\n") + ErrorText + pricemsg::Critical + CriticalText
                                  + QStringLiteral("\r\n"),
                              true);
-        return m_dm.NonStopPriceError;
+        return m_options.nonStop;
     }
 
     QList<Picture> pictures;
@@ -215,7 +215,7 @@ bool TTomarelXML::WriteProduct(ExportRun& run)
             if (!QFileInfo(path).isFile())
                 continue;
             Picture p{path, m.type, 0, 0};
-            if (OnixVersion == 1) {
+            if (m_options.dialect == 1) {
                 const QSize size = GetImageSize(path);
                 p.width = size.width();
                 p.height = size.height();
@@ -225,7 +225,7 @@ bool TTomarelXML::WriteProduct(ExportRun& run)
         }
     }
     CatalogueSource source(*this, pub, *m_product, refs(), discount, std::move(pictures));
-    const XmlNode product = onix::WriteProduct(run.doc, run.root, source);
+    const XmlNode product = onix::WriteProduct(run.doc, run.root, source, m_write);
     if (!run.writer->WriteNode(product))
         throw platform::TomarelError(pricemsg::CannotWrite + m_dm.workstationFolder());
     return true;
@@ -274,7 +274,7 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     if (!run.doc.LoadFromFile(temp))
         run.doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
     run.root = run.doc.DocumentElement();
-    const int dialect = OnixVersion;
+    const int dialect = m_options.dialect;
     const XmlNode header = run.doc.AddElement(run.root, QStringLiteral("Header"), QString());
     WriteSenderIdentifier(run.doc, header, owner.inn, dialect);
     WriteSenderName(run.doc, header, owner.name, dialect);

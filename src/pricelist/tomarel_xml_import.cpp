@@ -12,6 +12,7 @@
 #include "store/dataset.h"
 #include "store/publication_sets.h"
 #include "store/tdm.h"
+#include "values/code_families.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -80,8 +81,6 @@ double costOf(double price, double discount, bool* derived = nullptr)
         *derived = ok;
     return ok ? store::roundHalfEven(price * 100 / (100 - discount), 2) : price;
 }
-
-bool isBookType(int t) { return t == 1 || t == 8 || t == 9 || t == 13 || t == 19 || t == 27; }
 
 // The file a picture link names inside the XML file's folder; empty when the
 // link is absolute, missing, or leads out of that folder (also through links).
@@ -965,10 +964,10 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
 
         // Binding or carrier text.
         const QString& formDescription = pr.formDescription;
-        if (isBookType(type)) {
+        if (values::IsInFamily(values::TypeFamily::BooksOnImport, type)) {
             const QString cover = r.CoverText(form);
             put(QStringLiteral("F010b"), cover.isEmpty() ? formDescription : cover);
-        } else if (type >= 32 && type <= 40) {
+        } else if (values::IsInFamily(values::TypeFamily::CarriersOnImport, type)) {
             if (!formDescription.isEmpty())
                 put(QStringLiteral("M036"), formDescription);
             else if (!form.isEmpty())

@@ -1,7 +1,7 @@
 #include "store/tdm_internal.h"
 
-#include "onix/onix_functions.h"
 #include "platform/error.h"
+#include "values/value_checks.h"
 
 #include <QSqlError>
 
@@ -298,8 +298,8 @@ void TDM::ValidateAttrValue(const QString& attrID, const QString& value)
     // Unknown, disabled and author's-rights attributes are not checked.
     if (it == c.attrs.cend() || !it->enabled || IsGroupA(attrID))
         return;
-    if (!onix::CheckValueOfType(it->dataType, value, it->name, it->size))
-        throw platform::TomarelError(onix::OnixLastError);
+    if (const QString problem = values::CheckValueOfType(it->dataType, value, it->name, it->size); !problem.isEmpty())
+        throw platform::TomarelError(problem);
 }
 
 void TDM::MirrorAttrValue(qlonglong productNo, const QString& attrID, const QString& value)

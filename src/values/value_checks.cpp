@@ -1,26 +1,22 @@
-// Value checks by attribute data type.
-#include "onix/onix_functions.h"
+#include "values/value_checks.h"
 
-#include <climits>
+#include "values/numbers.h"
+#include "values/texts.h"
 
-namespace tomarel::onix {
+#include <QDate>
+#include <QStringList>
+
+namespace tomarel::values {
 namespace {
 
-bool refuse(const QString& message)
-{
-    OnixLastError = message;
-    return false;
-}
-
-bool tooLong(const QString& value, const QString& name, int limit)
+QString tooLong(const QString& value, const QString& name, int limit)
 {
     if (limit > 0 && value.size() > limit) {
         // One pass, so that a "%" in the attribute's name stays as it is.
-        refuse(QStringLiteral("Значение поля \"%1\" не должно содержать более %2 символов")
-                   .arg(name, QString::number(limit)));
-        return true;
+        return QStringLiteral("Значение поля \"%1\" не должно содержать более %2 символов")
+            .arg(name, QString::number(limit));
     }
-    return false;
+    return QString();
 }
 
 bool allDigits(const QString& value)
@@ -36,26 +32,10 @@ bool allDigits(const QString& value)
 bool readsAsInt32(const QString& value)
 {
     qsizetype i = 0;
-    const qsizetype n = value.size();
-    while (i < n && value[i] == QLatin1Char(' '))
+    while (i < value.size() && value[i] == QLatin1Char(' '))
         ++i;
-    bool negative = false;
-    if (i < n && (value[i] == QLatin1Char('+') || value[i] == QLatin1Char('-'))) {
-        negative = value[i] == QLatin1Char('-');
-        ++i;
-    }
-    if (i == n)
-        return false;
-    qint64 v = 0;
-    for (; i < n; ++i) {
-        const QChar c = value[i];
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-        v = v * 10 + (c.unicode() - '0');
-        if (v > qint64(INT_MAX) + 1)
-            return false;
-    }
-    return negative ? -v >= INT_MIN : v <= INT_MAX;
+    int v = 0;
+    return ParseStrictInt(QStringView(value).mid(i), v);
 }
 
 QDate dateFromParts(const QString& year, const QString& month, const QString& day)
@@ -67,67 +47,77 @@ QDate dateFromParts(const QString& year, const QString& month, const QString& da
 
 } // namespace
 
-bool CheckStringValue(const QString& value, const QString& name, int limit)
+QString CheckYear(const QString& text)
 {
-    if (value.isEmpty())
-        return true;
-    return !tooLong(value, name, limit);
+    int year = 0;
+    if (!ParseStrictInt(QStringView(text).trimmed(), year))
+        year = 0;
+    // A negative number is no more a year than 0 is.
+    if (year <= 0 || year > 2100)
+        return QStringLiteral("Не удается распознать год издания");
+    return QString();
 }
 
-bool CheckIntegerValue(const QString& value, const QString& name, int limit)
+QString CheckStringValue(const QString& value, const QString& name, int limit)
 {
     if (value.isEmpty())
-        return true;
-    if (tooLong(value, name, limit))
-        return false;
+        return QString();
+    return tooLong(value, name, limit);
+}
+
+QString CheckIntegerValue(const QString& value, const QString& name, int limit)
+{
+    if (value.isEmpty())
+        return QString();
+    if (QString m = tooLong(value, name, limit); !m.isEmpty())
+        return m;
     if (!readsAsInt32(value))
-        return refuse(QStringLiteral("Значение \"%1\" поля \"%2\" не является целым числом")
-                          .arg(value, name));
-    return true;
+        return QStringLiteral("Значение \"%1\" поля \"%2\" не является целым числом")
+            .arg(value, name);
+    return QString();
 }
 
-bool CheckRealValue(QString& value, const QString& name, int limit)
+QString CheckRealValue(QString& value, const QString& name, int limit)
 {
     if (value.isEmpty())
-        return true;
-    if (tooLong(value, name, limit))
-        return false;
+        return QString();
+    if (QString m = tooLong(value, name, limit); !m.isEmpty())
+        return m;
     double v = 0;
     if (!ParseLocalFloat(value, v))
-        return refuse(QStringLiteral("Значение \"%1\" поля \"%2\" не является вещественным числом")
-                          .arg(value, name));
+        return QStringLiteral("Значение \"%1\" поля \"%2\" не является вещественным числом")
+            .arg(value, name);
     value.replace(QLatin1Char(','), QLatin1Char('.'));
-    return true;
+    return QString();
 }
 
-bool CheckRealValue(const QString& value, const QString& name, int limit)
+QString CheckRealValue(const QString& value, const QString& name, int limit)
 {
     QString copy = value;
     return CheckRealValue(copy, name, limit);
 }
 
-bool CheckDigitsValue(const QString& value, const QString& name, int limit)
+QString CheckDigitsValue(const QString& value, const QString& name, int limit)
 {
     if (value.isEmpty())
-        return true;
-    if (tooLong(value, name, limit))
-        return false;
+        return QString();
+    if (QString m = tooLong(value, name, limit); !m.isEmpty())
+        return m;
     if (!allDigits(value))
-        return refuse(QStringLiteral("Значение \"%1\" поля \"%2\" должно содержать только цифры")
-                          .arg(value, name));
-    return true;
+        return QStringLiteral("Значение \"%1\" поля \"%2\" должно содержать только цифры")
+            .arg(value, name);
+    return QString();
 }
 
-bool CheckDateValue(const QString& value, const QString& name, int limit)
+QString CheckDateValue(const QString& value, const QString& name, int limit)
 {
     if (value.isEmpty())
-        return true;
-    if (tooLong(value, name, limit))
-        return false;
+        return QString();
+    if (QString m = tooLong(value, name, limit); !m.isEmpty())
+        return m;
     const auto fail = [&] {
-        return refuse(
-            QStringLiteral("Значение \"%1\" поля \"%2\" не удается распознать как корректную дату")
-                .arg(value, name));
+        return QStringLiteral("Значение \"%1\" поля \"%2\" не удается распознать как корректную дату")
+            .arg(value, name);
     };
     for (const QChar c : value) {
         if (c != QLatin1Char('.') && (c < QLatin1Char('0') || c > QLatin1Char('9')))
@@ -135,26 +125,26 @@ bool CheckDateValue(const QString& value, const QString& name, int limit)
     }
     if (value.contains(QLatin1Char('.'))) {
         if (ParseShortDate(value).isValid())
-            return true;
+            return QString();
         // Dotted dates are day.month.year everywhere in this system, also
         // where the workstation's own format is written otherwise.
         const QStringList parts = value.split(QLatin1Char('.'));
         if (parts.size() == 3 && parts[2].size() == 4
             && dateFromParts(parts[2], parts[1], parts[0]).isValid())
-            return true;
+            return QString();
         return fail();
     }
     if (value.size() == 8) {
         if (dateFromParts(value.left(4), value.mid(4, 2), value.mid(6, 2)).isValid())
-            return true;
+            return QString();
         return fail();
     }
     if (value.size() == 4)
-        return true;
+        return QString();
     return fail();
 }
 
-bool CheckValueOfType(const QString& dataType, const QString& value, const QString& name, int limit)
+QString CheckValueOfType(const QString& dataType, const QString& value, const QString& name, int limit)
 {
     if (dataType == QLatin1String("vtDate"))
         return CheckDateValue(value, name, limit);
@@ -166,7 +156,7 @@ bool CheckValueOfType(const QString& dataType, const QString& value, const QStri
         return CheckRealValue(value, name, limit); // the const form: a comma stays as stored
     if (dataType == QLatin1String("vtDigits"))
         return CheckDigitsValue(value, name, limit);
-    return true;
+    return QString();
 }
 
-} // namespace tomarel::onix
+} // namespace tomarel::values

@@ -1,6 +1,5 @@
 #include "app/client_card.h"
 #include "app/options_dialog.h"
-#include "onix/onix_functions.h"
 #include "platform/locale.h"
 #include "test_main_window_fixture.h"
 
@@ -31,7 +30,6 @@ protected:
     void TearDown() override
     {
         platform::setWorkstationLocale(saved);
-        onix::OnixVersion = 0;
     }
     QString iniText()
     {
@@ -71,7 +69,7 @@ TEST_F(Catalogue, OptionsShowTheCurrentValuesAndStoreThemOnOk)
     dm->PageTopMargin = 21.9;
     dm->NonStopPriceError = true;
     settings->WriteParamInt("ImagePathType", 1);
-    onix::OnixVersion = 1;
+    settings->WriteParamInt("ONIXType", 1);
     app::TfmOptions options(*dm, *settings, dialogs);
     EXPECT_EQ(options.windowTitle(), "Настройки");
     EXPECT_EQ(options.edTop()->text(), "21,9");
@@ -93,7 +91,6 @@ TEST_F(Catalogue, OptionsShowTheCurrentValuesAndStoreThemOnOk)
     EXPECT_EQ(dm->PageLeftMargin, 7.25);
     EXPECT_EQ(settings->ReadParamInt("ImagePathType", -1), 0);
     EXPECT_EQ(settings->ReadParamInt("ONIXType", -1), 0);
-    EXPECT_EQ(onix::OnixVersion, 0);
     EXPECT_FALSE(dm->NonStopPriceError);
     EXPECT_TRUE(iniText().contains("NonStopPriceError=0"));
     EXPECT_TRUE(dm->PrintAgeCategory);

@@ -264,7 +264,6 @@ class Written {
 public:
     Written(int dialect, const QList<ProductValues>& products)
     {
-        OnixVersion = quint8(dialect);
         TXMLDocument out;
         const XmlNode root = out.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
         const XmlNode header = out.AddElement(root, QStringLiteral("Header"), QString());
@@ -274,8 +273,7 @@ public:
         WriteSentDate(out, header, QDateTime(QDate(2024, 3, 5), QTime(14, 5)), dialect);
         WriteMessageNote(out, header, QStringLiteral("Tomarel 3.5 RUSONIX"), dialect);
         for (const ProductValues& p : products)
-            WriteProduct(out, root, p);
-        OnixVersion = 0;
+            WriteProduct(out, root, p, WriteContext{dialect, {}});
         const QString file = m_dir.file(QStringLiteral("price.xml"));
         EXPECT_TRUE(out.SaveToFile(file));
         EXPECT_TRUE(m_doc.LoadFromFile(file));

@@ -66,17 +66,13 @@ protected:
         tomarel::platform::WorkstationLocale loc;
         loc.decimalSeparator = QLatin1Char(',');
         tomarel::platform::setWorkstationLocale(loc);
-        OnixLastError.clear();
-        OnOnixError = [this] {
-            m_errors.append(OnixLastError);
-            OnixLastError.clear();
-        };
     }
-    void TearDown() override
+    void TearDown() override { tomarel::platform::setWorkstationLocale(m_savedLocale); }
+
+    // The dialect, with every problem going into m_errors.
+    WriteContext context(int dialect)
     {
-        OnOnixError = nullptr;
-        OnixVersion = 0;
-        tomarel::platform::setWorkstationLocale(m_savedLocale);
+        return {dialect, [this](const QString& message) { m_errors.append(message); }};
     }
 
     void set(ProductValues& p, const QString& id, const QString& value)
@@ -90,11 +86,10 @@ protected:
     // Writes the product in the dialect and returns the Product element's content.
     QString write(const ProductSource& p, int dialect)
     {
-        OnixVersion = quint8(dialect);
         m_doc = std::make_unique<TXMLDocument>();
         XmlNode root = m_doc->NewDocument(QStringLiteral("RUSONIXMessage"), QString());
         m_errors.clear();
-        return canonical(WriteProduct(*m_doc, root, p));
+        return canonical(WriteProduct(*m_doc, root, p, context(dialect)));
     }
 
     QString writeOne(const QString& id, const QString& value, int dialect)
@@ -539,18 +534,17 @@ TEST_F(OnixWriters, ValidValuesReportNothingAndLeaveNoError)
     for (int dialect : {0, 1}) {
         write(p, dialect);
         EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'|').toStdString();
-        EXPECT_TRUE(OnixLastError.isEmpty());
     }
 }
 
-TEST_F(OnixWriters, CheckWithoutHandlerLeavesTheMessage)
+TEST_F(OnixWriters, WithoutAProblemSinkTheCheckedElementIsWrittenAllTheSame)
 {
-    OnOnixError = nullptr;
     ProductValues p;
     p.setColumn(QStringLiteral("RecordReference"), QStringLiteral("A1"));
     p.setColumn(QStringLiteral("BARCODE"), QStringLiteral("12"));
-    write(p, 0);
-    EXPECT_EQ(OnixLastError, u"EAN-13 содержит не 13 символов"_s);
+    TXMLDocument doc;
+    const XmlNode product = WriteProduct(doc, doc.NewDocument(QStringLiteral("R"), QString()), p, WriteContext{});
+    EXPECT_TRUE(canonical(product).contains(u">12<"_s)) << canonical(product).toStdString();
 }
 
 TEST_F(OnixWriters, AuthorListWritesTheFurtherAuthors)
@@ -646,10 +640,9 @@ TEST_F(OnixWriters, SubscriptionIndexAfterAnIdentifiedCollectionStartsANewOne)
 {
     // A collection that already has an identifier is not reused by the index.
     TXMLDocument doc;
-    OnixVersion = 1;
     XmlNode product = doc.AddElement(doc.NewDocument(QStringLiteral("R"), QString()), QStringLiteral("Product"), QString());
-    WriteMappedValue(doc, product, 15, QStringLiteral("1234-5678"));
-    WriteMappedValue(doc, product, 14, QStringLiteral("777"));
+    WriteMappedValue(doc, product, 15, QStringLiteral("1234-5678"), context(1));
+    WriteMappedValue(doc, product, 14, QStringLiteral("777"), context(1));
     EXPECT_EQ(canonical(product),
               u"<DescriptiveDetail><Collection><CollectionType>10</CollectionType><CollectionIdentifier>"
               u"<CollectionIDType>02</CollectionIDType><IDValue>1234-5678</IDValue></CollectionIdentifier></Collection>"
@@ -718,38 +711,12 @@ TEST_F(OnixWriters, ProductFormFollowsTheDescriptionType)
     EXPECT_EQ(write(book, 1), dd(u"<ProductContentType>10</ProductContentType>"_s) + pd());
 }
 
-TEST_F(OnixWriters, ValueCodings)
+TEST_F(OnixWriters, AgeMark)
 {
-    EXPECT_EQ(CodePackaging(QStringLiteral("ПАПКА")), u"14"_s);
-    EXPECT_EQ(CodePackaging(QStringLiteral("футляр")), u"10"_s);
-    EXPECT_EQ(CodePackaging(QStringLiteral("пакет")), u"пакет"_s);
     EXPECT_EQ(StripAgeMark(QStringLiteral("16+")), u"16"_s);
     EXPECT_EQ(StripAgeMark(QStringLiteral("+16")), u"+16"_s);
     EXPECT_EQ(StripAgeMark(QStringLiteral("1+6+")), u"1+6+"_s);
     EXPECT_EQ(StripAgeMark(QStringLiteral("+")), QString());
-    EXPECT_EQ(CodeAspectRatio(QStringLiteral("5:4")), u"E221"_s);
-    EXPECT_EQ(CodeAspectRatio(QStringLiteral("3 : 2")), u"E223"_s);
-    EXPECT_EQ(CodeAspectRatio(QStringLiteral("16:1")), u"E224"_s);
-    const struct {
-        QString in, out;
-        bool digital;
-    } carriers[] = {
-        {QStringLiteral("PAL"), QStringLiteral("V201"), true},
-        {QStringLiteral("ntsc"), QStringLiteral("V202"), true},
-        {QStringLiteral("Super Audio (SACD)"), QStringLiteral("A102"), true},
-        {QStringLiteral("Windows Media Audio / WMA"), QStringLiteral("A106"), true},
-        {QStringLiteral("Ogg-Vorbis"), QStringLiteral("A108"), true},
-        {QStringLiteral("flac"), QStringLiteral("A110"), true},
-        {QStringLiteral("Real Video"), QStringLiteral("D101"), true},
-        {QStringLiteral("MPEG-4"), QStringLiteral("D105"), true},
-        {QStringLiteral("A112"), QStringLiteral("A112"), true},
-        {QStringLiteral("A113"), QStringLiteral("A113"), false},
-        {QStringLiteral("DVD"), QStringLiteral("DVD"), false},
-    };
-    for (const auto& cr : carriers) {
-        EXPECT_EQ(CodeCarrierFormat(cr.in), cr.out) << cr.in.toStdString();
-        EXPECT_EQ(IsDigitalFormatCode(CodeCarrierFormat(cr.in)), cr.digital) << cr.in.toStdString();
-    }
 }
 
 TEST_F(OnixWriters, RepeatedLanguagesInSequenceOrder)
@@ -861,8 +828,6 @@ TEST_F(OnixWriters, HeaderInBothDialects)
 {
     const QDateTime sent(QDate(2026, 3, 7), QTime(14, 5, 30));
     for (int dialect : {0, 1}) {
-        // The header follows its argument, not the product dialect.
-        OnixVersion = quint8(1 - dialect);
         TXMLDocument doc;
         XmlNode header = doc.AddElement(doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString()),
                                         QStringLiteral("Header"), QString());
@@ -947,7 +912,6 @@ TEST_F(OnixWriters, TypicalProductMatchesTheStoredMessage)
     tomarel::test::TempDir dir;
     for (int dialect : {0, 1}) {
         SCOPED_TRACE(dialect);
-        OnixVersion = quint8(dialect);
         TXMLDocument doc;
         XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
         XmlNode header = doc.AddElement(root, QStringLiteral("Header"), QString());
@@ -960,7 +924,7 @@ TEST_F(OnixWriters, TypicalProductMatchesTheStoredMessage)
                          dialect == 0 ? QStringLiteral("Tomarel 3.5 ONIX 2.1-Varnel") : QStringLiteral("Tomarel 3.5 RUSONIX"),
                          dialect);
         m_errors.clear();
-        WriteProduct(doc, root, typicalBook());
+        WriteProduct(doc, root, typicalBook(), context(dialect));
         EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'|').toStdString();
 
         const QString name = dialect == 0 ? QStringLiteral("typical_21.xml") : QStringLiteral("typical_30.xml");
@@ -981,8 +945,8 @@ TEST_F(OnixWriters, TypicalProductMatchesTheStoredMessage)
 TEST_F(OnixWriters, NullProductIsIgnored)
 {
     TXMLDocument doc;
-    WriteProductElements(doc, nullptr, typicalBook());
-    EXPECT_EQ(WriteProduct(doc, nullptr, typicalBook()), nullptr);
+    WriteProductElements(doc, nullptr, typicalBook(), context(0));
+    EXPECT_EQ(WriteProduct(doc, nullptr, typicalBook(), context(0)), nullptr);
 }
 
 } // namespace

@@ -66,9 +66,10 @@ struct Export {
     bool run(int dialect, bool pictures = false, const std::optional<QList<store::Bookmark>>& rows = std::nullopt,
              const QString& name = QStringLiteral("price.xml"))
     {
-        OnixVersion = quint8(dialect);
+        ExchangeOptions options = WorkstationExchangeOptions(*s.dm);
+        options.dialect = dialect;
         s.dialogs.fileNames.push_back(QDir(s.folder).filePath(name));
-        TTomarelXML x(*s.dm, s.dialogs, protocol);
+        TTomarelXML x(*s.dm, s.dialogs, protocol, options);
         ok = x.SavePriceList(rows, pictures);
         saved = x.savedFile();
         return ok;
@@ -442,6 +443,29 @@ TEST(SavePriceList, WriterProblemsAskToGoOn)
     }
 }
 
+// Each exporter hears its own writers' problems: another one made and gone
+// while it lives takes nothing of them away.
+TEST(SavePriceList, WriterProblemsReachAnExporterAfterAnotherHasComeAndGone)
+{
+    Station s;
+    s.add(book(QStringLiteral("N-1"), QStringLiteral("4600000000004")));
+    s.reopen();
+    s.dialogs.answers.push_back(Answer::Yes);
+    s.dialogs.fileNames.push_back(s.dir.file(QStringLiteral("price.xml")));
+    MemoryProtocol protocol;
+    TTomarelXML outer(*s.dm, s.dialogs, protocol);
+    {
+        MemoryProtocol other;
+        TTomarelXML inner(*s.dm, s.dialogs, other);
+    }
+    ASSERT_TRUE(outer.SavePriceList(std::nullopt, false));
+    const QStringList asked = s.dialogs.texts(ScriptedDialogs::Kind::Ask);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("EAN-13 имеет неправильную контрольную цифру (должно быть 8)")))
+        << asked[0].toStdString();
+    EXPECT_TRUE(protocol.text().contains(QStringLiteral("EAN-13")));
+}
+
 TEST(SavePriceList, CancelledSaveDialogWritesNothing)
 {
     Station s;
@@ -528,11 +552,12 @@ TEST(SavePriceList, EveryEndOfAnExportWithPicturesCleansUp)
         const QString target = QDir(s.folder).filePath(QStringLiteral("price.xml"));
         if (end != End::NoFileName)
             s.dialogs.fileNames.push_back(target);
-        OnixVersion = 1;
+        ExchangeOptions options = WorkstationExchangeOptions(*s.dm);
+        options.dialect = 1;
         bool ok = false;
         QString saved;
         {
-            TTomarelXML x(*s.dm, s.dialogs, protocol);
+            TTomarelXML x(*s.dm, s.dialogs, protocol, options);
             ok = x.SavePriceList(std::nullopt, true);
             saved = x.savedFile();
         }
