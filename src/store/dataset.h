@@ -11,6 +11,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "store/statement.h"
+
 #include <functional>
 #include <list>
 #include <memory>
@@ -23,11 +25,6 @@ struct sqlite3_stmt;
 namespace tomarel::store {
 
 class Dataset;
-
-// A value bound and a column read as Qt's SQLite driver binds and returns
-// them (NULL reads as a null text), for statements stepped on the handle.
-int bindSqliteValue(sqlite3_stmt* stmt, int index, const QVariant& value);
-QVariant sqliteColumnValue(sqlite3_stmt* stmt, int column);
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
