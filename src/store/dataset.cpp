@@ -1,6 +1,7 @@
 #include "store/dataset.h"
 
 #include "store/sqlite_handle.h"
+#include "store/statement.h"
 
 #include "platform/error.h"
 
@@ -35,13 +36,6 @@ const char* const kMsgDbError = "Ошибка базы данных: %1";
 const char* const kMsgLocateArgs = "Число полей поиска не совпадает с числом значений";
 
 QString msg(const char* text) { return QString::fromUtf8(text); }
-
-QString quoteId(const QString& name)
-{
-    QString escaped = name;
-    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
-}
 
 bool isIntegral(const QVariant& v)
 {
@@ -533,12 +527,12 @@ std::vector<std::shared_ptr<RowData>> Dataset::fetchByKeys(const QVariantList& k
         QStringList holders;
         for (int i = 0; i < pageRows; ++i)
             holders << keyPlaceholder(n++);
-        where = quoteId(m_fields[size_t(m_keyIndexes.front())].name) + QLatin1String(" IN (") +
+        where = QuoteIdentifier(m_fields[size_t(m_keyIndexes.front())].name) + QLatin1String(" IN (") +
                 holders.join(QLatin1Char(',')) + QLatin1Char(')');
     } else {
         QStringList cols, tuples;
         for (int i : m_keyIndexes)
-            cols << quoteId(m_fields[size_t(i)].name);
+            cols << QuoteIdentifier(m_fields[size_t(i)].name);
         for (int r = 0; r < pageRows; ++r) {
             QStringList parts;
             for (int c = 0; c < keyCount; ++c)
@@ -902,11 +896,11 @@ void Dataset::loadRows(bool withFields)
     if (!m_filter && !m_prefetchRows) {
         QStringList cols;
         for (int i : m_keyIndexes)
-            cols << quoteId(m_fields[size_t(i)].name);
+            cols << QuoteIdentifier(m_fields[size_t(i)].name);
         const int keyCount = int(m_keyIndexes.size());
         if (m_fieldFilter)
             for (const QString& f : std::as_const(m_filterFields))
-                cols << quoteId(f);
+                cols << QuoteIdentifier(f);
         prepareAndBind(q, wrappedSql(cols.join(QLatin1Char(',')), {}), {});
         execOrThrow(q);
         QVariantList filterValues;
@@ -1377,7 +1371,7 @@ void Dataset::writeRow()
     for (size_t i = 0; i < m_fields.size(); ++i) {
         if (!m_changed[i] || m_fields[i].tableColumn.isEmpty())
             continue;
-        cols << quoteId(m_fields[i].tableColumn);
+        cols << QuoteIdentifier(m_fields[i].tableColumn);
         vals << m_buffer->values[i];
     }
     QSqlQuery q(m_db);
@@ -1392,10 +1386,10 @@ void Dataset::writeRow()
         const QVariantList parts = m_keyIndexes.size() == 1 ? QVariantList{key} : key.toList();
         for (size_t j = 0; j < m_keyIndexes.size(); ++j) {
             const Field& f = m_fields[size_t(m_keyIndexes[j])];
-            where << quoteId(f.tableColumn.isEmpty() ? f.name : f.tableColumn) + QLatin1String(" = ?");
+            where << QuoteIdentifier(f.tableColumn.isEmpty() ? f.name : f.tableColumn) + QLatin1String(" = ?");
             vals << parts.value(int(j));
         }
-        const QString sql = QLatin1String("UPDATE ") + quoteId(m_table) + QLatin1String(" SET ") +
+        const QString sql = QLatin1String("UPDATE ") + QuoteIdentifier(m_table) + QLatin1String(" SET ") +
                             sets.join(QLatin1String(", ")) + QLatin1String(" WHERE ") +
                             where.join(QLatin1String(" AND "));
         const std::shared_ptr<QSqlQuery> statement = cachedStatement(sql);
@@ -1409,7 +1403,7 @@ void Dataset::writeRow()
             throw TomarelError(msg(kMsgRowGone));
         return;
     }
-    QString sql = QLatin1String("INSERT INTO ") + quoteId(m_table);
+    QString sql = QLatin1String("INSERT INTO ") + QuoteIdentifier(m_table);
     if (cols.isEmpty()) {
         sql += QLatin1String(" DEFAULT VALUES");
     } else {
@@ -1523,11 +1517,11 @@ void Dataset::deleteRecord()
     QVariantList vals;
     for (size_t j = 0; j < m_keyIndexes.size(); ++j) {
         const Field& f = m_fields[size_t(m_keyIndexes[j])];
-        where << quoteId(f.tableColumn.isEmpty() ? f.name : f.tableColumn) + QLatin1String(" = ?");
+        where << QuoteIdentifier(f.tableColumn.isEmpty() ? f.name : f.tableColumn) + QLatin1String(" = ?");
         vals << parts.value(int(j));
     }
     QSqlQuery q(m_db);
-    const QString sql = QLatin1String("DELETE FROM ") + quoteId(m_table) + QLatin1String(" WHERE ") +
+    const QString sql = QLatin1String("DELETE FROM ") + QuoteIdentifier(m_table) + QLatin1String(" WHERE ") +
                         where.join(QLatin1String(" AND "));
     if (!q.prepare(sql))
         throw TomarelError(msg(kMsgDbError).arg(q.lastError().text()));
@@ -1635,11 +1629,11 @@ int Dataset::locateByScan(const std::vector<int>& indexes, const QVariantList& v
     QStringList cols;
     std::vector<int> read; // field index of each column read
     for (int i : m_keyIndexes) {
-        cols << quoteId(m_fields[size_t(i)].name);
+        cols << QuoteIdentifier(m_fields[size_t(i)].name);
         read.push_back(i);
     }
     for (int i : indexes) {
-        cols << quoteId(m_fields[size_t(i)].name);
+        cols << QuoteIdentifier(m_fields[size_t(i)].name);
         read.push_back(i);
     }
     QSqlQuery q(m_db);

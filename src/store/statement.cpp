@@ -20,6 +20,22 @@ QString sqliteErrorText(sqlite3* db)
     return QString::fromUtf8(kMsgDbError).arg(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
+QString QuoteIdentifier(const QString& name)
+{
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QString QuoteIdentifiers(const QStringList& names)
+{
+    QStringList quoted;
+    quoted.reserve(names.size());
+    for (const QString& n : names)
+        quoted << QuoteIdentifier(n);
+    return quoted.join(QLatin1String(", "));
+}
+
 // Binds as Qt's SQLite driver does, so both paths read the same rows.
 int bindSqliteValue(sqlite3_stmt* stmt, int index, const QVariant& v)
 {

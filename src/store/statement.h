@@ -24,6 +24,12 @@ QVariant sqliteColumnValue(sqlite3_stmt* stmt, int column);
 // The database's last error in the words the error box shows.
 QString sqliteErrorText(sqlite3* db);
 
+// An identifier (table, column, index) as SQL text: in double quotes, a quote
+// inside doubled, so mixed-case and reserved names of the schema stay as named.
+QString QuoteIdentifier(const QString& name);
+// Each quoted, joined by ", " (a column list).
+QString QuoteIdentifiers(const QStringList& names);
+
 // A statement kept prepared on the connection's SQLite handle.
 class DirectStatement
 {
