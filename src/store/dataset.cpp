@@ -12,7 +12,6 @@
 #include <QSqlRecord>
 #include <QSet>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -95,30 +94,7 @@ const QVariant& RowRef::key() const
 
 Dataset::Dataset(QSqlDatabase db, QObject* parent) : QObject(parent), m_db(std::move(db)) {}
 
-Dataset::~Dataset()
-{
-    releaseDirect();
-    releaseFetchStatements();
-}
-
-void Dataset::releaseFetchStatements() const
-{
-    // SQLite keeps a handle with statements of its own alive (a close fails
-    // or waits for them), so finalizing is safe even after the connection closed.
-    for (const FetchStatement& f : std::as_const(m_fetchStatements))
-        sqlite3_finalize(f.stmt);
-    m_fetchStatements.clear();
-    m_fetchDb = nullptr;
-}
-
-void Dataset::releaseDirect()
-{
-    if (m_directStmt)
-        sqlite3_finalize(m_directStmt);
-    m_directStmt = nullptr;
-    m_directDb = nullptr;
-    m_directSql.clear();
-}
+Dataset::~Dataset() = default;
 
 void Dataset::saveFields()
 {
@@ -144,52 +120,34 @@ bool Dataset::loadRowsDirect(const QString& sql)
     sqlite3* h = sqliteHandle(m_db);
     if (!h)
         return false;
-    if (!m_directStmt || m_directDb != h || m_directSql != sql) {
-        // A statement of a handle that is gone is not touched again.
-        if (m_directDb == h)
-            releaseDirect();
-        m_directStmt = nullptr;
-        m_directDb = nullptr;
-        m_directSql.clear();
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare16_v3(h, sql.utf16(), int(sql.size() * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT,
-                                 &stmt, nullptr)
-                != SQLITE_OK
-            || !stmt) {
-            sqlite3_finalize(stmt);
-            return false;
-        }
-        m_directStmt = stmt;
-        m_directDb = h;
-        m_directSql = sql;
-    }
-    sqlite3_stmt* stmt = m_directStmt;
     // The read is always finished, so no snapshot of the database stays open.
-    struct Reset {
-        sqlite3_stmt* s;
-        ~Reset()
-        {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
-        }
-    } reset{stmt};
-    const int params = sqlite3_bind_parameter_count(stmt);
-    if (m_usePositional) {
-        for (int i = 0; i < m_positional.size() && i < params; ++i)
-            bindSqliteValue(stmt, i + 1, m_positional[i]);
-    } else {
-        for (auto it = m_named.cbegin(); it != m_named.cend(); ++it) {
-            const int index = sqlite3_bind_parameter_index(stmt, it.key().toUtf8().constData());
-            if (index > 0)
-                bindSqliteValue(stmt, index, it.value());
-        }
-    }
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        storeReadRow(rowFromStatement(stmt));
-    if (rc != SQLITE_DONE)
-        throw TomarelError(msg(kMsgDbError).arg(QString::fromUtf8(sqlite3_errmsg(h))));
+    const StatementCache::Lease s = m_direct.lease(h, sql);
+    if (!s)
+        return false;
+    bindParams(*s);
+    while (s->step())
+        storeReadRow(rowFromStatement(*s));
     return true;
+}
+
+int Dataset::bindParams(DirectStatement& s) const
+{
+    int index = 1;
+    if (m_usePositional) {
+        const int params = s.parameterCount();
+        for (const QVariant& v : m_positional) {
+            if (index > params)
+                break;
+            s.bind(index++, v);
+        }
+        return int(m_positional.size()) + 1;
+    }
+    for (auto it = m_named.cbegin(); it != m_named.cend(); ++it) {
+        const int i = s.parameterIndex(it.key());
+        if (i > 0)
+            s.bind(i, it.value());
+    }
+    return index;
 }
 
 void Dataset::setQuery(const QString& selectText) { m_sql = selectText; }
@@ -375,14 +333,14 @@ QVariant Dataset::keyOf(const RowData& row) const
     return parts;
 }
 
-std::shared_ptr<RowData> Dataset::rowFromStatement(sqlite3_stmt* stmt) const
+std::shared_ptr<RowData> Dataset::rowFromStatement(const DirectStatement& s) const
 {
-    const int columns = sqlite3_column_count(stmt);
+    const int columns = s.columnCount();
     auto row = std::make_shared<RowData>();
     row->values.resize(m_fields.size());
     for (size_t i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].kind == FieldKind::Data && int(i) < columns)
-            row->values[i] = sqliteColumnValue(stmt, int(i));
+            row->values[i] = s.value(int(i));
     row->key = keyOf(*row);
     computeDerived(*row);
     return row;
@@ -590,84 +548,29 @@ bool Dataset::fetchByKeysDirect(const QString& sql, const QVariantList& keys, in
     sqlite3* h = sqliteHandle(m_db);
     if (!h)
         return false;
-    if (m_fetchDb != h) {
-        releaseFetchStatements();
-        m_fetchDb = h;
-    }
-    FetchStatement* cached = nullptr;
-    sqlite3_stmt* stmt = nullptr;
-    if (auto it = m_fetchStatements.find(sql); it != m_fetchStatements.end()) {
-        if (!it->busy) {
-            cached = &*it;
-            stmt = it->stmt;
-        }
-    }
-    if (!stmt) {
-        if (sqlite3_prepare16_v3(h, sql.utf16(), int(sql.size() * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT, &stmt,
-                                 nullptr) != SQLITE_OK
-            || !stmt) {
-            // Qt's path reports the error in its own words.
-            sqlite3_finalize(stmt);
-            return false;
-        }
-        // A few shapes repeat; beyond them (or while this one is being read)
-        // the statement is the call's own.
-        if (!m_fetchStatements.contains(sql) && m_fetchStatements.size() < 32)
-            cached = &*m_fetchStatements.insert(sql, FetchStatement{stmt, false});
-    }
-    // The entry may move when a nested fetch adds one; it is found again by text.
-    struct Lease {
-        const Dataset* ds;
-        const QString& sql;
-        sqlite3_stmt* stmt;
-        bool own;
-        ~Lease()
-        {
-            if (own) {
-                sqlite3_finalize(stmt);
-                return;
-            }
-            sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
-            if (auto it = ds->m_fetchStatements.find(sql); it != ds->m_fetchStatements.end() && it->stmt == stmt)
-                it->busy = false;
-        }
-    } lease{this, sql, stmt, cached == nullptr};
-    if (cached)
-        cached->busy = true;
+    // Qt's path reports a refused text in its own words.
+    const StatementCache::Lease s = m_direct.lease(h, sql);
+    if (!s)
+        return false;
     const int keyCount = int(m_keyIndexes.size());
     for (int start = 0; start < keys.size(); start += pageRows) {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        int index = 1;
-        if (m_usePositional) {
-            for (const QVariant& v : m_positional)
-                bindSqliteValue(stmt, index++, v);
-        } else {
-            for (auto it = m_named.cbegin(); it != m_named.cend(); ++it) {
-                const int i = sqlite3_bind_parameter_index(stmt, it.key().toUtf8().constData());
-                if (i > 0)
-                    bindSqliteValue(stmt, i, it.value());
-            }
-        }
+        s->reset();
+        int index = bindParams(*s);
         // The key placeholders follow the text's own parameters, numbered in
         // the order they appear.
         if (!m_usePositional)
-            index = sqlite3_bind_parameter_index(stmt, keyPlaceholder(0).toUtf8().constData());
+            index = s->parameterIndex(keyPlaceholder(0));
         for (int r = 0; r < pageRows; ++r) {
             const QVariant& k = keys[start + r < keys.size() ? start + r : start];
             if (keyCount == 1) {
-                bindSqliteValue(stmt, index++, k);
+                s->bind(index++, k);
                 continue;
             }
             for (const QVariant& part : k.toList())
-                bindSqliteValue(stmt, index++, part);
+                s->bind(index++, part);
         }
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            result.push_back(rowFromStatement(stmt));
-        if (rc != SQLITE_DONE)
-            throw TomarelError(msg(kMsgDbError).arg(QString::fromUtf8(sqlite3_errmsg(h))));
+        while (s->step())
+            result.push_back(rowFromStatement(*s));
     }
     return true;
 }

@@ -19,8 +19,6 @@
 #include <vector>
 
 class QSqlQuery;
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace tomarel::store {
 
@@ -276,7 +274,7 @@ private:
     void buildFields(QSqlQuery& metaQuery);
     void loadRows(bool withFields);
     bool loadRowsDirect(const QString& sql);
-    void releaseDirect();
+    int bindParams(DirectStatement& s) const;
     void saveFields();
     bool restoreFields(const QString& sql);
     std::shared_ptr<RowData> rowFromQuery(const QSqlQuery& q) const;
@@ -284,7 +282,7 @@ private:
     static QString keyString(const QVariant& key);
     static void appendKeyString(QString& out, const QVariant& key);
     static bool keysEqual(const QVariant& a, const QVariant& b);
-    std::shared_ptr<RowData> rowFromStatement(sqlite3_stmt* stmt) const;
+    std::shared_ptr<RowData> rowFromStatement(const DirectStatement& s) const;
     bool fetchByKeysDirect(const QString& sql, const QVariantList& keys, int pageRows,
                            std::vector<std::shared_ptr<RowData>>& result) const;
     void computeDerived(RowData& row) const;
@@ -332,21 +330,9 @@ private:
     mutable QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
     QString m_prefetchSql;
     QString m_fieldsSql;
-    // The prefetch statement straight on the connection's SQLite handle once
-    // the fields are known: Qt's row fetch costs several times SQLite's own.
-    sqlite3_stmt* m_directStmt = nullptr;
-    sqlite3* m_directDb = nullptr;
-    QString m_directSql;
-    // Row fetches by key straight on the SQLite handle, one statement per
-    // shape, prepared once. `busy` while a fetch reads it: a derived field
-    // that fetches rows of its own set meanwhile gets a statement of its own.
-    struct FetchStatement {
-        sqlite3_stmt* stmt = nullptr;
-        bool busy = false;
-    };
-    mutable QHash<QString, FetchStatement> m_fetchStatements;
-    mutable sqlite3* m_fetchDb = nullptr;
-    void releaseFetchStatements() const;
+    // Whole-row reads straight on the connection's SQLite handle once the
+    // fields are known: Qt's row fetch costs several times SQLite's own.
+    mutable StatementCache m_direct;
     // The fields of the last open, kept across close so that reopening the
     // same text neither asks the driver for them nor reads the table's columns.
     struct SavedFields {

@@ -97,19 +97,49 @@ void DirectStatement::prepare(sqlite3* db, const QString& sql)
 {
     if (!db)
         throw platform::TomarelError(QString::fromUtf8(kMsgNotConnected));
-    if (m_stmt)
-        sqlite3_finalize(m_stmt);
-    m_stmt = nullptr;
+    if (!tryPrepare(db, sql))
+        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(m_errorText));
+}
+
+bool DirectStatement::tryPrepare(sqlite3* db, const QString& sql)
+{
+    clear();
+    if (!db)
+        return false;
     m_db = db;
     if (sqlite3_prepare16_v3(db, sql.utf16(), int(sql.size() * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT, &m_stmt,
             nullptr)
             != SQLITE_OK
         || !m_stmt) {
-        const QString text = sqliteErrorText(db);
+        m_errorText = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw platform::TomarelError(text);
+        return false;
     }
+    return true;
+}
+
+void DirectStatement::clear()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    m_db = nullptr;
+}
+
+int DirectStatement::parameterCount() const
+{
+    return sqlite3_bind_parameter_count(m_stmt);
+}
+
+int DirectStatement::parameterIndex(const QString& name) const
+{
+    return sqlite3_bind_parameter_index(m_stmt, name.toUtf8().constData());
+}
+
+int DirectStatement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
 }
 
 void DirectStatement::bind(int index, qlonglong value)
@@ -209,6 +239,50 @@ void DirectStatement::bindText(int index, const QVariant& value, const QByteArra
         return;
     }
     sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+}
+
+StatementCache::Lease::~Lease()
+{
+    if (!m_statement)
+        return;
+    m_statement->reset();
+    if (m_entry)
+        m_entry->busy = false;
+}
+
+StatementCache::Lease StatementCache::lease(sqlite3* db, const QString& sql)
+{
+    // SQLite keeps a handle with statements of its own alive (a close fails
+    // or waits for them), so finalizing is safe even after the connection closed.
+    if (m_db != db) {
+        clear();
+        m_db = db;
+    }
+    Lease l;
+    const auto it = m_entries.constFind(sql);
+    if (it != m_entries.cend() && !(*it)->busy) {
+        l.m_entry = *it;
+    } else {
+        auto fresh = std::make_unique<DirectStatement>();
+        if (!fresh->tryPrepare(db, sql))
+            return {};
+        if (it != m_entries.cend() || m_entries.size() >= m_capacity) {
+            l.m_own = std::move(fresh);
+            l.m_statement = l.m_own.get();
+            return l;
+        }
+        l.m_entry = std::make_shared<Entry>(Entry{std::move(fresh)});
+        m_entries.insert(sql, l.m_entry);
+    }
+    l.m_entry->busy = true;
+    l.m_statement = l.m_entry->statement.get();
+    return l;
+}
+
+void StatementCache::clear()
+{
+    m_entries.clear();
+    m_db = nullptr;
 }
 
 } // namespace tomarel::store

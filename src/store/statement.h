@@ -9,7 +9,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QHash>
 #include <QVariant>
+
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -41,6 +44,16 @@ public:
 
     // Throws platform::TomarelError with the database's text.
     void prepare(sqlite3* db, const QString& sql);
+    // False, with the database's text in errorText(), where SQLite refuses
+    // the text: for a caller that then takes another path.
+    bool tryPrepare(sqlite3* db, const QString& sql);
+    // Finalizes; isPrepared() is false after.
+    void clear();
+    sqlite3* handle() const { return m_db; }
+    int parameterCount() const;
+    // 0 when the text has no parameter of that name (":name").
+    int parameterIndex(const QString& name) const;
+    int columnCount() const;
     void bind(int index, qlonglong value);
     void bind(int index, double value);
     // A null string binds NULL, as Qt binds it.
@@ -66,7 +79,8 @@ public:
     QByteArray utf8(int column) const;
     // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
     int type(int column) const;
-    // The extended code and text of the last failed step.
+    // The extended code of the last failed step; the text of the last failed
+    // prepare or step.
     int errorCode() const { return m_error; }
     QString errorText() const { return m_errorText; }
     bool isPrepared() const { return m_stmt != nullptr; }
@@ -90,6 +104,54 @@ public:
 
 private:
     DirectStatement& m_s;
+};
+
+// Statements prepared once per text and kept for the next use: a dataset
+// repeats a few shapes of reads. A statement in use is not handed out again
+// (a derived field may read rows of its own set meanwhile): that use, and
+// every text beyond the capacity, gets a statement of its own for the call.
+class StatementCache
+{
+    struct Entry {
+        std::unique_ptr<DirectStatement> statement;
+        bool busy = false;
+    };
+
+public:
+    explicit StatementCache(int capacity = 32)
+        : m_capacity(capacity)
+    {
+    }
+
+    // One use of a statement; reset (or finalized, when it was the call's
+    // own) when the lease ends.
+    class Lease
+    {
+    public:
+        Lease() = default;
+        Lease(Lease&&) noexcept = default;
+        Lease& operator=(Lease&&) noexcept = default;
+        ~Lease();
+        explicit operator bool() const { return m_statement != nullptr; }
+        DirectStatement& operator*() const { return *m_statement; }
+        DirectStatement* operator->() const { return m_statement; }
+
+    private:
+        friend class StatementCache;
+        std::shared_ptr<Entry> m_entry;
+        std::unique_ptr<DirectStatement> m_own;
+        DirectStatement* m_statement = nullptr;
+    };
+
+    // Empty where SQLite refuses the text. Statements of another handle are
+    // dropped first.
+    Lease lease(sqlite3* db, const QString& sql);
+    void clear();
+
+private:
+    int m_capacity;
+    sqlite3* m_db = nullptr;
+    QHash<QString, std::shared_ptr<Entry>> m_entries;
 };
 
 } // namespace tomarel::store
