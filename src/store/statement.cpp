@@ -2,6 +2,9 @@
 
 #include "platform/error.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <sqlite3.h>
 
 namespace tomarel::store
@@ -18,6 +21,29 @@ const char* const kMsgNotConnected = "База данных каталога н�
 QString sqliteErrorText(sqlite3* db)
 {
     return QString::fromUtf8(kMsgDbError).arg(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+void execOrThrow(QSqlQuery& q)
+{
+    if (!q.exec())
+        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(q.lastError().text()));
+}
+
+void prepareOrThrow(QSqlQuery& q, const QString& sql)
+{
+    if (!q.prepare(sql))
+        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(q.lastError().text()));
+}
+
+QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    prepareOrThrow(q, sql);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    execOrThrow(q);
+    return q;
 }
 
 QString QuoteIdentifier(const QString& name)

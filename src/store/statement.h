@@ -14,6 +14,8 @@
 
 #include <memory>
 
+class QSqlDatabase;
+class QSqlQuery;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -26,6 +28,12 @@ int bindSqliteValue(sqlite3_stmt* stmt, int index, const QVariant& value);
 QVariant sqliteColumnValue(sqlite3_stmt* stmt, int column);
 // The database's last error in the words the error box shows.
 QString sqliteErrorText(sqlite3* db);
+
+// Qt SQL statements. Throw platform::TomarelError with the database's text.
+void execOrThrow(QSqlQuery& q);
+void prepareOrThrow(QSqlQuery& q, const QString& sql);
+// A one-off statement with positional values.
+QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
 // An identifier (table, column, index) as SQL text: in double quotes, a quote
 // inside doubled, so mixed-case and reserved names of the schema stay as named.

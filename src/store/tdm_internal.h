@@ -149,12 +149,6 @@ inline const QStringList kGroupA = { QStringLiteral("A001"), QStringLiteral("A00
 // Closes and opens a parameterised set with new parameter values.
 void reopenSet(Dataset& ds, std::initializer_list<std::pair<const char*, QVariant>> params);
 
-// Throws platform::TomarelError with the database's text.
-void execOrThrow(QSqlQuery& q);
-void prepareOrThrow(QSqlQuery& q, const QString& sql);
-// A one-off statement with positional values.
-QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
-
 // Rolls a savepoint back unless released: the all-or-nothing steps nest
 // inside a caller's own transaction as well as standing alone.
 class Savepoint

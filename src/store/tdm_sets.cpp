@@ -59,29 +59,6 @@ bool execDirect(const QSqlDatabase& db, const QString& sql, QString* error)
 
 } // namespace
 
-void execOrThrow(QSqlQuery& q)
-{
-    if (!q.exec())
-        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(q.lastError().text()));
-}
-
-void prepareOrThrow(QSqlQuery& q, const QString& sql)
-{
-    if (!q.prepare(sql))
-        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(q.lastError().text()));
-}
-
-QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    prepareOrThrow(q, sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    execOrThrow(q);
-    return q;
-}
-
 Savepoint::Savepoint(const QSqlDatabase& db, const QString& name)
     : m_db(db)
     , m_name(name)
