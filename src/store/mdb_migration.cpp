@@ -1,3 +1,10 @@
+// Moving a legacy catalogue into a new SQLite file: every table with its
+// columns in order and every row, from an Access file (through MdbReader) or
+// an SQLite file of the legacy layout. Tables the delivered schema knows get
+// its column definitions, indexes and triggers (a wider legacy text column
+// keeps its width); others get types mapped from Access. The file is built
+// under a temporary name and renamed at the end; the upgrade runs after.
+
 #include "store/mdb_migration.h"
 
 #include "store/mdb_reader.h"

@@ -1,3 +1,9 @@
+// The delivered catalogue: the schema script and reference rows compiled in
+// as resources, the script splitter that keeps trigger bodies whole, and
+// the builders of a new catalogue (and of older-level ones for the upgrade
+// tests), which write under a temporary name and move the file into place
+// only when complete.
+
 #include "store/schema.h"
 #include "store/statement.h"
 

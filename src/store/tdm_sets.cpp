@@ -1,3 +1,9 @@
+// The TDM's datasets (tbPublication, tbAttrValues, ...) made once per
+// connection with their texts and keys, the reference cache's change
+// tracking (temporary triggers calling back into the connection), the
+// prepared statements of the hot paths, and the savepoints that make a step
+// all-or-nothing whether or not a caller's transaction is open.
+
 #include "store/tdm_internal.h"
 
 #include "platform/error.h"

@@ -1,3 +1,8 @@
+// The reference update: copies the reference tables from upd.db (SQLite) or
+// upd.mdb (Access) into the catalogue, each either replaced whole or merged
+// by a key column, each table in one savepoint so a refused row leaves it as
+// it was. Columns match by name ignoring case, as Access matches them.
+
 #include "store/tdm_update.h"
 
 #include "platform/error.h"
