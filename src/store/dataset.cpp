@@ -95,7 +95,8 @@ void Dataset::addCalculatedField(const QString& name, QMetaType type, CalcFuncti
     m_source.addCalculatedField(name, type, std::move(calc));
 }
 
-void Dataset::addLookupField(const QString& name, const QString& keyField, QMetaType type, LookupFunction lookup)
+void Dataset::addLookupField(
+    const QString& name, const QString& keyField, QMetaType type, LookupFunction lookup)
 {
     m_source.addLookupField(name, keyField, type, std::move(lookup));
 }
@@ -229,7 +230,7 @@ void Dataset::refreshCurrent()
     if (m_pos < 0 || !lazy())
         return;
     const QVariant key = m_rows.keyAt(m_pos);
-    const auto rows = m_source.fetchByKeys({key});
+    const auto rows = m_source.fetchByKeys({ key });
     if (rows.empty())
         return;
     m_rows.replace(rows.front());
@@ -358,9 +359,15 @@ QVariant Dataset::value(const QString& field) const
     return value(i);
 }
 
-QVariant Dataset::value(int index) const { return current().value(index); }
+QVariant Dataset::value(int index) const
+{
+    return current().value(index);
+}
 
-RowRef Dataset::current() const { return rowAt(m_pos); }
+RowRef Dataset::current() const
+{
+    return rowAt(m_pos);
+}
 
 RowRef Dataset::rowAt(int row) const
 {
@@ -500,7 +507,7 @@ bool Dataset::post()
     const QVariant oldKey = m_rows.keyAt(m_pos);
     const QVariant newKey = m_source.keyOf(*m_buffer);
     std::shared_ptr<RowData> stored;
-    const auto reread = m_source.fetchByKeys({newKey});
+    const auto reread = m_source.fetchByKeys({ newKey });
     if (!reread.empty()) {
         stored = reread.front();
     } else {

@@ -21,7 +21,8 @@
 
 class QSqlQuery;
 
-namespace tomarel::store {
+namespace tomarel::store
+{
 
 class Dataset;
 
@@ -32,11 +33,13 @@ Q_DECLARE_FLAGS(LocateOptions, LocateOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
 
 // Read-only view of one row (a stored row, or the edit buffer).
-class RowRef {
+class RowRef
+{
 public:
     RowRef() = default;
     RowRef(const Dataset* dataset, std::shared_ptr<const RowData> data)
-        : m_dataset(dataset), m_data(std::move(data))
+        : m_dataset(dataset)
+        , m_data(std::move(data))
     {
     }
 
@@ -81,7 +84,8 @@ struct Bookmark {
 //
 // Changes are posted to one update table by the key fields; only fields set
 // during the edit are written, every value bound.
-class Dataset : public QObject {
+class Dataset : public QObject
+{
     Q_OBJECT
 public:
     static constexpr int kPageRows = RowCache::kPageRows;
@@ -252,7 +256,7 @@ private:
     void loadRows();
     int locateByScan(const std::vector<int>& fields, const QVariantList& values, LocateOptions options) const;
     bool rowMatches(const RowRef& row, const std::vector<int>& fields, const QVariantList& values,
-                    LocateOptions options) const;
+        LocateOptions options) const;
 
     // Where open() and requery() end: the first row, or back to the row of `key`.
     void openedAtFirstRow();

@@ -35,7 +35,8 @@ void RowSource::addCalculatedField(const QString& name, QMetaType type, CalcFunc
     m_savedFields = {};
 }
 
-void RowSource::addLookupField(const QString& name, const QString& keyField, QMetaType type, LookupFunction lookup)
+void RowSource::addLookupField(
+    const QString& name, const QString& keyField, QMetaType type, LookupFunction lookup)
 {
     Field f;
     f.name = name;
@@ -181,7 +182,8 @@ std::shared_ptr<RowData> RowSource::rowFromStatement(const DirectStatement& s) c
     return row;
 }
 
-std::shared_ptr<RowData> RowSource::rowFromValues(const std::vector<int>& layout, const QVariantList& values) const
+std::shared_ptr<RowData> RowSource::rowFromValues(
+    const std::vector<int>& layout, const QVariantList& values) const
 {
     auto row = std::make_shared<RowData>();
     row->values.resize(m_fields.size());

@@ -25,17 +25,17 @@ struct KeyPart {
 KeyPart keyPart(const QVariant& v)
 {
     if (v.isNull())
-        return {KeyPart::Null};
+        return { KeyPart::Null };
     if (isIntegral(v))
-        return {KeyPart::Whole, v.toLongLong()};
+        return { KeyPart::Whole, v.toLongLong() };
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
         const double d = v.toDouble();
         // In range before the cast: outside it the conversion is undefined.
         if (d >= -9.2e18 && d <= 9.2e18 && d == double(qint64(d)))
-            return {KeyPart::Whole, qint64(d)};
-        return {KeyPart::Real, 0, d};
+            return { KeyPart::Whole, qint64(d) };
+        return { KeyPart::Real, 0, d };
     }
-    return {KeyPart::Text};
+    return { KeyPart::Text };
 }
 
 void appendKeyString(QString& out, const QVariant& key)
@@ -319,8 +319,8 @@ QVariantList RowCache::missingAround(int pos, int skip) const
     return wanted;
 }
 
-std::shared_ptr<const RowData> RowCache::storePage(
-    int pos, const std::vector<std::shared_ptr<RowData>>& rows, const QVariantList& wanted, int fieldCount) const
+std::shared_ptr<const RowData> RowCache::storePage(int pos, const std::vector<std::shared_ptr<RowData>>& rows,
+    const QVariantList& wanted, int fieldCount) const
 {
     QSet<QString> got;
     for (const auto& row : rows) {

@@ -80,8 +80,8 @@ public:
     // Takes a fetched page: the rows got, and an empty row for each wanted
     // key that did not come back (deleted behind our back, until the next
     // requery); returns the row at `pos`.
-    std::shared_ptr<const RowData> storePage(
-        int pos, const std::vector<std::shared_ptr<RowData>>& rows, const QVariantList& wanted, int fieldCount) const;
+    std::shared_ptr<const RowData> storePage(int pos, const std::vector<std::shared_ptr<RowData>>& rows,
+        const QVariantList& wanted, int fieldCount) const;
     void invalidateMemo() const;
 
     // Every row held, for recomputing derived values.

@@ -40,11 +40,12 @@ bool valuesEqual(const QVariant& a, const QVariant& b)
 // ---------------------------------------------------------------- search
 
 bool Dataset::rowMatches(const RowRef& row, const std::vector<int>& fields, const QVariantList& values,
-                         LocateOptions options) const
+    LocateOptions options) const
 {
-    const bool textual = options.testFlag(LocateOption::CaseInsensitive) || options.testFlag(LocateOption::PartialKey);
-    const Qt::CaseSensitivity cs =
-        options.testFlag(LocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool textual
+        = options.testFlag(LocateOption::CaseInsensitive) || options.testFlag(LocateOption::PartialKey);
+    const Qt::CaseSensitivity cs
+        = options.testFlag(LocateOption::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     for (size_t i = 0; i < fields.size(); ++i) {
         const QVariant v = row.value(fields[i]);
         const QVariant& wanted = values[int(i)];
@@ -60,8 +61,8 @@ bool Dataset::rowMatches(const RowRef& row, const std::vector<int>& fields, cons
         }
         const QString text = v.toString();
         const QString w = wanted.toString();
-        const bool ok = options.testFlag(LocateOption::PartialKey) ? text.startsWith(w, cs)
-                                                                   : text.compare(w, cs) == 0;
+        const bool ok
+            = options.testFlag(LocateOption::PartialKey) ? text.startsWith(w, cs) : text.compare(w, cs) == 0;
         if (!ok)
             return false;
     }
@@ -70,7 +71,7 @@ bool Dataset::rowMatches(const RowRef& row, const std::vector<int>& fields, cons
 
 bool Dataset::locate(const QString& field, const QVariant& value, LocateOptions options)
 {
-    return locate(QStringList{field}, QVariantList{value}, options);
+    return locate(QStringList { field }, QVariantList { value }, options);
 }
 
 bool Dataset::locate(const QStringList& fields, const QVariantList& values, LocateOptions options)
@@ -96,7 +97,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, Loca
             return false;
     }
     const bool dataOnly = std::all_of(indexes.begin(), indexes.end(),
-                                      [this](int i) { return m_source.fields()[size_t(i)].kind == FieldKind::Data; });
+        [this](int i) { return m_source.fields()[size_t(i)].kind == FieldKind::Data; });
     if (lazy() && dataOnly && m_rows.size() > kPageRows) {
         const int p = locateByScan(indexes, values, options);
         return p >= 0 && moveTo(p);
@@ -108,7 +109,8 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values, Loca
     return false;
 }
 
-int Dataset::locateByScan(const std::vector<int>& indexes, const QVariantList& values, LocateOptions options) const
+int Dataset::locateByScan(
+    const std::vector<int>& indexes, const QVariantList& values, LocateOptions options) const
 {
     // A long list is searched by reading only the keys and the searched
     // columns in one pass instead of every full row page by page; the
@@ -158,7 +160,7 @@ Bookmark Dataset::bookmark() const
 {
     if (m_pos < 0 || (m_state == DatasetState::Insert))
         return {};
-    return Bookmark{m_rows.keyAt(m_pos), m_pos};
+    return Bookmark { m_rows.keyAt(m_pos), m_pos };
 }
 
 bool Dataset::bookmarkValid(const Bookmark& mark) const
@@ -178,7 +180,10 @@ bool Dataset::gotoBookmark(const Bookmark& mark)
 
 // ---------------------------------------------------------------- notifications
 
-void Dataset::disableControls() { ++m_disableCount; }
+void Dataset::disableControls()
+{
+    ++m_disableCount;
+}
 
 void Dataset::enableControls()
 {

@@ -10,9 +10,9 @@
 
 #include "platform/error.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSet>
 
 #include <algorithm>
 
@@ -149,7 +149,8 @@ QString RowSource::wrappedSql(const QString& outerSelect, const QString& where) 
     while (inner.endsWith(QLatin1Char(';')))
         inner.chop(1);
     // The line break keeps a trailing "--" comment of the text from swallowing the bracket.
-    QString sql = QLatin1String("SELECT ") + outerSelect + QLatin1String(" FROM (") + inner + QLatin1String("\n)");
+    QString sql
+        = QLatin1String("SELECT ") + outerSelect + QLatin1String(" FROM (") + inner + QLatin1String("\n)");
     if (!where.isEmpty())
         sql += QLatin1String(" WHERE ") + where;
     return sql;
@@ -175,8 +176,8 @@ std::vector<std::shared_ptr<RowData>> RowSource::fetchByKeys(const QVariantList&
         QStringList holders;
         for (int i = 0; i < pageRows; ++i)
             holders << keyPlaceholder(n++);
-        where = QuoteIdentifier(m_fields[size_t(m_keyIndexes.front())].name) + QLatin1String(" IN (") +
-                holders.join(QLatin1Char(',')) + QLatin1Char(')');
+        where = QuoteIdentifier(m_fields[size_t(m_keyIndexes.front())].name) + QLatin1String(" IN (")
+            + holders.join(QLatin1Char(',')) + QLatin1Char(')');
     } else {
         QStringList cols, tuples;
         for (int i : m_keyIndexes)
@@ -187,8 +188,8 @@ std::vector<std::shared_ptr<RowData>> RowSource::fetchByKeys(const QVariantList&
                 parts << keyPlaceholder(n++);
             tuples << QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
         }
-        where = QLatin1Char('(') + cols.join(QLatin1Char(',')) + QLatin1String(") IN (VALUES ") +
-                tuples.join(QLatin1Char(',')) + QLatin1Char(')');
+        where = QLatin1Char('(') + cols.join(QLatin1Char(',')) + QLatin1String(") IN (VALUES ")
+            + tuples.join(QLatin1Char(',')) + QLatin1Char(')');
     }
     const QString sql = wrappedSql(QStringLiteral("*"), where);
     if (fetchDirect(sql, keys, pageRows, result))
@@ -211,7 +212,7 @@ std::vector<std::shared_ptr<RowData>> RowSource::fetchByKeys(const QVariantList&
 }
 
 bool RowSource::fetchDirect(const QString& sql, const QVariantList& keys, int pageRows,
-                                std::vector<std::shared_ptr<RowData>>& result) const
+    std::vector<std::shared_ptr<RowData>>& result) const
 {
     // Qt's fetch builds a record and a variant per column on every call; for
     // the rows of a page, or the one row a post reads back, that is most of
@@ -441,7 +442,8 @@ std::optional<std::vector<int>> RowSource::knownRowsLayout(const QStringList& fi
     return layout;
 }
 
-void RowSource::scan(const std::vector<int>& indexes, const std::function<void(const RowData& probe)>& each) const
+void RowSource::scan(
+    const std::vector<int>& indexes, const std::function<void(const RowData& probe)>& each) const
 {
     QStringList cols;
     std::vector<int> read; // field index of each column read
@@ -480,7 +482,8 @@ QString RowSource::keyWhere(const QVariant& key, QVariantList& values) const
     return where.join(QLatin1String(" AND "));
 }
 
-void RowSource::writeRow(bool update, const QVariant& listedKey, RowData& row, const std::vector<bool>& changed)
+void RowSource::writeRow(
+    bool update, const QVariant& listedKey, RowData& row, const std::vector<bool>& changed)
 {
     QStringList cols;
     QVariantList vals;

@@ -103,8 +103,8 @@ QVariant sqliteColumnValue(sqlite3_stmt* stmt, int i)
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
-                                   sqlite3_column_bytes(stmt, i)));
+        return QVariant(QByteArray(
+            static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
     default: {
         // The catalogue is UTF-8: SQLite's own UTF-16 conversion is the slower one.
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
@@ -133,8 +133,8 @@ bool DirectStatement::tryPrepare(sqlite3* db, const QString& sql)
     if (!db)
         return false;
     m_db = db;
-    if (sqlite3_prepare16_v3(db, sql.utf16(), int(sql.size() * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT, &m_stmt,
-            nullptr)
+    if (sqlite3_prepare16_v3(
+            db, sql.utf16(), int(sql.size() * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr)
             != SQLITE_OK
         || !m_stmt) {
         m_errorText = QString::fromUtf8(sqlite3_errmsg(db));
@@ -203,8 +203,7 @@ bool DirectStatement::step()
 void DirectStatement::run()
 {
     StatementUse use(*this);
-    while (step()) {
-    }
+    while (step()) { }
 }
 
 void DirectStatement::reset()
@@ -297,7 +296,7 @@ StatementCache::Lease StatementCache::lease(sqlite3* db, const QString& sql)
             l.m_statement = l.m_own.get();
             return l;
         }
-        l.m_entry = std::make_shared<Entry>(Entry{std::move(fresh)});
+        l.m_entry = std::make_shared<Entry>(Entry { std::move(fresh) });
         m_entries.insert(sql, l.m_entry);
     }
     l.m_entry->busy = true;

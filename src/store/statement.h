@@ -7,9 +7,9 @@
 // Qt's SQLite driver binds and returns them, so both paths see the same rows.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QHash>
 #include <QVariant>
 
 #include <memory>

@@ -12,13 +12,15 @@ using namespace tomarel;
 using namespace tomarel::store;
 using tomarel::test::TempDir;
 
-namespace {
+namespace
+{
 
 TEST(QuoteIdentifier, QuotesAndDoublesInnerQuotes)
 {
     EXPECT_EQ(QuoteIdentifier(QStringLiteral("ATTR_VALUES")), QStringLiteral("\"ATTR_VALUES\""));
     EXPECT_EQ(QuoteIdentifier(QStringLiteral("say \"hi\"")), QStringLiteral("\"say \"\"hi\"\"\""));
-    EXPECT_EQ(QuoteIdentifiers({ QStringLiteral("a"), QStringLiteral("Order") }), QStringLiteral("\"a\", \"Order\""));
+    EXPECT_EQ(QuoteIdentifiers({ QStringLiteral("a"), QStringLiteral("Order") }),
+        QStringLiteral("\"a\", \"Order\""));
 
     // What it makes names the column as written, reserved words and quotes included.
     TempDir dir;
@@ -69,7 +71,6 @@ TEST_F(StatementCacheTest, NestedUseOfOneTextGetsItsOwnStatement)
     }
     EXPECT_EQ(outer, (QList<qlonglong> { 1, 2, 3 }));
     EXPECT_EQ(inner, (QList<qlonglong> { 3, 3, 3 }));
-
 }
 
 TEST_F(StatementCacheTest, ALeaseLeftMidReadIsResetForTheNext)
