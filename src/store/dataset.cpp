@@ -256,11 +256,6 @@ QString Dataset::fieldName(int index) const
     return index >= 0 && index < fieldCount() ? m_source.fields()[size_t(index)].name : QString();
 }
 
-int Dataset::fieldIndex(const QString& name) const
-{
-    return m_source.fieldIndex(name);
-}
-
 FieldKind Dataset::fieldKind(int index) const
 {
     return index >= 0 && index < fieldCount() ? m_source.fields()[size_t(index)].kind : FieldKind::Data;

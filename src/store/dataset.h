@@ -164,7 +164,8 @@ public:
     // --- fields ---
     int fieldCount() const { return int(m_source.fields().size()); }
     QString fieldName(int index) const;
-    int fieldIndex(const QString& name) const; // -1 when unknown; case-insensitive
+    // -1 when unknown; case-insensitive
+    int fieldIndex(const QString& name) const { return m_source.fieldIndex(name); }
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
     FieldKind fieldKind(int index) const;
     QMetaType fieldType(int index) const;

@@ -125,14 +125,6 @@ void RowSource::clearFields()
     m_exactIndex.clear();
 }
 
-int RowSource::fieldIndex(const QString& name) const
-{
-    // Exact spelling first: no lower-casing on the common path.
-    if (const auto it = m_exactIndex.constFind(name); it != m_exactIndex.cend())
-        return *it;
-    return m_fieldIndex.value(name.toLower(), -1);
-}
-
 QVariant RowSource::keyOf(const RowData& row) const
 {
     if (m_keyIndexes.size() == 1)

@@ -94,7 +94,14 @@ public:
 
     // --- fields of the open text ---
     const std::vector<Field>& fields() const { return m_fields; }
-    int fieldIndex(const QString& name) const; // -1 when unknown; case-insensitive
+    // -1 when unknown; case-insensitive, the exact spelling first (no
+    // lower-casing on the common path).
+    int fieldIndex(const QString& name) const
+    {
+        if (const auto it = m_exactIndex.constFind(name); it != m_exactIndex.cend())
+            return *it;
+        return m_fieldIndex.value(name.toLower(), -1);
+    }
     const std::vector<int>& keyIndexes() const { return m_keyIndexes; }
     // Keeps the fields for a reopen of the same text, and forgets them.
     void saveAndClearFields();
