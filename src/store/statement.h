@@ -1,10 +1,12 @@
 #pragma once
 
-// The store's one way of stepping SQLite itself, beside Qt SQL: statements
-// kept prepared on the connection's handle for the hot paths (a product's
-// values, the working rows, the datasets' row reads), where Qt's per-row
-// fetch and bind cost several times SQLite's own. Values bind and read as
-// Qt's SQLite driver binds and returns them, so both paths see the same rows.
+// How the store runs SQL. DirectStatement is its one way of stepping SQLite
+// itself, beside Qt SQL: statements kept prepared on the connection's handle
+// for the hot paths (a product's values, the working rows, the datasets' row
+// reads), where Qt's per-row fetch and bind cost several times SQLite's own.
+// Values bind and read as Qt's SQLite driver binds and returns them, so both
+// paths see the same rows. Beside it: the Qt SQL helpers that throw the
+// database's text, and the one quoting of identifiers in SQL text.
 
 #include <QByteArray>
 #include <QHash>
