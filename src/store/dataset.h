@@ -11,45 +11,35 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "store/dataset_rows.h"
+#include "store/dataset_source.h"
+#include "store/statement.h"
+
 #include <functional>
-#include <list>
 #include <memory>
 #include <vector>
 
 class QSqlQuery;
-struct sqlite3;
-struct sqlite3_stmt;
 
-namespace tomarel::store {
+namespace tomarel::store
+{
 
 class Dataset;
 
-// A value bound and a column read as Qt's SQLite driver binds and returns
-// them (NULL reads as a null text), for statements stepped on the handle.
-int bindSqliteValue(sqlite3_stmt* stmt, int index, const QVariant& value);
-QVariant sqliteColumnValue(sqlite3_stmt* stmt, int column);
-
 enum class DatasetState { Inactive, Browse, Edit, Insert };
-
-enum class FieldKind { Data, Calculated, Lookup };
 
 enum class LocateOption { CaseInsensitive = 0x1, PartialKey = 0x2 };
 Q_DECLARE_FLAGS(LocateOptions, LocateOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
 
-// Values of one row; shared so that a view of a row stays valid while the
-// dataset's page cache moves on.
-struct RowData {
-    QVariant key;
-    std::vector<QVariant> values;
-};
-
 // Read-only view of one row (a stored row, or the edit buffer).
-class RowRef {
+class RowRef
+{
 public:
     RowRef() = default;
     RowRef(const Dataset* dataset, std::shared_ptr<const RowData> data)
-        : m_dataset(dataset), m_data(std::move(data))
+        : m_dataset(dataset)
+        , m_data(std::move(data))
     {
     }
 
@@ -77,38 +67,44 @@ struct Bookmark {
 // parameters, navigate, edit/insert/post/cancel/delete of the current row,
 // hooks, locate, record filter, bookmarks, calculated and look-up fields.
 //
-// Rows are not held all at once. With key fields set, opening runs a
-// key-only query (SELECT keys FROM (<text>)) into one compact vector in the
-// query's order; full rows are fetched by key in pages of kPageRows
-// (SELECT * FROM (<text>) WHERE key IN (...)) into a small LRU cache as
-// navigation or a view needs them. Rows posted since the last open are kept
-// apart and never evicted, so a row that no longer matches the query stays
-// listed until the set is reopened. Without key fields the whole result is
-// read at open (small reference sets) and the set is read-only.
+// Three parts: the row source (dataset_source.h) holds the text, its
+// parameters and fields and runs every statement; the row cache
+// (dataset_rows.h) lists the rows' keys and holds the values read; this class
+// is the state machine over them (current row, edit buffer, hooks, held
+// notifications), in dataset.cpp and, for search, filter, bookmarks and
+// notifications, dataset_search.cpp.
 //
-// Changes are posted to one update table by the key fields (a key field may
-// be "rowid" when the text selects "rowid AS rowid"); only fields set during
-// the edit are written, every value bound.
-class Dataset : public QObject {
+// Rows are not held all at once. With key fields set, opening reads the keys
+// in the query's order; full rows are fetched by key in pages of kPageRows
+// into a small LRU cache as navigation or a view needs them. Rows posted
+// since the last open are kept apart and never evicted, so a row that no
+// longer matches the query stays listed until the set is reopened. Without
+// key fields the whole result is read at open (small reference sets) and the
+// set is read-only.
+//
+// Changes are posted to one update table by the key fields; only fields set
+// during the edit are written, every value bound.
+class Dataset : public QObject
+{
     Q_OBJECT
 public:
-    static constexpr int kPageRows = 256;
-    static constexpr int kCacheRows = 16 * kPageRows;
+    static constexpr int kPageRows = RowCache::kPageRows;
+    static constexpr int kCacheRows = RowCache::kCacheRows;
 
     using Hook = std::function<void(Dataset&)>;
     using FieldHook = std::function<void(Dataset&, const QString& field)>;
-    using CalcFunction = std::function<QVariant(const RowRef& row)>;
-    using LookupFunction = std::function<QVariant(const QVariant& keyValue)>;
-    using FilterFunction = std::function<bool(const RowRef& row)>;
+    using CalcFunction = RowSource::CalcFunction;
+    using LookupFunction = RowSource::LookupFunction;
+    using FilterFunction = RowSource::FilterFunction;
 
     explicit Dataset(QSqlDatabase db, QObject* parent = nullptr);
     ~Dataset() override;
 
-    QSqlDatabase database() const { return m_db; }
+    QSqlDatabase database() const { return m_source.database(); }
 
     // --- definition (the text and parameters may change between opens) ---
     void setQuery(const QString& selectText);
-    QString query() const { return m_sql; }
+    QString query() const { return m_source.query(); }
     // Named parameters (":productNo" or "productNo") ...
     void setParam(const QString& name, const QVariant& value);
     QVariant param(const QString& name) const;
@@ -117,14 +113,14 @@ public:
     void clearParams();
 
     void setKeyFields(const QStringList& fields);
-    QStringList keyFields() const { return m_keyFields; }
+    QStringList keyFields() const { return m_source.keyFields(); }
     void setUpdateTable(const QString& table);
-    QString updateTable() const { return m_table; }
-    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    QString updateTable() const { return m_source.updateTable(); }
+    void setReadOnly(bool readOnly) { m_source.setReadOnly(readOnly); }
     // Small sets (one product's values): open and requery read whole rows in
     // one statement instead of keys first and pages of rows after.
-    void setPrefetchRows(bool prefetch) { m_prefetchRows = prefetch; }
-    bool isReadOnly() const;
+    void setPrefetchRows(bool prefetch) { m_source.setPrefetchRows(prefetch); }
+    bool isReadOnly() const { return m_source.isReadOnly(); }
 
     // Derived fields, appended after the query's fields and computed in the
     // order they were added whenever a row is read or a value is set. Added
@@ -166,23 +162,24 @@ public:
     void recalculate();
 
     // --- fields ---
-    int fieldCount() const { return int(m_fields.size()); }
+    int fieldCount() const { return int(m_source.fields().size()); }
     QString fieldName(int index) const;
-    int fieldIndex(const QString& name) const; // -1 when unknown; case-insensitive
+    // -1 when unknown; case-insensitive
+    int fieldIndex(const QString& name) const { return m_source.fieldIndex(name); }
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
     FieldKind fieldKind(int index) const;
     QMetaType fieldType(int index) const;
     QStringList fieldNames() const;
 
     // --- navigation ---
-    int recordCount() const { return int(m_rows.size()); }
+    int recordCount() const { return m_rows.size(); }
     // The key of the row at a position (for reading ahead of a walk); null
     // outside the rows or for the row being inserted.
     QVariant keyAt(int pos) const
     {
-        if (pos < 0 || pos >= int(m_rows.size()) || (m_state == DatasetState::Insert && pos == m_pos))
+        if (pos < 0 || pos >= m_rows.size() || (m_state == DatasetState::Insert && pos == m_pos))
             return {};
-        return m_rows[size_t(pos)];
+        return m_rows.keyAt(pos);
     }
     bool isEmpty() const { return m_rows.empty(); }
     int currentRow() const { return m_pos; } // -1 when closed or empty
@@ -225,10 +222,10 @@ public:
     // A filter that needs only some fields of the row: a keyed set reads just
     // the keys and those fields to decide, never whole rows, so filtering a
     // long list stays quick. The values come in the order of `fields`.
-    using FieldFilterFunction = std::function<bool(const QVariantList& values)>;
+    using FieldFilterFunction = RowSource::FieldFilterFunction;
     void setFieldFilter(const QStringList& fields, FieldFilterFunction filter);
     void clearFilter();
-    bool isFiltered() const { return bool(m_filter) || bool(m_fieldFilter); }
+    bool isFiltered() const { return m_source.isFiltered(); }
 
     Bookmark bookmark() const;
     bool gotoBookmark(const Bookmark& mark);
@@ -253,65 +250,23 @@ Q_SIGNALS:
     void stateChanged(tomarel::store::DatasetState state);
 
 private:
-    struct Field {
-        QString name;
-        FieldKind kind = FieldKind::Data;
-        QMetaType type;
-        CalcFunction calc;
-        LookupFunction lookup;
-        QString lookupKey;
-        int lookupKeyIndex = -1;
-        QString tableColumn; // the update table's spelling, empty when not posted
-    };
-    struct CacheEntry {
-        std::shared_ptr<RowData> row;
-        std::list<QString>::iterator lru;
-    };
-
     friend class RowRef;
 
-    bool lazy() const { return !m_keyFields.isEmpty(); }
-    QString wrappedSql(const QString& outerSelect, const QString& where) const;
-    void prepareAndBind(QSqlQuery& q, const QString& sql, const QVariantList& extra) const;
-    QString keyPlaceholder(int n) const;
-    void execOrThrow(QSqlQuery& q) const;
-    std::shared_ptr<QSqlQuery> cachedStatement(const QString& sql) const;
-    void buildFields(QSqlQuery& metaQuery);
-    void loadRows(bool withFields);
-    bool loadRowsDirect(const QString& sql);
-    void releaseDirect();
-    void saveFields();
-    bool restoreFields(const QString& sql);
-    std::shared_ptr<RowData> rowFromQuery(const QSqlQuery& q) const;
-    QVariant keyOf(const RowData& row) const;
-    static QString keyString(const QVariant& key);
-    static void appendKeyString(QString& out, const QVariant& key);
-    static bool keysEqual(const QVariant& a, const QVariant& b);
-    std::shared_ptr<RowData> rowFromStatement(sqlite3_stmt* stmt) const;
-    bool fetchByKeysDirect(const QString& sql, const QVariantList& keys, int pageRows,
-                           std::vector<std::shared_ptr<RowData>>& result) const;
-    void computeDerived(RowData& row) const;
-    std::vector<std::shared_ptr<RowData>> fetchByKeys(const QVariantList& keys) const;
+    bool lazy() const { return m_source.lazy(); }
     std::shared_ptr<const RowData> storedRow(int row) const;
-    void cacheRow(const std::shared_ptr<RowData>& row) const;
-    void touch(CacheEntry& entry) const;
-    void forget(const QVariant& key);
-    void resetStore();
-    int findKey(const QVariant& key, int hint = -1) const;
+    void loadRows();
     int locateByScan(const std::vector<int>& fields, const QVariantList& values, LocateOptions options) const;
     bool rowMatches(const RowRef& row, const std::vector<int>& fields, const QVariantList& values,
-                    LocateOptions options) const;
+        LocateOptions options) const;
 
     // Where open() and requery() end: the first row, or back to the row of `key`.
     void openedAtFirstRow();
     void readAgainAt(const QVariant& key, int oldPos);
-    void storeReadRow(const std::shared_ptr<RowData>& row);
     void checkOpen() const;
     void checkEditing() const;
     void checkBrowseMode();
     void checkWritable() const;
     void startInsert(int row);
-    void writeRow();
     void setState(DatasetState state);
     void changePosition(int row, bool bof, bool eof);
     void scrolled();
@@ -319,78 +274,19 @@ private:
     void notifyRowChanged(int row);
     void notifyRowInserted(int row, bool done);
     void notifyRowRemoved(int row, bool done);
-    void invalidateMemo() const;
 
-    QSqlDatabase m_db;
-    QString m_sql;
-    QVariantMap m_named;
-    QVariantList m_positional;
-    bool m_usePositional = false;
-    QStringList m_keyFields;
-    std::vector<int> m_keyIndexes;
-    QString m_table;
-    bool m_readOnly = false;
-    bool m_prefetchRows = false;
-    std::unique_ptr<QSqlQuery> m_prefetchQuery;
-    mutable QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
-    QString m_prefetchSql;
-    QString m_fieldsSql;
-    // The prefetch statement straight on the connection's SQLite handle once
-    // the fields are known: Qt's row fetch costs several times SQLite's own.
-    sqlite3_stmt* m_directStmt = nullptr;
-    sqlite3* m_directDb = nullptr;
-    QString m_directSql;
-    // Row fetches by key straight on the SQLite handle, one statement per
-    // shape, prepared once. `busy` while a fetch reads it: a derived field
-    // that fetches rows of its own set meanwhile gets a statement of its own.
-    struct FetchStatement {
-        sqlite3_stmt* stmt = nullptr;
-        bool busy = false;
-    };
-    mutable QHash<QString, FetchStatement> m_fetchStatements;
-    mutable sqlite3* m_fetchDb = nullptr;
-    void releaseFetchStatements() const;
-    // The fields of the last open, kept across close so that reopening the
-    // same text neither asks the driver for them nor reads the table's columns.
-    struct SavedFields {
-        QString sql;
-        std::vector<Field> fields;
-        QHash<QString, int> fieldIndex, exactIndex;
-        std::vector<int> keyIndexes;
-    };
-    SavedFields m_savedFields;
-
-    std::vector<Field> m_fields;
-    std::vector<Field> m_derived; // definitions kept across opens
-    QHash<QString, int> m_fieldIndex; // by lower-case name
-    QHash<QString, int> m_exactIndex;
+    RowSource m_source;
+    RowCache m_rows;
 
     Hook m_beforeOpen, m_newRecord, m_beforePost, m_afterPost, m_beforeDelete, m_afterScroll;
     FieldHook m_dataChange;
-    FilterFunction m_filter;
-    QStringList m_filterFields;
-    FieldFilterFunction m_fieldFilter;
-    bool passesFieldFilter(const RowRef& row) const;
 
     DatasetState m_state = DatasetState::Inactive;
-    std::vector<QVariant> m_rows; // keys of the visible rows, in order
     int m_pos = -1;
     bool m_bof = true;
     bool m_eof = true;
-    qint64 m_generation = 0;
 
-    // Rows given by loadKnownRows, by position, until the first change of
-    // the set's rows moves them into the cache: a small set is then shown
-    // without a key text per row.
-    mutable std::vector<std::shared_ptr<RowData>> m_inOrder;
-    mutable bool m_haveInOrder = false;
-    void spillInOrder() const;
-    mutable QHash<QString, CacheEntry> m_cache;
-    mutable std::list<QString> m_lru;
-    QHash<QString, std::shared_ptr<RowData>> m_pinned;
-    mutable int m_memoPos = -1;
-    mutable std::shared_ptr<const RowData> m_memoRow;
-
+    // The edit buffer: the row in edit or being inserted, and what was set.
     std::shared_ptr<RowData> m_buffer;
     std::shared_ptr<const RowData> m_original;
     std::vector<bool> m_changed;

@@ -1,7 +1,15 @@
+// Moving a legacy catalogue into a new SQLite file: every table with its
+// columns in order and every row, from an Access file (through MdbReader) or
+// an SQLite file of the legacy layout. Tables the delivered schema knows get
+// its column definitions, indexes and triggers (a wider legacy text column
+// keeps its width); others get types mapped from Access. The file is built
+// under a temporary name and renamed at the end; the upgrade runs after.
+
 #include "store/mdb_migration.h"
 
 #include "store/mdb_reader.h"
 #include "store/schema.h"
+#include "store/statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,21 +42,6 @@ void setText(QString* out, const QString& text)
 {
     if (out)
         *out = text;
-}
-
-QString quoted(const QString& identifier)
-{
-    QString q = identifier;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-QString quotedList(const QStringList& names)
-{
-    QStringList q;
-    for (const QString& n : names)
-        q.append(quoted(n));
-    return q.join(QStringLiteral(", "));
 }
 
 struct SourceColumn {
@@ -214,7 +207,7 @@ public:
             }
         }
         QSqlQuery count(db());
-        if (count.exec(QStringLiteral("SELECT count(*) FROM ") + quoted(table)) && count.next())
+        if (count.exec(QStringLiteral("SELECT count(*) FROM ") + QuoteIdentifier(table)) && count.next())
             out->rows = count.value(0).toInt();
         return true;
     }
@@ -222,7 +215,7 @@ public:
     {
         QSqlQuery q(db());
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT * FROM ") + quoted(table.name))) {
+        if (!q.exec(QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table.name))) {
             setText(error, q.lastError().text());
             return false;
         }
@@ -311,7 +304,7 @@ QStringList deliveredExtras(const QString& table)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList out;
-    const QString on = QStringLiteral(" ON ") + quoted(table);
+    const QString on = QStringLiteral(" ON ") + QuoteIdentifier(table);
     for (const QString& statement : SplitSqlScript(QString::fromUtf8(file.readAll()))) {
         const QString s = statement.trimmed();
         if ((s.startsWith(QStringLiteral("CREATE INDEX"), Qt::CaseInsensitive)
@@ -362,7 +355,7 @@ QString createTableSql(const SourceTable& table, const QString& targetName, cons
             definition = c.type.isEmpty() ? QStringLiteral("BLOB") : c.type;
         else
             definition = widenedText(definition, c.textSize);
-        parts.append(quoted(c.name) + QLatin1Char(' ') + definition);
+        parts.append(QuoteIdentifier(c.name) + QLatin1Char(' ') + definition);
     }
     QList<QStringList> seen;
     if (!inlineKey.isEmpty())
@@ -372,13 +365,13 @@ QString createTableSql(const SourceTable& table, const QString& targetName, cons
             continue;
         seen.append(index.columns);
         if (index.primary && inlineKey.isEmpty())
-            parts.append(QStringLiteral("CONSTRAINT PrimaryKey PRIMARY KEY (") + quotedList(index.columns)
+            parts.append(QStringLiteral("CONSTRAINT PrimaryKey PRIMARY KEY (") + QuoteIdentifiers(index.columns)
                          + QLatin1Char(')'));
         else
-            parts.append(QStringLiteral("CONSTRAINT ") + quoted(index.name) + QStringLiteral(" UNIQUE (")
-                         + quotedList(index.columns) + QLatin1Char(')'));
+            parts.append(QStringLiteral("CONSTRAINT ") + QuoteIdentifier(index.name) + QStringLiteral(" UNIQUE (")
+                         + QuoteIdentifiers(index.columns) + QLatin1Char(')'));
     }
-    return QStringLiteral("CREATE TABLE ") + quoted(targetName) + QStringLiteral(" (\n    ")
+    return QStringLiteral("CREATE TABLE ") + QuoteIdentifier(targetName) + QStringLiteral(" (\n    ")
         + parts.join(QStringLiteral(",\n    ")) + QStringLiteral("\n)");
 }
 
@@ -488,8 +481,8 @@ bool MigrateMdbCatalogue(const QString& mdbPath, const QString& dbPath, const Mi
                     marks.append(QStringLiteral("?"));
                 }
                 QSqlQuery insert(db);
-                if (!insert.prepare(QStringLiteral("INSERT INTO ") + quoted(name) + QStringLiteral(" (")
-                                    + quotedList(columns) + QStringLiteral(") VALUES (")
+                if (!insert.prepare(QStringLiteral("INSERT INTO ") + QuoteIdentifier(name) + QStringLiteral(" (")
+                                    + QuoteIdentifiers(columns) + QStringLiteral(") VALUES (")
                                     + marks.join(QStringLiteral(", ")) + QLatin1Char(')'))) {
                     why = kTableFailed.arg(t.name, insert.lastError().text());
                     break;

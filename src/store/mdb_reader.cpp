@@ -1,3 +1,9 @@
+// Reading legacy Access (Jet 3 and Jet 4) catalogues through libmdb, for the
+// migration to SQLite and the reference update from upd.mdb. libmdb hands
+// out raw field bytes; this file turns them into the values mdb_reader.h
+// lists (exact decimal text for money, local dates, UTF-8 text whatever the
+// file's code page), reading memo and OLE values from their long-value rows.
+
 #include "store/mdb_reader.h"
 
 #include <QDateTime>

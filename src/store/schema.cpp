@@ -1,4 +1,11 @@
+// The delivered catalogue: the schema script and reference rows compiled in
+// as resources, the script splitter that keeps trigger bodies whole, and
+// the builders of a new catalogue (and of older-level ones for the upgrade
+// tests), which write under a temporary name and move the file into place
+// only when complete.
+
 #include "store/schema.h"
+#include "store/statement.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -60,13 +67,6 @@ QVariant tsvValue(const QString& cell)
     return out;
 }
 
-QString quoted(const QString& identifier)
-{
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
 // Reference rows: the first line names the columns, each further line is a
 // row; the table is the file's base name.
 bool loadReferenceTable(QSqlDatabase& db, const QString& table, const QString& text, QString* error)
@@ -81,13 +81,13 @@ bool loadReferenceTable(QSqlDatabase& db, const QString& table, const QString& t
     QStringList names;
     QStringList marks;
     for (const QString& c : columns) {
-        names << quoted(c);
+        names << QuoteIdentifier(c);
         marks << QStringLiteral("?");
     }
     QSqlQuery q(db);
     if (!q.prepare(
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(quoted(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))) {
+                .arg(QuoteIdentifier(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))) {
         if (error)
             *error = table + QStringLiteral(": ") + q.lastError().text();
         return false;

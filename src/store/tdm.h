@@ -1,5 +1,13 @@
 #pragma once
 
+// TDM, the catalogue data module: the one connection to a workstation's
+// catalogue, its datasets and the catalogue operations over them. One class
+// over several files by concern: tdm_connection.cpp (opening, upgrade),
+// tdm_sets.cpp (datasets, caches, prepared statements), tdm_attributes.cpp
+// and tdm_worktables.cpp (a product's values and the card's working rows),
+// tdm_catalogue.cpp and tdm_pricelist.cpp (catalogue and price-list
+// operations). tdm_internal.h holds what those files share.
+
 #include <QDateTime>
 #include <QHash>
 #include <QObject>

@@ -1,3 +1,8 @@
+// A product's attribute values: the value sets of the card, one value
+// written or all deleted, repeated values, the attribute and dictionary
+// look-ups through the reference cache (ValueToCode, CodeToValue), the value
+// check, and the PPUBLICATION columns that mirror some attributes.
+
 #include "store/tdm_internal.h"
 
 #include "platform/error.h"

@@ -1,3 +1,8 @@
+// The TDM's connection: finding the catalogue file of the workstation
+// folder (or its fallback), opening it with the pragmas the program needs,
+// refusing what is not a catalogue or is locked, running the schema upgrade,
+// and reading the recipient's parameters and the settings' decimal values.
+
 #include "store/tdm.h"
 
 #include "platform/dialogs.h"

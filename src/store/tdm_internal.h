@@ -14,77 +14,13 @@
 #include <vector>
 
 #include "store/sqlite_handle.h"
+#include "store/statement.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tomarel::store
 {
-
-
-// A statement kept prepared on the connection's SQLite handle: the per-row
-// cost of Qt's fetch and bind is several times SQLite's own for the small,
-// frequent reads and writes of one product's values.
-class DirectStatement
-{
-public:
-    DirectStatement() = default;
-    ~DirectStatement();
-    DirectStatement(const DirectStatement&) = delete;
-    DirectStatement& operator=(const DirectStatement&) = delete;
-
-    // Throws platform::TomarelError with the database's text.
-    void prepare(sqlite3* db, const QString& sql);
-    void bind(int index, qlonglong value);
-    void bind(int index, double value);
-    // A null string binds NULL, as Qt binds it.
-    void bind(int index, const QString& value);
-    // Null, a number, bytes or text, as the value holds it.
-    void bind(int index, const QVariant& value);
-    // A text value by its UTF-8 form, not copied: `utf8` must stay as it is
-    // until the statement is reset. Anything but a text binds as bind() does.
-    void bindText(int index, const QVariant& value, const QByteArray& utf8);
-    // True for a row, false when done; throws on an error (see error()).
-    bool step();
-    // Runs a statement without rows to its end and resets it.
-    void run();
-    // Ends a read and drops the bindings, so no snapshot stays open.
-    void reset();
-    QString text(int column) const;
-    qlonglong integer(int column) const;
-    double real(int column) const;
-    bool isNull(int column) const;
-    // The column as Qt's driver returns it (a null text for NULL).
-    QVariant value(int column) const;
-    // A text column's UTF-8 bytes.
-    QByteArray utf8(int column) const;
-    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
-    int type(int column) const;
-    // The extended code and text of the last failed step.
-    int errorCode() const { return m_error; }
-    QString errorText() const { return m_errorText; }
-    bool isPrepared() const { return m_stmt != nullptr; }
-
-private:
-    sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_stmt = nullptr;
-    int m_error = 0;
-    QString m_errorText;
-};
-
-// Resets a statement on every way out of a read.
-class StatementUse
-{
-public:
-    explicit StatementUse(DirectStatement& s)
-        : m_s(s)
-    {
-    }
-    ~StatementUse() { m_s.reset(); }
-
-private:
-    DirectStatement& m_s;
-};
 
 struct TDM::Sets {
     std::unique_ptr<Dataset> tbPublication, tbPublCard, tbAttrValues, tbAttrValues2, tbDublAttrValues,
@@ -212,12 +148,6 @@ inline const QStringList kGroupA = { QStringLiteral("A001"), QStringLiteral("A00
 
 // Closes and opens a parameterised set with new parameter values.
 void reopenSet(Dataset& ds, std::initializer_list<std::pair<const char*, QVariant>> params);
-
-// Throws platform::TomarelError with the database's text.
-void execOrThrow(QSqlQuery& q);
-void prepareOrThrow(QSqlQuery& q, const QString& sql);
-// A one-off statement with positional values.
-QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
 // Rolls a savepoint back unless released: the all-or-nothing steps nest
 // inside a caller's own transaction as well as standing alone.

@@ -1,7 +1,14 @@
+// The TDM's datasets (tbPublication, tbAttrValues, ...) made once per
+// connection with their texts and keys, the reference cache's change
+// tracking (temporary triggers calling back into the connection), the
+// prepared statements of the hot paths, and the savepoints that make a step
+// all-or-nothing whether or not a caller's transaction is open.
+
 #include "store/tdm_internal.h"
 
 #include "platform/error.h"
 #include "store/publication_sets.h"
+#include "store/statement.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -44,11 +51,6 @@ std::unique_ptr<Dataset> makeSet(const QSqlDatabase& db, QObject* parent, const 
     return ds;
 }
 
-QString dbErrorText(sqlite3* db)
-{
-    return QString::fromUtf8(kMsgDbError).arg(QString::fromUtf8(sqlite3_errmsg(db)));
-}
-
 // Runs a statement of the transaction control without Qt's prepare; false
 // without an SQLite handle.
 bool execDirect(const QSqlDatabase& db, const QString& sql, QString* error)
@@ -57,158 +59,11 @@ bool execDirect(const QSqlDatabase& db, const QString& sql, QString* error)
     if (!h)
         return false;
     if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK && error)
-        *error = dbErrorText(h);
+        *error = sqliteErrorText(h);
     return true;
 }
 
 } // namespace
-
-DirectStatement::~DirectStatement()
-{
-    if (m_stmt)
-        sqlite3_finalize(m_stmt);
-}
-
-void DirectStatement::prepare(sqlite3* db, const QString& sql)
-{
-    if (!db)
-        throw platform::TomarelError(QString::fromUtf8(kMsgNotConnected));
-    if (m_stmt)
-        sqlite3_finalize(m_stmt);
-    m_stmt = nullptr;
-    m_db = db;
-    if (sqlite3_prepare16_v3(db, sql.utf16(), int(sql.size() * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT, &m_stmt,
-            nullptr)
-            != SQLITE_OK
-        || !m_stmt) {
-        const QString text = dbErrorText(db);
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        throw platform::TomarelError(text);
-    }
-}
-
-void DirectStatement::bind(int index, qlonglong value)
-{
-    sqlite3_bind_int64(m_stmt, index, value);
-}
-
-void DirectStatement::bind(int index, double value)
-{
-    sqlite3_bind_double(m_stmt, index, value);
-}
-
-void DirectStatement::bind(int index, const QString& value)
-{
-    if (value.isNull())
-        sqlite3_bind_null(m_stmt, index);
-    else
-        sqlite3_bind_text16(
-            m_stmt, index, value.utf16(), int(value.size() * sizeof(QChar)), SQLITE_TRANSIENT);
-}
-
-bool DirectStatement::step()
-{
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    m_error = sqlite3_extended_errcode(m_db);
-    m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
-    sqlite3_reset(m_stmt);
-    throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(m_errorText));
-}
-
-void DirectStatement::run()
-{
-    StatementUse use(*this);
-    while (step()) {
-    }
-}
-
-void DirectStatement::reset()
-{
-    sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
-}
-
-QString DirectStatement::text(int column) const
-{
-    if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
-        return {};
-    // The catalogue is UTF-8: SQLite's own UTF-16 conversion is the slower one.
-    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    return QString::fromUtf8(t, sqlite3_column_bytes(m_stmt, column));
-}
-
-double DirectStatement::real(int column) const
-{
-    return sqlite3_column_double(m_stmt, column);
-}
-
-int DirectStatement::type(int column) const
-{
-    return sqlite3_column_type(m_stmt, column);
-}
-
-qlonglong DirectStatement::integer(int column) const
-{
-    return sqlite3_column_int64(m_stmt, column);
-}
-
-bool DirectStatement::isNull(int column) const
-{
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
-}
-
-QVariant DirectStatement::value(int column) const
-{
-    return sqliteColumnValue(m_stmt, column);
-}
-
-QByteArray DirectStatement::utf8(int column) const
-{
-    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    return QByteArray(t, sqlite3_column_bytes(m_stmt, column));
-}
-
-void DirectStatement::bind(int index, const QVariant& value)
-{
-    bindSqliteValue(m_stmt, index, value);
-}
-
-void DirectStatement::bindText(int index, const QVariant& value, const QByteArray& utf8)
-{
-    if (value.isNull() || value.typeId() != QMetaType::QString) {
-        bind(index, value);
-        return;
-    }
-    sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
-}
-
-void execOrThrow(QSqlQuery& q)
-{
-    if (!q.exec())
-        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(q.lastError().text()));
-}
-
-void prepareOrThrow(QSqlQuery& q, const QString& sql)
-{
-    if (!q.prepare(sql))
-        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(q.lastError().text()));
-}
-
-QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    prepareOrThrow(q, sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    execOrThrow(q);
-    return q;
-}
 
 Savepoint::Savepoint(const QSqlDatabase& db, const QString& name)
     : m_db(db)

@@ -1,8 +1,14 @@
+// The reference update: copies the reference tables from upd.db (SQLite) or
+// upd.mdb (Access) into the catalogue, each either replaced whole or merged
+// by a key column, each table in one savepoint so a refused row leaves it as
+// it was. Columns match by name ignoring case, as Access matches them.
+
 #include "store/tdm_update.h"
 
 #include "platform/error.h"
 #include "store/mdb_reader.h"
 #include "store/schema.h"
+#include "store/statement.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,13 +35,6 @@ const QString kTooManyColumns =
 const QString kRowRefused = QStringLiteral("Строка таблицы %1 не записана: %2");
 
 const QString kSavepoint = QStringLiteral("reference_copy");
-
-QString quoted(const QString& identifier)
-{
-    QString q = identifier;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
 
 void setError(QString* error, const QString& text)
 {
@@ -237,7 +236,7 @@ std::unique_ptr<TDMUpdate::Source> TDMUpdate::openSource(const QString& table, Q
     }
     QSqlQuery query(QSqlDatabase::database(m_updateConnection));
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select * from ") + quoted(table))) {
+    if (!query.exec(QStringLiteral("select * from ") + QuoteIdentifier(table))) {
         setError(error, kNoSourceTable + table);
         return nullptr;
     }
@@ -304,7 +303,7 @@ bool TDMUpdate::CopyReferenceTable(const QString& table, CopyMode mode, const QS
         setError(error, text);
         return false;
     };
-    if (!merge && !sql.exec(QStringLiteral("DELETE FROM ") + quoted(table)))
+    if (!merge && !sql.exec(QStringLiteral("DELETE FROM ") + QuoteIdentifier(table)))
         return fail(kRowRefused.arg(table, sql.lastError().text()));
 
     // Statements are the same for every row; prepare each once.
@@ -321,13 +320,13 @@ bool TDMUpdate::CopyReferenceTable(const QString& table, CopyMode mode, const QS
     };
     auto insertText = [&](const QList<int>& columns) -> QString {
         if (columns.isEmpty())
-            return QStringLiteral("INSERT INTO ") + quoted(table) + QStringLiteral(" DEFAULT VALUES");
+            return QStringLiteral("INSERT INTO ") + QuoteIdentifier(table) + QStringLiteral(" DEFAULT VALUES");
         QStringList names, marks;
         for (int c : columns) {
-            names.append(quoted(target[c]));
+            names.append(QuoteIdentifier(target[c]));
             marks.append(QStringLiteral("?"));
         }
-        return QStringLiteral("INSERT INTO ") + quoted(table) + QStringLiteral(" (") + names.join(QStringLiteral(", "))
+        return QStringLiteral("INSERT INTO ") + QuoteIdentifier(table) + QStringLiteral(" (") + names.join(QStringLiteral(", "))
             + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     };
 
@@ -339,8 +338,8 @@ bool TDMUpdate::CopyReferenceTable(const QString& table, CopyMode mode, const QS
             const QVariant key = row.value(sourceKey);
             qint64 rowid = -1;
             if (!key.isNull()) {
-                QSqlQuery* locate = statement(QStringLiteral("SELECT rowid FROM ") + quoted(table)
-                                              + QStringLiteral(" WHERE ") + quoted(target[targetKey])
+                QSqlQuery* locate = statement(QStringLiteral("SELECT rowid FROM ") + QuoteIdentifier(table)
+                                              + QStringLiteral(" WHERE ") + QuoteIdentifier(target[targetKey])
                                               + QStringLiteral(" = ? LIMIT 1"));
                 if (!locate)
                     return fail(kRowRefused.arg(table, m_catalogue.lastError().text()));
@@ -356,8 +355,8 @@ bool TDMUpdate::CopyReferenceTable(const QString& table, CopyMode mode, const QS
                     continue;
                 QStringList sets;
                 for (int c : copied)
-                    sets.append(quoted(target[c]) + QStringLiteral(" = ?"));
-                q = statement(QStringLiteral("UPDATE ") + quoted(table) + QStringLiteral(" SET ")
+                    sets.append(QuoteIdentifier(target[c]) + QStringLiteral(" = ?"));
+                q = statement(QStringLiteral("UPDATE ") + QuoteIdentifier(table) + QStringLiteral(" SET ")
                               + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"));
                 if (!q)
                     return fail(kRowRefused.arg(table, m_catalogue.lastError().text()));

@@ -1,3 +1,11 @@
+// The product card's working rows: the attributes of the product's
+// description type with the values it has, copied into ATTR_VALUES_TEMP for
+// the card to edit (group A, the author's rights, apart), and saved back into
+// ATTR_VALUES in one step. The load and save are the card's hot path: they
+// run on statements kept prepared (TDM::Statements) and keep what they read
+// (the bindings per type, the stored values, the rows as loaded) so an
+// unchanged card closes without writing.
+
 #include "store/tdm_internal.h"
 
 #include "platform/error.h"

@@ -10,6 +10,7 @@
 #include "platform/error.h"
 #include "platform/settings.h"
 #include "store/schema.h"
+#include "store/statement.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -24,18 +25,11 @@
 namespace tomarel::store {
 namespace {
 
-QString quoted(const QString& identifier)
-{
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
 // Column definition of a text column of the given width, as the delivered
 // schema writes it.
 QString textColumn(const QString& name, int width)
 {
-    return QStringLiteral("%1 TEXT(%2) CHECK (length(%1) <= %2)").arg(quoted(name)).arg(width);
+    return QStringLiteral("%1 TEXT(%2) CHECK (length(%1) <= %2)").arg(QuoteIdentifier(name)).arg(width);
 }
 
 // Failures that say nothing about whether a modification was applied before
@@ -197,23 +191,23 @@ public:
         QStringList names;
         for (const Col& c : std::as_const(cols)) {
             const QString type = newTypes.value(c.name, c.type);
-            QString def = quoted(c.name) + QLatin1Char(' ') + type;
+            QString def = QuoteIdentifier(c.name) + QLatin1Char(' ') + type;
             const bool singleIntegerKey = newKey.size() == 1 && newKey.first() == c.name
                 && type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
             if (singleIntegerKey)
                 def += autoIncrement ? QStringLiteral(" PRIMARY KEY AUTOINCREMENT")
                                      : QStringLiteral(" PRIMARY KEY");
             if (const auto m = textWidth.match(type); m.hasMatch())
-                def += QStringLiteral(" CHECK (length(%1) <= %2)").arg(quoted(c.name), m.captured(1));
+                def += QStringLiteral(" CHECK (length(%1) <= %2)").arg(QuoteIdentifier(c.name), m.captured(1));
             else if (type == kCurrencyType)
                 def += QStringLiteral(" CHECK (typeof(%1) IN ('integer', 'real', 'null'))")
-                           .arg(quoted(c.name));
+                           .arg(QuoteIdentifier(c.name));
             if (c.notNull)
                 def += QStringLiteral(" NOT NULL");
             if (!c.defaultValue.isEmpty())
                 def += QStringLiteral(" DEFAULT ") + c.defaultValue;
             defs << def;
-            names << quoted(c.name);
+            names << QuoteIdentifier(c.name);
         }
         QString keyType;
         for (const Col& c : std::as_const(cols))
@@ -221,11 +215,7 @@ public:
                 keyType = newTypes.value(c.name, c.type);
         const bool keyInline = keyType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
         if (!newKey.isEmpty() && !keyInline) {
-            QStringList keyCols;
-            for (const QString& k : newKey)
-                keyCols << quoted(k);
-            defs << QStringLiteral("CONSTRAINT PrimaryKey PRIMARY KEY (%1)")
-                        .arg(keyCols.join(QStringLiteral(", ")));
+            defs << QStringLiteral("CONSTRAINT PrimaryKey PRIMARY KEY (%1)").arg(QuoteIdentifiers(newKey));
         }
 
         // Unique constraints of the table itself (not its own indexes, which
@@ -245,7 +235,7 @@ public:
                 QStringList unique;
                 if (c.exec())
                     while (c.next())
-                        unique << quoted(c.value(0).toString());
+                        unique << QuoteIdentifier(c.value(0).toString());
                 if (!unique.isEmpty())
                     defs << QStringLiteral("UNIQUE (%1)").arg(unique.join(QStringLiteral(", ")));
             }
@@ -280,11 +270,11 @@ public:
         const QString columnList = names.join(QStringLiteral(", "));
         auto steps = [&] {
             if (!exec(QStringLiteral("CREATE TABLE %1 (\n    %2\n)")
-                          .arg(quoted(temp), defs.join(QStringLiteral(",\n    "))))
+                          .arg(QuoteIdentifier(temp), defs.join(QStringLiteral(",\n    "))))
                 || !exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
-                             .arg(quoted(temp), columnList, quoted(table)))
-                || !exec(QStringLiteral("DROP TABLE %1").arg(quoted(table)))
-                || !exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(temp), quoted(table))))
+                             .arg(QuoteIdentifier(temp), columnList, QuoteIdentifier(table)))
+                || !exec(QStringLiteral("DROP TABLE %1").arg(QuoteIdentifier(table)))
+                || !exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdentifier(temp), QuoteIdentifier(table))))
                 return false;
             for (const QString& d : std::as_const(dependents))
                 if (!exec(d))

@@ -605,6 +605,38 @@ TEST_F(DatasetTest, LargeSetIsReadLazilyAndRequeryShowsOutsideChanges)
     EXPECT_EQ(ds->value(QStringLiteral("ID")).toInt(), 5000);
 }
 
+TEST_F(DatasetTest, PostedRowsOutliveTheCacheAndARefresh)
+{
+    // More rows than the cache holds, so a walk evicts every row it read.
+    exec("WITH RECURSIVE n(i) AS (SELECT 6 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+         "INSERT INTO ITEMS (ID, NAME, QTY, PRICE) SELECT i, 'item' || i, i, 1 FROM n");
+    auto ds = items(QStringLiteral("SELECT * FROM ITEMS WHERE QTY < 100000 ORDER BY ID"));
+    ds->open();
+    ASSERT_GT(ds->recordCount(), Dataset::kCacheRows);
+    // Row 3 cached first, then posted out of the text; row 5 posted and still in it.
+    ds->moveTo(2);
+    ds->edit();
+    ds->setValue(QStringLiteral("QTY"), 200000);
+    ds->post();
+    ds->moveTo(4);
+    ds->edit();
+    ds->setValue(QStringLiteral("NAME"), u("Особый"));
+    ds->post();
+    ds->refreshCurrent();
+
+    int named = 0;
+    for (ds->first(); !ds->eof(); ds->next())
+        named += ds->isNull(QStringLiteral("NAME")) ? 0 : 1;
+    EXPECT_EQ(named, ds->recordCount());
+    ds->moveTo(2);
+    EXPECT_EQ(ds->value(QStringLiteral("QTY")).toInt(), 200000) << "listed as posted until requery";
+    ds->moveTo(4);
+    EXPECT_EQ(ds->value(QStringLiteral("NAME")).toString(), u("Особый"));
+    const int before = ds->recordCount();
+    ds->requery();
+    EXPECT_EQ(ds->recordCount(), before - 1);
+}
+
 TEST_F(DatasetTest, SetWithoutKeyIsReadInWholeAndReadOnly)
 {
     Dataset ds(m_db);

@@ -1,0 +1,313 @@
+#include "store/statement.h"
+
+#include "platform/error.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+namespace tomarel::store
+{
+
+namespace
+{
+
+const char* const kMsgDbError = "Ошибка базы данных: %1";
+const char* const kMsgNotConnected = "База данных каталога не открыта";
+
+} // namespace
+
+QString sqliteErrorText(sqlite3* db)
+{
+    return QString::fromUtf8(kMsgDbError).arg(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+void execOrThrow(QSqlQuery& q)
+{
+    if (!q.exec())
+        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(q.lastError().text()));
+}
+
+void prepareOrThrow(QSqlQuery& q, const QString& sql)
+{
+    if (!q.prepare(sql))
+        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(q.lastError().text()));
+}
+
+QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    prepareOrThrow(q, sql);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    execOrThrow(q);
+    return q;
+}
+
+QString QuoteIdentifier(const QString& name)
+{
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QString QuoteIdentifiers(const QStringList& names)
+{
+    QStringList quoted;
+    quoted.reserve(names.size());
+    for (const QString& n : names)
+        quoted << QuoteIdentifier(n);
+    return quoted.join(QLatin1String(", "));
+}
+
+// Binds as Qt's SQLite driver does, so both paths read the same rows.
+int bindSqliteValue(sqlite3_stmt* stmt, int index, const QVariant& v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(stmt, index);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return sqlite3_bind_int64(stmt, index, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(stmt, index, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QString t = v.toString();
+        return sqlite3_bind_text16(stmt, index, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// A column as Qt's SQLite driver returns it.
+QVariant sqliteColumnValue(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(
+            static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
+    default: {
+        // The catalogue is UTF-8: SQLite's own UTF-16 conversion is the slower one.
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i)));
+    }
+    }
+}
+
+DirectStatement::~DirectStatement()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
+
+void DirectStatement::prepare(sqlite3* db, const QString& sql)
+{
+    if (!db)
+        throw platform::TomarelError(QString::fromUtf8(kMsgNotConnected));
+    if (!tryPrepare(db, sql))
+        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(m_errorText));
+}
+
+bool DirectStatement::tryPrepare(sqlite3* db, const QString& sql)
+{
+    clear();
+    if (!db)
+        return false;
+    m_db = db;
+    if (sqlite3_prepare16_v3(
+            db, sql.utf16(), int(sql.size() * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr)
+            != SQLITE_OK
+        || !m_stmt) {
+        m_errorText = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void DirectStatement::clear()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    m_db = nullptr;
+}
+
+int DirectStatement::parameterCount() const
+{
+    return sqlite3_bind_parameter_count(m_stmt);
+}
+
+int DirectStatement::parameterIndex(const QString& name) const
+{
+    return sqlite3_bind_parameter_index(m_stmt, name.toUtf8().constData());
+}
+
+int DirectStatement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+void DirectStatement::bind(int index, qlonglong value)
+{
+    sqlite3_bind_int64(m_stmt, index, value);
+}
+
+void DirectStatement::bind(int index, double value)
+{
+    sqlite3_bind_double(m_stmt, index, value);
+}
+
+void DirectStatement::bind(int index, const QString& value)
+{
+    if (value.isNull())
+        sqlite3_bind_null(m_stmt, index);
+    else
+        sqlite3_bind_text16(
+            m_stmt, index, value.utf16(), int(value.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+}
+
+bool DirectStatement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    m_error = sqlite3_extended_errcode(m_db);
+    m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_reset(m_stmt);
+    throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(m_errorText));
+}
+
+void DirectStatement::run()
+{
+    StatementUse use(*this);
+    while (step()) { }
+}
+
+void DirectStatement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+QString DirectStatement::text(int column) const
+{
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
+        return {};
+    // The catalogue is UTF-8: SQLite's own UTF-16 conversion is the slower one.
+    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return QString::fromUtf8(t, sqlite3_column_bytes(m_stmt, column));
+}
+
+double DirectStatement::real(int column) const
+{
+    return sqlite3_column_double(m_stmt, column);
+}
+
+int DirectStatement::type(int column) const
+{
+    return sqlite3_column_type(m_stmt, column);
+}
+
+qlonglong DirectStatement::integer(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+bool DirectStatement::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+QVariant DirectStatement::value(int column) const
+{
+    return sqliteColumnValue(m_stmt, column);
+}
+
+QByteArray DirectStatement::utf8(int column) const
+{
+    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return QByteArray(t, sqlite3_column_bytes(m_stmt, column));
+}
+
+void DirectStatement::bind(int index, const QVariant& value)
+{
+    bindSqliteValue(m_stmt, index, value);
+}
+
+void DirectStatement::bindText(int index, const QVariant& value, const QByteArray& utf8)
+{
+    if (value.isNull() || value.typeId() != QMetaType::QString) {
+        bind(index, value);
+        return;
+    }
+    sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+}
+
+StatementCache::Lease::~Lease()
+{
+    if (!m_statement)
+        return;
+    m_statement->reset();
+    if (m_entry)
+        m_entry->busy = false;
+}
+
+StatementCache::Lease StatementCache::lease(sqlite3* db, const QString& sql)
+{
+    // SQLite keeps a handle with statements of its own alive (a close fails
+    // or waits for them), so finalizing is safe even after the connection closed.
+    if (m_db != db) {
+        clear();
+        m_db = db;
+    }
+    Lease l;
+    const auto it = m_entries.constFind(sql);
+    if (it != m_entries.cend() && !(*it)->busy) {
+        l.m_entry = *it;
+    } else {
+        auto fresh = std::make_unique<DirectStatement>();
+        if (!fresh->tryPrepare(db, sql))
+            return {};
+        if (it != m_entries.cend() || m_entries.size() >= m_capacity) {
+            l.m_own = std::move(fresh);
+            l.m_statement = l.m_own.get();
+            return l;
+        }
+        l.m_entry = std::make_shared<Entry>(Entry { std::move(fresh) });
+        m_entries.insert(sql, l.m_entry);
+    }
+    l.m_entry->busy = true;
+    l.m_statement = l.m_entry->statement.get();
+    return l;
+}
+
+void StatementCache::clear()
+{
+    m_entries.clear();
+    m_db = nullptr;
+}
+
+} // namespace tomarel::store

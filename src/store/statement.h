@@ -1,0 +1,167 @@
+#pragma once
+
+// How the store runs SQL. DirectStatement is its one way of stepping SQLite
+// itself, beside Qt SQL: statements kept prepared on the connection's handle
+// for the hot paths (a product's values, the working rows, the datasets' row
+// reads), where Qt's per-row fetch and bind cost several times SQLite's own.
+// Values bind and read as Qt's SQLite driver binds and returns them, so both
+// paths see the same rows. Beside it: the Qt SQL helpers that throw the
+// database's text, and the one quoting of identifiers in SQL text.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class QSqlDatabase;
+class QSqlQuery;
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tomarel::store
+{
+
+// A value bound and a column read as Qt's SQLite driver binds and returns
+// them (NULL reads as a null text).
+int bindSqliteValue(sqlite3_stmt* stmt, int index, const QVariant& value);
+QVariant sqliteColumnValue(sqlite3_stmt* stmt, int column);
+// The database's last error in the words the error box shows.
+QString sqliteErrorText(sqlite3* db);
+
+// Qt SQL statements. Throw platform::TomarelError with the database's text.
+void execOrThrow(QSqlQuery& q);
+void prepareOrThrow(QSqlQuery& q, const QString& sql);
+// A one-off statement with positional values.
+QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+// An identifier (table, column, index) as SQL text: in double quotes, a quote
+// inside doubled, so mixed-case and reserved names of the schema stay as named.
+QString QuoteIdentifier(const QString& name);
+// Each quoted, joined by ", " (a column list).
+QString QuoteIdentifiers(const QStringList& names);
+
+// A statement kept prepared on the connection's SQLite handle.
+class DirectStatement
+{
+public:
+    DirectStatement() = default;
+    ~DirectStatement();
+    DirectStatement(const DirectStatement&) = delete;
+    DirectStatement& operator=(const DirectStatement&) = delete;
+
+    // Throws platform::TomarelError with the database's text.
+    void prepare(sqlite3* db, const QString& sql);
+    // False, with the database's text in errorText(), where SQLite refuses
+    // the text: for a caller that then takes another path.
+    bool tryPrepare(sqlite3* db, const QString& sql);
+    // Finalizes; isPrepared() is false after.
+    void clear();
+    sqlite3* handle() const { return m_db; }
+    int parameterCount() const;
+    // 0 when the text has no parameter of that name (":name").
+    int parameterIndex(const QString& name) const;
+    int columnCount() const;
+    void bind(int index, qlonglong value);
+    void bind(int index, double value);
+    // A null string binds NULL, as Qt binds it.
+    void bind(int index, const QString& value);
+    // Null, a number, bytes or text, as the value holds it.
+    void bind(int index, const QVariant& value);
+    // A text value by its UTF-8 form, not copied: `utf8` must stay as it is
+    // until the statement is reset. Anything but a text binds as bind() does.
+    void bindText(int index, const QVariant& value, const QByteArray& utf8);
+    // True for a row, false when done; throws on an error (see error()).
+    bool step();
+    // Runs a statement without rows to its end and resets it.
+    void run();
+    // Ends a read and drops the bindings, so no snapshot stays open.
+    void reset();
+    QString text(int column) const;
+    qlonglong integer(int column) const;
+    double real(int column) const;
+    bool isNull(int column) const;
+    // The column as Qt's driver returns it (a null text for NULL).
+    QVariant value(int column) const;
+    // A text column's UTF-8 bytes.
+    QByteArray utf8(int column) const;
+    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+    int type(int column) const;
+    // The extended code of the last failed step; the text of the last failed
+    // prepare or step.
+    int errorCode() const { return m_error; }
+    QString errorText() const { return m_errorText; }
+    bool isPrepared() const { return m_stmt != nullptr; }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_error = 0;
+    QString m_errorText;
+};
+
+// Resets a statement on every way out of a read.
+class StatementUse
+{
+public:
+    explicit StatementUse(DirectStatement& s)
+        : m_s(s)
+    {
+    }
+    ~StatementUse() { m_s.reset(); }
+
+private:
+    DirectStatement& m_s;
+};
+
+// Statements prepared once per text and kept for the next use: a dataset
+// repeats a few shapes of reads. A statement in use is not handed out again
+// (a derived field may read rows of its own set meanwhile): that use, and
+// every text beyond the capacity, gets a statement of its own for the call.
+class StatementCache
+{
+    struct Entry {
+        std::unique_ptr<DirectStatement> statement;
+        bool busy = false;
+    };
+
+public:
+    explicit StatementCache(int capacity = 32)
+        : m_capacity(capacity)
+    {
+    }
+
+    // One use of a statement; reset (or finalized, when it was the call's
+    // own) when the lease ends.
+    class Lease
+    {
+    public:
+        Lease() = default;
+        Lease(Lease&&) noexcept = default;
+        Lease& operator=(Lease&&) noexcept = default;
+        ~Lease();
+        explicit operator bool() const { return m_statement != nullptr; }
+        DirectStatement& operator*() const { return *m_statement; }
+        DirectStatement* operator->() const { return m_statement; }
+
+    private:
+        friend class StatementCache;
+        std::shared_ptr<Entry> m_entry;
+        std::unique_ptr<DirectStatement> m_own;
+        DirectStatement* m_statement = nullptr;
+    };
+
+    // Empty where SQLite refuses the text. Statements of another handle are
+    // dropped first.
+    Lease lease(sqlite3* db, const QString& sql);
+    void clear();
+
+private:
+    int m_capacity;
+    sqlite3* m_db = nullptr;
+    QHash<QString, std::shared_ptr<Entry>> m_entries;
+};
+
+} // namespace tomarel::store
