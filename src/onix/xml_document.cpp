@@ -19,175 +19,6 @@
 namespace tomarel::onix {
 namespace {
 
-// One step of a path: a name (UTF-8, pointing into the path's bytes) and an
-// optional index.
-struct Step {
-    const char* name;
-    int length;
-    int index;
-};
-
-// Paths in this system are short; deeper ones are simply not found.
-constexpr int kMaxSteps = 24;
-
-struct ParsedPath {
-    QVarLengthArray<char, 128> bytes; // the steps point in here: never copied
-    std::array<Step, kMaxSteps> steps;
-    int count = 0;
-    bool valid = false;
-};
-
-// Paths are ASCII nearly always: those are copied without an allocation.
-void parseInto(ParsedPath& p, const QString& path)
-{
-    const qsizetype size = path.size();
-    const char16_t* u = reinterpret_cast<const char16_t*>(path.constData());
-    bool ascii = true;
-    p.bytes.resize(size);
-    for (qsizetype i = 0; i < size; ++i) {
-        if (u[i] >= 0x80) {
-            ascii = false;
-            break;
-        }
-        p.bytes[i] = char(u[i]);
-    }
-    if (!ascii) {
-        const QByteArray utf8 = path.toUtf8();
-        p.bytes.resize(utf8.size());
-        std::memcpy(p.bytes.data(), utf8.constData(), size_t(utf8.size()));
-    }
-    const char* s = p.bytes.constData();
-    const int n = int(p.bytes.size());
-    int pos = 0;
-    while (pos < n) {
-        if (p.count == kMaxSteps)
-            return;
-        Step step;
-        step.index = -1;
-        step.name = s + pos;
-        while (pos < n && s[pos] != '/' && s[pos] != '[')
-            ++pos;
-        step.length = int(s + pos - step.name);
-        if (step.length == 0)
-            return;
-        if (pos < n && s[pos] == '[') {
-            ++pos;
-            int value = 0;
-            int digits = 0;
-            while (pos < n && s[pos] >= '0' && s[pos] <= '9') {
-                if (value > 100000000)
-                    return;
-                value = value * 10 + (s[pos] - '0');
-                ++pos;
-                ++digits;
-            }
-            if (digits == 0 || pos >= n || s[pos] != ']')
-                return;
-            ++pos;
-            step.index = value;
-        }
-        p.steps[p.count++] = step;
-        if (pos < n) {
-            if (s[pos] != '/')
-                return;
-            ++pos;
-            if (pos == n)
-                return; // trailing "/"
-        }
-    }
-    p.valid = p.count > 0;
-}
-
-inline bool nameIs(const xmlNode* node, const Step& step)
-{
-    if (node->type != XML_ELEMENT_NODE || node->name == nullptr)
-        return false;
-    const char* name = reinterpret_cast<const char*>(node->name);
-    return std::strncmp(name, step.name, step.length) == 0 && name[step.length] == '\0';
-}
-
-} // namespace
-
-// Path walking with the document's remembered position for indexed steps.
-struct XmlLookup {
-    TXMLDocument::IndexCursor& cursor;
-
-    // The index-th child of `node` named as the step, or null.
-    xmlNode* nthChild(xmlNode* node, const Step& step, int index)
-    {
-        xmlNode* c = node->children;
-        int remaining = index;
-        if (cursor.node && cursor.parent == node && cursor.index <= index
-            && cursor.name.size() == step.length
-            && std::memcmp(cursor.name.constData(), step.name, step.length) == 0) {
-            c = cursor.node;
-            remaining = index - cursor.index;
-        }
-        for (; c; c = c->next) {
-            if (nameIs(c, step)) {
-                if (remaining == 0) {
-                    cursor.parent = node;
-                    cursor.name = QByteArray(step.name, step.length);
-                    cursor.index = index;
-                    cursor.node = c;
-                    return c;
-                }
-                --remaining;
-            }
-        }
-        return nullptr;
-    }
-
-    // First match in document order of steps[k..] below node.
-    xmlNode* firstMatch(xmlNode* node, const ParsedPath& p, int k)
-    {
-        const Step& step = p.steps[k];
-        const bool last = k + 1 == p.count;
-        if (step.index >= 0) {
-            xmlNode* c = nthChild(node, step, step.index);
-            if (!c || last)
-                return c;
-            return firstMatch(c, p, k + 1);
-        }
-        for (xmlNode* c = node->children; c; c = c->next) {
-            if (!nameIs(c, step))
-                continue;
-            if (last)
-                return c;
-            if (xmlNode* found = firstMatch(c, p, k + 1))
-                return found;
-        }
-        return nullptr;
-    }
-
-    template <typename F>
-    void forEachMatch(xmlNode* node, const ParsedPath& p, int k, F& f)
-    {
-        const Step& step = p.steps[k];
-        const bool last = k + 1 == p.count;
-        if (step.index >= 0) {
-            xmlNode* c = nthChild(node, step, step.index);
-            if (!c)
-                return;
-            if (last)
-                f(c);
-            else
-                forEachMatch(c, p, k + 1, f);
-            return;
-        }
-        for (xmlNode* c = node->children; c; c = c->next) {
-            if (!nameIs(c, step))
-                continue;
-            if (last)
-                f(c);
-            else
-                forEachMatch(c, p, k + 1, f);
-        }
-    }
-};
-
-namespace {
-
 // XML 1.0 cannot carry C0 controls other than tab and line breaks, U+FFFE,
 // U+FFFF or lone surrogates, not even as character references: written out
 // they would make the whole file unreadable, so they are left out.
@@ -469,7 +300,7 @@ xmlNode* TXMLDocument::spareNode(xmlElementType type)
     return n;
 }
 
-void TXMLDocument::ForgetPositions() const { m_cursor = IndexCursor(); }
+void TXMLDocument::ForgetPositions() const { m_cursor = XmlPathCursor(); }
 
 void TXMLDocument::reset(xmlDocPtr doc)
 {
@@ -706,40 +537,21 @@ XmlNode TXMLDocument::finishElement(XmlNode parent, XmlNode element, const QStri
 
 XmlNode TXMLDocument::SelectNode(XmlNode node, const QString& path) const
 {
-    if (!node)
-        return nullptr;
-    ParsedPath p;
-    parseInto(p, path);
-    if (!p.valid)
-        return nullptr;
-    return XmlLookup{m_cursor}.firstMatch(node, p, 0);
+    return XmlUtf8(path).path(&m_cursor).first(node);
 }
 
 int TXMLDocument::CountNodes(XmlNode node, const QString& path) const
 {
-    if (!node)
-        return 0;
-    ParsedPath p;
-    parseInto(p, path);
-    if (!p.valid)
-        return 0;
-    int count = 0;
-    auto f = [&count](xmlNode*) { ++count; };
-    XmlLookup{m_cursor}.forEachMatch(node, p, 0, f);
-    return count;
+    return XmlUtf8(path).path(&m_cursor).count(node);
 }
 
 QList<XmlNode> TXMLDocument::SelectNodes(XmlNode node, const QString& path) const
 {
     QList<XmlNode> result;
-    if (!node)
-        return result;
-    ParsedPath p;
-    parseInto(p, path);
-    if (!p.valid)
-        return result;
-    auto f = [&result](xmlNode* n) { result.append(n); };
-    XmlLookup{m_cursor}.forEachMatch(node, p, 0, f);
+    XmlUtf8(path).path(&m_cursor).forEach(node, [&result](XmlNode n) {
+        result.append(n);
+        return false;
+    });
     return result;
 }
 
@@ -755,47 +567,17 @@ int TXMLDocument::DocCountNodes(const QString& path) const
 
 QString TXMLDocument::NodeText(XmlNode node)
 {
-    if (!node)
-        return QString();
-    if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE)
-        return QString::fromUtf8(reinterpret_cast<const char*>(node->content));
-    // The common case: an element holding one text node.
-    xmlNode* c = node->children;
-    if (!c)
-        return QString();
-    if (!c->next && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE))
-        return QString::fromUtf8(reinterpret_cast<const char*>(c->content));
-    QByteArray text;
-    // Iterative walk over text descendants; entity references never occur
-    // in a loaded document.
-    xmlNode* cur = c;
-    while (cur) {
-        if (cur->type == XML_TEXT_NODE || cur->type == XML_CDATA_SECTION_NODE) {
-            if (cur->content)
-                text.append(reinterpret_cast<const char*>(cur->content));
-        } else if (cur->type == XML_ELEMENT_NODE && cur->children) {
-            cur = cur->children;
-            continue;
-        }
-        while (cur && !cur->next) {
-            cur = cur->parent;
-            if (cur == node)
-                cur = nullptr;
-        }
-        if (cur)
-            cur = cur->next;
-    }
-    return QString::fromUtf8(text);
+    return XmlText(node);
 }
 
 QString TXMLDocument::ChildText(XmlNode node, const QString& path) const
 {
-    return NodeText(SelectNode(node, path));
+    return XmlText(SelectNode(node, path));
 }
 
 QString TXMLDocument::DocChildText(const QString& path) const
 {
-    return NodeText(DocSelectNode(path));
+    return XmlText(DocSelectNode(path));
 }
 
 XmlNode TXMLDocument::DocumentElement() const
