@@ -1,3 +1,8 @@
+// The readers declared in onix_readers.h. Each tries its places in order
+// (ONIX 2.1, then 3.0, then other generators' habits) and stops at the first
+// that gives a text: firstOf leaves the later places unread. Every look-up
+// goes through XmlPath with a constant UTF-8 path; ReadOnix30Fields reads all
+// the values only 3.0 carries in one pass over the DescriptiveDetail children.
 #include "onix/onix_readers.h"
 
 #include "onix/onix_functions.h"

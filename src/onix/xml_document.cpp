@@ -1,3 +1,8 @@
+// TXMLDocument: loading (any encoding, refusing entity declarations),
+// NewDocument, saving, and making elements. Making elements is the export's
+// inner loop, so names and short texts are shared through the document's
+// dictionary and freed nodes are kept for reuse (ReleaseNode). Path look-ups
+// go to XmlPath (xml_path.h); the streaming writer is xml_stream_writer.cpp.
 #include "onix/xml_document.h"
 
 #include "onix/xml_encoding.h"
