@@ -47,7 +47,7 @@ XmlNode FindWhere(const TXMLDocument&, XmlNode node, const QString& path,
                   const QString& keyChild, const QString& keyText)
 {
     const XmlUtf8 key(keyChild);
-    return XmlUtf8(path).path().where(node, key.get(), XmlUtf8(keyText).get());
+    return XmlUtf8(path).path().where(node, key.path(), XmlUtf8(keyText).get());
 }
 
 QString ChildTextWhere(const TXMLDocument& doc, XmlNode node, const QString& path,
@@ -63,7 +63,7 @@ QString ChildTextWhere2(const TXMLDocument& doc, XmlNode node, const QString& pa
                         const QString& keyChild2)
 {
     const XmlUtf8 key1(keyChild1), value1(keyText1), key2(keyChild2), value2(keyText2);
-    const XmlNode found = XmlUtf8(path).path().where(node, key1.get(), value1.get(), key2.get(), value2.get());
+    const XmlNode found = XmlUtf8(path).path().where(node, key1.path(), value1.get(), key2.path(), value2.get());
     return doc.ChildText(found, resultChild);
 }
 
@@ -104,7 +104,7 @@ XmlNode FindNestedWhere(const TXMLDocument&, XmlNode node, const QString& outerP
                         const QString& innerPath)
 {
     const XmlUtf8 inner(innerPath), key(keyChild), value(keyText);
-    return XmlUtf8(outerPath).path().nestedWhere(node, inner.path(), key.get(), value.get());
+    return XmlUtf8(outerPath).path().nestedWhere(node, inner.path(), key.path(), value.get());
 }
 
 QString NestedChildTextWhere(const TXMLDocument& doc, XmlNode node, const QString& outerPath,

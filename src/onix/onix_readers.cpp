@@ -47,19 +47,19 @@ bool keyIs(Node n, const char* key, const char* value)
 // First indexed node of the path whose key child reads `value`.
 Node where(Node node, const char* path, const char* key, const char* value)
 {
-    return XmlPath(path).where(node, key, value);
+    return XmlPath(path).where(node, XmlPath(key), value);
 }
 
 Node where2(Node node, const char* path, const char* key1, const char* value1, const char* key2,
             const char* value2)
 {
-    return XmlPath(path).where(node, key1, value1, key2, value2);
+    return XmlPath(path).where(node, XmlPath(key1), value1, XmlPath(key2), value2);
 }
 
 // "Within each outer, the first inner whose key is value".
 Node nested(Node node, const char* outer, const char* inner, const char* key, const char* value)
 {
-    return XmlPath(outer).nestedWhere(node, XmlPath(inner), key, value);
+    return XmlPath(outer).nestedWhere(node, XmlPath(inner), XmlPath(key), value);
 }
 
 // X where K = V → R.

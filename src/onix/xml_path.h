@@ -164,24 +164,23 @@ public:
     }
 
     // The first indexed node whose `key` (a path below it) reads `value`.
-    XmlNode where(XmlNode node, const char* key, const char* value) const
+    XmlNode where(XmlNode node, const XmlPath& key, const char* value) const
     {
-        const XmlPath k(key);
-        return firstIndexed(node, [&](XmlNode n) { return XmlTextIs(k.first(n), value); });
+        return firstIndexed(node, [&](XmlNode n) { return XmlTextIs(key.first(n), value); });
     }
 
     // The same with two keys.
-    XmlNode where(XmlNode node, const char* key1, const char* value1, const char* key2, const char* value2) const
+    XmlNode where(XmlNode node, const XmlPath& key1, const char* value1, const XmlPath& key2,
+                  const char* value2) const
     {
-        const XmlPath k1(key1), k2(key2);
         return firstIndexed(node, [&](XmlNode n) {
-            return XmlTextIs(k1.first(n), value1) && XmlTextIs(k2.first(n), value2);
+            return XmlTextIs(key1.first(n), value1) && XmlTextIs(key2.first(n), value2);
         });
     }
 
     // Within each indexed node in turn, the first indexed node of `inner`
     // whose key reads the value.
-    XmlNode nestedWhere(XmlNode node, const XmlPath& inner, const char* key, const char* value) const
+    XmlNode nestedWhere(XmlNode node, const XmlPath& inner, const XmlPath& key, const char* value) const
     {
         XmlNode found = nullptr;
         forIndexed(node, [&](XmlNode outer) {

@@ -80,12 +80,12 @@ TEST(XmlPath, WhereComparesKeyTexts)
     }
     doc.AddElement(root, QStringLiteral("P"), QString()); // no key at all: reads ""
     XmlNode last = doc.SelectNode(root, QStringLiteral("P[3]"));
-    EXPECT_EQ(XmlPath("P").where(root, "T", "02"), doc.SelectNode(root, QStringLiteral("P[1]")));
-    EXPECT_EQ(XmlPath("P").where(root, "T", ""), last);
-    EXPECT_EQ(XmlPath("P").where(root, "T", "0"), nullptr);
-    EXPECT_EQ(XmlPath("P").where(root, "T", "02", "U", "u01"), nullptr);
-    EXPECT_EQ(XmlPath("P").where(root, "T", "01", "U", "u01"), doc.SelectNode(root, QStringLiteral("P")));
-    EXPECT_EQ(XmlPath("P").where(nullptr, "T", "01"), nullptr);
+    EXPECT_EQ(XmlPath("P").where(root, XmlPath("T"), "02"), doc.SelectNode(root, QStringLiteral("P[1]")));
+    EXPECT_EQ(XmlPath("P").where(root, XmlPath("T"), ""), last);
+    EXPECT_EQ(XmlPath("P").where(root, XmlPath("T"), "0"), nullptr);
+    EXPECT_EQ(XmlPath("P").where(root, XmlPath("T"), "02", XmlPath("U"), "u01"), nullptr);
+    EXPECT_EQ(XmlPath("P").where(root, XmlPath("T"), "01", XmlPath("U"), "u01"), doc.SelectNode(root, QStringLiteral("P")));
+    EXPECT_EQ(XmlPath("P").where(nullptr, XmlPath("T"), "01"), nullptr);
 }
 
 // A path is compared whole: one with a NUL in it is not cut short there.
