@@ -13,7 +13,7 @@
 // messages of 100,000 products, nearly all with constant paths, and a walk
 // that stops at the first match seldom reads a path to its end. So the
 // readers need no walker of their own: bench_onix_read reads as fast through
-// this one as through one that knows no indexes (about 7% more instructions,
+// this one as through one that knows no indexes (about 5% more instructions,
 // the same time, as the tree walk waits on memory either way).
 //
 // "Indexed nodes" of a path P below a node are, for i = 0 .. count(P) - 1,
@@ -221,7 +221,7 @@ private:
     }
 
     // The name and index of the step from `at` to `end`.
-    static bool readName(const char* at, const char* end, Step& s)
+    Q_ALWAYS_INLINE static bool readName(const char* at, const char* end, Step& s)
     {
         s.name = at;
         s.length = size_t(end - at);
