@@ -9,60 +9,13 @@ namespace tomarel::onix {
 
 // ---- Composite helpers --------------------------------------------------
 
-namespace {
-
-// Splits "A/B/C" into the path of the contexts ("A/B") and the last step ("C").
-void splitLastStep(const QString& path, QString& prefix, QString& last)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0) {
-        prefix.clear();
-        last = path;
-    } else {
-        prefix = path.left(slash);
-        last = path.mid(slash + 1);
-    }
-}
-
-} // namespace
-
-QList<XmlNode> IndexedNodes(const TXMLDocument& doc, XmlNode node, const QString& path)
+QList<XmlNode> IndexedNodes(const TXMLDocument&, XmlNode node, const QString& path)
 {
     QList<XmlNode> result;
-    if (!node || path.isEmpty())
-        return result;
-    QString prefix;
-    QString last;
-    splitLastStep(path, prefix, last);
-    if (last.endsWith(QLatin1Char(']'))) {
-        // "P[j]" followed by "[i]" keeps the one node for i = 0 only.
-        if (XmlNode first = doc.SelectNode(node, path))
-            result.append(first);
-        return result;
-    }
-    // P[i] takes the i-th child of each context and the first of those in
-    // document order: the i-th indexed node comes from the first context
-    // that has more than i such children.
-    QList<XmlNode> contexts;
-    if (prefix.isEmpty())
-        contexts.append(node);
-    else
-        contexts = doc.SelectNodes(node, prefix);
-    QList<QList<XmlNode>> children;
-    children.reserve(contexts.size());
-    qsizetype total = 0;
-    for (XmlNode c : contexts) {
-        children.append(doc.SelectNodes(c, last));
-        total += children.back().size();
-    }
-    qsizetype k = 0;
-    for (qsizetype i = 0; i < total; ++i) {
-        while (k < children.size() && children[k].size() <= i)
-            ++k;
-        if (k == children.size())
-            break;
-        result.append(children[k][i]);
-    }
+    XmlUtf8(path).path().forIndexed(node, [&result](XmlNode n) {
+        result.append(n);
+        return false;
+    });
     return result;
 }
 
@@ -77,17 +30,11 @@ void AddComposite(TXMLDocument& doc, XmlNode parent, const QString& compositeNam
     doc.AddElement(composite, valueChild, value);
 }
 
-XmlNode FindWhere(const TXMLDocument& doc, XmlNode node, const QString& path,
+XmlNode FindWhere(const TXMLDocument&, XmlNode node, const QString& path,
                   const QString& keyChild, const QString& keyText)
 {
-    if (!node)
-        return nullptr;
-    const QList<XmlNode> nodes = IndexedNodes(doc, node, path);
-    for (XmlNode n : nodes) {
-        if (doc.ChildText(n, keyChild) == keyText)
-            return n;
-    }
-    return nullptr;
+    const XmlUtf8 key(keyChild);
+    return XmlUtf8(path).path().where(node, key.path(), XmlUtf8(keyText).get());
 }
 
 QString ChildTextWhere(const TXMLDocument& doc, XmlNode node, const QString& path,
@@ -102,62 +49,49 @@ QString ChildTextWhere2(const TXMLDocument& doc, XmlNode node, const QString& pa
                         const QString& keyChild1, const QString& keyText2,
                         const QString& keyChild2)
 {
-    if (!node)
-        return QString();
-    const QList<XmlNode> nodes = IndexedNodes(doc, node, path);
-    for (XmlNode n : nodes) {
-        if (doc.ChildText(n, keyChild2) == keyText2 && doc.ChildText(n, keyChild1) == keyText1)
-            return doc.ChildText(n, resultChild);
-    }
-    return QString();
+    const XmlUtf8 key1(keyChild1), value1(keyText1), key2(keyChild2), value2(keyText2);
+    const XmlNode found = XmlUtf8(path).path().where(node, key1.path(), value1.get(), key2.path(), value2.get());
+    return doc.ChildText(found, resultChild);
 }
 
-void CollectWhere(const TXMLDocument& doc, XmlNode node, const QString& path, QStringList& list,
+void CollectWhere(const TXMLDocument&, XmlNode node, const QString& path, QStringList& list,
                   const QString& resultChild, const QString& keyText, const QString& keyChild)
 {
     list.clear();
-    if (!node)
-        return;
-    const QList<XmlNode> nodes = IndexedNodes(doc, node, path);
-    for (XmlNode n : nodes) {
-        if (doc.ChildText(n, keyChild) != keyText)
-            continue;
-        const QString text = doc.ChildText(n, resultChild);
-        if (!text.isEmpty())
-            list.append(text);
-    }
+    const XmlUtf8 key(keyChild), value(keyText), result(resultChild);
+    XmlUtf8(path).path().forIndexed(node, [&](XmlNode n) {
+        if (XmlTextIs(key.path().first(n), value.get())) {
+            const QString text = XmlText(result.path().first(n));
+            if (!text.isEmpty())
+                list.append(text);
+        }
+        return false;
+    });
 }
 
-QString NthChildTextWhere(const TXMLDocument& doc, XmlNode node, const QString& path, int n,
+QString NthChildTextWhere(const TXMLDocument&, XmlNode node, const QString& path, int n,
                           const QString& resultChild, const QString& keyText,
                           const QString& keyChild)
 {
-    if (!node || n < 0)
+    if (n < 0)
         return QString();
-    const QList<XmlNode> nodes = IndexedNodes(doc, node, path);
-    int seen = 0;
-    for (XmlNode x : nodes) {
-        if (doc.ChildText(x, keyChild) != keyText)
-            continue;
-        if (seen == n)
-            return doc.ChildText(x, resultChild);
-        ++seen;
-    }
-    return QString();
+    const XmlUtf8 key(keyChild), value(keyText);
+    XmlNode found = nullptr;
+    XmlUtf8(path).path().forIndexed(node, [&](XmlNode x) {
+        if (!XmlTextIs(key.path().first(x), value.get()) || n-- != 0)
+            return false;
+        found = x;
+        return true;
+    });
+    return XmlText(XmlUtf8(resultChild).path().first(found));
 }
 
-XmlNode FindNestedWhere(const TXMLDocument& doc, XmlNode node, const QString& outerPath,
+XmlNode FindNestedWhere(const TXMLDocument&, XmlNode node, const QString& outerPath,
                         const QString& keyText, const QString& keyChild,
                         const QString& innerPath)
 {
-    if (!node)
-        return nullptr;
-    const QList<XmlNode> outer = IndexedNodes(doc, node, outerPath);
-    for (XmlNode o : outer) {
-        if (XmlNode found = FindWhere(doc, o, innerPath, keyChild, keyText))
-            return found;
-    }
-    return nullptr;
+    const XmlUtf8 inner(innerPath), key(keyChild), value(keyText);
+    return XmlUtf8(outerPath).path().nestedWhere(node, inner.path(), key.path(), value.get());
 }
 
 QString NestedChildTextWhere(const TXMLDocument& doc, XmlNode node, const QString& outerPath,

@@ -1,3 +1,8 @@
+// The readers declared in onix_readers.h. Each tries its places in order
+// (ONIX 2.1, then 3.0, then other generators' habits) and stops at the first
+// that gives a text: firstOf leaves the later places unread. Every look-up
+// goes through XmlPath with a constant UTF-8 path; ReadOnix30Fields reads all
+// the values only 3.0 carries in one pass over the DescriptiveDetail children.
 #include "onix/onix_readers.h"
 
 #include "onix/onix_functions.h"
@@ -14,244 +19,49 @@ namespace tomarel::onix {
 
 namespace {
 
-// The readers run some hundred lookups per product on messages of 100,000
-// products, so they walk libxml2's tree directly with UTF-8 paths instead of
-// building QString paths per lookup. The lookups keep the semantics of the
-// path helpers: first match in document order, "indexed nodes" for the
-// "first X whose K is V" searches.
+// The readers run some hundred look-ups per product on messages of 100,000
+// products: they hand the path engine constant UTF-8 paths, never a QString
+// per look-up.
 
 using Node = XmlNode;
 
-// The first byte decides for most siblings; only the rest goes to memcmp.
-inline bool isElement(Node n, const char* name, size_t len)
-{
-    if (n->type != XML_ELEMENT_NODE)
-        return false;
-    const char* own = reinterpret_cast<const char*>(n->name);
-    if (!own || own[0] != name[0] || len == 0)
-        return false;
-    return std::strncmp(own + 1, name + 1, len - 1) == 0 && own[len] == 0;
-}
-
-size_t stepLength(const char* path)
-{
-    const char* slash = std::strchr(path, '/');
-    return slash ? size_t(slash - path) : std::strlen(path);
-}
-
-// A reader's argument (a role, a type, a path) in UTF-8: on the stack when
-// it is short ASCII, as nearly all are, so no allocation per call.
-class Utf8 {
-public:
-    explicit Utf8(QStringView text, const char* prefix = "")
-    {
-        const size_t head = std::strlen(prefix);
-        bool ascii = head + size_t(text.size()) < sizeof m_small;
-        for (qsizetype i = 0; ascii && i < text.size(); ++i)
-            ascii = text[i].unicode() < 0x80 && text[i].unicode() != 0;
-        if (!ascii) {
-            m_large = QByteArray(prefix) + text.toUtf8();
-            return;
-        }
-        std::memcpy(m_small, prefix, head);
-        for (qsizetype i = 0; i < text.size(); ++i)
-            m_small[head + size_t(i)] = char(text[i].unicode());
-        m_small[head + size_t(text.size())] = 0;
-    }
-    const char* get() const { return m_large.isNull() ? m_small : m_large.constData(); }
-
-private:
-    char m_small[96];
-    QByteArray m_large;
-};
-
-// First match of the path below the node. Every match lies at the same depth,
-// so depth-first in child order is document order.
 Node select(Node node, const char* path)
 {
-    if (!node)
-        return nullptr;
-    const size_t len = stepLength(path);
-    const bool last = path[len] == 0;
-    for (Node c = node->children; c; c = c->next) {
-        if (!isElement(c, path, len))
-            continue;
-        if (last)
-            return c;
-        if (Node r = select(c, path + len + 1))
-            return r;
-    }
-    return nullptr;
+    return XmlPath(path).first(node);
 }
 
-// Every match of the path, in document order; stops when fn returns true.
-template <class F>
-bool forEachMatch(Node node, const char* path, F&& fn)
-{
-    if (!node)
-        return false;
-    const size_t len = stepLength(path);
-    const bool last = path[len] == 0;
-    for (Node c = node->children; c; c = c->next) {
-        if (!isElement(c, path, len))
-            continue;
-        if (last ? fn(c) : forEachMatch(c, path + len + 1, fn))
-            return true;
-    }
-    return false;
-}
-
-// As forEachMatch, for the path that ends at `end` (a prefix of a longer one).
-template <class F>
-bool forEachMatchIn(Node node, const char* path, const char* end, F&& fn)
-{
-    if (!node)
-        return false;
-    const char* slash = static_cast<const char*>(std::memchr(path, '/', size_t(end - path)));
-    const size_t len = slash ? size_t(slash - path) : size_t(end - path);
-    for (Node c = node->children; c; c = c->next) {
-        if (!isElement(c, path, len))
-            continue;
-        if (!slash ? fn(c) : forEachMatchIn(c, slash + 1, end, fn))
-            return true;
-    }
-    return false;
-}
-
-Node nthChild(Node parent, const char* name, size_t len, int n)
-{
-    for (Node c = parent->children; c; c = c->next)
-        if (isElement(c, name, len) && n-- == 0)
-            return c;
-    return nullptr;
-}
-
-// The indexed nodes of a path: for i from 0 to the number of matches - 1, the
-// i-th last-step child of the first prefix match that has one. With a single
-// prefix match (the usual case) these are simply its children of that name.
 template <class F>
 bool forIndexed(Node node, const char* path, F&& fn)
 {
-    if (!node)
-        return false;
-    const char* lastSlash = std::strrchr(path, '/');
-    const char* lastName = lastSlash ? lastSlash + 1 : path;
-    const size_t lastLen = std::strlen(lastName);
-    QVarLengthArray<Node, 4> parents;
-    if (!lastSlash) {
-        parents.append(node);
-    } else {
-        forEachMatchIn(node, path, lastSlash, [&](Node p) {
-            parents.append(p);
-            return false;
-        });
-    }
-    if (parents.size() == 1) {
-        for (Node c = parents[0]->children; c; c = c->next)
-            if (isElement(c, lastName, lastLen) && fn(c))
-                return true;
-        return false;
-    }
-    int total = 0;
-    for (Node p : parents)
-        for (Node c = p->children; c; c = c->next)
-            if (isElement(c, lastName, lastLen))
-                ++total;
-    for (int i = 0; i < total; ++i) {
-        for (Node p : parents) {
-            if (Node c = nthChild(p, lastName, lastLen, i)) {
-                if (fn(c))
-                    return true;
-                break;
-            }
-        }
-    }
-    return false;
-}
-
-void appendText(Node n, QByteArray& out)
-{
-    for (Node c = n->children; c; c = c->next) {
-        if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)
-            out.append(reinterpret_cast<const char*>(c->content));
-        else if (c->type == XML_ELEMENT_NODE)
-            appendText(c, out);
-    }
-}
-
-bool singleText(Node n)
-{
-    return n->children && !n->children->next
-        && (n->children->type == XML_TEXT_NODE || n->children->type == XML_CDATA_SECTION_NODE);
-}
-
-QString text(Node n)
-{
-    if (!n || !n->children)
-        return {};
-    if (singleText(n))
-        return QString::fromUtf8(reinterpret_cast<const char*>(n->children->content));
-    QByteArray bytes;
-    appendText(n, bytes);
-    return QString::fromUtf8(bytes);
-}
-
-bool textEquals(Node n, const char* value)
-{
-    if (!n || !n->children)
-        return *value == 0;
-    if (singleText(n))
-        return std::strcmp(reinterpret_cast<const char*>(n->children->content), value) == 0;
-    QByteArray bytes;
-    appendText(n, bytes);
-    return bytes == value;
+    return XmlPath(path).forIndexed(node, fn);
 }
 
 QString childText(Node node, const char* path)
 {
-    return text(select(node, path));
+    return XmlText(select(node, path));
 }
 
 bool keyIs(Node n, const char* key, const char* value)
 {
-    return textEquals(select(n, key), value);
+    return XmlTextIs(select(n, key), value);
 }
 
 // First indexed node of the path whose key child reads `value`.
 Node where(Node node, const char* path, const char* key, const char* value)
 {
-    Node found = nullptr;
-    forIndexed(node, path, [&](Node n) {
-        if (!keyIs(n, key, value))
-            return false;
-        found = n;
-        return true;
-    });
-    return found;
+    return XmlPath(path).where(node, XmlPath(key), value);
 }
 
 Node where2(Node node, const char* path, const char* key1, const char* value1, const char* key2,
             const char* value2)
 {
-    Node found = nullptr;
-    forIndexed(node, path, [&](Node n) {
-        if (!keyIs(n, key1, value1) || !keyIs(n, key2, value2))
-            return false;
-        found = n;
-        return true;
-    });
-    return found;
+    return XmlPath(path).where(node, XmlPath(key1), value1, XmlPath(key2), value2);
 }
 
 // "Within each outer, the first inner whose key is value".
 Node nested(Node node, const char* outer, const char* inner, const char* key, const char* value)
 {
-    Node found = nullptr;
-    forIndexed(node, outer, [&](Node o) {
-        found = where(o, inner, key, value);
-        return found != nullptr;
-    });
-    return found;
+    return XmlPath(outer).nestedWhere(node, XmlPath(inner), XmlPath(key), value);
 }
 
 // X where K = V → R.
@@ -299,7 +109,7 @@ QString prefixedTitle(Node owner)
         return {};
     Node element = select(owner, "TitleWithoutPrefix") ? owner : nullptr;
     if (!element) {
-        forEachMatch(owner, "TitleElement", [&](Node e) {
+        XmlPath("TitleElement").forEach(owner, [&](Node e) {
             if (!select(e, "TitleWithoutPrefix"))
                 return false;
             element = e;
@@ -361,7 +171,7 @@ QString authorName(Node product, const char* child, QString (*derived)(Node))
 Node authorContainer(Node product)
 {
     for (Node c = product ? product->children : nullptr; c; c = c->next)
-        if (isElement(c, "Contributor", 11) && keyIs(c, "ContributorRole", "A01"))
+        if (XmlElementNamed(c, "Contributor", 11) && keyIs(c, "ContributorRole", "A01"))
             return product;
     return select(product, "DescriptiveDetail");
 }
@@ -372,7 +182,7 @@ Node nthAuthor(Node product, int n)
     if (!container || n < 0)
         return nullptr;
     for (Node c = container->children; c; c = c->next)
-        if (isElement(c, "Contributor", 11) && keyIs(c, "ContributorRole", "A01") && n-- == 0)
+        if (XmlElementNamed(c, "Contributor", 11) && keyIs(c, "ContributorRole", "A01") && n-- == 0)
             return c;
     return nullptr;
 }
@@ -384,7 +194,7 @@ QString measure(Node product, const char* type, const char* convertedUnit, QStri
         const QString value = childText(m, "Measurement");
         if (value.isEmpty())
             continue;
-        return textEquals(select(m, "MeasureUnitCode"), convertedUnit) ? convert(value) : value;
+        return XmlTextIs(select(m, "MeasureUnitCode"), convertedUnit) ? convert(value) : value;
     }
     return {};
 }
@@ -410,7 +220,7 @@ QStringList languages(Node product, const char* flatChild, const char* role)
     QStringList list;
     for (Node c = product ? product->children : nullptr; c; c = c->next)
         if (c->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(c->name), flatChild) == 0)
-            list.append(text(c));
+            list.append(XmlText(c));
     if (!list.isEmpty())
         return list;
     for (const char* path : {"Language", "DescriptiveDetail/Language"}) {
@@ -633,7 +443,7 @@ int ReadAuthorCount(const TXMLDocument&, XmlNode product)
     const Node container = authorContainer(product);
     int count = 0;
     for (Node c = container ? container->children : nullptr; c; c = c->next)
-        if (isElement(c, "Contributor", 11) && keyIs(c, "ContributorRole", "A01"))
+        if (XmlElementNamed(c, "Contributor", 11) && keyIs(c, "ContributorRole", "A01"))
             ++count;
     return count;
 }
@@ -811,7 +621,7 @@ QString ReadAgeRating(const TXMLDocument&, XmlNode product)
 
 QString ReadContributorByRole(const TXMLDocument&, XmlNode product, const QString& role)
 {
-    const Utf8 r(role);
+    const XmlUtf8 r(role);
     return firstOf([&] { return textWhere(product, "Contributor", "KeyNames", r.get(), "ContributorRole"); },
                    [&] { return textWhere(product, "DescriptiveDetail/Contributor", "KeyNames", r.get(), "ContributorRole"); });
 }
@@ -831,10 +641,10 @@ QStringList ReadContributorsByRole(const TXMLDocument&, XmlNode product, const Q
     QStringList names;
     names.reserve(roles.size());
     for (const QString& role : roles) {
-        const Utf8 r(role);
+        const XmlUtf8 r(role);
         const auto keyNames = [&r](const QVarLengthArray<Contributor, 16>& list) {
             for (const Contributor& c : list)
-                if (textEquals(c.role, r.get()))
+                if (XmlTextIs(c.role, r.get()))
                     return childText(c.node, "KeyNames");
             return QString();
         };
@@ -963,7 +773,7 @@ QString ReadText22(const TXMLDocument&, XmlNode product)
 
 QString ReadCopyrightPart(const TXMLDocument&, XmlNode product, const QString& child)
 {
-    return childText(product, Utf8(child, "PublishingDetail/CopyrightStatement/").get());
+    return childText(product, XmlUtf8(child, "PublishingDetail/CopyrightStatement/").get());
 }
 
 QString ReadDimensions(const TXMLDocument&, XmlNode product)
@@ -1007,19 +817,19 @@ QString ReadDecor(const TXMLDocument&, XmlNode product)
 
 QString ReadProductPath(const TXMLDocument&, XmlNode product, const QString& path)
 {
-    return childText(product, Utf8(path).get());
+    return childText(product, XmlUtf8(path).get());
 }
 
 QString ReadSubjectByName(const TXMLDocument&, XmlNode product, const QString& schemeName)
 {
-    const Utf8 name(schemeName);
+    const XmlUtf8 name(schemeName);
     return childText(nested(product, "DescriptiveDetail", "Subject", "SubjectSchemeName", name.get()),
                      "SubjectCode");
 }
 
 QString ReadMeasure(const TXMLDocument&, XmlNode product, const QString& measureType)
 {
-    const Utf8 type(measureType);
+    const XmlUtf8 type(measureType);
     // A book's height, width and thickness share these types; the export
     // marks them "sm" (the stamp and device measures "mm"), and they are
     // read as the book's own, not once more as a stamp's or a device's.
@@ -1054,7 +864,7 @@ QString ReadDate12(const TXMLDocument&, XmlNode product)
 
 ContributorNames ReadSecondContributor(const TXMLDocument&, XmlNode product, const QString& role)
 {
-    const Utf8 r(role);
+    const XmlUtf8 r(role);
     const Node first = nested(product, "DescriptiveDetail", "Contributor", "ContributorRole", r.get());
     // The export writes these names as a contributor without a SequenceNumber;
     // the numbered one of the same role ("b035A07") comes first and would
@@ -1075,7 +885,7 @@ ContributorNames ReadSecondContributor(const TXMLDocument&, XmlNode product, con
 
 QString ReadMediaFileLink(const TXMLDocument&, XmlNode product, const QString& type)
 {
-    return textWhere(product, "MediaFile", "MediaFileLink", Utf8(type).get(), "MediaFileTypeCode");
+    return textWhere(product, "MediaFile", "MediaFileLink", XmlUtf8(type).get(), "MediaFileTypeCode");
 }
 
 int ReadPictureCount(const TXMLDocument&, XmlNode product)
@@ -1237,7 +1047,7 @@ QStringList ReadOnix30Fields(const TXMLDocument& doc, XmlNode product)
     QVarLengthArray<Child, 64> children;
     bool hasDetail = false;
     for (Node d = product ? product->children : nullptr; d; d = d->next) {
-        if (!isElement(d, "DescriptiveDetail", 17))
+        if (!XmlElementNamed(d, "DescriptiveDetail", 17))
             continue;
         hasDetail = true;
         for (Node c = d->children; c; c = c->next)
@@ -1272,7 +1082,7 @@ QStringList ReadOnix30Fields(const TXMLDocument& doc, XmlNode product)
     });
     const auto firstKeyed = [](const QVarLengthArray<Keyed, 8>& list, const char* value) -> Node {
         for (const Keyed& k : list)
-            if (!k.other && textEquals(k.key, value))
+            if (!k.other && XmlTextIs(k.key, value))
                 return k.node;
         return nullptr;
     };
@@ -1288,7 +1098,7 @@ QStringList ReadOnix30Fields(const TXMLDocument& doc, XmlNode product)
         const char* arg = place.arg.constData();
         if (!place.first.isEmpty()) {
             const char* rest = place.rest.isEmpty() ? nullptr : place.rest.constData();
-            values.append(text(inRun(place.first.constData(), [&](Node n) { return rest ? select(n, rest) : n; })));
+            values.append(XmlText(inRun(place.first.constData(), [&](Node n) { return rest ? select(n, rest) : n; })));
         } else if (f.read == Onix30Read::SubjectName) {
             values.append(childText(firstKeyed(subjects, arg), "SubjectCode"));
         } else if (f.read == Onix30Read::Measure) {

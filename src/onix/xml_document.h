@@ -1,6 +1,7 @@
 #pragma once
 
 #include "onix/string_identity_cache.h"
+#include "onix/xml_path.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,16 +19,12 @@ class QSaveFile;
 
 namespace tomarel::onix {
 
-// A node of a TXMLDocument; valid while its document lives. Null means
-// "missing" and every operation accepts it.
-using XmlNode = xmlNodePtr;
-
 // One XML file: owns one libxml2 document.
 //
 // Paths are relative: element names separated by "/", each step optionally
 // followed by a 0-based index in square brackets ("ONIXMessage/Product[3]").
 // Names are matched by local name, so a message in a default namespace reads
-// like one without it.
+// like one without it. The path calls go through XmlPath (xml_path.h).
 class TXMLDocument {
 public:
     TXMLDocument();
@@ -82,14 +79,6 @@ public:
     void ForgetPositions() const;
 
 private:
-    struct IndexCursor {
-        xmlNode* parent = nullptr;
-        QByteArray name;
-        int index = -1;
-        xmlNode* node = nullptr;
-    };
-    friend struct XmlLookup;
-
     void reset(xmlDocPtr doc);
     const xmlChar* internedName(const QString& name) const;
     XmlNode finishElement(XmlNode parent, XmlNode element, const QString& text, const QStringList& attributes);
@@ -101,7 +90,7 @@ private:
     xmlNode* spareNode(xmlElementType type);
 
     xmlDocPtr m_doc = nullptr;
-    mutable IndexCursor m_cursor;
+    mutable XmlPathCursor m_cursor;
     std::vector<xmlNode*> m_spare; // unlinked nodes of no tree, from xmlMalloc
     mutable StringIdentityCache<const xmlChar*> m_names; // in the document's dictionary
     // Short texts already in the dictionary, by their bytes.
