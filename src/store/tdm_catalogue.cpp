@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/shell.h"
+#include "values/code_families.h"
 
 #include <QDir>
 
@@ -98,10 +99,8 @@ int TDM::typeOfProductForm(const QString& code)
 
 QString TDM::CoverText(const QString& code)
 {
-    if (code == QLatin1String("BC"))
-        return QStringLiteral("в обл.");
-    if (code == QLatin1String("BB"))
-        return QStringLiteral("в пер.");
+    if (const QString binding = values::BindingText(code); !binding.isEmpty())
+        return binding;
     return CodeToValue(QStringLiteral("M036"), code);
 }
 

@@ -125,6 +125,12 @@ QString BindingCode(const QString& text)
 
 bool IsBindingText(const QString& text) { return byText(kBindings, text, Qt::CaseSensitive) != nullptr; }
 
+QString BindingText(const QString& code)
+{
+    const Code* c = byCode(kBindings, code);
+    return c ? c->text.toString() : QString();
+}
+
 QString PackagingCode(const QString& text)
 {
     const Code* c = byText(kPackaging, text, Qt::CaseInsensitive);

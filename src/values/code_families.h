@@ -30,6 +30,8 @@ bool IsInFamily(TypeFamily family, int descriptionTypeNo);
 // The code of a binding text, or the text itself when it is none.
 QString BindingCode(const QString& text);
 bool IsBindingText(const QString& text);
+// The binding text of a code; empty when the code is none of them.
+QString BindingText(const QString& code);
 
 // Packaging: "коробка" <-> "09", "папка" <-> "14", "футляр" <-> "10".
 // The code of a text in any case, or the text itself when it is none.

@@ -41,6 +41,9 @@ TEST(CodeFamilies, CodesAndTheirTexts)
         {BindingCode, "в пер.", "BB"},
         {BindingCode, "В ОБЛ.", "В ОБЛ."}, // as typed by the catalogue only
         {BindingCode, "CD", "CD"},
+        {BindingText, "BC", "в обл."},
+        {BindingText, "BB", "в пер."},
+        {BindingText, "AC", ""},
         {PackagingCode, "коробка", "09"},
         {PackagingCode, "ПАПКА", "14"},
         {PackagingCode, "футляр", "10"},
