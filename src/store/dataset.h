@@ -1,5 +1,11 @@
 #pragma once
 
+// The Dataset: the row set with a current row that the grids, the product
+// card and the catalogue operations walk and edit, over one SELECT on the
+// catalogue connection. Declared here with its row views and bookmarks; built
+// on the row source (dataset_source.h) and the row cache (dataset_rows.h),
+// implemented in dataset.cpp and dataset_search.cpp.
+
 #include <QFlags>
 #include <QHash>
 #include <QMetaType>

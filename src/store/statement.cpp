@@ -1,3 +1,8 @@
+// How the store runs SQL (statement.h): the Qt SQL helpers that throw the
+// database's text, identifier quoting, and DirectStatement and StatementCache
+// over SQLite's C API for the hot paths. Values bind and read as Qt's SQLite
+// driver binds and returns them, so both paths see the same rows.
+
 #include "store/statement.h"
 
 #include "platform/error.h"

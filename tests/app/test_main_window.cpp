@@ -1,3 +1,10 @@
+// The main window's price list: menus and tool bar, how rows are drawn,
+// sorted, filtered and selected, and the commands on the current or selected
+// products (delete, status, copy and paste, search by typing, help pages, the
+// recipient card, ONIX save and load). Each case starts the real window over
+// the fourteen-product workstation of test_main_window_fixture.h, boxes
+// answered by script and modal dialogs driven as a user would.
+
 #include "app/client_card.h"
 #include "app/confirm_price_dialog.h"
 #include "app/log_window.h"

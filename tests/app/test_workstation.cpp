@@ -1,3 +1,10 @@
+// The workstation folder (app/workstation.h) and the demo catalogue: which
+// folder the program works in and where its delivered content lies, laying
+// out a new folder (catalogue, settings, content) while user files and an
+// existing catalogue stay untouched, and the demo catalogue checked as a whole
+// for consistent, repeatable data. Real files in temporary folders; the
+// delivered content comes from tests/data/app/content.
+
 #include "app/demo_catalogue.h"
 #include "app/workstation.h"
 #include "common/test_support.h"

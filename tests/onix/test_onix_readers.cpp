@@ -1,3 +1,10 @@
+// The ONIX readers (onix/onix_readers.h). A table of Product snippets in the
+// element forms of ONIX 2.1, 3.0 and other generators, each with the value its
+// reader must take, is loaded as one message; then the header readers, author
+// lists, pictures, contributors by role and the 3.0 fields, whose all-at-once
+// reads must give what each read gives alone, and the default namespace.
+// Every message is written by the test itself into a temporary file.
+
 #include "onix/onix_readers.h"
 
 #include "common/test_support.h"

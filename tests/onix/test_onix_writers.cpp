@@ -1,3 +1,10 @@
+// The ONIX writers (onix/onix_writers.h): each row of the writers' mapping
+// table written alone in ONIX 2.1 and 3.0 and compared as an element tree;
+// then the checked values and their messages, the composites several values
+// share (contributors, collections, form details, prices, supply), the header,
+// a typical book against the stored messages in tests/data/onix/writers, and
+// the short-number formatting. Written under a comma decimal separator.
+
 #include "onix/onix_writers.h"
 #include "platform/locale.h"
 #include "common/test_support.h"

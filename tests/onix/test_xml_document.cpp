@@ -1,3 +1,9 @@
+// The XML document under the ONIX readers and writers (onix/xml_document.h):
+// paths over a fixture, namespaces and encodings (also on outside sample files
+// when present), saving in windows-1251 byte for byte, refused inputs, and the
+// streaming writer, whose files must equal libxml2's whole-document save.
+// Fixtures are in tests/data/onix/core; cases are grouped under those heads.
+
 #include "common/test_support.h"
 #include "onix/xml_document.h"
 #include "platform/codepage.h"

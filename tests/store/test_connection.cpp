@@ -1,3 +1,10 @@
+// Opening the catalogue through TDM (tdm_connection.cpp): the settings read at
+// creation, which catalogue file is found, the connection's modes, files
+// refused and left as they were (not a catalogue, read-only, locked by
+// another program), the recipient read at open, the SQLite version check and
+// scoped pragmas. Each case builds a delivered catalogue in a temporary
+// workstation folder and answers the boxes by script.
+
 #include "common/test_support.h"
 #include "platform/error.h"
 #include "platform/locale.h"

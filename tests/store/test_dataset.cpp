@@ -1,3 +1,10 @@
+// Dataset (store/dataset.h) over a real SQLite file with one small table of
+// five items: navigation, edit, insert, post, cancel and delete with their
+// hooks, locate, filters, bookmarks, derived fields and held notifications;
+// then keys and loading modes: rowid and composite keys, a large set read
+// lazily by pages, posted rows kept past the cache, keyless sets read whole,
+// and rows handed in by the caller.
+
 #include "common/test_support.h"
 #include "platform/error.h"
 #include "store/dataset.h"

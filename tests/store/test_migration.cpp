@@ -1,3 +1,10 @@
+// The copy of a legacy catalogue into a new SQLite one (store/mdb_migration.h):
+// tables, column order, rows and types from the Access files of the outside
+// samples (skipped without them) and from SQLite files of the legacy layout;
+// the failures that must leave no target behind; the start-up step that finds
+// arm.mdb or the fallback spell.mdb; and a migrated catalogue brought up to
+// the current level by the next TDM open.
+
 #include "store/mdb_migration.h"
 
 #include "common/test_support.h"

@@ -1,3 +1,10 @@
+// The reference update (store/tdm_update.h): the attribute dictionary,
+// availability codes, value dictionaries and type bindings copied from upd.db
+// or upd.mdb into a delivered catalogue seeded with a few known rows. Merge
+// against replace, copy by column position, per-table failures that keep the
+// previous rows, and the runs through TDM: only into the folder's own arm.db,
+// and once by modification 14 of the upgrade.
+
 #include "store/tdm_update.h"
 
 #include "common/test_support.h"

@@ -1,3 +1,10 @@
+// The delivered catalogue (store/schema.h) against its tables, columns, types
+// and keys written out here by hand, and against what the program relies on:
+// text widths, currency at four decimals, the reserved reference rows, the
+// distributor, the attributes the exchange uses, type bindings, dictionaries
+// and the trade classifier. One catalogue serves the whole file; the
+// CreateCatalogue cases make their own for refusals and legacy levels.
+
 #include "common/test_support.h"
 #include "store/schema.h"
 #include "store/tdm.h"

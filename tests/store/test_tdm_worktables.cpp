@@ -1,3 +1,10 @@
+// The product card's working rows (tdm_worktables.cpp): a product's values
+// loaded into the two working sets (group A apart), repeat rows, the check of
+// a working row, and the save back into the stored values and their mirrored
+// columns, all or nothing. Runs on the delivered catalogue of
+// test_tdm_fixture.h with a test type binding a few attributes; the later
+// cases compare the sets with one SQL fill and with a fresh read of the file.
+
 #include "test_tdm_fixture.h"
 
 #include "platform/locale.h"

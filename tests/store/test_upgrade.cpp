@@ -1,3 +1,10 @@
+// The catalogue upgrade TDM runs at open: legacy catalogues of levels 0, 11
+// and 13 brought to level 18 and the delivered schema; a file already there,
+// or up to date without a stored level, left as the user made it; and the
+// failures (a refused step, a lost lock) that store no level, so the next
+// start goes on. A counting stand-in takes the reference update's place; each
+// case works on a catalogue in a temporary workstation folder.
+
 #include "common/test_support.h"
 #include "platform/error.h"
 #include "platform/scripted_dialogs.h"

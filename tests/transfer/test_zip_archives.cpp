@@ -1,3 +1,10 @@
+// The zip archives of the price-list exchange (transfer/zip_archives.h):
+// packing a folder's files, with data deflated ahead on another thread;
+// unpacking, with hostile names, links, damaged entries and zip bombs refused
+// before anything is written; and the libzip version check. Archives are made
+// and read back through libzip directly, and against Python's zipfile where
+// it is installed. Grouped as packing, unpacking and library check.
+
 #include "transfer/zip_archives.h"
 
 #include "common/test_support.h"
