@@ -783,7 +783,7 @@ private:
 
     const QString m_file;
     const TXMLDocument m_doc; // the readers' document argument; the products live in the parser's
-    ReadAheadQueue<ProductRecord> m_ready{32};
+    platform::ReadAheadQueue<ProductRecord> m_ready{32};
     std::thread m_worker; // last: started when everything above exists
 };
 

@@ -64,7 +64,7 @@ private:
     const std::vector<qlonglong> m_products;
     const char* const m_valuesSql;
     const char* const m_mediaSql;
-    ReadAheadQueue<ProductRows> m_ready{64};
+    platform::ReadAheadQueue<ProductRows> m_ready{64};
     std::thread m_thread; // last: started when everything above exists
 };
 
