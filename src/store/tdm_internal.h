@@ -5,6 +5,7 @@
 #include "store/dataset.h"
 #include "store/tdm.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QSqlQuery>
@@ -44,6 +45,13 @@ public:
     // A text value by its UTF-8 form, not copied: `utf8` must stay as it is
     // until the statement is reset. Anything but a text binds as bind() does.
     void bindText(int index, const QVariant& value, const QByteArray& utf8);
+    // A UTF-8 text ending in a zero byte, not copied: it must stay as it is
+    // until the statement is reset. Known to be terminated, it is read where
+    // it lies by the columns' length checks too.
+    void bindTerminated(int index, const char* utf8);
+    // A text column's UTF-8 bytes where SQLite holds them, until the next
+    // step or reset; a null view for NULL.
+    QByteArrayView utf8View(int column) const;
     // True for a row, false when done; throws on an error (see error()).
     bool step();
     // Runs a statement without rows to its end and resets it.
@@ -146,6 +154,8 @@ struct TDM::RefCache {
     // Bindings per description type, other group [0] and group A [1].
     QHash<int, std::vector<WorkBinding>> workBindings[2];
     QHash<QString, int> typeOfForm; // TypeOfProductForm's answers by code
+    bool typeFormsLoaded = false;
+    QHash<int, QString> enabledTypeForms; // product form by enabled type
 
     void ensureAttrs(const QSqlDatabase& db);
     void ensureDict(const QSqlDatabase& db);
@@ -159,6 +169,8 @@ struct TDM::RefCache {
         workBindings[0].clear();
         workBindings[1].clear();
         typeOfForm.clear();
+        typeFormsLoaded = false;
+        enabledTypeForms.clear();
     }
 };
 
@@ -209,6 +221,10 @@ struct TDM::Statements {
 // Group A: the author's-rights attributes.
 inline const QStringList kGroupA = { QStringLiteral("A001"), QStringLiteral("A002"), QStringLiteral("A003"),
     QStringLiteral("A004"), QStringLiteral("A005"), QStringLiteral("A006"), QStringLiteral("A007") };
+
+// Throws platform::TomarelError when the value is wider than its mirrored
+// PPUBLICATION column.
+void checkMirrorWidth(const QString& column, const QString& value);
 
 // Closes and opens a parameterised set with new parameter values.
 void reopenSet(Dataset& ds, std::initializer_list<std::pair<const char*, QVariant>> params);

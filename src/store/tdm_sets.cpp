@@ -173,6 +173,17 @@ QByteArray DirectStatement::utf8(int column) const
     return QByteArray(t, sqlite3_column_bytes(m_stmt, column));
 }
 
+QByteArrayView DirectStatement::utf8View(int column) const
+{
+    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return t ? QByteArrayView(t, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
+}
+
+void DirectStatement::bindTerminated(int index, const char* utf8)
+{
+    sqlite3_bind_text(m_stmt, index, utf8, -1, SQLITE_STATIC);
+}
+
 void DirectStatement::bind(int index, const QVariant& value)
 {
     bindSqliteValue(m_stmt, index, value);
