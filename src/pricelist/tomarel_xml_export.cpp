@@ -8,6 +8,7 @@
 #include "onix/onix_writers.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "store/exchange.h"
 #include "store/tdm.h"
 #include "store/values_ahead.h"
 
@@ -322,22 +323,12 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     // starting its own. The values read ahead have one of their own, begun
     // a moment later: only a commit by another program in between could
     // set the two apart.
-    struct ReadSnapshot {
-        QSqlDatabase db;
-        bool open;
-        void release()
-        {
-            if (open)
-                db.commit();
-            open = false;
-        }
-        ~ReadSnapshot() { release(); }
-    } snapshot{m_dm.database(), m_dm.database().transaction()};
+    store::ReadSnapshot snapshot(m_dm);
     if (!selected) {
         progressMax(pub.recordCount());
         // Only outside a transaction of the caller's: a second connection
         // would not see what it has not committed.
-        if (snapshot.open) {
+        if (snapshot.own()) {
             std::vector<qlonglong> products;
             products.reserve(size_t(pub.recordCount()));
             for (int i = 0; i < pub.recordCount(); ++i)

@@ -1,6 +1,6 @@
 #pragma once
-// The price-list exchange's writes to the catalogue and the CLIENTS row it
-// names in a message's header. The export's reads are in values_ahead.h, the
+// The price-list exchange's writes to the catalogue, the read transaction of
+// its export and the CLIENTS row it names in a message's header. The export's reads are in values_ahead.h, the
 // attributes and types it needs in the reference cache (tdm.h).
 
 #include <QList>
@@ -20,6 +20,24 @@ struct ClientRow {
 };
 // The first CLIENTS row of the INN in CLIENT_NO order.
 ClientRow FindClientByInn(TDM& dm, const QString& inn);
+
+// One read transaction for a walk over the catalogue, so that each look-up
+// skips starting its own; none when the caller has a transaction open.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(TDM& dm);
+    ~ReadSnapshot(); // release()
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+    // Begun here: a second connection misses nothing this one has not committed.
+    bool own() const { return m_open; }
+    void release();
+
+private:
+    TDM& m_dm;
+    bool m_open;
+};
 
 // One stored value of an imported product.
 struct ExchangeValue {

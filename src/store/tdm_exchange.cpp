@@ -57,6 +57,17 @@ ClientRow FindClientByInn(TDM& dm, const QString& inn)
     return c;
 }
 
+ReadSnapshot::ReadSnapshot(TDM& dm) : m_dm(dm), m_open(dm.database().transaction()) {}
+
+ReadSnapshot::~ReadSnapshot() { release(); }
+
+void ReadSnapshot::release()
+{
+    if (m_open)
+        m_dm.database().commit();
+    m_open = false;
+}
+
 namespace {
 
 constexpr int kValuesPerStatement = 32;
