@@ -81,16 +81,20 @@ ValuesAhead::~ValuesAhead()
 void ValuesAhead::run()
 {
     sqlite3* db = nullptr;
-    // One read transaction for the whole walk, as the export's own.
     bool ok = sqlite3_open_v2(m_file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
                   == SQLITE_OK
-              && sqlite3_busy_timeout(db, 5000) == SQLITE_OK
-              && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+              && sqlite3_busy_timeout(db, 5000) == SQLITE_OK;
     {
+        DirectStatement begin, commit;
         std::unique_ptr<ProductRowsReader> reader;
         try {
-            if (ok)
+            if (ok) {
                 reader.reset(new ProductRowsReader(db));
+                begin.prepare(db, QStringLiteral("BEGIN"));
+                commit.prepare(db, QStringLiteral("COMMIT"));
+                // One read transaction for the whole walk, as the export's own.
+                begin.run();
+            }
         } catch (const platform::TomarelError&) {
             ok = false;
         }
@@ -105,9 +109,13 @@ void ValuesAhead::run()
             if (!m_ready.push(std::move(p)))
                 break;
         }
+        try {
+            if (commit.isPrepared())
+                commit.run();
+        } catch (const platform::TomarelError&) {
+            // Only read: nothing is lost with the transaction.
+        }
     }
-    if (db)
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     m_ready.finish();
 }
