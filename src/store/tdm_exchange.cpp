@@ -138,20 +138,23 @@ struct ProductImport::Statements {
             columns += QStringLiteral(", \"") + mirrors[k] + QLatin1Char('"');
             marks += QStringLiteral(", ?");
         }
-        insertProduct.prepare(this->db,
-                              QStringLiteral("INSERT INTO PPUBLICATION (") + columns + QStringLiteral(") VALUES (")
+        prepare(insertProduct, QStringLiteral("INSERT INTO PPUBLICATION (") + columns + QStringLiteral(") VALUES (")
                                   + marks + QLatin1Char(')'));
-        find.prepare(this->db, QStringLiteral("SELECT PRODUCT_NO FROM PPUBLICATION WHERE RecordReference = ? "
+        prepare(find, QStringLiteral("SELECT PRODUCT_NO FROM PPUBLICATION WHERE RecordReference = ? "
                                               "ORDER BY PRODUCT_NO LIMIT 1"));
-        insertMedia.prepare(this->db, QStringLiteral("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, "
+        prepare(insertMedia, QStringLiteral("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, "
                                                      "MEDIA_FILE_FORMAT_CODE, MEDIA_FILE_LINK_TYPE_CODE, "
                                                      "MEDIA_FILE_LINK) VALUES (?, ?, '03', '06', ?)"));
-        deleteProduct.prepare(this->db, QStringLiteral("DELETE FROM PPUBLICATION WHERE PRODUCT_NO = ?"));
-        deleteMedia.prepare(this->db, QStringLiteral("DELETE FROM MEDIA_FILES WHERE PRODUCT_NO = ?"));
-        begin.prepare(this->db, QStringLiteral("BEGIN"));
-        commit.prepare(this->db, QStringLiteral("COMMIT"));
-        rollback.prepare(this->db, QStringLiteral("ROLLBACK"));
+        prepare(deleteProduct, QStringLiteral("DELETE FROM PPUBLICATION WHERE PRODUCT_NO = ?"));
+        prepare(deleteMedia, QStringLiteral("DELETE FROM MEDIA_FILES WHERE PRODUCT_NO = ?"));
+        prepare(begin, QStringLiteral("BEGIN"));
+        prepare(commit, QStringLiteral("COMMIT"));
+        prepare(rollback, QStringLiteral("ROLLBACK"));
     }
+
+    // Not persistent: with the connection's lookaside memory a run's peak
+    // memory stays far lower.
+    void prepare(DirectStatement& q, const QString& sql) { q.prepare(db, sql, false); }
 
     DirectStatement& values(int rows)
     {
@@ -163,7 +166,7 @@ struct ProductImport::Statements {
         for (int k = 1; k < rows; ++k)
             sql += QStringLiteral(", (?, ?, ?, ?)");
         auto made = std::make_unique<DirectStatement>();
-        made->prepare(db, sql);
+        prepare(*made, sql);
         q = std::move(made);
         return *q;
     }
@@ -180,7 +183,7 @@ struct ProductImport::Statements {
             if (key & bit)
                 sql += QStringLiteral(", ") + QLatin1String(column) + QStringLiteral(" = ?");
         auto made = std::make_unique<DirectStatement>();
-        made->prepare(db, sql + QStringLiteral(" WHERE PRODUCT_NO = ?"));
+        prepare(*made, sql + QStringLiteral(" WHERE PRODUCT_NO = ?"));
         q = std::move(made);
         return *q;
     }

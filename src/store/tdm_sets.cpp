@@ -69,7 +69,7 @@ DirectStatement::~DirectStatement()
         sqlite3_finalize(m_stmt);
 }
 
-void DirectStatement::prepare(sqlite3* db, const QString& sql)
+void DirectStatement::prepare(sqlite3* db, const QString& sql, bool persistent)
 {
     if (!db)
         throw platform::TomarelError(QString::fromUtf8(kMsgNotConnected));
@@ -77,7 +77,7 @@ void DirectStatement::prepare(sqlite3* db, const QString& sql)
         sqlite3_finalize(m_stmt);
     m_stmt = nullptr;
     m_db = db;
-    if (sqlite3_prepare16_v3(db, sql.utf16(), int(sql.size() * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT, &m_stmt,
+    if (sqlite3_prepare16_v3(db, sql.utf16(), int(sql.size() * sizeof(QChar)), persistent ? SQLITE_PREPARE_PERSISTENT : 0, &m_stmt,
             nullptr)
             != SQLITE_OK
         || !m_stmt) {

@@ -21,8 +21,9 @@ ProductRowsReader::ProductRowsReader(const TDM& dm) : ProductRowsReader(sqliteHa
 ProductRowsReader::ProductRowsReader(sqlite3* db)
     : m_values(std::make_unique<DirectStatement>()), m_media(std::make_unique<DirectStatement>())
 {
-    m_values->prepare(db, kValuesSql);
-    m_media->prepare(db, kMediaSql);
+    // Not persistent, as the import's statements.
+    m_values->prepare(db, kValuesSql, false);
+    m_media->prepare(db, kMediaSql, false);
 }
 
 ProductRowsReader::~ProductRowsReader() = default;
