@@ -2,13 +2,10 @@
 
 #include "platform/error.h"
 #include "platform/settings.h"
+#include "store/demo_catalogue_writer.h"
 
-#include <QAtomicInteger>
 #include <QDateTime>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 #include <random>
 
@@ -132,20 +129,8 @@ QString availabilityFor(int status, const QSet<QString>& known)
 
 QString timestamp(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
-void exec(QSqlQuery& q)
-{
-    if (!q.exec())
-        throw platform::TomarelError(kFillFailed + q.lastError().text());
-}
-
-QString connectionName()
-{
-    static QAtomicInteger<int> counter;
-    return QStringLiteral("tomarel-demo-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
 struct Product {
-    QList<QPair<QString, QVariant>> columns;
+    store::DemoCatalogueWriter::Columns columns;
     QList<QPair<QString, QString>> attributes; // mirrored or not, repeat 0
     void set(const QString& column, const QVariant& value) { columns.append({column, value}); }
     void set(const QString& column, const QString& value) { columns.append({column, QVariant(value)}); }
@@ -157,21 +142,12 @@ struct Product {
     }
 };
 
-void fillProducts(QSqlDatabase& db, int total)
+void fillProducts(store::DemoCatalogueWriter& db, int total)
 {
     Random rnd(20261231u);
 
-    QSet<QString> availability;
-    QList<int> types;
-    {
-        QSqlQuery q(db);
-        if (q.exec(QStringLiteral("SELECT \"ID\" FROM \"AVAILABILITY_STATUSES\"")))
-            while (q.next())
-                availability.insert(q.value(0).toString());
-        if (q.exec(QStringLiteral("SELECT \"TYPE_NO\" FROM \"DESCRIPTION_TYPES\" ORDER BY \"TYPE_NO\"")))
-            while (q.next())
-                types.append(q.value(0).toInt());
-    }
+    const QSet<QString> availability = db.AvailabilityCodes();
+    const QList<int> types = db.DescriptionTypes();
     auto typeOf = [&](const Goods& g) {
         if (types.isEmpty() || types.contains(g.type))
             return g.type;
@@ -179,9 +155,6 @@ void fillProducts(QSqlDatabase& db, int total)
     };
 
     const QDateTime epoch(QDate(2025, 1, 15), QTime(9, 0));
-    QSqlQuery insertValue(db);
-    insertValue.prepare(QStringLiteral("INSERT INTO \"ATTR_VALUES\" (\"PRODUCT_NO\", \"ATTR_ID\", \"SEQUENCE_NO\", "
-                                       "\"CURR_VALUE\") VALUES (?, ?, 0, ?)"));
 
     for (int n = 1; n <= total; ++n) {
         Product p;
@@ -285,46 +258,28 @@ void fillProducts(QSqlDatabase& db, int total)
         if (rnd.below(12) == 0)
             p.set(QStringLiteral("DISCOUNT_DIF"), double(5 * rnd.between(1, 4)));
 
-        QStringList names;
-        QStringList marks;
-        for (const auto& c : p.columns) {
-            names.append(QLatin1Char('"') + c.first + QLatin1Char('"'));
-            marks.append(QStringLiteral("?"));
-        }
-        QSqlQuery insert(db);
-        insert.prepare(QStringLiteral("INSERT INTO \"PPUBLICATION\" (") + names.join(QStringLiteral(", ")) +
-                       QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
-        for (const auto& c : p.columns)
-            insert.addBindValue(c.second);
-        exec(insert);
-        const qlonglong productNo = insert.lastInsertId().toLongLong();
-        for (const auto& a : p.attributes) {
-            insertValue.bindValue(0, productNo);
-            insertValue.bindValue(1, a.first);
-            insertValue.bindValue(2, a.second);
-            exec(insertValue);
-        }
+        db.InsertProduct(p.columns, p.attributes);
     }
 }
 
-void insertOwner(QSqlDatabase& db)
+void insertOwner(store::DemoCatalogueWriter& db)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "INSERT INTO \"CLIENTS\" (\"INN\", \"CLIENT_NAME\", \"PHONE_NUMBER\", \"ADDRESS\", \"ACCOUNT1\", "
-        "\"ACCOUNT2\", \"BIK\", \"BANK_ID\", \"BANK_CITY\", \"OKPO\", \"EMAIL\", \"KPP\", \"DISCOUNT\", "
-        "\"CONTACT\", \"LegalAddress\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const QString address = QStringLiteral("125009, г. Москва, ул. Тверская, д. 7, офис 12");
-    for (const QVariant& v :
-         {QVariant(kDemoOwnerInn), QVariant(kDemoOwnerName), QVariant(QStringLiteral("+7 (495) 123-45-67")),
-          QVariant(address), QVariant(QStringLiteral("30101810400000000225")),
-          QVariant(QStringLiteral("40702810938000012345")), QVariant(QStringLiteral("044525225")),
-          QVariant(QStringLiteral("ПАО Сбербанк")), QVariant(QStringLiteral("Москва")),
-          QVariant(QStringLiteral("12345678")), QVariant(QStringLiteral("info@sever-slovo.example")),
-          QVariant(QStringLiteral("770401001")), QVariant(0.0), QVariant(QStringLiteral("Орлова Анна Сергеевна")),
-          QVariant(address)})
-        q.addBindValue(v);
-    exec(q);
+    db.InsertClient({{QStringLiteral("INN"), kDemoOwnerInn},
+                     {QStringLiteral("CLIENT_NAME"), kDemoOwnerName},
+                     {QStringLiteral("PHONE_NUMBER"), QStringLiteral("+7 (495) 123-45-67")},
+                     {QStringLiteral("ADDRESS"), address},
+                     {QStringLiteral("ACCOUNT1"), QStringLiteral("30101810400000000225")},
+                     {QStringLiteral("ACCOUNT2"), QStringLiteral("40702810938000012345")},
+                     {QStringLiteral("BIK"), QStringLiteral("044525225")},
+                     {QStringLiteral("BANK_ID"), QStringLiteral("ПАО Сбербанк")},
+                     {QStringLiteral("BANK_CITY"), QStringLiteral("Москва")},
+                     {QStringLiteral("OKPO"), QStringLiteral("12345678")},
+                     {QStringLiteral("EMAIL"), QStringLiteral("info@sever-slovo.example")},
+                     {QStringLiteral("KPP"), QStringLiteral("770401001")},
+                     {QStringLiteral("DISCOUNT"), 0.0},
+                     {QStringLiteral("CONTACT"), QStringLiteral("Орлова Анна Сергеевна")},
+                     {QStringLiteral("LegalAddress"), address}});
 }
 
 } // namespace
@@ -339,34 +294,14 @@ int Ean13CheckDigit(const QString& twelveDigits)
 
 ParamValues FillDemoCatalogue(const QString& cataloguePath, int count)
 {
-    const QString name = connectionName();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(cataloguePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READWRITE"));
-        try {
-            if (!db.open())
-                throw platform::TomarelError(kFillFailed + db.lastError().text());
-            if (!db.transaction())
-                throw platform::TomarelError(kFillFailed + db.lastError().text());
-            try {
-                insertOwner(db);
-                fillProducts(db, count);
-                if (!db.commit())
-                    throw platform::TomarelError(kFillFailed + db.lastError().text());
-            } catch (...) {
-                db.rollback();
-                throw;
-            }
-        } catch (...) {
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            throw;
-        }
-        db.close();
+    try {
+        store::DemoCatalogueWriter db(cataloguePath);
+        insertOwner(db);
+        fillProducts(db, count);
+        db.Commit();
+    } catch (const platform::TomarelError& e) {
+        throw platform::TomarelError(kFillFailed + e.text());
     }
-    QSqlDatabase::removeDatabase(name);
     return {{platform::param::INN, kDemoOwnerInn}};
 }
 

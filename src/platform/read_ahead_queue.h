@@ -9,7 +9,7 @@
 #include <exception>
 #include <mutex>
 
-namespace tomarel::onix {
+namespace tomarel::platform {
 
 template <typename T>
 class ReadAheadQueue {
@@ -49,7 +49,7 @@ public:
         std::unique_lock lock(m_mutex);
         if (m_items.empty() && !m_finished && !m_stopped) {
             m_userWaits = true;
-            m_changed.wait(lock, [this] { return !m_items.empty() || m_finished; });
+            m_changed.wait(lock, [this] { return !m_items.empty() || m_finished || m_stopped; });
             m_userWaits = false;
         }
         if (m_stopped)
@@ -65,7 +65,8 @@ public:
             m_changed.notify_all();
         return true;
     }
-    // User: no more is wanted; the reader's next push() says so.
+    // Either side: no more is wanted; the reader's next push() and a pop()
+    // waiting or to come say so.
     void stop()
     {
         const std::lock_guard lock(m_mutex);
@@ -86,4 +87,4 @@ private:
     std::exception_ptr m_error;
 };
 
-} // namespace tomarel::onix
+} // namespace tomarel::platform

@@ -2,7 +2,9 @@
 // the files around a price list (pack, zip, clear, picture sizes) and the
 // check of a file before it is sent.
 #include "pricelist/tomarel_xml.h"
-#include "store/sqlite_handle.h"
+
+#include "pricelist/export_refs.h"
+#include "store/exchange.h"
 
 #include "onix/onix_functions.h"
 #include "onix/onix_readers.h"
@@ -17,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
 
@@ -27,57 +28,17 @@
 #include <cstring>
 
 #include <jpeglib.h>
-#include <sqlite3.h>
-
-#include <QSqlDriver>
 
 namespace tomarel::onix {
 
 // ---- reference look-ups ---------------------------------------------------
 
-TTomarelXML::Refs::Refs(store::TDM& dm_) : dm(dm_)
+ExportRefs::ExportRefs(store::TDM& dm_)
+    : dm(dm_), attrs(dm_.AttributeDefs()), typeForm(dm_.EnabledTypeForms()), reader(dm_)
 {
-    const QSqlDatabase db = dm_.database();
-    QSqlQuery q(db);
-    if (q.exec(QStringLiteral("SELECT ATTR_ID, ATTR_NAME, DATA_TYPE, SIZE, ENABLE FROM ATTRIBUTES"))) {
-        while (q.next()) {
-            AttrDef a;
-            a.name = q.value(1).toString();
-            a.dataType = q.value(2).toString();
-            a.size = q.value(3).toInt();
-            a.enabled = q.value(4).toInt() != 0;
-            attrs.insert(q.value(0).toString(), a);
-        }
-    }
-    if (q.exec(QStringLiteral("SELECT TYPE_NO, PRODUCT_FORM_ONIX_CODE FROM DESCRIPTION_TYPES WHERE ENABLE <> 0 "
-                              "ORDER BY TYPE_NO"))) {
-        while (q.next())
-            typeForm.insert(q.value(0).toInt(), q.value(1).toString());
-    }
-    sqlite3* raw = store::sqliteHandle(db);
-    const bool prepared = raw && sqlite3_prepare_v2(raw, kValuesSql, -1, &rawValues, nullptr) == SQLITE_OK
-                          && sqlite3_prepare_v2(raw, kMediaSql, -1, &rawMedia, nullptr) == SQLITE_OK;
-    if (!prepared) {
-        const QString text = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString();
-        sqlite3_finalize(rawValues);
-        sqlite3_finalize(rawMedia);
-        throw platform::TomarelError(text);
-    }
 }
 
-const char* const TTomarelXML::Refs::kValuesSql =
-    "SELECT ATTR_ID, CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO = ? ORDER BY ATTR_ID, SEQUENCE_NO";
-const char* const TTomarelXML::Refs::kMediaSql =
-    "SELECT MEDIA_FILE_TYPE_CODE, MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK "
-    "FROM MEDIA_FILES WHERE PRODUCT_NO = ? ORDER BY MEDIA_FILE_NO";
-
-TTomarelXML::Refs::~Refs()
-{
-    sqlite3_finalize(rawValues);
-    sqlite3_finalize(rawMedia);
-}
-
-const TTomarelXML::AttrDef* TTomarelXML::Refs::generalAttr(const QString& id) const
+const ExportRefs::AttrDef* ExportRefs::generalAttr(const QString& id) const
 {
     auto it = attrs.constFind(id);
     if (it == attrs.constEnd() || !it->enabled || store::TDM::IsGroupA(id))
@@ -85,7 +46,7 @@ const TTomarelXML::AttrDef* TTomarelXML::Refs::generalAttr(const QString& id) co
     return &*it;
 }
 
-int TTomarelXML::Refs::addSlot(const QString& id)
+int ExportRefs::addSlot(const QString& id)
 {
     Slot slot;
     slot.id = id;
@@ -105,7 +66,7 @@ int TTomarelXML::Refs::addSlot(const QString& id)
     return index;
 }
 
-int TTomarelXML::Refs::slotOf(const QString& id) const
+int ExportRefs::slotOf(const QString& id) const
 {
     if (const int* hit = slotHits.find(id))
         return *hit;
@@ -114,7 +75,7 @@ int TTomarelXML::Refs::slotOf(const QString& id) const
     return slot;
 }
 
-int TTomarelXML::Refs::slotOfUtf8(const char* utf8, int size)
+int ExportRefs::slotOfUtf8(const char* utf8, int size)
 {
     constexpr size_t kShortSlots = 512; // a power of two
     ShortKey* free = nullptr;
@@ -146,24 +107,24 @@ int TTomarelXML::Refs::slotOfUtf8(const char* utf8, int size)
     return remember(known != slotById.constEnd() ? *known : addSlot(id));
 }
 
-QString TTomarelXML::Refs::ValueToCode(const QString& id, const QString& value) const
+QString ExportRefs::ValueToCode(const QString& id, const QString& value) const
 {
     return dm.ValueToCode(id, value);
 }
 
-QString TTomarelXML::Refs::CodeToValue(const QString& id, const QString& code) const
+QString ExportRefs::CodeToValue(const QString& id, const QString& code) const
 {
     return dm.CodeToValue(id, code);
 }
 
-int TTomarelXML::Refs::TypeOfProductForm(const QString& code) const { return dm.TypeOfProductForm(code); }
+int ExportRefs::TypeOfProductForm(const QString& code) const { return dm.TypeOfProductForm(code); }
 
-QString TTomarelXML::Refs::CoverText(const QString& code) const { return dm.CoverText(code); }
+QString ExportRefs::CoverText(const QString& code) const { return dm.CoverText(code); }
 
-TTomarelXML::Refs& TTomarelXML::refs()
+ExportRefs& TTomarelXML::refs()
 {
     if (!m_refs)
-        m_refs = std::make_unique<Refs>(m_dm);
+        m_refs = std::make_unique<ExportRefs>(m_dm);
     return *m_refs;
 }
 
@@ -222,14 +183,10 @@ Counterparty TTomarelXML::Owner() const
         inn = platform::SettingsStore::ownerInnFallback(m_dm.workstationFolder());
     if (inn.isEmpty())
         return c;
-    QSqlQuery q(m_dm.database());
-    q.prepare(QStringLiteral("SELECT INN, CLIENT_NAME FROM CLIENTS WHERE INN = ? ORDER BY CLIENT_NO LIMIT 1"));
-    q.addBindValue(inn);
-    if (q.exec() && q.next()) {
-        c.found = true;
-        c.inn = q.value(0).toString();
-        c.name = q.value(1).toString();
-    }
+    const store::ClientRow row = store::FindClientByInn(m_dm, inn);
+    c.found = row.found;
+    c.inn = row.inn;
+    c.name = row.name;
     return c;
 }
 

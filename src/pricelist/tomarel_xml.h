@@ -2,15 +2,10 @@
 
 #include "pricelist/price_protocol.h"
 #include "onix/onix_functions.h"
-#include "onix/string_identity_cache.h"
-#include "store/values_ahead.h"
 #include "onix/xml_document.h"
 #include "store/dataset.h"
 #include "transfer/zip_archives.h"
 
-#include <QHash>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QList>
 #include <QSet>
 #include <QSize>
@@ -18,21 +13,21 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
-
-struct sqlite3_stmt;
 
 namespace tomarel::platform {
 class Dialogs;
 }
 namespace tomarel::store {
 class TDM;
-}
+class ValuesAhead;
+} // namespace tomarel::store
 
 namespace tomarel::onix {
+
+class ExportRefs;
+struct ProductData;
 
 // Texts of the price-list exchange, spelled as the user sees them.
 namespace pricemsg {
@@ -169,114 +164,14 @@ public:
     bool HasError = false;
     QString CriticalText;
 
-    // ---- internal pieces shared by the tomarel_xml*.cpp files ----
-    struct AttrDef {
-        QString name, dataType;
-        int size = 0;
-        bool enabled = false;
-    };
-    // Attributes, dictionaries and description types, read once per command.
-    struct Refs {
-        explicit Refs(store::TDM& dm);
-        ~Refs();
-        Refs(const Refs&) = delete;
-        Refs& operator=(const Refs&) = delete;
-        // Dictionary codes and product forms come from the catalogue module's
-        // own cached look-ups; the attributes and forms are read once per run.
-        store::TDM& dm;
-        QHash<QString, AttrDef> attrs;
-        QHash<int, QString> typeForm; // enabled types with their product form
-        // Straight on the SQLite handle: the export runs them once per product.
-        sqlite3_stmt* rawValues = nullptr; // one product's values
-        sqlite3_stmt* rawMedia = nullptr;  // one product's pictures
-        static const char* const kValuesSql;
-        static const char* const kMediaSql;
-        // An enabled attribute outside group A, or null.
-        const AttrDef* generalAttr(const QString& id) const;
-
-        // Every attribute identifier met in a run gets a slot, so that a
-        // product's values are found by index instead of by text.
-        struct Slot {
-            QString id;
-            const AttrDef* def = nullptr; // null for an identifier ATTRIBUTES lacks
-            bool general = false;         // enabled, outside "A001".."A007"
-            bool rights = false;          // enabled, one of "A001".."A007"
-            bool dictionary = false;      // general and "vtDict"/"vtDictOnly"
-        };
-        std::vector<Slot> slots;
-        // The slot of an identifier given as UTF-8 (as SQLite hands it out),
-        // made when new.
-        int slotOfUtf8(const char* utf8, int size);
-        // The slot of an identifier, or -1 when none has been made for it.
-        int slotOf(const QString& id) const;
-        QString ValueToCode(const QString& id, const QString& value) const;
-        QString CodeToValue(const QString& id, const QString& code) const;
-        int TypeOfProductForm(const QString& code) const;
-        QString CoverText(const QString& code) const;
-
-    private:
-        int addSlot(const QString& id);
-        // Identifiers of up to 16 bytes, found by their bytes as two words:
-        // open addressing, never more than half full. Longer ones (and any
-        // beyond) go by their text.
-        struct ShortKey {
-            std::uint64_t word[2] = {0, 0};
-            int size = -1; // -1: free
-            int slot = -1;
-        };
-        std::vector<ShortKey> shortSlots;
-        size_t shortSlotsUsed = 0;
-        QHash<QString, int> slotById;
-        // The writers ask for the same constant identifiers in every product.
-        mutable StringIdentityCache<int> slotHits;
-    };
-    // The attribute values of the product being exported, kept from one
-    // product to the next so that their storage is reused.
-    struct ProductData {
-        struct Value {
-            int slot = -1;
-            QString value;
-        };
-        // Every stored value in ATTR_ID, SEQUENCE_NO order, so the values of
-        // one attribute lie together; only the first `count` are this product's.
-        std::vector<Value> values;
-        int count = 0;
-        // Per slot: where its values lie and its first non-empty one.
-        struct Range {
-            int begin = -1;
-            int size = 0;
-            int firstNonEmpty = -1;
-        };
-        std::vector<Range> bySlot;
-        std::vector<int> touched; // slots with a range to reset
-        struct Media {
-            QString type, linkType, link;
-        };
-        QList<Media> media;
-
-        void clear();
-        void append(int slot, QString value);
-        const Range* range(int slot) const
-        {
-            return slot >= 0 && size_t(slot) < bySlot.size() && bySlot[size_t(slot)].size > 0
-                       ? &bySlot[size_t(slot)]
-                       : nullptr;
-        }
-        // The first non-empty value of the slot, or null.
-        const QString* first(int slot) const
-        {
-            const Range* r = range(slot);
-            return r && r->firstNonEmpty >= 0 ? &values[size_t(r->firstNonEmpty)].value : nullptr;
-        }
-    };
     struct ExportRun;
 
 private:
     bool WriteProduct(ExportRun& run);
     bool saveRun(ExportRun& run, const std::optional<QList<store::Bookmark>>& selected, bool includePictures);
-    void loadProductValues(qlonglong productNo, ValuesAhead* ahead);
-    QString mapValue(const Refs::Slot& slot, const QString& value);
-    Refs& refs();
+    void loadProductValues(qlonglong productNo, store::ValuesAhead* ahead);
+    QString mapValue(int slot, const QString& value);
+    ExportRefs& refs();
     void progressMax(int maximum);
     void progressPos(int position);
     void processEvents();
@@ -288,7 +183,7 @@ private:
     ExchangeOptions m_options;
     // The writers' dialect, and their problems to OnWriterError.
     WriteContext m_write;
-    std::unique_ptr<Refs> m_refs;
+    std::unique_ptr<ExportRefs> m_refs;
     std::unique_ptr<ProductData> m_product;
     QString m_savedFile;
     int m_loaded = 0;

@@ -2,23 +2,23 @@
 // the file as soon as it is finished.
 #include "pricelist/tomarel_xml.h"
 
+#include "pricelist/export_refs.h"
+
 #include "onix/onix_functions.h"
 #include "onix/onix_writers.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
-#include "store/sqlite_handle.h"
+#include "store/exchange.h"
 #include "store/tdm.h"
+#include "store/values_ahead.h"
 #include "values/value_checks.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
 #include <QTemporaryFile>
 #include <QVariant>
-
-#include <sqlite3.h>
 
 namespace tomarel::onix {
 
@@ -44,7 +44,7 @@ struct TTomarelXML::ExportRun {
     // Before the writer, which hands it the file's bytes: it must outlive it.
     std::unique_ptr<transfer::BackgroundDeflate> deflate;
     std::unique_ptr<TXMLStreamWriter> writer;
-    std::unique_ptr<ValuesAhead> ahead; // the whole list's values, read ahead
+    std::unique_ptr<store::ValuesAhead> ahead; // the whole list's values, read ahead
     int row = 1;
     QSet<QString> articles, barcodes, isbns;
     QStringList pictures;
@@ -56,8 +56,7 @@ namespace {
 // The current row of the price list and its loaded values, as the writers read them.
 class CatalogueSource : public ProductSource {
 public:
-    CatalogueSource(TTomarelXML& x, store::RowRef row, const TTomarelXML::ProductData& data,
-                    const TTomarelXML::Refs& refs, double discount, QList<Picture> pictures)
+    CatalogueSource(TTomarelXML& x, store::RowRef row, const ProductData& data, const ExportRefs& refs, double discount, QList<Picture> pictures)
         : m_x(x), m_row(std::move(row)), m_data(data), m_refs(refs), m_discount(discount), m_pictures(std::move(pictures))
     {
     }
@@ -67,7 +66,7 @@ public:
     QStringList attrList(const QString& id) const override
     {
         QStringList out;
-        const TTomarelXML::ProductData::Range* r = m_data.range(m_refs.slotOf(id));
+        const ProductData::Range* r = m_data.range(m_refs.slotOf(id));
         if (!r)
             return out;
         for (int i = r->begin; i < r->begin + r->size; ++i) {
@@ -90,15 +89,15 @@ public:
 private:
     TTomarelXML& m_x;
     store::RowRef m_row;
-    const TTomarelXML::ProductData& m_data;
-    const TTomarelXML::Refs& m_refs;
+    const ProductData& m_data;
+    const ExportRefs& m_refs;
     double m_discount;
     QList<Picture> m_pictures;
 };
 
 } // namespace
 
-void TTomarelXML::ProductData::clear()
+void ProductData::clear()
 {
     for (int slot : touched)
         bySlot[size_t(slot)] = Range();
@@ -107,7 +106,7 @@ void TTomarelXML::ProductData::clear()
     media.clear();
 }
 
-void TTomarelXML::ProductData::append(int slot, QString value)
+void ProductData::append(int slot, QString value)
 {
     if (size_t(slot) >= bySlot.size())
         bySlot.resize(size_t(slot) + 1);
@@ -127,19 +126,18 @@ void TTomarelXML::ProductData::append(int slot, QString value)
     ++count;
 }
 
-void TTomarelXML::loadProductValues(qlonglong productNo, ValuesAhead* ahead)
+void TTomarelXML::loadProductValues(qlonglong productNo, store::ValuesAhead* ahead)
 {
     ProductData& d = *m_product;
     d.clear();
-    Refs& r = refs();
-    ProductRows p;
+    ExportRefs& r = refs();
+    store::ProductRows p;
     if (!ahead || !ahead->take(productNo, p)) {
-        p = ProductRows();
-        if (const int rc = ValuesAhead::read(r.rawValues, r.rawMedia, productNo, p); rc != SQLITE_DONE)
-            throw platform::TomarelError(QString::fromUtf8(sqlite3_errstr(rc)));
+        p = store::ProductRows();
+        r.reader.read(productNo, p);
     }
     for (size_t i = 0; i + 1 < p.values.size(); i += 2) {
-        const ProductRows::Piece& id = p.values[i];
+        const store::ProductRows::Piece& id = p.values[i];
         const int slot = id.size < 0 ? r.slotOfUtf8("", 0) : r.slotOfUtf8(p.text.data() + id.at, id.size);
         d.append(slot, p.piece(p.values[i + 1]));
     }
@@ -147,15 +145,16 @@ void TTomarelXML::loadProductValues(qlonglong productNo, ValuesAhead* ahead)
         d.media.append({p.piece(p.media[i]), p.piece(p.media[i + 1]), p.piece(p.media[i + 2])});
 }
 
-QString TTomarelXML::mapValue(const Refs::Slot& slot, const QString& value)
+QString TTomarelXML::mapValue(int slotNo, const QString& value)
 {
-    const Refs& r = refs();
+    const ExportRefs& r = refs();
+    const ExportRefs::Slot& slot = r.slots[size_t(slotNo)];
     if (slot.dictionary) {
         const QString code = r.ValueToCode(slot.id, value);
         if (!code.isEmpty())
             return code;
     }
-    const AttrDef* a = slot.general ? slot.def : nullptr;
+    const ExportRefs::AttrDef* a = slot.general ? slot.def : nullptr;
     if (a)
         m_write.report(values::CheckValueOfType(a->dataType, value, a->name, a->size));
     return value;
@@ -163,17 +162,17 @@ QString TTomarelXML::mapValue(const Refs::Slot& slot, const QString& value)
 
 QString TTomarelXML::ReadAttr(const QString& attrID)
 {
-    const Refs& r = refs();
+    const ExportRefs& r = refs();
     const int slot = r.slotOf(attrID);
     if (slot < 0 || !r.slots[size_t(slot)].general)
         return {};
     const QString* v = m_product->first(slot);
-    return v ? mapValue(r.slots[size_t(slot)], *v) : QString();
+    return v ? mapValue(slot, *v) : QString();
 }
 
 QString TTomarelXML::ReadRightsAttr(const QString& attrID)
 {
-    const Refs& r = refs();
+    const ExportRefs& r = refs();
     const int slot = r.slotOf(attrID);
     if (slot < 0 || !r.slots[size_t(slot)].rights)
         return {};
@@ -324,28 +323,17 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     // starting its own. The values read ahead have one of their own, begun
     // a moment later: only a commit by another program in between could
     // set the two apart.
-    struct ReadSnapshot {
-        QSqlDatabase db;
-        bool open;
-        void release()
-        {
-            if (open)
-                db.commit();
-            open = false;
-        }
-        ~ReadSnapshot() { release(); }
-    } snapshot{m_dm.database(), m_dm.database().transaction()};
+    store::ReadSnapshot snapshot(m_dm);
     if (!selected) {
         progressMax(pub.recordCount());
         // Only outside a transaction of the caller's: a second connection
         // would not see what it has not committed.
-        if (snapshot.open) {
+        if (snapshot.own()) {
             std::vector<qlonglong> products;
             products.reserve(size_t(pub.recordCount()));
             for (int i = 0; i < pub.recordCount(); ++i)
                 products.push_back(pub.keyAt(i).toLongLong());
-            run.ahead = ValuesAhead::start(store::sqliteHandle(m_dm.database()), std::move(products),
-                                           Refs::kValuesSql, Refs::kMediaSql);
+            run.ahead = store::ValuesAhead::start(m_dm.database(), std::move(products));
         }
         for (pub.first(); !pub.eof(); pub.next()) {
             if (!WriteProduct(run) || !afterProduct())

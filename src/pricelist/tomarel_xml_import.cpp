@@ -2,7 +2,8 @@
 // existing ones replaced or partly updated as the user chooses. Each product
 // is one transaction.
 #include "pricelist/tomarel_xml.h"
-#include "store/sqlite_handle.h"
+
+#include "pricelist/export_refs.h"
 
 #include "onix/onix_functions.h"
 #include "onix/onix_readers.h"
@@ -10,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "store/dataset.h"
+#include "store/exchange.h"
 #include "store/publication_sets.h"
 #include "store/tdm.h"
 #include "values/code_families.h"
@@ -18,12 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QStringEncoder>
 #include <QVariant>
 
-#include <cmath>
-#include <map>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -32,7 +30,6 @@
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
-#include <sqlite3.h>
 
 namespace tomarel::onix {
 
@@ -40,17 +37,6 @@ namespace {
 
 const QString kProductPath21 = QStringLiteral("ONIXMessage/Product");
 const QString kProductPath30 = QStringLiteral("RUSONIXMessage/Product");
-// The mirrored columns the new row takes from the readers directly, at
-// kFirstRowMirror of the row's kRowColumns; the other mirrors follow them.
-const QStringList kRowMirrors{QStringLiteral("F200a"), QStringLiteral("F700a"), QStringLiteral("F010a")};
-constexpr int kFirstRowMirror = 8;
-constexpr int kRowColumns = 17;
-
-void execOrThrow(QSqlQuery& q)
-{
-    if (!q.exec())
-        throw platform::TomarelError(q.lastError().text());
-}
 
 // The time stamp of the products stored now, formatted once a second.
 class NowText {
@@ -100,292 +86,7 @@ QString pictureSource(const QDir& xmlFolder, const QString& link)
     return real;
 }
 
-// The texts bound to one statement, as UTF-8 (the database's own encoding:
-// UTF-16 would be converted again inside SQLite) in one buffer that outlives
-// the step. SQLite uses them without a copy, and as terminated, so the
-// columns' length checks need no copy either.
-class BoundTexts {
-public:
-    // Room for `count` texts of `units` UTF-16 code units in all; earlier
-    // texts are given up.
-    void reserve(qsizetype units, qsizetype count)
-    {
-        m_data.resize(3 * units + count);
-        m_used = 0;
-        m_spare.clear();
-    }
-    void bind(sqlite3_stmt* q, int index, QStringView text)
-    {
-        char* start = m_data.data() + m_used;
-        char* end = text.size() * 3 + 1 <= m_data.size() - m_used ? m_encoder.appendToBuffer(start, text) : nullptr;
-        if (!end) { // beyond what was reserved
-            m_spare.append(text.toUtf8());
-            sqlite3_bind_text(q, index, m_spare.back().constData(), -1, SQLITE_STATIC);
-            return;
-        }
-        *end = '\0';
-        m_used = end + 1 - m_data.data();
-        sqlite3_bind_text(q, index, start, -1, SQLITE_STATIC);
-    }
-
-private:
-    QByteArray m_data;
-    qsizetype m_used = 0;
-    QList<QByteArray> m_spare;
-    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
-};
-
-// Binds as the Qt driver binds: a null value or a null string as NULL.
-// Texts go in as UTF-8 from the statement's buffer, the rest as the
-// catalogue's own statements bind them.
-void bindValue(sqlite3_stmt* q, int index, const QVariant& v, BoundTexts& texts)
-{
-    if (!v.isNull() && v.typeId() == QMetaType::QString) {
-        const QString& text = *static_cast<const QString*>(v.constData());
-        if (text.isNull())
-            sqlite3_bind_null(q, index);
-        else
-            texts.bind(q, index, text);
-        return;
-    }
-    store::bindSqliteValue(q, index, v);
-}
-
-void stepOrThrow(sqlite3_stmt* q)
-{
-    const int rc = sqlite3_step(q);
-    sqlite3_reset(q);
-    sqlite3_clear_bindings(q);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw platform::TomarelError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(q))));
-}
-
-struct AttrValue {
-    QString id;
-    int seq;
-    QString value;
-};
-
-// The statements of the import, prepared once per run.
-struct ImportStatements {
-    explicit ImportStatements(const QSqlDatabase& db)
-        : find(db), insertProduct(db), insertValue(db), insertMedia(db), deleteProduct(db), deleteValues(db),
-          deleteMedia(db)
-    {
-        QString extraColumns, extraValues;
-        for (const QString& c : store::TDM::MirroredColumns()) {
-            if (kRowMirrors.contains(c))
-                continue;
-            extraMirrors.append(c);
-            extraColumns += QStringLiteral(", \"") + c + QLatin1Char('"');
-            extraValues += QStringLiteral(", ?");
-        }
-        find.prepare(QStringLiteral(
-            "SELECT PRODUCT_NO FROM PPUBLICATION WHERE RecordReference = ? ORDER BY PRODUCT_NO LIMIT 1"));
-        insertProduct.prepare(QStringLiteral(
-            "INSERT INTO PPUBLICATION (DESCRIPTION_TYPE_NO, STATUS_NO, AVAILABILITY_STATUS, INN, DATE_INSERT, "
-            "DATE_UPDATE, RecordReference, BARCODE, F200a, F700a, F010a, ANNOTATION, COST, DISCOUNT_DIF, "
-            "PACK_QUANTITY, QTY, TAX")
-                              + extraColumns + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?")
-                              + extraValues + QLatin1Char(')'));
-        insertValue.prepare(QStringLiteral(
-            "INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, ?, ?)"));
-        if (sqlite3* raw = store::sqliteHandle(db)) {
-            m_raw = raw;
-            const QByteArray product = insertProduct.lastQuery().toUtf8();
-            if (sqlite3_prepare_v2(raw, product.constData(), -1, &rawInsertProduct, nullptr) != SQLITE_OK)
-                rawInsertProduct = nullptr;
-            for (auto [text, stmt] : {std::pair{"BEGIN", &rawBegin}, std::pair{"COMMIT", &rawCommit},
-                                      std::pair{"ROLLBACK", &rawRollback}})
-                if (sqlite3_prepare_v2(raw, text, -1, stmt, nullptr) != SQLITE_OK)
-                    *stmt = nullptr;
-            if (sqlite3_prepare_v2(raw,
-                                   "SELECT PRODUCT_NO FROM PPUBLICATION WHERE RecordReference = ? "
-                                   "ORDER BY PRODUCT_NO LIMIT 1",
-                                   -1, &rawFind, nullptr)
-                != SQLITE_OK)
-                rawFind = nullptr;
-        }
-        insertMedia.prepare(QStringLiteral(
-            "INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
-            "MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK) VALUES (?, ?, '03', '06', ?)"));
-        deleteProduct.prepare(QStringLiteral("DELETE FROM PPUBLICATION WHERE PRODUCT_NO = ?"));
-        deleteValues.prepare(QStringLiteral("DELETE FROM ATTR_VALUES WHERE PRODUCT_NO = ?"));
-        deleteMedia.prepare(QStringLiteral("DELETE FROM MEDIA_FILES WHERE PRODUCT_NO = ?"));
-    }
-    QSqlQuery find, insertProduct, insertValue, insertMedia, deleteProduct, deleteValues, deleteMedia;
-    QStringList extraMirrors; // the mirrored columns beyond the row's own three
-    // The row insert binds a hundred values; the look-up runs for every product.
-    sqlite3_stmt* rawInsertProduct = nullptr;
-    sqlite3_stmt* rawFind = nullptr;
-    sqlite3_stmt* rawBegin = nullptr;
-    sqlite3_stmt* rawCommit = nullptr;
-    sqlite3_stmt* rawRollback = nullptr;
-    static constexpr int kValuesPerStatement = 32;
-    BoundTexts m_texts; // of the statement being run
-    sqlite3* m_raw = nullptr;
-    std::map<int, sqlite3_stmt*> m_values; // by the number of rows
-    sqlite3_stmt* valuesStatement(int rows)
-    {
-        sqlite3_stmt*& q = m_values[rows];
-        if (q)
-            return q;
-        QByteArray sql = "INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, ?, ?)";
-        for (int k = 1; k < rows; ++k)
-            sql += ", (?, ?, ?, ?)";
-        if (sqlite3_prepare_v2(m_raw, sql.constData(), int(sql.size()), &q, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(q);
-            q = nullptr;
-            throw platform::TomarelError(QString::fromUtf8(sqlite3_errmsg(m_raw)));
-        }
-        return q;
-    }
-
-    ~ImportStatements()
-    {
-        for (const auto& [rows, q] : m_values)
-            sqlite3_finalize(q);
-        sqlite3_finalize(rawBegin);
-        sqlite3_finalize(rawCommit);
-        sqlite3_finalize(rawRollback);
-        sqlite3_finalize(rawInsertProduct);
-        sqlite3_finalize(rawFind);
-    }
-
-    qlonglong findProduct(const QString& article)
-    {
-        if (!rawFind) {
-            find.addBindValue(article);
-            execOrThrow(find);
-            const qlonglong no = find.next() ? find.value(0).toLongLong() : 0;
-            find.finish();
-            return no;
-        }
-        BoundTexts texts;
-        texts.reserve(article.size(), 1);
-        bindValue(rawFind, 1, article, texts);
-        const int rc = sqlite3_step(rawFind);
-        const qlonglong no = rc == SQLITE_ROW ? sqlite3_column_int64(rawFind, 0) : 0;
-        sqlite3_reset(rawFind);
-        sqlite3_clear_bindings(rawFind);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            throw platform::TomarelError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(rawFind))));
-        return no;
-    }
-
-    // The values of one product, several rows to a statement where the
-    // driver gives the handle: each statement costs its own savepoint and
-    // start-up, more than the row itself.
-    void insertValues(qlonglong productNo, const QList<AttrValue>& values)
-    {
-        if (!m_raw) {
-            for (const AttrValue& v : values) {
-                insertValue.addBindValue(productNo);
-                insertValue.addBindValue(v.id);
-                insertValue.addBindValue(v.seq);
-                insertValue.addBindValue(v.value);
-                execOrThrow(insertValue);
-            }
-            return;
-        }
-        for (qsizetype from = 0; from < values.size(); from += kValuesPerStatement) {
-            const int rows = int(std::min<qsizetype>(kValuesPerStatement, values.size() - from));
-            sqlite3_stmt* q = valuesStatement(rows);
-            qsizetype units = 0;
-            for (int k = 0; k < rows; ++k)
-                units += values[from + k].id.size() + values[from + k].value.size();
-            m_texts.reserve(units, 2 * rows);
-            for (int k = 0; k < rows; ++k) {
-                const AttrValue& v = values[from + k];
-                sqlite3_bind_int64(q, 4 * k + 1, productNo);
-                m_texts.bind(q, 4 * k + 2, v.id);
-                sqlite3_bind_int(q, 4 * k + 3, v.seq);
-                m_texts.bind(q, 4 * k + 4, v.value);
-            }
-            stepOrThrow(q);
-        }
-    }
-
-    qlonglong insertRow(const QVariantList& row)
-    {
-        if (!rawInsertProduct) {
-            for (const QVariant& v : row)
-                insertProduct.addBindValue(v);
-            execOrThrow(insertProduct);
-            return insertProduct.lastInsertId().toLongLong();
-        }
-        qsizetype units = 0;
-        for (const QVariant& v : row)
-            if (v.typeId() == QMetaType::QString)
-                units += static_cast<const QString*>(v.constData())->size();
-        m_texts.reserve(units, row.size());
-        for (int k = 0; k < row.size(); ++k)
-            bindValue(rawInsertProduct, k + 1, row[k], m_texts);
-        stepOrThrow(rawInsertProduct);
-        return sqlite3_last_insert_rowid(sqlite3_db_handle(rawInsertProduct));
-    }
-};
-
-// One transaction: committed by commit(), rolled back otherwise.
-class Transaction {
-public:
-    Transaction(QSqlDatabase db, const ImportStatements& st) : m_db(std::move(db)), m_st(st)
-    {
-        if (raw()) {
-            run(m_st.rawBegin);
-            return;
-        }
-        if (!m_db.transaction())
-            throw platform::TomarelError(m_db.lastError().text());
-    }
-    ~Transaction()
-    {
-        if (m_done)
-            return;
-        if (raw()) {
-            sqlite3_step(m_st.rawRollback);
-            sqlite3_reset(m_st.rawRollback);
-        } else {
-            m_db.rollback();
-        }
-    }
-    void commit()
-    {
-        if (raw())
-            run(m_st.rawCommit);
-        else if (!m_db.commit())
-            throw platform::TomarelError(m_db.lastError().text());
-        m_done = true;
-    }
-
-private:
-    bool raw() const { return m_st.rawBegin && m_st.rawCommit && m_st.rawRollback; }
-    static void run(sqlite3_stmt* q)
-    {
-        const int rc = sqlite3_step(q);
-        sqlite3_reset(q);
-        if (rc != SQLITE_DONE)
-            throw platform::TomarelError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(q))));
-    }
-
-    QSqlDatabase m_db;
-    const ImportStatements& m_st;
-    bool m_done = false;
-};
-
-// While the import runs a commit need not wait for the disk: a product is
-// still all or nothing when the process dies, only the last few may be lost
-// on a power failure. The log is copied into the database less often, too:
-// every commit rewrites the same last pages of the tables, and a copy writes
-// each page once however often it was rewritten since the last one.
-struct RelaxedSync {
-    explicit RelaxedSync(const QSqlDatabase& db)
-        : sync(db, "synchronous", 1)
-        , checkpoint(db, "wal_autocheckpoint", 20000)
-    {
-    }
-    store::ScopedPragma sync, checkpoint;
-};
+using AttrValue = store::ExchangeValue;
 
 // Everything the import takes out of one Product, read before the catalogue
 // is touched. The readers are pure functions of the node, so this can be done
@@ -782,7 +483,7 @@ private:
 
     const QString m_file;
     const TXMLDocument m_doc; // the readers' document argument; the products live in the parser's
-    ReadAheadQueue<ProductRecord> m_ready{32};
+    platform::ReadAheadQueue<ProductRecord> m_ready{32};
     std::thread m_worker; // last: started when everything above exists
 };
 
@@ -828,16 +529,8 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
     const bool legacy = scan.root == QLatin1String("ONIXMessage") && IsLegacyNote(ReadMessageNote(doc, scan.header));
     progressMax(count);
 
-    QSqlDatabase db = m_dm.database();
-    Refs& r = refs();
-    ImportStatements st(db);
-    RelaxedSync relaxed(db);
-    // The row's column of each mirrored attribute.
-    QHash<QString, int> mirrorColumn;
-    for (int k = 0; k < kRowMirrors.size(); ++k)
-        mirrorColumn.insert(kRowMirrors[k], kFirstRowMirror + k);
-    for (int k = 0; k < st.extraMirrors.size(); ++k)
-        mirrorColumn.insert(st.extraMirrors[k], kRowColumns + k);
+    ExportRefs& r = refs();
+    store::ProductImport st(m_dm);
     QStringList picturesToCopy;
     bool answeredForAll = false;
     OverwriteChoice choice; // "Все поля" on until a dialog says otherwise
@@ -852,7 +545,7 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
             break;
         const QString& article = pr.article;
 
-        const qlonglong existing = st.findProduct(article);
+        const qlonglong existing = st.find(article);
 
         if (existing) {
             if (!answeredForAll) {
@@ -870,46 +563,24 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         if (discount == 0)
             discount = recipient.discount;
 
-        Transaction tx(db, st);
         if (existing && !choice.allFields) {
             // Partial update: only the chosen trade fields and the date.
-            QStringList sets{QStringLiteral("DATE_UPDATE = ?")};
-            QVariantList values{nowText()};
+            store::TradeUpdate update;
+            update.stamp = nowText();
             if (choice.prices) {
                 bool derived = true;
                 const double cost = costOf(price, discount, &derived);
-                if (derived) {
-                    sets << QStringLiteral("COST = ?");
-                    values << cost;
-                }
-                sets << QStringLiteral("DISCOUNT_DIF = ?");
-                values << roundInt(discount);
+                if (derived)
+                    update.cost = cost;
+                update.discountDif = roundInt(discount);
             }
-            if (choice.pack) {
-                sets << QStringLiteral("PACK_QUANTITY = ?");
-                values << roundInt(pr.pack);
-            }
-            if (choice.stock) {
-                sets << QStringLiteral("QTY = ?");
-                values << roundInt(pr.stock);
-            }
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("UPDATE PPUBLICATION SET ") + sets.join(QStringLiteral(", "))
-                      + QStringLiteral(" WHERE PRODUCT_NO = ?"));
-            for (const QVariant& v : values)
-                q.addBindValue(v);
-            q.addBindValue(existing);
-            execOrThrow(q);
-            tx.commit();
+            if (choice.pack)
+                update.pack = roundInt(pr.pack);
+            if (choice.stock)
+                update.qty = roundInt(pr.stock);
+            st.update(existing, update);
             ++m_loaded;
             continue;
-        }
-        if (existing) {
-            // Replaced as a whole: the old row goes with its values and pictures.
-            for (QSqlQuery* q : {&st.deleteProduct, &st.deleteValues, &st.deleteMedia}) {
-                q->addBindValue(existing);
-                execOrThrow(*q);
-            }
         }
 
         // ---- new record ----
@@ -927,26 +598,22 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
             status = 0;
         if (legacy && status == 4)
             status = 5;
-        const QString now = nowText();
-        QVariantList row{type,
-                         status,
-                         pr.availability,
-                         owner.inn,
-                         now,
-                         now,
-                         article,
-                         pr.barcode,
-                         pr.title,
-                         pr.author,
-                         pr.isbn,
-                         pr.annotation,
-                         costOf(price, discount),
-                         roundInt(discount),
-                         roundInt(pr.pack),
-                         roundInt(pr.stock),
-                         roundInt(pr.tax)};
+        store::ImportedProduct row;
+        row.descriptionType = type;
+        row.status = status;
+        row.availability = pr.availability;
+        row.inn = owner.inn;
+        row.stamp = nowText();
+        row.article = article;
+        row.barcode = pr.barcode;
+        row.annotation = pr.annotation;
+        row.cost = costOf(price, discount);
+        row.discountDif = roundInt(discount);
+        row.pack = roundInt(pr.pack);
+        row.qty = roundInt(pr.stock);
+        row.tax = roundInt(pr.tax);
 
-        QList<AttrValue> values;
+        QList<AttrValue>& values = row.values;
         values.reserve(pr.values.size() + 1);
         QHash<std::pair<QString, int>, int> at; // (id, seq) -> position in values
         at.reserve(pr.values.size() + 1);
@@ -978,21 +645,15 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         for (const AttrValue& v : pr.values)
             put(v.id, v.value, v.seq);
 
-        // Stored as the dictionary's text when given as one of its codes; the
-        // row is written once with the mirrored columns already in step.
-        row.resize(kRowColumns + st.extraMirrors.size(), QVariant(QMetaType(QMetaType::QString)));
+        // Stored as the dictionary's text when given as one of its codes.
         for (AttrValue& v : values) {
             const QString text = r.CodeToValue(v.id, v.value);
             if (!text.isEmpty())
                 v.value = text;
-            if (v.seq == 0)
-                if (const auto it = mirrorColumn.constFind(v.id); it != mirrorColumn.constEnd())
-                    row[*it] = v.value;
         }
-        const qlonglong productNo = st.insertRow(row);
-        st.insertValues(productNo, values);
 
         // Pictures lying beside the XML file.
+        QStringList sources;
         for (const auto& [link, mediaType] : pr.links) {
             const QString source = pictureSource(xmlFolder, link);
             if (source.isEmpty())
@@ -1000,13 +661,11 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
             const QString name = QFileInfo(source).fileName();
             const QString stored = relativeLinks ? pricemsg::PicturesFolder + QLatin1Char('\\') + name
                                                  : QDir(pictureFolder).filePath(name);
-            st.insertMedia.addBindValue(productNo);
-            st.insertMedia.addBindValue(mediaType);
-            st.insertMedia.addBindValue(stored);
-            execOrThrow(st.insertMedia);
-            picturesToCopy.append(source);
+            row.pictures.append({mediaType, stored});
+            sources.append(source);
         }
-        tx.commit();
+        st.store(row, existing);
+        picturesToCopy.append(sources);
         ++m_loaded;
     }
 

@@ -124,22 +124,23 @@ DirectStatement::~DirectStatement()
         sqlite3_finalize(m_stmt);
 }
 
-void DirectStatement::prepare(sqlite3* db, const QString& sql)
+void DirectStatement::prepare(sqlite3* db, const QString& sql, bool persistent)
 {
     if (!db)
         throw platform::TomarelError(QString::fromUtf8(kMsgNotConnected));
-    if (!tryPrepare(db, sql))
+    if (!tryPrepare(db, sql, persistent))
         throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(m_errorText));
 }
 
-bool DirectStatement::tryPrepare(sqlite3* db, const QString& sql)
+bool DirectStatement::tryPrepare(sqlite3* db, const QString& sql, bool persistent)
 {
     clear();
     if (!db)
         return false;
     m_db = db;
     if (sqlite3_prepare16_v3(
-            db, sql.utf16(), int(sql.size() * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr)
+            db, sql.utf16(), int(sql.size() * sizeof(QChar)), persistent ? SQLITE_PREPARE_PERSISTENT : 0, &m_stmt,
+            nullptr)
             != SQLITE_OK
         || !m_stmt) {
         m_errorText = QString::fromUtf8(sqlite3_errmsg(db));
@@ -260,6 +261,17 @@ QByteArray DirectStatement::utf8(int column) const
 void DirectStatement::bind(int index, const QVariant& value)
 {
     bindSqliteValue(m_stmt, index, value);
+}
+
+void DirectStatement::bindTerminated(int index, const char* utf8)
+{
+    sqlite3_bind_text(m_stmt, index, utf8, -1, SQLITE_STATIC);
+}
+
+QByteArrayView DirectStatement::utf8View(int column) const
+{
+    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return t ? QByteArrayView(t, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
 }
 
 void DirectStatement::bindText(int index, const QVariant& value, const QByteArray& utf8)

@@ -245,6 +245,17 @@ public:
     QString ValueToCode(const QString& attrID, const QString& value);
     QString CodeToValue(const QString& attrID, const QString& code);
 
+    // --- the reference data as the price-list exchange reads it ---
+    struct AttributeDef {
+        QString name, dataType;
+        int size = 0;
+        bool enabled = false;
+    };
+    // Every attribute by identifier.
+    QHash<QString, AttributeDef> AttributeDefs();
+    // The enabled description types with their product form code.
+    QHash<int, QString> EnabledTypeForms();
+
     // --- description types, pictures, classifiers, statuses, help ---
     QString ProductFormOfType(int typeNo);
     int TypeOfProductForm(const QString& code);

@@ -58,6 +58,12 @@ bool isKeyViolation(int code, const QString& text)
 
 } // namespace
 
+void checkMirrorWidth(const QString& column, const QString& value)
+{
+    if (value.size() > mirrorWidth(column))
+        throw platform::TomarelError(QString::fromUtf8(kMsgMirrorTooLong).arg(column).arg(mirrorWidth(column)));
+}
+
 void reopenSet(Dataset& ds, std::initializer_list<std::pair<const char*, QVariant>> params)
 {
     // An open set of the same text only re-reads its rows through its prepared
@@ -330,11 +336,8 @@ void TDM::writeMirrors(qlonglong productNo, const QHash<QString, QString>& value
     if (pub.value(QStringLiteral("PRODUCT_NO")).toLongLong() != productNo
         && !pub.locate(QStringLiteral("PRODUCT_NO"), productNo))
         return;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (it.value().size() > mirrorWidth(it.key()))
-            throw platform::TomarelError(
-                QString::fromUtf8(kMsgMirrorTooLong).arg(it.key()).arg(mirrorWidth(it.key())));
-    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        checkMirrorWidth(it.key(), it.value());
     MirrorInProgress = true;
     try {
         bool editing = false;

@@ -5,6 +5,7 @@
 #include "store/dataset.h"
 #include "store/tdm.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QSqlQuery>
@@ -82,6 +83,8 @@ struct TDM::RefCache {
     // Bindings per description type, other group [0] and group A [1].
     QHash<int, std::vector<WorkBinding>> workBindings[2];
     QHash<QString, int> typeOfForm; // TypeOfProductForm's answers by code
+    bool typeFormsLoaded = false;
+    QHash<int, QString> enabledTypeForms; // product form by enabled type
 
     void ensureAttrs(const QSqlDatabase& db);
     void ensureDict(const QSqlDatabase& db);
@@ -95,6 +98,8 @@ struct TDM::RefCache {
         workBindings[0].clear();
         workBindings[1].clear();
         typeOfForm.clear();
+        typeFormsLoaded = false;
+        enabledTypeForms.clear();
     }
 };
 
@@ -145,6 +150,10 @@ struct TDM::Statements {
 // Group A: the author's-rights attributes.
 inline const QStringList kGroupA = { QStringLiteral("A001"), QStringLiteral("A002"), QStringLiteral("A003"),
     QStringLiteral("A004"), QStringLiteral("A005"), QStringLiteral("A006"), QStringLiteral("A007") };
+
+// Throws platform::TomarelError when the value is wider than its mirrored
+// PPUBLICATION column.
+void checkMirrorWidth(const QString& column, const QString& value);
 
 // Closes and opens a parameterised set with new parameter values.
 void reopenSet(Dataset& ds, std::initializer_list<std::pair<const char*, QVariant>> params);

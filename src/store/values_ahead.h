@@ -1,10 +1,11 @@
 #pragma once
-// The stored values and pictures of the products an export is about to
-// write, read ahead on a thread and a read-only connection of their own:
-// reading them is about a quarter of the export's work, and it can go on
-// while the products before are built and written.
+// The stored values and pictures of the products an export writes: read one
+// product at a time, or read ahead on a thread and a read-only connection of
+// their own: reading them is about a quarter of the export's work, and it
+// can go on while the products before are built and written.
 
 #include <QByteArray>
+#include <QSqlDatabase>
 #include <QString>
 #include <QtGlobal>
 
@@ -16,9 +17,11 @@
 #include <vector>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
-namespace tomarel::onix {
+namespace tomarel::store {
+
+class DirectStatement;
+class TDM;
 
 // One product's rows as SQLite gave them, as UTF-8 in one buffer.
 struct ProductRows {
@@ -28,8 +31,10 @@ struct ProductRows {
         int at = 0;
         int size = -1; // -1: NULL
     };
-    std::vector<Piece> values; // ATTR_ID, CURR_VALUE, ATTR_ID, ...
-    std::vector<Piece> media;  // type, link type, link, type, ...
+    // ATTR_ID, CURR_VALUE, ATTR_ID, ... in ATTR_ID, SEQUENCE_NO order.
+    std::vector<Piece> values;
+    // type, link type, link, type, ... in MEDIA_FILE_NO order.
+    std::vector<Piece> media;
     bool failed = false; // the read went wrong: read it again directly
 
     QString piece(const Piece& p) const
@@ -38,12 +43,31 @@ struct ProductRows {
     }
 };
 
+// The two reads of one product, prepared once on a connection.
+class ProductRowsReader {
+public:
+    // On the catalogue's own connection; throws platform::TomarelError.
+    explicit ProductRowsReader(const TDM& dm);
+    ~ProductRowsReader();
+    ProductRowsReader(const ProductRowsReader&) = delete;
+    ProductRowsReader& operator=(const ProductRowsReader&) = delete;
+
+    // Throws platform::TomarelError.
+    void read(qlonglong productNo, ProductRows& out);
+
+private:
+    friend class ValuesAhead;
+    explicit ProductRowsReader(sqlite3* db);
+    std::unique_ptr<DirectStatement> m_values, m_media;
+};
+
 class ValuesAhead {
 public:
-    // Reads, in this order, the products of a catalogue file; null when the
-    // catalogue is not a file a second connection can open.
-    static std::unique_ptr<ValuesAhead> start(sqlite3* catalogue, std::vector<qlonglong> products,
-                                              const char* valuesSql, const char* mediaSql);
+    // Reads, in this order, the products of the catalogue's file; null when
+    // it is not a file a second connection can open. Only outside a
+    // transaction of the caller's: the second connection would not see what
+    // it has not committed.
+    static std::unique_ptr<ValuesAhead> start(const QSqlDatabase& catalogue, std::vector<qlonglong> products);
     ~ValuesAhead();
     ValuesAhead(const ValuesAhead&) = delete;
     ValuesAhead& operator=(const ValuesAhead&) = delete;
@@ -52,20 +76,14 @@ public:
     // otherwise false, and the reading ahead stops: the caller reads itself.
     bool take(qlonglong productNo, ProductRows& out);
 
-    // One product's rows through the two statements (values, then media);
-    // SQLITE_DONE, or SQLite's error code.
-    static int read(sqlite3_stmt* values, sqlite3_stmt* media, qlonglong productNo, ProductRows& p);
-
 private:
-    ValuesAhead(QByteArray file, std::vector<qlonglong> products, const char* valuesSql, const char* mediaSql);
+    ValuesAhead(QByteArray file, std::vector<qlonglong> products);
     void run();
 
     const QByteArray m_file;
     const std::vector<qlonglong> m_products;
-    const char* const m_valuesSql;
-    const char* const m_mediaSql;
-    ReadAheadQueue<ProductRows> m_ready{64};
+    platform::ReadAheadQueue<ProductRows> m_ready{64};
     std::thread m_thread; // last: started when everything above exists
 };
 
-} // namespace tomarel::onix
+} // namespace tomarel::store

@@ -1,6 +1,7 @@
 #include "transfer/zip_archives.h"
 
 #include "platform/error.h"
+#include "platform/read_ahead_queue.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,14 +14,12 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <filesystem>
 #include <iconv.h>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <sys/stat.h>
@@ -276,52 +275,51 @@ struct BackgroundDeflate::State {
     QTemporaryFile reserved; // holds the temporary archive's name
     QString archive;
     QByteArray batch; // the writer's side only
+    quint64 total = 0; // bytes handed to the thread; the writer's side only
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<QByteArray> queue;
-    qsizetype offset = 0; // into queue.front()
-    bool ended = false;
-    bool cancelled = false;
-    quint64 total = 0; // bytes handed to the thread
+    platform::ReadAheadQueue<QByteArray> queue{kDeflateQueue};
+    // Set before the queue is stopped, so the thread tells a cancel from the end.
+    std::atomic<bool> cancelled = false;
+    // The thread's side only.
+    QByteArray current;
+    qsizetype offset = 0; // into current
     zip_error_t error;
 
     std::thread thread;
     bool joined = false;
-    bool ok = false;
+    bool ok = false; // the thread's, read after join()
 
     void push(QByteArray chunk, bool last)
     {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return queue.size() < kDeflateQueue || cancelled; });
-        if (!chunk.isEmpty() && !cancelled) {
-            total += quint64(chunk.size());
-            queue.push_back(std::move(chunk));
-        }
-        ended = ended || last;
-        changed.notify_all();
+        const qsizetype size = chunk.size();
+        if (size > 0 && queue.push(std::move(chunk)))
+            total += quint64(size);
+        if (last)
+            queue.finish();
+    }
+
+    void cancel()
+    {
+        cancelled = true;
+        queue.stop();
     }
 
     // libzip pulls the file's bytes through this while it deflates them.
     zip_int64_t read(void* data, zip_uint64_t length)
     {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return !queue.empty() || ended || cancelled; });
-        if (cancelled) {
-            zip_error_set(&error, ZIP_ER_CANCELLED, 0);
-            return -1;
-        }
-        if (queue.empty())
-            return 0;
-        const QByteArray& front = queue.front();
-        const qsizetype n = qsizetype(std::min<zip_uint64_t>(length, zip_uint64_t(front.size() - offset)));
-        std::memcpy(data, front.constData() + offset, size_t(n));
-        offset += n;
-        if (offset == front.size()) {
-            queue.pop_front();
+        while (offset == current.size()) {
+            current = QByteArray();
             offset = 0;
-            changed.notify_all();
+            if (!queue.pop(current)) {
+                if (!cancelled)
+                    return 0;
+                zip_error_set(&error, ZIP_ER_CANCELLED, 0);
+                return -1;
+            }
         }
+        const qsizetype n = qsizetype(std::min<zip_uint64_t>(length, zip_uint64_t(current.size() - offset)));
+        std::memcpy(data, current.constData() + offset, size_t(n));
+        offset += n;
         return n;
     }
 
@@ -371,11 +369,10 @@ struct BackgroundDeflate::State {
                 done = true;
             }
         }
-        std::lock_guard lock(mutex);
         ok = done && !cancelled;
         // A failure leaves bytes unread: the writer must not wait for room.
-        cancelled = cancelled || !done;
-        changed.notify_all();
+        if (!done)
+            queue.stop();
     }
 
     void join()
@@ -403,12 +400,8 @@ BackgroundDeflate::BackgroundDeflate(const QString& folder) : m_state(std::make_
 
 BackgroundDeflate::~BackgroundDeflate()
 {
-    {
-        std::lock_guard lock(m_state->mutex);
-        if (!m_state->ended)
-            m_state->cancelled = true;
-        m_state->changed.notify_all();
-    }
+    if (!m_state->joined)
+        m_state->cancel();
     m_state->join();
     zip_error_fini(&m_state->error);
 }

@@ -4,12 +4,14 @@
 
 #include "pricelist/tomarel_xml.h"
 
+#include "pricelist/export_refs.h"
+
 #include "onix/onix_functions.h"
 #include "onix/onix_readers.h"
 #include "onix/xml_document.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
-#include "store/sqlite_handle.h"
+#include "store/values_ahead.h"
 #include "test_price_fixture.h"
 #include "transfer/zip_archives.h"
 
@@ -20,7 +22,6 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 
-#include <sqlite3.h>
 #include <zip.h>
 
 using namespace tomarel;
@@ -209,7 +210,7 @@ TEST(SavePriceList, EachProductAsWhenExportedAlone)
 TEST(ExportRefs, IdentifiersKeepTheirOwnSlots)
 {
     Station s;
-    TTomarelXML::Refs refs(*s.dm);
+    ExportRefs refs(*s.dm);
     const QByteArray a = "ABCDEFGH01", b = "ABCDEFGH02", c = "ABCDEFGH0", d = "ABCDEFGH01XYZXYZ7";
     const int sa = refs.slotOfUtf8(a.constData(), int(a.size()));
     const int sb = refs.slotOfUtf8(b.constData(), int(b.size()));
@@ -264,10 +265,10 @@ TEST(ValuesAhead, ReadsInOrderAndGivesUpOnAnotherOrder)
            {nb});
     s.exec(QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, 'F9998', 0, '')"),
            {nb});
-    sqlite3* h = store::sqliteHandle(s.dm->database());
-    using Refs = TTomarelXML::Refs;
+    using store::ProductRows;
+    using store::ValuesAhead;
     {
-        auto ahead = ValuesAhead::start(h, {na, nb, nc}, Refs::kValuesSql, Refs::kMediaSql);
+        auto ahead = ValuesAhead::start(s.dm->database(), {na, nb, nc});
         ASSERT_TRUE(ahead);
         ProductRows p;
         ASSERT_TRUE(ahead->take(na, p));
@@ -289,14 +290,14 @@ TEST(ValuesAhead, ReadsInOrderAndGivesUpOnAnotherOrder)
     {
         // Dropped with most of its products unread, while it waits for room.
         std::vector<qlonglong> many(1000, na);
-        auto ahead = ValuesAhead::start(h, many, Refs::kValuesSql, Refs::kMediaSql);
+        auto ahead = ValuesAhead::start(s.dm->database(), many);
         ProductRows p;
         ASSERT_TRUE(ahead->take(na, p));
     }
     QSqlDatabase memory = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ahead-memory"));
     memory.setDatabaseName(QStringLiteral(":memory:"));
     ASSERT_TRUE(memory.open());
-    EXPECT_FALSE(ValuesAhead::start(store::sqliteHandle(memory), {1}, Refs::kValuesSql, Refs::kMediaSql));
+    EXPECT_FALSE(ValuesAhead::start(memory, {1}));
     memory.close();
 }
 

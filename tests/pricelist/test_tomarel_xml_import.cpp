@@ -325,6 +325,22 @@ TEST(LoadPriceList, AllFieldsReplacesTheProductAsAWhole)
     old.media = {{"04", "Pictures\\old.jpg"}};
     const qlonglong no = s.add(old);
     test::TempDir in;
+    {
+        // A replacement the catalogue refuses after the old rows are gone
+        // leaves the old product whole.
+        const QString refused = writeFile(
+            in.file("refused.xml"),
+            message(product21("R-1", "<Subtitle>" + QString(300, QLatin1Char('x')) + "</Subtitle>")));
+        FixedOverwriteAnswer q({OverwriteAnswer::Yes});
+        Import imp(s);
+        EXPECT_THROW(imp.run(refused, q), platform::TomarelError);
+        const auto p = s.products();
+        ASSERT_EQ(p.size(), 1);
+        EXPECT_EQ(p["R-1"].productNo, no);
+        EXPECT_EQ(p["R-1"].columns["F200a"], "Старое");
+        EXPECT_TRUE(p["R-1"].attrs.contains("F210c#0"));
+        EXPECT_EQ(p["R-1"].media.size(), 1);
+    }
     const QString file = writeFile(in.file("p.xml"), message(product21("R-1")));
     FixedOverwriteAnswer q({OverwriteAnswer::Yes});
     Import imp(s);
@@ -413,13 +429,18 @@ TEST(LoadPriceList, PicturesComeOnlyFromTheFilesFolder)
 // database's message; it is absent as a whole and the ones before stay.
 TEST(LoadPriceList, EachProductIsStoredWhollyOrNotAtAll)
 {
-    // Refused by the product row (a title beyond its column) and by an
-    // attribute value (a subtitle beyond 255 characters, stored after the row).
+    // Refused by the product row (a title beyond its column, named before
+    // anything is written) and by an attribute value (a subtitle beyond 255
+    // characters, stored after the row).
     const QString tooLong = QString(300, QLatin1Char('x'));
-    const QList<QPair<QString, QString>> faults{
-        {"<TitleText>Книга T-2</TitleText>", "<TitleText>" + tooLong + "</TitleText>"},
-        {"<TitleText>Книга T-2</TitleText>", "<TitleText>Книга T-2</TitleText><Subtitle>" + tooLong + "</Subtitle>"}};
-    for (const auto& [from, to] : faults) {
+    struct Fault {
+        QString from, to, named;
+    };
+    const QList<Fault> faults{
+        {"<TitleText>Книга T-2</TitleText>", "<TitleText>" + tooLong + "</TitleText>", "\"F200a\""},
+        {"<TitleText>Книга T-2</TitleText>", "<TitleText>Книга T-2</TitleText><Subtitle>" + tooLong + "</Subtitle>",
+         "CURR_VALUE"}};
+    for (const auto& [from, to, named] : faults) {
         Station s;
         test::TempDir in;
         const QString file = writeFile(in.file("p.xml"), message(product21("T-1")
@@ -427,7 +448,12 @@ TEST(LoadPriceList, EachProductIsStoredWhollyOrNotAtAll)
                                                                  + product21("T-3")));
         FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
         Import imp(s);
-        EXPECT_THROW(imp.run(file, q), platform::TomarelError);
+        try {
+            imp.run(file, q);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::TomarelError& e) {
+            EXPECT_TRUE(e.text().contains(named)) << e.text().toStdString();
+        }
         EXPECT_EQ(s.products().keys(), QStringList{"T-1"});
         QSqlQuery orphans =
             s.exec("SELECT COUNT(*) FROM ATTR_VALUES WHERE PRODUCT_NO NOT IN (SELECT PRODUCT_NO FROM PPUBLICATION)");

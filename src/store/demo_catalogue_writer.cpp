@@ -1,0 +1,117 @@
+#include "store/demo_catalogue_writer.h"
+
+#include "platform/error.h"
+
+#include <QAtomicInteger>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace tomarel::store {
+
+namespace {
+
+QString connectionName()
+{
+    static QAtomicInteger<int> counter;
+    return QStringLiteral("tomarel-demo-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+} // namespace
+
+DemoCatalogueWriter::DemoCatalogueWriter(const QString& cataloguePath) : m_connection(connectionName())
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(cataloguePath);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READWRITE"));
+    if (!db.open() || !db.transaction()) {
+        const QString text = db.lastError().text();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+        throw platform::TomarelError(text);
+    }
+}
+
+DemoCatalogueWriter::~DemoCatalogueWriter()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (!m_committed)
+            db.rollback();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QVariantList DemoCatalogueWriter::firstColumn(const QString& sql)
+{
+    QVariantList out;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (q.exec(sql))
+        while (q.next())
+            out.append(q.value(0));
+    return out;
+}
+
+QSet<QString> DemoCatalogueWriter::AvailabilityCodes()
+{
+    QSet<QString> out;
+    for (const QVariant& v : firstColumn(QStringLiteral("SELECT \"ID\" FROM \"AVAILABILITY_STATUSES\"")))
+        out.insert(v.toString());
+    return out;
+}
+
+QList<int> DemoCatalogueWriter::DescriptionTypes()
+{
+    QList<int> out;
+    for (const QVariant& v :
+         firstColumn(QStringLiteral("SELECT \"TYPE_NO\" FROM \"DESCRIPTION_TYPES\" ORDER BY \"TYPE_NO\"")))
+        out.append(v.toInt());
+    return out;
+}
+
+qlonglong DemoCatalogueWriter::insert(const QString& table, const Columns& columns)
+{
+    QStringList names, marks;
+    QVariantList values;
+    for (const auto& [name, value] : columns) {
+        names.append(QLatin1Char('"') + name + QLatin1Char('"'));
+        marks.append(QStringLiteral("?"));
+        values.append(value);
+    }
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("INSERT INTO \"") + table + QStringLiteral("\" (") + names.join(QStringLiteral(", "))
+                   + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')')))
+        throw platform::TomarelError(q.lastError().text());
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw platform::TomarelError(q.lastError().text());
+    return q.lastInsertId().toLongLong();
+}
+
+void DemoCatalogueWriter::InsertClient(const Columns& columns) { insert(QStringLiteral("CLIENTS"), columns); }
+
+qlonglong DemoCatalogueWriter::InsertProduct(const Columns& columns, const QList<QPair<QString, QString>>& values)
+{
+    const qlonglong productNo = insert(QStringLiteral("PPUBLICATION"), columns);
+    for (const auto& [id, value] : values)
+        insert(QStringLiteral("ATTR_VALUES"), {{QStringLiteral("PRODUCT_NO"), productNo},
+                                              {QStringLiteral("ATTR_ID"), id},
+                                              {QStringLiteral("SEQUENCE_NO"), 0},
+                                              {QStringLiteral("CURR_VALUE"), value}});
+    return productNo;
+}
+
+void DemoCatalogueWriter::Commit()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.commit())
+        throw platform::TomarelError(db.lastError().text());
+    m_committed = true;
+}
+
+} // namespace tomarel::store

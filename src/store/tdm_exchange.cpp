@@ -1,0 +1,346 @@
+// The price-list exchange's side of the catalogue: the reference data it
+// reads once per command, the CLIENTS row of an INN and the import's bulk
+// writes. The import binds its texts as UTF-8 from one buffer and writes a
+// product's values several rows to a statement: each statement costs its own
+// start-up, more than the row itself.
+#include "store/exchange.h"
+
+#include "platform/error.h"
+#include "store/tdm_internal.h"
+
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <map>
+
+#include <sqlite3.h>
+
+namespace tomarel::store {
+
+QHash<QString, TDM::AttributeDef> TDM::AttributeDefs()
+{
+    RefCache& c = refs();
+    if (!c.attrsLoaded)
+        c.ensureAttrs(database());
+    QHash<QString, AttributeDef> out;
+    out.reserve(c.attrs.size());
+    for (const AttrInfo& a : std::as_const(c.attrs))
+        out.insert(a.id, AttributeDef{a.name, a.dataType, a.size, a.enabled});
+    return out;
+}
+
+QHash<int, QString> TDM::EnabledTypeForms()
+{
+    RefCache& c = refs();
+    if (!c.typeFormsLoaded || !c.tracking) {
+        c.enabledTypeForms.clear();
+        QSqlQuery q = runStatement(database(), QStringLiteral("SELECT TYPE_NO, PRODUCT_FORM_ONIX_CODE FROM "
+                                                              "DESCRIPTION_TYPES WHERE ENABLE <> 0 ORDER BY TYPE_NO"));
+        while (q.next())
+            c.enabledTypeForms.insert(q.value(0).toInt(), q.value(1).toString());
+        c.typeFormsLoaded = true;
+    }
+    return c.enabledTypeForms;
+}
+
+ClientRow FindClientByInn(TDM& dm, const QString& inn)
+{
+    ClientRow c;
+    QSqlQuery q = runStatement(
+        dm.database(),
+        QStringLiteral("SELECT INN, CLIENT_NAME FROM CLIENTS WHERE INN = ? ORDER BY CLIENT_NO LIMIT 1"), {inn});
+    if (q.next()) {
+        c.found = true;
+        c.inn = q.value(0).toString();
+        c.name = q.value(1).toString();
+    }
+    return c;
+}
+
+ReadSnapshot::ReadSnapshot(TDM& dm) : m_dm(dm), m_open(dm.database().transaction()) {}
+
+ReadSnapshot::~ReadSnapshot() { release(); }
+
+void ReadSnapshot::release()
+{
+    if (m_open)
+        m_dm.database().commit();
+    m_open = false;
+}
+
+namespace {
+
+constexpr int kValuesPerStatement = 32;
+
+// The texts bound to one statement, as UTF-8 (the database's own encoding:
+// UTF-16 would be converted again inside SQLite) in one buffer that outlives
+// the step. SQLite uses them without a copy, and as terminated, so the
+// columns' length checks need no copy either.
+class BoundTexts {
+public:
+    // Room for `count` texts of `units` UTF-16 code units in all; earlier
+    // texts are given up.
+    void reserve(qsizetype units, qsizetype count)
+    {
+        m_data.resize(3 * units + count);
+        m_used = 0;
+        m_spare.clear();
+    }
+    void bind(DirectStatement& q, int index, QStringView text)
+    {
+        char* start = m_data.data() + m_used;
+        char* end = text.size() * 3 + 1 <= m_data.size() - m_used ? m_encoder.appendToBuffer(start, text) : nullptr;
+        if (!end) { // beyond what was reserved
+            m_spare.append(text.toUtf8());
+            q.bindTerminated(index, m_spare.back().constData());
+            return;
+        }
+        *end = '\0';
+        m_used = end + 1 - m_data.data();
+        q.bindTerminated(index, start);
+    }
+    // A null text binds NULL, as Qt binds it.
+    void bindOrNull(DirectStatement& q, int index, const QString& text)
+    {
+        if (text.isNull())
+            q.bind(index, QString());
+        else
+            bind(q, index, text);
+    }
+
+private:
+    QByteArray m_data;
+    qsizetype m_used = 0;
+    QList<QByteArray> m_spare;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+};
+
+// The row's own columns, bound first in this order; the mirrored ones follow.
+const char* const kRowColumns[] = {"DESCRIPTION_TYPE_NO", "STATUS_NO", "AVAILABILITY_STATUS", "INN",
+                                   "DATE_INSERT", "DATE_UPDATE", "RecordReference", "BARCODE", "ANNOTATION",
+                                   "COST", "DISCOUNT_DIF", "PACK_QUANTITY", "QTY", "TAX"};
+constexpr int kRowColumnCount = int(std::size(kRowColumns));
+
+} // namespace
+
+struct ProductImport::Statements {
+    explicit Statements(const QSqlDatabase& db) : db(sqliteHandle(db)), sync(db, "synchronous", 1),
+        checkpoint(db, "wal_autocheckpoint", 20000)
+    {
+        QString columns, marks;
+        for (const char* c : kRowColumns) {
+            columns += (columns.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1String(c);
+            marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+        }
+        const QStringList& mirrors = TDM::MirroredColumns();
+        for (int k = 0; k < mirrors.size(); ++k) {
+            mirrorAt.insert(mirrors[k], k);
+            columns += QStringLiteral(", \"") + mirrors[k] + QLatin1Char('"');
+            marks += QStringLiteral(", ?");
+        }
+        prepare(insertProduct, QStringLiteral("INSERT INTO PPUBLICATION (") + columns + QStringLiteral(") VALUES (")
+                                  + marks + QLatin1Char(')'));
+        prepare(find, QStringLiteral("SELECT PRODUCT_NO FROM PPUBLICATION WHERE RecordReference = ? "
+                                              "ORDER BY PRODUCT_NO LIMIT 1"));
+        prepare(insertMedia, QStringLiteral("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, "
+                                                     "MEDIA_FILE_FORMAT_CODE, MEDIA_FILE_LINK_TYPE_CODE, "
+                                                     "MEDIA_FILE_LINK) VALUES (?, ?, '03', '06', ?)"));
+        prepare(deleteProduct, QStringLiteral("DELETE FROM PPUBLICATION WHERE PRODUCT_NO = ?"));
+        prepare(deleteMedia, QStringLiteral("DELETE FROM MEDIA_FILES WHERE PRODUCT_NO = ?"));
+        prepare(begin, QStringLiteral("BEGIN"));
+        prepare(commit, QStringLiteral("COMMIT"));
+        prepare(rollback, QStringLiteral("ROLLBACK"));
+    }
+
+    // Not persistent: with the connection's lookaside memory a run's peak
+    // memory stays far lower.
+    void prepare(DirectStatement& q, const QString& sql) { q.prepare(db, sql, false); }
+
+    DirectStatement& values(int rows)
+    {
+        std::unique_ptr<DirectStatement>& q = valuesByRows[rows];
+        if (q)
+            return *q;
+        QString sql = QStringLiteral(
+            "INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, ?, ?)");
+        for (int k = 1; k < rows; ++k)
+            sql += QStringLiteral(", (?, ?, ?, ?)");
+        auto made = std::make_unique<DirectStatement>();
+        prepare(*made, sql);
+        q = std::move(made);
+        return *q;
+    }
+
+    DirectStatement& updateOf(const TradeUpdate& u)
+    {
+        const int key = (u.cost ? 1 : 0) | (u.discountDif ? 2 : 0) | (u.pack ? 4 : 0) | (u.qty ? 8 : 0);
+        std::unique_ptr<DirectStatement>& q = updates[key];
+        if (q)
+            return *q;
+        QString sql = QStringLiteral("UPDATE PPUBLICATION SET DATE_UPDATE = ?");
+        for (const auto& [bit, column] : {std::pair{1, "COST"}, std::pair{2, "DISCOUNT_DIF"},
+                                          std::pair{4, "PACK_QUANTITY"}, std::pair{8, "QTY"}})
+            if (key & bit)
+                sql += QStringLiteral(", ") + QLatin1String(column) + QStringLiteral(" = ?");
+        auto made = std::make_unique<DirectStatement>();
+        prepare(*made, sql + QStringLiteral(" WHERE PRODUCT_NO = ?"));
+        q = std::move(made);
+        return *q;
+    }
+
+    sqlite3* db;
+    DirectStatement find, insertProduct, insertMedia, deleteProduct, deleteMedia, begin, commit, rollback;
+    QHash<QString, int> mirrorAt; // place among the mirrored columns
+    std::map<int, std::unique_ptr<DirectStatement>> valuesByRows, updates;
+    BoundTexts texts; // of the statement being run
+    std::vector<const QString*> mirrorValues;
+    // While the import runs a commit need not wait for the disk: a product is
+    // still all or nothing when the process dies, only the last few may be
+    // lost on a power failure. The log is copied into the database less
+    // often, too: every commit rewrites the same last pages of the tables,
+    // and a copy writes each page once however often it was rewritten since
+    // the last one.
+    ScopedPragma sync, checkpoint;
+};
+
+namespace {
+
+// Committed by commit(), rolled back otherwise.
+class Transaction {
+public:
+    Transaction(DirectStatement& begin, DirectStatement& commit, DirectStatement& rollback)
+        : m_commit(commit), m_rollback(rollback)
+    {
+        begin.run();
+    }
+    ~Transaction()
+    {
+        if (m_done)
+            return;
+        try {
+            m_rollback.run();
+        } catch (const platform::TomarelError&) {
+            // Nothing is left to undo when the failure ended the transaction.
+        }
+    }
+    void commit()
+    {
+        m_commit.run();
+        m_done = true;
+    }
+
+private:
+    DirectStatement& m_commit;
+    DirectStatement& m_rollback;
+    bool m_done = false;
+};
+
+} // namespace
+
+ProductImport::ProductImport(TDM& dm) : m_dm(dm), m_st(std::make_unique<Statements>(dm.database())) {}
+
+ProductImport::~ProductImport() = default;
+
+qlonglong ProductImport::find(const QString& article)
+{
+    DirectStatement& q = m_st->find;
+    BoundTexts texts;
+    texts.reserve(article.size(), 1);
+    StatementUse use(q);
+    texts.bindOrNull(q, 1, article);
+    return q.step() ? q.integer(0) : 0;
+}
+
+qlonglong ProductImport::store(const ImportedProduct& p, qlonglong replaced)
+{
+    Statements& st = *m_st;
+    const QStringList& mirrors = TDM::MirroredColumns();
+    st.mirrorValues.assign(size_t(mirrors.size()), nullptr);
+    for (const ExchangeValue& v : p.values) {
+        if (v.seq != 0)
+            continue;
+        if (const auto it = st.mirrorAt.constFind(v.id); it != st.mirrorAt.constEnd()) {
+            checkMirrorWidth(v.id, v.value);
+            st.mirrorValues[size_t(*it)] = &v.value;
+        }
+    }
+
+    Transaction tx(st.begin, st.commit, st.rollback);
+    if (replaced) {
+        for (DirectStatement* q : {&st.deleteProduct, &st.deleteMedia}) {
+            q->bind(1, replaced);
+            q->run();
+        }
+        m_dm.DeleteAttrValues(replaced);
+    }
+
+    DirectStatement& row = st.insertProduct;
+    {
+        qsizetype units = p.availability.size() + p.inn.size() + 2 * p.stamp.size() + p.article.size()
+                          + p.barcode.size() + p.annotation.size();
+        for (const QString* m : st.mirrorValues)
+            units += m ? m->size() : 0;
+        st.texts.reserve(units, kRowColumnCount + mirrors.size());
+        StatementUse use(row);
+        row.bind(1, qlonglong(p.descriptionType));
+        row.bind(2, qlonglong(p.status));
+        int at = 3;
+        for (const QString* text : {&p.availability, &p.inn, &p.stamp, &p.stamp, &p.article, &p.barcode,
+                                    &p.annotation})
+            st.texts.bindOrNull(row, at++, *text);
+        row.bind(at++, p.cost);
+        for (const int number : {p.discountDif, p.pack, p.qty, p.tax})
+            row.bind(at++, qlonglong(number));
+        for (const QString* m : st.mirrorValues)
+            st.texts.bindOrNull(row, at++, m ? *m : QString());
+        row.step();
+    }
+    const qlonglong productNo = sqlite3_last_insert_rowid(st.db);
+
+    for (qsizetype from = 0; from < p.values.size(); from += kValuesPerStatement) {
+        const int rows = int(std::min<qsizetype>(kValuesPerStatement, p.values.size() - from));
+        DirectStatement& q = st.values(rows);
+        qsizetype units = 0;
+        for (int k = 0; k < rows; ++k)
+            units += p.values[from + k].id.size() + p.values[from + k].value.size();
+        st.texts.reserve(units, 2 * rows);
+        StatementUse use(q);
+        for (int k = 0; k < rows; ++k) {
+            const ExchangeValue& v = p.values[from + k];
+            q.bind(4 * k + 1, productNo);
+            st.texts.bind(q, 4 * k + 2, v.id);
+            q.bind(4 * k + 3, qlonglong(v.seq));
+            st.texts.bind(q, 4 * k + 4, v.value);
+        }
+        q.step();
+    }
+
+    for (const ImportedProduct::Picture& picture : p.pictures) {
+        DirectStatement& q = st.insertMedia;
+        q.bind(1, productNo);
+        q.bind(2, picture.typeCode);
+        q.bind(3, picture.link);
+        q.run();
+    }
+    tx.commit();
+    return productNo;
+}
+
+void ProductImport::update(qlonglong productNo, const TradeUpdate& u)
+{
+    Statements& st = *m_st;
+    DirectStatement& q = st.updateOf(u);
+    Transaction tx(st.begin, st.commit, st.rollback);
+    int at = 1;
+    q.bind(at++, u.stamp);
+    if (u.cost)
+        q.bind(at++, *u.cost);
+    for (const std::optional<int>& number : {u.discountDif, u.pack, u.qty})
+        if (number)
+            q.bind(at++, qlonglong(*number));
+    q.bind(at, productNo);
+    q.run();
+    tx.commit();
+}
+
+} // namespace tomarel::store
