@@ -174,7 +174,7 @@ int main(int argc, char** argv)
                     a.dm->OpenPriceList(true, false, 0, QString(), {}, {});
                     const QString file = QDir(root.path()).filePath(QStringLiteral("price%1.xml").arg(dialect));
                     a.dialogs.fileNames.push_back(file);
-                    onix::MemoryProtocol protocol;
+                    pricelist::MemoryProtocol protocol;
                     resetPeak();
                     QElapsedTimer t;
                     t.start();
@@ -182,9 +182,9 @@ int main(int argc, char** argv)
                     struct rusage r0{}, r1{};
                     getrusage(RUSAGE_SELF, &r0);
                     {
-                        onix::ExchangeOptions options = onix::WorkstationExchangeOptions(*a.dm);
+                        pricelist::ExchangeOptions options = pricelist::WorkstationExchangeOptions(*a.dm);
                         options.dialect = dialect;
-                        onix::TTomarelXML x(*a.dm, a.dialogs, protocol, options);
+                        pricelist::TTomarelXML x(*a.dm, a.dialogs, protocol, options);
                         ok = x.SavePriceList(std::nullopt, true);
                     }
                     getrusage(RUSAGE_SELF, &r1);
@@ -218,7 +218,7 @@ int main(int argc, char** argv)
             }
             const QString zip = QDir(root.path()).filePath(QStringLiteral("price%1.zip").arg(dialect));
             const QString unpacked = QDir(root.path()).filePath(QStringLiteral("in%1").arg(dialect));
-            onix::TTomarelXML::UnzipTo(zip, unpacked);
+            pricelist::TTomarelXML::UnzipTo(zip, unpacked);
             const QString folderB = QDir(root.path()).filePath(QStringLiteral("b%1").arg(dialect));
             { Station b(folderB); }
             if (pipe(pipeFd) != 0)
@@ -229,12 +229,12 @@ int main(int argc, char** argv)
                 double out[2] = {0, 0};
                 {
                     Station b(folderB, false);
-                    onix::FixedOverwriteAnswer answer({onix::OverwriteAnswer::YesForAll});
-                    onix::MemoryProtocol protocol;
+                    pricelist::FixedOverwriteAnswer answer({pricelist::OverwriteAnswer::YesForAll});
+                    pricelist::MemoryProtocol protocol;
                     resetPeak();
                     QElapsedTimer t;
                     t.start();
-                    onix::TTomarelXML x(*b.dm, b.dialogs, protocol);
+                    pricelist::TTomarelXML x(*b.dm, b.dialogs, protocol);
                     x.LoadPriceListFile(QDir(unpacked).filePath(QStringLiteral("price%1.xml").arg(dialect)), true,
                                         answer);
                     out[0] = x.loadedCount() == size ? size / (t.elapsed() / 1000.0) : 0;

@@ -16,7 +16,7 @@
 
 namespace tomarel::app {
 
-using namespace tomarel::onix;
+using namespace tomarel::pricelist;
 
 namespace {
 

@@ -23,8 +23,8 @@ int ExportPriceListBatch(store::TDM& dm, const QString& file, int dialect, bool 
                          QTextStream& err);
 // update: "all", "none" (existing products are skipped) or a comma list of
 // "prices", "pack", "stock"; false for anything else.
-bool ParseUpdateChoice(const QString& update, onix::OverwriteChoice& choice);
-int ImportPriceListBatch(store::TDM& dm, const QString& file, const onix::OverwriteChoice& choice, QTextStream& out,
+bool ParseUpdateChoice(const QString& update, pricelist::OverwriteChoice& choice);
+int ImportPriceListBatch(store::TDM& dm, const QString& file, const pricelist::OverwriteChoice& choice, QTextStream& out,
                          QTextStream& err);
 int CheckPriceListBatch(store::TDM& dm, const QString& file, QTextStream& out, QTextStream& err);
 

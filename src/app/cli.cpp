@@ -117,7 +117,7 @@ int runUpgrade(const CommandLine& line, CommandContext& context)
 struct PriceOptions {
     int dialect = -1;
     bool pictures = true;
-    onix::OverwriteChoice update;
+    pricelist::OverwriteChoice update;
 };
 
 const QString kOptOnix = QStringLiteral("--onix");

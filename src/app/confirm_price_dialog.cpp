@@ -93,21 +93,21 @@ void TfmConfirmPrice::press(int result)
     done(result);
 }
 
-onix::OverwriteChoice TfmConfirmPrice::choice() const
+pricelist::OverwriteChoice TfmConfirmPrice::choice() const
 {
-    onix::OverwriteChoice c;
+    pricelist::OverwriteChoice c;
     switch (result()) {
     case ResultYesForAll:
-        c.answer = onix::OverwriteAnswer::YesForAll;
+        c.answer = pricelist::OverwriteAnswer::YesForAll;
         break;
     case ResultYes:
-        c.answer = onix::OverwriteAnswer::Yes;
+        c.answer = pricelist::OverwriteAnswer::Yes;
         break;
     case ResultNo:
-        c.answer = onix::OverwriteAnswer::No;
+        c.answer = pricelist::OverwriteAnswer::No;
         break;
     default:
-        c.answer = onix::OverwriteAnswer::Cancel;
+        c.answer = pricelist::OverwriteAnswer::Cancel;
         break;
     }
     c.allFields = m_all->isChecked();
@@ -118,9 +118,9 @@ onix::OverwriteChoice TfmConfirmPrice::choice() const
     return c;
 }
 
-onix::OverwriteChoice TfmConfirmPrice::AskOverwrite(const QString& article)
+pricelist::OverwriteChoice TfmConfirmPrice::AskOverwrite(const QString& article)
 {
-    m_header->setText(onix::pricemsg::Overwrite.arg(article));
+    m_header->setText(pricelist::pricemsg::Overwrite.arg(article));
     setResult(ResultCancel);
     exec();
     return choice();

@@ -17,7 +17,7 @@ namespace tomarel::app {
 // "Загрузка прайс-листа": asked by the price-list import for each article
 // that is already in the catalogue. One dialog serves a whole import, so the
 // boxes keep the last choice.
-class TfmConfirmPrice : public QDialog, public onix::OverwriteQuestion {
+class TfmConfirmPrice : public QDialog, public pricelist::OverwriteQuestion {
     Q_OBJECT
 public:
     // Dialog result codes of the buttons.
@@ -26,7 +26,7 @@ public:
     TfmConfirmPrice(platform::Dialogs& dialogs, QWidget* parent = nullptr);
 
     // Shows the dialog modally for the article.
-    onix::OverwriteChoice AskOverwrite(const QString& article) override;
+    pricelist::OverwriteChoice AskOverwrite(const QString& article) override;
 
     // The pieces, for tests and the main window.
     QLabel* header() const { return m_header; }
@@ -43,7 +43,7 @@ public:
     // Closes with the button's result unless "Да"/"Да для всех" has no box checked.
     void press(int result);
     // The choice the dialog closed with.
-    onix::OverwriteChoice choice() const;
+    pricelist::OverwriteChoice choice() const;
 
 private:
     void allToggled(bool checked);

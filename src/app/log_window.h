@@ -10,7 +10,7 @@ namespace tomarel::app {
 
 // "Протокол": lives for the whole run. The export writes texts with a
 // critical flag; the check protocol writes whole lines and shows it modally.
-class TfmLog : public QDialog, public onix::PriceProtocol {
+class TfmLog : public QDialog, public pricelist::PriceProtocol {
     Q_OBJECT
 
 public:

@@ -167,7 +167,7 @@ QVariant priceCell(const store::RowRef& row, const QString& field, int role)
 
 // ProgressBar1 as the exchange moves it; the hourglass shows from the first
 // item of the walk until the command ends, whichever way it ends.
-class BarProgress : public onix::PriceProgress {
+class BarProgress : public pricelist::PriceProgress {
 public:
     explicit BarProgress(QProgressBar* bar) : m_bar(bar) {}
     ~BarProgress() override
@@ -616,7 +616,7 @@ void TfmTomarelMain::PriceSave(bool selectedOnly)
     }
     const BusyScope busy = busyScope();
     BarProgress progress(m_progress);
-    onix::SavePriceListCommand(m_dm, m_dialogs, *m_log, &progress, selection,
+    pricelist::SavePriceListCommand(m_dm, m_dialogs, *m_log, &progress, selection,
                                action(QStringLiteral("actPriceIncludeImage"))->isChecked());
 }
 
@@ -627,7 +627,7 @@ void TfmTomarelMain::PriceLoad()
     const BusyScope busy = busyScope();
     BarProgress progress(m_progress);
     TfmConfirmPrice question(m_dialogs, this);
-    onix::LoadPriceListCommand(m_dm, m_dialogs, *m_log, &progress, question);
+    pricelist::LoadPriceListCommand(m_dm, m_dialogs, *m_log, &progress, question);
     syncPriceGrid();
     publicationChanged();
 }

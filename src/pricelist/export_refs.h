@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tomarel::onix {
+namespace tomarel::pricelist {
 
 class ExportRefs {
 public:
@@ -69,7 +69,7 @@ private:
     size_t shortSlotsUsed = 0;
     QHash<QString, int> slotById;
     // The writers ask for the same constant identifiers in every product.
-    mutable StringIdentityCache<int> slotHits;
+    mutable onix::StringIdentityCache<int> slotHits;
 };
 
 // The attribute values of the product being exported, kept from one
@@ -111,4 +111,4 @@ struct ProductData {
     }
 };
 
-} // namespace tomarel::onix
+} // namespace tomarel::pricelist

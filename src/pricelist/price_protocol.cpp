@@ -1,6 +1,6 @@
 #include "pricelist/price_protocol.h"
 
-namespace tomarel::onix {
+namespace tomarel::pricelist {
 
 void MemoryProtocol::ClearLog()
 {
@@ -29,4 +29,4 @@ OverwriteChoice FixedOverwriteAnswer::AskOverwrite(const QString& article)
     return m_choice;
 }
 
-} // namespace tomarel::onix
+} // namespace tomarel::pricelist

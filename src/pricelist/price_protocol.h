@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace tomarel::onix {
+namespace tomarel::pricelist {
 
 // The protocol window of the price-list export as the exchange sees it: the
 // main window gives its TfmLog, tests and the batch commands the memory one.
@@ -81,4 +81,4 @@ private:
     QString m_lastArticle;
 };
 
-} // namespace tomarel::onix
+} // namespace tomarel::pricelist

@@ -29,7 +29,9 @@
 
 #include <jpeglib.h>
 
-namespace tomarel::onix {
+namespace tomarel::pricelist {
+
+using namespace onix;
 
 // ---- reference look-ups ---------------------------------------------------
 
@@ -509,4 +511,4 @@ bool TTomarelXML::CheckPriceListXml(const QString& fileName)
     return true;
 }
 
-} // namespace tomarel::onix
+} // namespace tomarel::pricelist

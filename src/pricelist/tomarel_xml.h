@@ -24,7 +24,7 @@ class TDM;
 class ValuesAhead;
 } // namespace tomarel::store
 
-namespace tomarel::onix {
+namespace tomarel::pricelist {
 
 class ExportRefs;
 struct ProductData;
@@ -120,7 +120,7 @@ public:
     // stored before it remain).
     bool LoadPriceListFile(const QString& fileName, bool relativeLinks, OverwriteQuestion& question);
     int loadedCount() const { return m_loaded; }
-    static bool IsLegacyPriceList(const TXMLDocument& doc);
+    static bool IsLegacyPriceList(const onix::TXMLDocument& doc);
     // The rule on the MessageNote of an ONIXMessage header.
     static bool IsLegacyNote(const QString& note);
 
@@ -182,7 +182,7 @@ private:
     PriceProgress* m_progress;
     ExchangeOptions m_options;
     // The writers' dialect, and their problems to OnWriterError.
-    WriteContext m_write;
+    onix::WriteContext m_write;
     std::unique_ptr<ExportRefs> m_refs;
     std::unique_ptr<ProductData> m_product;
     QString m_savedFile;
@@ -202,4 +202,4 @@ bool SavePriceListCommand(store::TDM& dm, platform::Dialogs& dialogs, PriceProto
 bool LoadPriceListCommand(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol, PriceProgress* progress,
                           OverwriteQuestion& question);
 
-} // namespace tomarel::onix
+} // namespace tomarel::pricelist

@@ -6,7 +6,9 @@
 #include "platform/settings.h"
 #include "store/tdm.h"
 
-namespace tomarel::onix {
+namespace tomarel::pricelist {
+
+using namespace onix;
 
 bool SavePriceListCommand(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol, PriceProgress* progress,
                           const std::optional<QList<store::Bookmark>>& selection, bool includePictures)
@@ -37,4 +39,4 @@ bool LoadPriceListCommand(store::TDM& dm, platform::Dialogs& dialogs, PriceProto
     return ok;
 }
 
-} // namespace tomarel::onix
+} // namespace tomarel::pricelist

@@ -20,7 +20,9 @@
 #include <QTemporaryFile>
 #include <QVariant>
 
-namespace tomarel::onix {
+namespace tomarel::pricelist {
+
+using namespace onix;
 
 namespace {
 
@@ -386,4 +388,4 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     return packed;
 }
 
-} // namespace tomarel::onix
+} // namespace tomarel::pricelist

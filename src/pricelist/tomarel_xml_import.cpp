@@ -31,7 +31,9 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
-namespace tomarel::onix {
+namespace tomarel::pricelist {
+
+using namespace onix;
 
 namespace {
 
@@ -680,4 +682,4 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
     return true;
 }
 
-} // namespace tomarel::onix
+} // namespace tomarel::pricelist

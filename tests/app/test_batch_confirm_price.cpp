@@ -14,7 +14,7 @@
 #include <QTimer>
 
 using namespace tomarel;
-using tomarel::onix::OverwriteAnswer;
+using tomarel::pricelist::OverwriteAnswer;
 
 TEST(TfmConfirmPrice, AllFieldsAndTheSingleBoxesFollowEachOther)
 {
@@ -45,11 +45,11 @@ TEST(TfmConfirmPrice, ButtonsGiveTheAnswersAndNeedACheckedBox)
     for (const Case& c : {Case{dlg.yesButton(), OverwriteAnswer::Yes}, Case{dlg.yesForAllButton(), OverwriteAnswer::YesForAll},
                           Case{dlg.noButton(), OverwriteAnswer::No}, Case{dlg.cancelButton(), OverwriteAnswer::Cancel}}) {
         QTimer::singleShot(0, c.button, [b = c.button] { b->click(); });
-        const onix::OverwriteChoice choice = dlg.AskOverwrite(QStringLiteral("АРТ-1"));
+        const pricelist::OverwriteChoice choice = dlg.AskOverwrite(QStringLiteral("АРТ-1"));
         EXPECT_EQ(choice.answer, c.answer);
         EXPECT_TRUE(choice.allFields);
     }
-    EXPECT_EQ(dlg.header()->text(), onix::pricemsg::Overwrite.arg(QStringLiteral("АРТ-1")));
+    EXPECT_EQ(dlg.header()->text(), pricelist::pricemsg::Overwrite.arg(QStringLiteral("АРТ-1")));
 
     // "Да" with nothing checked stays open with the message; then only stock.
     dlg.allFields()->setChecked(false);
@@ -61,7 +61,7 @@ TEST(TfmConfirmPrice, ButtonsGiveTheAnswersAndNeedACheckedBox)
         dlg.stock()->setChecked(true);
         dlg.yesButton()->click();
     });
-    const onix::OverwriteChoice choice = dlg.AskOverwrite(QStringLiteral("АРТ-2"));
+    const pricelist::OverwriteChoice choice = dlg.AskOverwrite(QStringLiteral("АРТ-2"));
     EXPECT_EQ(dialogs.texts(platform::ScriptedDialogs::Kind::Error),
               QStringList{QStringLiteral("Должен быть выбран хотя бы один вариант")});
     EXPECT_EQ(choice.answer, OverwriteAnswer::Yes);

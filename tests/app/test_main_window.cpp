@@ -464,7 +464,7 @@ TEST_F(PriceList, SavesAndLoadsTheSelectedRowsAsOnix)
     s->dialogs.fileNames.push_back(file);
     w().action("actPriceSaveSelect")->trigger();
     ASSERT_TRUE(QFile::exists(file)) << s->dialogs.allTexts().join('\n').toStdString();
-    EXPECT_TRUE(s->dialogs.texts(Kind::Inform).contains(onix::pricemsg::Saved));
+    EXPECT_TRUE(s->dialogs.texts(Kind::Inform).contains(pricelist::pricemsg::Saved));
     QFile xml(file);
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     const QByteArray text = xml.readAll();

@@ -16,6 +16,7 @@
 
 using namespace tomarel;
 using namespace tomarel::onix;
+using namespace tomarel::pricelist;
 using tomarel::test::Station;
 using tomarel::test::TestProduct;
 

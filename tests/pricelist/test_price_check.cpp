@@ -17,6 +17,7 @@
 
 using namespace tomarel;
 using namespace tomarel::onix;
+using namespace tomarel::pricelist;
 using tomarel::platform::ScriptedDialogs;
 using tomarel::test::Station;
 

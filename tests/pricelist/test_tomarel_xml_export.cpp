@@ -26,6 +26,7 @@
 
 using namespace tomarel;
 using namespace tomarel::onix;
+using namespace tomarel::pricelist;
 using tomarel::platform::Answer;
 using tomarel::platform::toCp1251;
 using tomarel::platform::ScriptedDialogs;
