@@ -1,5 +1,8 @@
 #include "store/sqlite_handle.h"
 
+#include "platform/error.h"
+#include "store/statement.h"
+
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QVariant>
@@ -24,12 +27,16 @@ ScopedPragma::ScopedPragma(const QSqlDatabase& db, const char* name, int value, 
 {
     if (!m_db)
         return;
-    sqlite3_stmt* st = nullptr;
     int old = -1;
-    if (sqlite3_prepare_v2(m_db, QByteArray("PRAGMA " + m_name).constData(), -1, &st, nullptr) == SQLITE_OK
-        && sqlite3_step(st) == SQLITE_ROW)
-        old = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
+    DirectStatement read;
+    if (read.tryPrepare(m_db, QString::fromLatin1("PRAGMA " + m_name), false)) {
+        try {
+            if (read.step())
+                old = int(read.integer(0));
+        } catch (const platform::TomarelError&) {
+            // Left as it stands when it cannot be read.
+        }
+    }
     if (old < 0 || old <= onlyAbove || old == value)
         return;
     if (sqlite3_exec(m_db, QByteArray("PRAGMA " + m_name + " = " + QByteArray::number(value)).constData(), nullptr,
