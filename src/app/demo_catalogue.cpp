@@ -1,8 +1,13 @@
+// The demo catalogue: a few hundred products of believable Russian titles,
+// authors, ISBNs and prices, the same every time, for trying the workstation
+// out (--demo) and for the tests and benchmarks that need a catalogue of size.
+// The rows are made here; the store's DemoCatalogueWriter writes them.
 #include "app/demo_catalogue.h"
 
 #include "platform/error.h"
 #include "platform/settings.h"
 #include "store/demo_catalogue_writer.h"
+#include "values/identifiers.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -85,7 +90,7 @@ private:
 
 QString u(const char* text) { return QString::fromUtf8(text); }
 
-QString withCheckDigit(const QString& twelve) { return twelve + QString::number(Ean13CheckDigit(twelve)); }
+QString withCheckDigit(const QString& twelve) { return twelve + values::Ean13CheckDigit(twelve); }
 
 QString hyphenatedIsbn(const QString& digits)
 {
@@ -283,14 +288,6 @@ void insertOwner(store::DemoCatalogueWriter& db)
 }
 
 } // namespace
-
-int Ean13CheckDigit(const QString& twelveDigits)
-{
-    int sum = 0;
-    for (int i = 0; i < twelveDigits.size() && i < 12; ++i)
-        sum += twelveDigits[i].digitValue() * (i % 2 ? 3 : 1);
-    return (10 - sum % 10) % 10;
-}
 
 ParamValues FillDemoCatalogue(const QString& cataloguePath, int count)
 {

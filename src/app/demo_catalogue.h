@@ -18,8 +18,4 @@ inline constexpr int kDemoProductCount = 360;
 // then.
 ParamValues FillDemoCatalogue(const QString& cataloguePath, int count = kDemoProductCount);
 
-// EAN-13 check digit of the first twelve digits (GS1 General
-// Specifications, mod-10 with weights 1 and 3).
-int Ean13CheckDigit(const QString& twelveDigits);
-
 } // namespace tomarel::app

@@ -1,3 +1,7 @@
+// The zip archives of the price list, through libzip: packing a folder or a
+// list of files (taking content deflated while it was written, from
+// BackgroundDeflate's own thread), and the checked unzip that reads every
+// entry name first and writes nothing outside its folder, all or nothing.
 #include "transfer/zip_archives.h"
 
 #include "platform/error.h"

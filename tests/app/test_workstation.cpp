@@ -10,6 +10,7 @@
 #include "common/test_support.h"
 #include "platform/error.h"
 #include "platform/settings.h"
+#include "values/identifiers.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ bool validEan13(const QString& digits)
     for (QChar c : digits)
         if (!c.isDigit())
             return false;
-    return app::Ean13CheckDigit(digits.left(12)) == digits[12].digitValue();
+    return values::Ean13CheckDigit(digits.left(12)) == digits.mid(12);
 }
 
 } // namespace
@@ -216,14 +217,6 @@ TEST(WorkstationFolder, FailingPreparationLeavesTheFolderNew)
     // The next try succeeds.
     app::LayOutWorkstationFolder(ws, {});
     EXPECT_TRUE(QFileInfo::exists(ws + "/arm.db"));
-}
-
-TEST(DemoCatalogue, Ean13CheckDigit)
-{
-    // ISBN 978-0-306-40615-7 and EAN 4006381333931 are the usual worked examples.
-    EXPECT_EQ(app::Ean13CheckDigit("978030640615"), 7);
-    EXPECT_EQ(app::Ean13CheckDigit("400638133393"), 1);
-    EXPECT_EQ(app::Ean13CheckDigit("000000000000"), 0);
 }
 
 TEST(DemoCatalogue, FillsAConsistentRealisticCatalogue)
