@@ -16,7 +16,6 @@ inline const char* const kMsgNoField = "Поле \"%1\" не найдено";
 inline const char* const kMsgDerivedField = "Значение поля \"%1\" вычисляется и не может быть изменено";
 inline const char* const kMsgNoTable = "Таблица \"%1\" не найдена в базе данных";
 inline const char* const kMsgRowGone = "Запись не найдена: возможно, она удалена или изменена";
-inline const char* const kMsgDbError = "Ошибка базы данных: %1";
 inline const char* const kMsgLocateArgs = "Число полей поиска не совпадает с числом значений";
 
 inline QString msg(const char* text)

@@ -15,14 +15,6 @@
 namespace tomarel::store
 {
 
-namespace
-{
-
-const char* const kMsgDbError = "Ошибка базы данных: %1";
-const char* const kMsgNotConnected = "База данных каталога не открыта";
-
-} // namespace
-
 QString sqliteErrorText(sqlite3* db)
 {
     return QString::fromUtf8(kMsgDbError).arg(QString::fromUtf8(sqlite3_errmsg(db)));

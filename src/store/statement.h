@@ -25,6 +25,10 @@ struct sqlite3_stmt;
 namespace tomarel::store
 {
 
+// The texts of a failed statement, as the error box shows them.
+inline const char* const kMsgDbError = "Ошибка базы данных: %1";
+inline const char* const kMsgNotConnected = "База данных каталога не открыта";
+
 // A value bound and a column read as Qt's SQLite driver binds and returns
 // them (NULL reads as a null text).
 int bindSqliteValue(sqlite3_stmt* stmt, int index, const QVariant& value);

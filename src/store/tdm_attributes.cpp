@@ -21,7 +21,6 @@ const char* const kMsgDuplicateValue
 const char* const kMsgValueTooLong = "Значение атрибута \"%1\" длиннее %2 символов";
 const char* const kMsgMirrorTooLong
     = "Значение атрибута \"%1\" не помещается в поле товара: не более %2 символов";
-const char* const kMsgDbError = "Ошибка базы данных: %1";
 
 constexpr int kValueWidth = 255;
 

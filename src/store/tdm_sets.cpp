@@ -21,9 +21,6 @@ namespace tomarel::store
 namespace
 {
 
-const char* const kMsgDbError = "Ошибка базы данных: %1";
-const char* const kMsgNotConnected = "База данных каталога не открыта";
-
 // The excluded identifiers of the value sets. tbAttrValues leaves out only
 // six of the seven author's-rights attributes: "A003" is listed in both.
 const QString kGroupAList = QStringLiteral("('A001','A002','A003','A004','A005','A006','A007')");
