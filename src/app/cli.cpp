@@ -14,6 +14,7 @@
 #include "app/workstation.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "platform/locale.h"
 #include "platform/settings.h"
 #include "store/mdb_migration.h"
 #include "store/schema.h"
@@ -443,6 +444,7 @@ QString UsageText()
 
 int RunTomarel(int argc, char** argv)
 {
+    platform::adoptProgramLocale(QLocale::system());
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -144,9 +144,10 @@ QVariant priceCell(const store::RowRef& row, const QString& field, int role)
         return font;
     }
     case Qt::DisplayRole:
-        if (field == QLatin1String("PRICE") || field == QLatin1String("CostWithDiscount"))
+        if (field == QLatin1String("PRICE") || field == QLatin1String("COST") ||
+            field == QLatin1String("CostWithDiscount"))
             return moneyText(row.value(field));
-        if (field == QLatin1String("COST") || field == QLatin1String("DiscountPercent")) {
+        if (field == QLatin1String("DiscountPercent")) {
             const QVariant v = row.value(field);
             return v.isNull() ? QString() : FormatRegionalNumber(v.toDouble());
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QLocale>
 #include <QString>
 
 namespace tomarel::platform {
@@ -12,7 +13,14 @@ struct WorkstationLocale {
     QString shortDateFormat = QStringLiteral("dd.MM.yyyy");
 };
 
-// Starts as the system locale's separator and "dd.MM.yyyy".
+// The system's locale, or Russian when the system names none (C, POSIX, no
+// LANG): the users are Russian and "C" would give them a point for a comma.
+QLocale programLocale(const QLocale& system);
+
+// Fixes the one locale of the run, for Qt and for the workstation settings.
+void adoptProgramLocale(const QLocale& system);
+
+// Starts as programLocale(system)'s separator and "dd.MM.yyyy".
 const WorkstationLocale& workstationLocale();
 void setWorkstationLocale(const WorkstationLocale& locale);
 

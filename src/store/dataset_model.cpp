@@ -1,6 +1,7 @@
 #include "store/dataset_model.h"
 
 #include "platform/error.h"
+#include "values/numbers.h"
 
 #include <QSize>
 
@@ -109,6 +110,9 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         const QVariant v = row.value(col.field);
         if (v.isNull())
             return role == Qt::EditRole ? v : QVariant();
+        // The view would write a double with its own locale's mark.
+        if (role == Qt::DisplayRole && (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float))
+            return values::FloatToLocalStr(v.toDouble());
         return v;
     }
     return {};

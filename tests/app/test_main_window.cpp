@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 #include <QFile>
@@ -108,6 +109,27 @@ TEST_F(PriceList, RowsAreDrawnByStatusAndAvailability)
     EXPECT_TRUE(cell(5, "F200a", Qt::FontRole).value<QFont>().strikeOut());
     EXPECT_FALSE(cell(1, "F200a", Qt::ForegroundRole).isValid());
     EXPECT_TRUE(cell(1, "CostWithDiscount", Qt::FontRole).value<QFont>().bold());
+}
+
+TEST_F(PriceList, MoneyColumnsShowTwoDecimals)
+{
+    const QString mark = platform::workstationLocale().decimalSeparator;
+    QTableView* grid = w().grPricelist();
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    auto shown = [&](qlonglong productNo, const char* field) {
+        const QModelIndex cell = grid->model()->index(rowOf(productNo), s->columnOf(field));
+        return delegate->displayText(cell.data(), grid->locale());
+    };
+    // Whole and fractional values alike: 101 and 51.5.
+    EXPECT_EQ(shown(1, "PRICE"), "101" + mark + "00");
+    EXPECT_EQ(shown(1, "COST"), "51" + mark + "50");
+    EXPECT_EQ(shown(1, "CostWithDiscount"), "51" + mark + "50");
+    s->list().moveTo(rowOf(2));
+    s->list().edit();
+    s->list().setValue("COST", 612.54);
+    s->list().post();
+    EXPECT_EQ(shown(2, "COST"), "612" + mark + "54");
 }
 
 TEST_F(PriceList, SortingByATitleAndRefusingCalculatedFields)

@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 using namespace tomarel;
@@ -113,6 +116,62 @@ TEST_F(Catalogue, OptionsCheckTypingAndStoreNothingForABadMargin)
     EXPECT_FALSE(iniText().contains("PrintAgeCategory"));
     EXPECT_FALSE(dm->PrintAgeCategory);
 }
+
+// The program started under a given system locale.
+struct SystemLocale {
+    const char* name;
+    char mark;
+    const char* label;
+};
+void PrintTo(const SystemLocale& l, std::ostream* os) { *os << l.name; }
+
+class ProgramLocale : public ::testing::TestWithParam<SystemLocale> {
+protected:
+    void SetUp() override { platform::adoptProgramLocale(QLocale(QString::fromLatin1(GetParam().name))); }
+    void TearDown() override
+    {
+        platform::setWorkstationLocale(m_saved);
+        QLocale::setDefault(m_savedDefault);
+    }
+
+private:
+    platform::WorkstationLocale m_saved = platform::workstationLocale();
+    QLocale m_savedDefault;
+};
+
+TEST_P(ProgramLocale, GridAndOptionsShowAndReadOneMark)
+{
+    const QString mark = QString(QLatin1Char(GetParam().mark));
+    const QString other = mark == "," ? "." : ",";
+    EXPECT_EQ(QLocale().decimalPoint(), mark);
+
+    test::TempDir dir;
+    fixture::Session s(fixture::makeWorkstation(dir));
+    ASSERT_TRUE(s.start());
+    QTableView* grid = s.window().grPricelist();
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const QModelIndex price = grid->model()->index(0, s.columnOf("PRICE"));
+    EXPECT_EQ(delegate->displayText(price.data(), grid->locale()), "101" + mark + "00");
+
+    s.ws.dm().PageTopMargin = 21.9;
+    app::TfmOptions options(s.ws.dm(), s.settings, s.dialogs, &s.window());
+    EXPECT_EQ(options.edTop()->text(), "21" + mark + "9");
+    options.edTop()->clear();
+    s.dialogs.clear();
+    QTest::keyClicks(options.edTop(), "21" + mark);
+    EXPECT_TRUE(s.dialogs.shown.isEmpty()) << s.dialogs.allTexts().join('\n').toStdString();
+    ASSERT_TRUE(options.StoreSettings());
+    EXPECT_EQ(s.ws.dm().PageTopMargin, 21.0);
+    QTest::keyClicks(options.edBottom(), other);
+    EXPECT_EQ(s.dialogs.texts(Kind::Error).size(), 1) << "the other mark is refused";
+}
+
+// No locale named by the system (LANG unset, C, POSIX) reads as Russian.
+INSTANTIATE_TEST_SUITE_P(Systems, ProgramLocale,
+                         ::testing::Values(SystemLocale{"C", ',', "C"}, SystemLocale{"ru_RU.UTF-8", ',', "ru"},
+                                           SystemLocale{"en_US.UTF-8", '.', "en"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Catalogue, OwnerCardStoresTheInnEvenWhenUnchanged)
 {

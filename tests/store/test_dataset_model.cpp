@@ -1,5 +1,6 @@
 #include "common/test_support.h"
 #include "platform/error.h"
+#include "platform/locale.h"
 #include "store/dataset_model.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,24 @@ TEST_F(DatasetModelTest, ShowsColumnsRowsAndDataOfTheDataset)
     model.moveColumn(3, 0);
     EXPECT_EQ(model.column(0).field, QStringLiteral("TWICE"));
     EXPECT_EQ(model.columnOfField(QStringLiteral("id")), 1);
+}
+
+TEST_F(DatasetModelTest, FractionsShowWithTheWorkstationMark)
+{
+    const tomarel::platform::WorkstationLocale saved = tomarel::platform::workstationLocale();
+    m_ds->addCalculatedField(QStringLiteral("HALF"), QMetaType::fromType<double>(), [](const RowRef& r) {
+        return QVariant(r.value(QStringLiteral("ID")).toInt() / 2.0);
+    });
+    m_ds->open();
+    DatasetModel model(m_ds.get());
+    model.setColumns({{QStringLiteral("HALF"), {}, -1, true, false}});
+    for (const char mark : {',', '.'}) {
+        tomarel::platform::setWorkstationLocale({QLatin1Char(mark), QStringLiteral("dd.MM.yyyy")});
+        EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("0") + QLatin1Char(mark) + QStringLiteral("5"));
+        EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("1")) << "whole: no mark";
+        EXPECT_EQ(model.data(model.index(0, 0), Qt::EditRole).toDouble(), 0.5) << "edits keep the number";
+    }
+    tomarel::platform::setWorkstationLocale(saved);
 }
 
 TEST_F(DatasetModelTest, CurrentRowFollowsBothWaysAndEditsPostOnLeavingTheRow)
