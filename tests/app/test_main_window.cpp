@@ -396,6 +396,44 @@ TEST_F(PriceList, TypingInTheGridSearchesTheSortField)
     EXPECT_EQ(s->list().value("PRODUCT_NO").toInt(), 9);
 }
 
+TEST_F(PriceList, TypingAWordInTheGridFindsIt)
+{
+    QSqlDatabase db = s->ws.dm().database();
+    fixture::exec(db, "UPDATE PPUBLICATION SET F700a = 'Козлов В. В.' WHERE PRODUCT_NO = 10");
+    auto type = [](QWidget* target, const QString& text) {
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key(0), QString(ch), Qt::NoModifier);
+    };
+    struct Case {
+        const char* field;
+        QString typed;
+        int found;
+    };
+    // Each later key must add to the first one, not replace it.
+    const Case cases[] = {
+        {"F700a", "Коз", 10},
+        {"QTY", "36", 12},
+        {"QTY", "9", 3},
+    };
+    for (const Case& c : cases) {
+        clickTitle(c.field);
+        goTo(1);
+        QString searched;
+        fixture::onModal([&](QWidget* modal) {
+            auto* find = qobject_cast<app::TfmFindRecord*>(modal);
+            ASSERT_NE(find, nullptr);
+            EXPECT_EQ(QApplication::focusWidget(), find->edFind());
+            EXPECT_FALSE(find->edFind()->hasSelectedText());
+            type(QApplication::focusWidget(), c.typed.mid(1));
+            searched = find->edFind()->text();
+            find->accept();
+        });
+        type(w().grPricelist(), c.typed.left(1));
+        EXPECT_EQ(searched, c.typed);
+        EXPECT_EQ(s->list().value("PRODUCT_NO").toInt(), c.found) << c.typed.toStdString();
+    }
+}
+
 TEST_F(PriceList, HelpPagesAndTypeExample)
 {
     QDir(s->folder).mkpath("Help");
