@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,13 +15,39 @@
 
 namespace tomarel::app {
 
+namespace {
+
+// Showing the dialog focuses the field as Tab would, which selects the start
+// text; the next key would then replace the character typed in the grid.
+class StartTextEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    bool keepCaretAtEnd = false;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusInEvent(event);
+        if (keepCaretAtEnd)
+            end(false);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+            keepCaretAtEnd = false;
+        QLineEdit::focusOutEvent(event);
+    }
+};
+
+} // namespace
+
 TfmFindRecord::TfmFindRecord(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmFindRecord"));
     setWindowTitle(QStringLiteral("Поиск"));
     auto* box = new QVBoxLayout(this);
     auto* label = new QLabel(QStringLiteral("Найти текст"), this);
-    m_edFind = new QLineEdit(this);
+    m_edFind = new StartTextEdit(this);
     m_edFind->setObjectName(QStringLiteral("edFind"));
     m_edFind->setMinimumWidth(280);
     label->setBuddy(m_edFind);
@@ -73,8 +100,9 @@ void TfmFindRecord::Prepare(store::Dataset* dataset, const QString& fieldName, c
     } else {
         m_edFind->setText(startText);
     }
+    static_cast<StartTextEdit*>(m_edFind)->keepCaretAtEnd = true;
     m_edFind->setFocus();
-    m_edFind->setCursorPosition(int(m_edFind->text().size()));
+    m_edFind->end(false);
 }
 
 void TfmFindRecord::FindInDataset(store::Dataset* dataset, const QString& fieldName, const QString& startText)

@@ -255,8 +255,13 @@ void TfmTomarelMain::attachPriceList()
     ApplyDesignedColumns(*m_grPricelist);
     connect(m_grPricelist->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& index) {
-                if (!m_syncing && index.isValid())
-                    m_priceModel->setCurrentRow(index.row());
+                if (m_syncing || !index.isValid())
+                    return;
+                // The view applies a Ctrl or Shift click's selection after
+                // moving the current row; reselecting here would undo it.
+                m_syncing = true;
+                const auto done = qScopeGuard([this] { m_syncing = false; });
+                m_priceModel->setCurrentRow(index.row());
             });
     connect(m_priceModel, &store::DatasetModel::currentRowChanged, this, [this] {
         if (!m_syncing)
@@ -291,7 +296,8 @@ void TfmTomarelMain::syncPriceGrid()
     if (row < 0 || row >= m_priceModel->rowCount()) {
         return;
     }
-    if (selection->currentIndex().row() == row && selection->isRowSelected(row, {}))
+    // A current row reached with Ctrl+arrows stays unselected.
+    if (selection->currentIndex().row() == row)
         return;
     m_syncing = true;
     const int column = qMax(0, m_grPricelist->horizontalHeader()->logicalIndexAt(0));

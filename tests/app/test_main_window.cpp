@@ -289,6 +289,45 @@ TEST_F(PriceList, RangeSelectionFillsBetweenTheLastTwo)
     EXPECT_EQ(s->list().currentRow(), 12);
 }
 
+TEST_F(PriceList, CtrlBuildsASelectionTheRowCommandsUse)
+{
+    QTableView* grid = w().grPricelist();
+    grid->setFocus();
+    auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cell.center());
+    };
+    // By mouse: a click, then Ctrl+click on another row keeps both.
+    click(3, Qt::NoModifier);
+    click(8, Qt::ControlModifier);
+    EXPECT_EQ(w().selectedPriceRows(), QList<int>({3, 8}));
+    EXPECT_EQ(s->list().currentRow(), 8);
+    w().PriceRangeSelect();
+    EXPECT_EQ(w().selectedPriceRows(), QList<int>({3, 4, 5, 6, 7, 8}));
+
+    // By keyboard: Ctrl+arrows move without selecting, Ctrl+Space adds the row.
+    click(3, Qt::NoModifier);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(grid, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(s->list().currentRow(), 8);
+    EXPECT_EQ(w().selectedPriceRows(), QList<int>({3}));
+    QTest::keyClick(grid, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(w().selectedPriceRows(), QList<int>({3, 8}));
+    // Shift still extends from the anchor.
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(w().selectedPriceRows(), QList<int>({3, 8, 9}));
+    QTest::keyClick(grid, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(w().selectedPriceRows(), QList<int>({3, 8}));
+
+    // Rows 3 and 8 hold products 4 and 9, neither marked deleted yet.
+    w().ItemDel();
+    EXPECT_TRUE(s->dialogs.shown.isEmpty());
+    for (qlonglong p : {4, 9})
+        EXPECT_EQ(stored(p, "STATUS_NO").toInt(), 5) << p;
+    for (qlonglong p : {6, 8, 10})
+        EXPECT_NE(stored(p, "STATUS_NO").toInt(), 5) << p;
+}
+
 TEST_F(PriceList, ChangeStatusOfTheCurrentOrSelectedRows)
 {
     auto pick = [](int row) {
@@ -377,6 +416,44 @@ TEST_F(PriceList, TypingInTheGridSearchesTheSortField)
     QApplication::sendEvent(w().grPricelist(), &press);
     EXPECT_EQ(shown, "Ч");
     EXPECT_EQ(s->list().value("PRODUCT_NO").toInt(), 9);
+}
+
+TEST_F(PriceList, TypingAWordInTheGridFindsIt)
+{
+    QSqlDatabase db = s->ws.dm().database();
+    fixture::exec(db, "UPDATE PPUBLICATION SET F700a = 'Козлов В. В.' WHERE PRODUCT_NO = 10");
+    auto type = [](QWidget* target, const QString& text) {
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key(0), QString(ch), Qt::NoModifier);
+    };
+    struct Case {
+        const char* field;
+        QString typed;
+        int found;
+    };
+    // Each later key must add to the first one, not replace it.
+    const Case cases[] = {
+        {"F700a", "Коз", 10},
+        {"QTY", "36", 12},
+        {"QTY", "9", 3},
+    };
+    for (const Case& c : cases) {
+        clickTitle(c.field);
+        goTo(1);
+        QString searched;
+        fixture::onModal([&](QWidget* modal) {
+            auto* find = qobject_cast<app::TfmFindRecord*>(modal);
+            ASSERT_NE(find, nullptr);
+            EXPECT_EQ(QApplication::focusWidget(), find->edFind());
+            EXPECT_FALSE(find->edFind()->hasSelectedText());
+            type(QApplication::focusWidget(), c.typed.mid(1));
+            searched = find->edFind()->text();
+            find->accept();
+        });
+        type(w().grPricelist(), c.typed.left(1));
+        EXPECT_EQ(searched, c.typed);
+        EXPECT_EQ(s->list().value("PRODUCT_NO").toInt(), c.found) << c.typed.toStdString();
+    }
 }
 
 TEST_F(PriceList, HelpPagesAndTypeExample)
