@@ -206,7 +206,7 @@ int runVersion(const CommandLine&, CommandContext& context)
 }
 
 const QList<Command> kCommands{
-    {QStringLiteral("--init"), QString(), true, QStringLiteral("создать новую папку рабочего места и выйти"),
+    {QStringLiteral("--init"), QString(), true, QStringLiteral("создать новую папку рабочего места и выйти [--demo]"),
      &runInit},
     {QStringLiteral("--upgrade"), QString(), true,
      QStringLiteral("открыть и обновить базу данных каталога, вывести достигнутый уровень схемы"), &runUpgrade},
@@ -439,7 +439,7 @@ QString UsageText()
             call += QLatin1Char(' ') + c.argumentName;
         text += call.leftJustified(38) + c.description + QLatin1Char('\n');
     }
-    return text;
+    return text + QStringLiteral("  tomarel --help").leftJustified(38) + QStringLiteral("вывести этот список\n");
 }
 
 int RunTomarel(int argc, char** argv)

@@ -17,7 +17,8 @@ void ConsoleDialogs::warn(const QString& text, const QString& caption)
 
 void ConsoleDialogs::error(const QString& text, const QString& caption) { warn(text, caption); }
 
-platform::Answer ConsoleDialogs::ask(const QString& text, const QString& caption, platform::AskButtons buttons)
+platform::Answer ConsoleDialogs::ask(const QString& text, const QString& caption, platform::AskButtons buttons,
+                                     platform::Answer)
 {
     if (m_answer)
         return *m_answer;

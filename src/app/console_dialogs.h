@@ -27,7 +27,8 @@ public:
     void inform(const QString& text, const QString& caption) override;
     void warn(const QString& text, const QString& caption) override;
     void error(const QString& text, const QString& caption) override;
-    platform::Answer ask(const QString& text, const QString& caption, platform::AskButtons buttons) override;
+    platform::Answer ask(const QString& text, const QString& caption, platform::AskButtons buttons,
+                         platform::Answer preselected = platform::Answer::Yes) override;
     QString openFileName(const QString&, const QString&, const QString&) override { return m_file; }
     QString saveFileName(const QString&, const QString&, const QString&, const QString&) override { return m_file; }
     QString folderName(const QString&, const QString&) override { return {}; }

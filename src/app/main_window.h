@@ -65,6 +65,9 @@ inline const QString AskPaste =
     QStringLiteral("Вы действительно хотите заменить в описании товара значения полей скопированными?");
 inline const QString Pasted = QStringLiteral("Значения полей скопированы");
 inline const QString SortHint = QStringLiteral("Для сортировки по полю щелкните мышкой по заголовку столбца");
+inline const QString HelpNotOpened =
+    QStringLiteral("Не удалось открыть страницу справки:\r\n%1\r\nПроверьте, что файл на месте и что в системе "
+                   "есть программа для просмотра страниц HTML.");
 inline const QString PurpleHint =
     QStringLiteral("Поля, выделенные таким цветом, могут быть изменены путем экспорта-импорта в Excel");
 } // namespace mainmsg
@@ -132,6 +135,7 @@ public:
     void HelpByType();
     void ShowColumnsPubl();
     void OpenHelpPage(const QString& fileName);
+    void reportHelpNotOpened(const QString& path);
     // The ONIX price list: the whole list, the selected rows, or a load.
     void PriceSave(bool selectedOnly);
     void PriceLoad();

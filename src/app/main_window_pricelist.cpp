@@ -440,7 +440,8 @@ void TfmTomarelMain::ItemDel()
     const QList<qlonglong> products = selectedProducts();
     if (products.size() < 2) {
         if (qRound(ds->value(kStatusNo).toDouble()) == 5 && !ds->isNull(kStatusNo) &&
-            m_dialogs.ask(mainmsg::AskDelete, platform::kCaptionDelete) != platform::Answer::Yes)
+            m_dialogs.ask(mainmsg::AskDelete, platform::kCaptionDelete, platform::AskButtons::YesNoCancel,
+                          platform::Answer::No) != platform::Answer::Yes)
             return;
         m_dm.DeleteProduct();
         afterDelete();
@@ -457,7 +458,8 @@ void TfmTomarelMain::ItemDelAll()
 {
     if (!priceListOpen())
         return;
-    if (m_dialogs.ask(mainmsg::AskDeleteAll, platform::kCaptionDelete) != platform::Answer::Yes)
+    if (m_dialogs.ask(mainmsg::AskDeleteAll, platform::kCaptionDelete, platform::AskButtons::YesNoCancel,
+                      platform::Answer::No) != platform::Answer::Yes)
         return;
     deleteQuietly([this] { m_dm.DeleteListedProducts(); });
 }
@@ -601,7 +603,8 @@ void TfmTomarelMain::HelpByType()
     const QVariant type = ds->value(QStringLiteral("DESCRIPTION_TYPE_NO"));
     if (type.isNull())
         return;
-    m_dm.ShowTypeHelp(type.toInt(), m_shell);
+    if (!m_dm.ShowTypeHelp(type.toInt(), m_shell))
+        reportHelpNotOpened(QDir(m_dm.workstationFolder()).filePath(store::TDM::TypeHelpFile(type.toInt())));
 }
 
 void TfmTomarelMain::ShowColumnsPubl()
@@ -643,8 +646,14 @@ void TfmTomarelMain::OpenHelpPage(const QString& fileName)
 {
     const QString path = QDir(m_dm.workstationFolder()).filePath(QStringLiteral("Help/") + fileName);
     // A missing page gives no message.
-    if (QFileInfo::exists(path))
-        m_shell.open(path);
+    if (QFileInfo::exists(path) && !m_shell.open(path))
+        reportHelpNotOpened(path);
+}
+
+// Without a word the command would look broken.
+void TfmTomarelMain::reportHelpNotOpened(const QString& path)
+{
+    m_dialogs.warn(mainmsg::HelpNotOpened.arg(QDir::toNativeSeparators(QDir::cleanPath(path))));
 }
 
 } // namespace tomarel::app

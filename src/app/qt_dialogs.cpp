@@ -52,7 +52,8 @@ void QtDialogs::error(const QString& text, const QString& caption)
     showBox(m_parent, QMessageBox::Critical, caption, text);
 }
 
-platform::Answer QtDialogs::ask(const QString& text, const QString& caption, platform::AskButtons buttons)
+platform::Answer QtDialogs::ask(const QString& text, const QString& caption, platform::AskButtons buttons,
+                                platform::Answer preselected)
 {
     using platform::Answer;
     using platform::AskButtons;
@@ -75,7 +76,8 @@ platform::Answer QtDialogs::ask(const QString& text, const QString& caption, pla
         cancel = box.addButton(kButtonCancel, QMessageBox::RejectRole);
         break;
     }
-    box.setDefaultButton(yes);
+    QPushButton* chosen = preselected == Answer::No ? no : preselected == Answer::Cancel ? cancel : yes;
+    box.setDefaultButton(chosen ? chosen : yes);
     box.setEscapeButton(cancel ? cancel : no);
     box.exec();
     const auto* clicked = box.clickedButton();

@@ -30,7 +30,8 @@ public:
     void warn(const QString& text, const QString& caption = platform::kCaptionWarning) override;
     void error(const QString& text, const QString& caption = platform::kCaptionError) override;
     platform::Answer ask(const QString& text, const QString& caption = platform::kCaptionQuestion,
-                         platform::AskButtons buttons = platform::AskButtons::YesNoCancel) override;
+                         platform::AskButtons buttons = platform::AskButtons::YesNoCancel,
+                         platform::Answer preselected = platform::Answer::Yes) override;
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter,
                          const QString& suggestedName = {}) override;

@@ -26,9 +26,10 @@ public:
     virtual void inform(const QString& text, const QString& caption = kCaptionInfo) = 0;
     virtual void warn(const QString& text, const QString& caption = kCaptionWarning) = 0;
     virtual void error(const QString& text, const QString& caption = kCaptionError) = 0;
-    // Only Answer::Yes (or Ok, reported as Yes) goes ahead.
+    // Only Answer::Yes (or Ok, reported as Yes) goes ahead. `preselected` is
+    // the button Enter presses; a question that destroys data preselects No.
     virtual Answer ask(const QString& text, const QString& caption = kCaptionQuestion,
-                       AskButtons buttons = AskButtons::YesNoCancel) = 0;
+                       AskButtons buttons = AskButtons::YesNoCancel, Answer preselected = Answer::Yes) = 0;
     // Empty when the user cancelled.
     virtual QString openFileName(const QString& caption, const QString& folder,
                                  const QString& filter) = 0;

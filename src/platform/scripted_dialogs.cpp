@@ -17,9 +17,9 @@ void ScriptedDialogs::error(const QString& text, const QString& caption)
     shown.append({Kind::Error, caption, text});
 }
 
-Answer ScriptedDialogs::ask(const QString& text, const QString& caption, AskButtons)
+Answer ScriptedDialogs::ask(const QString& text, const QString& caption, AskButtons, Answer preselected)
 {
-    shown.append({Kind::Ask, caption, text});
+    shown.append({Kind::Ask, caption, text, preselected});
     if (answers.empty())
         return defaultAnswer;
     const Answer a = answers.front();

@@ -15,6 +15,7 @@ public:
         Kind kind;
         QString caption;
         QString text;
+        Answer preselected = Answer::Yes; // of a question
     };
 
     // Answers used in order; when a queue is empty the defaults apply
@@ -30,7 +31,7 @@ public:
     void warn(const QString& text, const QString& caption = kCaptionWarning) override;
     void error(const QString& text, const QString& caption = kCaptionError) override;
     Answer ask(const QString& text, const QString& caption = kCaptionQuestion,
-               AskButtons buttons = AskButtons::YesNoCancel) override;
+               AskButtons buttons = AskButtons::YesNoCancel, Answer preselected = Answer::Yes) override;
     QString openFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& folder, const QString& filter,
                          const QString& suggestedName = {}) override;

@@ -265,8 +265,9 @@ public:
     void DeleteMediaFiles(qlonglong productNo);
     void OpenKtkList(const QString& orderField);
     void FillStatusNames(QStringList& list);
-    // Opens the type's example page of the workstation's Help folder.
-    void ShowTypeHelp(int typeNo, platform::Shell& shell);
+    // Opens the type's example page of the workstation's Help folder; false
+    // when the shell could not, true also for a type without a page.
+    bool ShowTypeHelp(int typeNo, platform::Shell& shell);
     // The page of a type relative to the workstation folder, or empty.
     static QString TypeHelpFile(int typeNo);
     void RemoveTypeAttribute(int typeNo, const QString& attrID);

@@ -165,12 +165,11 @@ QString TDM::TypeHelpFile(int typeNo)
     return {};
 }
 
-void TDM::ShowTypeHelp(int typeNo, platform::Shell& shell)
+bool TDM::ShowTypeHelp(int typeNo, platform::Shell& shell)
 {
     const QString file = TypeHelpFile(typeNo);
     // A missing file is for the shell to report.
-    if (!file.isEmpty())
-        shell.open(QDir(m_folder).filePath(file));
+    return file.isEmpty() || shell.open(QDir(m_folder).filePath(file));
 }
 
 void TDM::RemoveTypeAttribute(int typeNo, const QString& attrID)

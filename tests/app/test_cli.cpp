@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -70,6 +72,28 @@ TEST(CommandLine, ParsesOptionsAndCommands)
         error.clear();
         EXPECT_FALSE(app::ParseCommandLine(args, &error)) << args.join(' ').toStdString();
         EXPECT_EQ(error, message);
+    }
+}
+
+TEST(CommandLine, UsageNamesEveryCallWithItsOptions)
+{
+    const QStringList lines = app::UsageText().split('\n');
+    const QList<QStringList> calls{
+        {"tomarel [--workdir DIR] [--demo]"},
+        {"tomarel --workdir DIR --init", "[--demo]"},
+        {"tomarel --workdir DIR --upgrade"},
+        {"tomarel --workdir DIR --import-mdb FILE"},
+        {"tomarel --workdir DIR --export-onix FILE", "[--onix 2.1|3.0] [--no-pictures]"},
+        {"tomarel --workdir DIR --import-onix FILE", "[--update all|prices,pack,stock|none]"},
+        {"tomarel --workdir DIR --check-pricelist FILE"},
+        {"tomarel --version"},
+        {"tomarel --help"},
+    };
+    for (const QStringList& parts : calls) {
+        const bool listed = std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return std::all_of(parts.begin(), parts.end(), [&](const QString& p) { return line.contains(p); });
+        });
+        EXPECT_TRUE(listed) << parts.join(' ').toStdString();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "app/client_card.h"
 #include "app/confirm_price_dialog.h"
 #include "app/log_window.h"
+#include "app/qt_dialogs.h"
 #include "pricelist/tomarel_xml.h"
 #include "app/status_dialog.h"
 #include "platform/locale.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
@@ -236,6 +238,7 @@ TEST_F(PriceList, DeleteRules)
     w().ItemDel();
     EXPECT_EQ(s->dialogs.texts(Kind::Ask), QStringList({app::mainmsg::AskDelete}));
     EXPECT_EQ(s->dialogs.shown.first().caption, "Подтверждение удаления");
+    EXPECT_EQ(s->dialogs.shown.first().preselected, platform::Answer::No); // Enter keeps it
     EXPECT_TRUE(stored(2, "PRODUCT_NO").isValid());
     s->dialogs.answers.push_back(platform::Answer::Yes);
     w().ItemDel();
@@ -260,6 +263,7 @@ TEST_F(PriceList, DeleteAllAsksFirst)
     s->dialogs.answers.push_back(platform::Answer::Cancel);
     w().ItemDelAll();
     EXPECT_EQ(s->dialogs.texts(Kind::Ask), QStringList({app::mainmsg::AskDeleteAll}));
+    EXPECT_EQ(s->dialogs.shown.first().preselected, platform::Answer::No); // Enter deletes nothing
     EXPECT_EQ(stored(1, "STATUS_NO").toInt(), 1);
 
     s->dialogs.answers.push_back(platform::Answer::Yes);
@@ -268,6 +272,34 @@ TEST_F(PriceList, DeleteAllAsksFirst)
     EXPECT_EQ(s->list().recordCount(), fixture::kProductCount - 1);
     for (int row = 0; row < s->list().recordCount(); ++row)
         EXPECT_EQ(s->list().rowAt(row).value("STATUS_NO").toInt(), 5);
+}
+
+// The real box: Enter on the delete-all question keeps every product.
+TEST(PriceListBoxes, EnterOnTheDeleteAllQuestionDeletesNothing)
+{
+    test::TempDir dir;
+    const QString folder = fixture::makeWorkstation(dir);
+    platform::SettingsStore settings(app::SettingsFilePath(folder));
+    app::QtDialogs dialogs;
+    platform::RecordingShell shell;
+    app::Workstation ws(folder, settings, dialogs, shell);
+    QSignalSpy started(&ws.mainWindow(), &app::TfmTomarelMain::startFinished);
+    ws.mainWindow().show();
+    ASSERT_TRUE(started.wait(10000));
+
+    QString asked;
+    fixture::onModal([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            asked = box->text();
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+    ws.mainWindow().action("actItemDelAll")->trigger();
+    EXPECT_EQ(asked, QString(app::mainmsg::AskDeleteAll).replace("\r\n", "\n"));
+    EXPECT_EQ(ws.dm().tbPublication().recordCount(), fixture::kProductCount);
+    QSqlQuery q(ws.dm().database());
+    q.exec("SELECT COUNT(*) FROM PPUBLICATION WHERE STATUS_NO = 5");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1); // product 5 only, as filled
 }
 
 TEST_F(PriceList, RangeSelectionFillsBetweenTheLastTwo)
@@ -478,6 +510,25 @@ TEST_F(PriceList, HelpPagesAndTypeExample)
     w().action("actHelpByType")->trigger();
     EXPECT_TRUE(s->shell.last.isEmpty());
     EXPECT_TRUE(s->dialogs.shown.isEmpty());
+}
+
+TEST_F(PriceList, AHelpPageNoProgramOpensIsReported)
+{
+    QDir(s->folder).mkpath("Help");
+    QFile page(s->folder + "/Help/HelpOrder.htm");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    s->shell.opens = false;
+    goTo(1);
+    const QList<QPair<QString, QString>> cases{{"actHelpOrder", "Help/HelpOrder.htm"},
+                                               {"actHelpByType", "Help/helpBook.htm"}};
+    for (const auto& [command, file] : cases) {
+        s->dialogs.clear();
+        w().action(command)->trigger();
+        EXPECT_EQ(s->dialogs.texts(Kind::Warn),
+                  QStringList{app::mainmsg::HelpNotOpened.arg(QDir::toNativeSeparators(s->folder + "/" + file))})
+            << command.toStdString();
+    }
 }
 
 TEST_F(PriceList, AWheelStepMovesTheGridByOneRecord)

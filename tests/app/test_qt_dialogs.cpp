@@ -91,6 +91,23 @@ TEST(QtDialogs, AskOffersRussianButtonsAndMapsTheClick)
     }
 }
 
+TEST(QtDialogs, EnterPressesThePreselectedButton)
+{
+    for (Answer preselected : {Answer::Yes, Answer::No, Answer::Cancel}) {
+        SCOPED_TRACE(int(preselected));
+        app::QtDialogs dialogs;
+        BoxDriver driver;
+        driver.whenShown([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+        EXPECT_EQ(dialogs.ask("Удалить?", "Подтверждение удаления", AskButtons::YesNoCancel, preselected),
+                  preselected);
+    }
+    // Without the asked-for button Yes stays the default.
+    app::QtDialogs dialogs;
+    BoxDriver driver;
+    driver.whenShown([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+    EXPECT_EQ(dialogs.ask("Дальше?", "Подтверждение", AskButtons::OkCancel, Answer::No), Answer::Yes);
+}
+
 TEST(QtDialogs, ErrorBoxHasTheCaptionAndAnOkButton)
 {
     app::QtDialogs dialogs;

@@ -3,6 +3,7 @@
 #include "app/find_dialog.h"
 #include "app/grid_utils.h"
 #include "app/log_window.h"
+#include "app/qt_shell.h"
 #include "common/test_support.h"
 #include "platform/scripted_dialogs.h"
 #include "store/dataset.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -236,3 +238,58 @@ TEST(AboutBox, ShowsTheVersionAndClosesOnKeys)
     QTest::mouseClick(about.imPicture(), Qt::LeftButton);
     EXPECT_FALSE(about.isVisible());
 }
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+// What xdg-open would find: the type's default, or for a page a browser.
+TEST(QtShell, KnowsWhetherTheDesktopHasAProgramForAFile)
+{
+    test::TempDir dir;
+    const QString bin = dir.file("bin");
+    QDir().mkpath(bin);
+    const auto tool = [&](const QString& name, const QByteArray& body) {
+        QFile script(bin + "/" + name);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n" + body + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    };
+    for (const char* name : {"page.htm", "list.xml"}) {
+        QFile file(dir.file(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name == QByteArray("page.htm") ? "<html></html>" : "<?xml version=\"1.0\"?><a/>");
+    }
+
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    qputenv("PATH", bin.toLocal8Bit());
+    qunsetenv("BROWSER");
+    struct Case {
+        const char* what;
+        QByteArray xdgMime; // empty: none installed
+        bool firefox;
+        const char* file;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"no default, no browser", "exit 4", false, "page.htm", false},
+        {"a default", "echo firefox.desktop", false, "page.htm", true},
+        {"a browser for a page", "exit 4", true, "page.htm", true},
+        {"a browser is not for xml", "exit 4", true, "list.xml", false},
+        {"nothing to ask", {}, false, "list.xml", true},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(bin + "/xdg-mime");
+        QFile::remove(bin + "/firefox");
+        if (!c.xdgMime.isEmpty())
+            tool("xdg-mime", c.xdgMime);
+        if (c.firefox)
+            tool("firefox", "exit 0");
+        EXPECT_EQ(app::DesktopHasProgramFor(dir.file(c.file)), c.expected) << c.what;
+    }
+    app::QtShell shell;
+    EXPECT_FALSE(shell.open(dir.file("missing.htm")));
+    qputenv("PATH", path);
+    if (!browser.isEmpty())
+        qputenv("BROWSER", browser);
+}
+#endif
