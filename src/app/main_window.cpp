@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <utility>
 
 namespace tomarel::app {
@@ -149,6 +150,10 @@ void TfmTomarelMain::FormCreate()
     m_dm.OnPublicationChange = [this] { publicationChanged(); };
 
     LoadPlacement(m_settings, {this, m_pnPriceLeft, m_pnAnnotation, m_pnOrdersLeft, m_pnSupplyLeft});
+    m_pendingSplits = {{m_priceSplitter, m_pnPriceLeft, false, 233},
+                       {m_leftSplitter, m_pnAnnotation, true, 157},
+                       {m_ordersSplitter, m_pnOrdersLeft, false, 320},
+                       {m_supplySplitter, m_pnSupplyLeft, false, 320}};
     const int tab = m_settings.ReadParamInt(param::pgcMainIndex, param::DefaultPgcMainIndex);
     m_pgcMain->setCurrentIndex(tab >= 0 && tab < m_pgcMain->count() ? tab : 0);
     m_sortField.clear();
@@ -166,31 +171,32 @@ void TfmTomarelMain::FormCreate()
 void TfmTomarelMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (m_splitsApplied)
-        return;
-    m_splitsApplied = true;
-    // The panels live in splitters: their stored sizes become the splitters'
-    // once the window has its size.
-    auto restore = [this](QSplitter* splitter, QWidget* panel, bool vertical, int designed) {
-        int size = m_settings.readInt(panel->objectName(),
-                                      vertical ? QStringLiteral("Height") : QStringLiteral("Width"), designed);
-        const QList<int> sizes = splitter->sizes();
+    applyPendingSplits();
+}
+
+void TfmTomarelMain::applyPendingSplits()
+{
+    // A hidden tab's splitter has no extent of its own yet: it waits until shown.
+    m_pendingSplits.removeIf([this](const PendingSplit& split) {
+        if (!split.splitter->isVisible())
+            return false;
+        const QList<int> sizes = split.splitter->sizes();
         int total = 0;
         for (int part : sizes)
             total += part;
         if (sizes.size() != 2 || total <= 0)
-            return;
+            return false;
+        int size = m_settings.readInt(split.panel->objectName(),
+                                      split.vertical ? QStringLiteral("Height") : QStringLiteral("Width"),
+                                      split.designed);
         if (size < 40 || size > total - 40)
-            size = std::min(designed, total / 2);
-        if (splitter->indexOf(panel) == 0)
-            splitter->setSizes({size, total - size});
+            size = std::min(split.designed, total / 2);
+        if (split.splitter->indexOf(split.panel) == 0)
+            split.splitter->setSizes({size, total - size});
         else
-            splitter->setSizes({total - size, size});
-    };
-    restore(m_priceSplitter, m_pnPriceLeft, false, 233);
-    restore(m_leftSplitter, m_pnAnnotation, true, 157);
-    restore(m_ordersSplitter, m_pnOrdersLeft, false, 320);
-    restore(m_supplySplitter, m_pnSupplyLeft, false, 320);
+            split.splitter->setSizes({total - size, size});
+        return true;
+    });
 }
 
 void TfmTomarelMain::FormDestroy()
@@ -198,7 +204,13 @@ void TfmTomarelMain::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
-    SavePlacement(m_settings, {this, m_pnPriceLeft, m_pnAnnotation, m_pnOrdersLeft, m_pnSupplyLeft});
+    // A panel never shown has only a made-up size.
+    QList<QWidget*> placed{this};
+    for (QWidget* panel : {m_pnPriceLeft, m_pnAnnotation, m_pnOrdersLeft, m_pnSupplyLeft})
+        if (std::none_of(m_pendingSplits.cbegin(), m_pendingSplits.cend(),
+                         [panel](const PendingSplit& split) { return split.panel == panel; }))
+            placed << panel;
+    SavePlacement(m_settings, placed);
     // A grid that never got its columns would overwrite the stored layout
     // with an empty one.
     QList<QTableView*> grids;
@@ -725,6 +737,11 @@ void TfmTomarelMain::tmStartTimer()
 
 bool TfmTomarelMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && !m_pendingSplits.isEmpty() &&
+        std::any_of(m_pendingSplits.cbegin(), m_pendingSplits.cend(),
+                    [watched](const PendingSplit& split) { return split.splitter == watched; }))
+        // The splitter spreads its new extent over its parts after this filter.
+        QMetaObject::invokeMethod(this, [this] { applyPendingSplits(); }, Qt::QueuedConnection);
     if (event->type() == QEvent::Wheel) {
         // A wheel step moves a grid by one record, as the arrow keys do.
         auto* wheel = static_cast<QWheelEvent*>(event);

@@ -262,7 +262,16 @@ private:
     bool m_closeWhenIdle = false;
     bool m_syncing = false;
     bool m_fillingStatus = false;
-    bool m_splitsApplied = false;
+    // A splitter gets its stored sizes once it is shown with its real extent;
+    // until then its panel's stored size stays as it is.
+    struct PendingSplit {
+        QSplitter* splitter;
+        QWidget* panel;
+        bool vertical;
+        int designed;
+    };
+    QList<PendingSplit> m_pendingSplits;
+    void applyPendingSplits();
 };
 
 } // namespace tomarel::app

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 using namespace tomarel;
 using fixture::Session;
@@ -113,6 +114,43 @@ TEST(StartUp, PlacementAndGridColumnsAreKept)
     EXPECT_EQ(header->logicalIndex(0), again.columnOf("F200a"));
     EXPECT_TRUE(header->isSectionHidden(again.columnOf("F700a")));
     EXPECT_EQ(header->sectionSize(again.columnOf("PRICE")), 123);
+}
+
+TEST(StartUp, PanelSizesOfATabShownLaterAreKept)
+{
+    test::TempDir dir;
+    const QString ws = fixture::makeWorkstation(dir);
+    {
+        platform::SettingsStore settings(app::SettingsFilePath(ws));
+        settings.WriteParamInt("pgcMainIndex", 1);
+        settings.writeInt("pnPriceLeft", "Width", 260);
+        settings.writeInt("pnAnnotation", "Height", 170);
+    }
+    const auto stored = [&](const char* panel, const char* key) {
+        return platform::SettingsStore(app::SettingsFilePath(ws)).readInt(panel, key, -1);
+    };
+    // The price-list tab is never shown: its panels keep what is stored.
+    {
+        Session s(ws);
+        ASSERT_TRUE(s.start());
+        s.window().close();
+    }
+    EXPECT_EQ(stored("pnPriceLeft", "Width"), 260);
+    EXPECT_EQ(stored("pnAnnotation", "Height"), 170);
+    EXPECT_EQ(stored("pnSupplyLeft", "Width"), -1);
+
+    {
+        Session s(ws);
+        ASSERT_TRUE(s.start());
+        s.window().pgcMain()->setCurrentIndex(0);
+        auto* priceLeft = s.window().findChild<QWidget*>("pnPriceLeft");
+        auto* annotation = s.window().findChild<QWidget*>("pnAnnotation");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return priceLeft->width() == 260 && annotation->height() == 170; }, 1000))
+            << priceLeft->width() << " x " << annotation->height();
+        s.window().close();
+    }
+    EXPECT_EQ(stored("pnPriceLeft", "Width"), 260);
+    EXPECT_EQ(stored("pnAnnotation", "Height"), 170);
 }
 
 TEST(StartUp, AFileThatIsNotACatalogueIsReportedAndTheWindowStays)
