@@ -62,8 +62,13 @@ namespace {
 
 // Room the delegate leaves beside the text.
 constexpr int kCellPadding = 6;
+// Added to Qt's own offset from the pointer, to clear the arrow.
+constexpr QPoint kHintOffset(12, 0);
 
-QString showHint(QWidget* owner, const QString& text, const QRect& cell, bool fits)
+// Beside the pointer: a hint under it takes the pointer from the grid, and
+// the leave that follows hides the hint at once. Bound to the cell, so that
+// the next cell's move takes it away.
+QString showHint(QWidget* owner, const QString& text, const QPoint& pointer, const QRect& cell, bool fits)
 {
     if (fits || text.isEmpty()) {
         owner->setToolTip(QString());
@@ -71,8 +76,7 @@ QString showHint(QWidget* owner, const QString& text, const QRect& cell, bool fi
         return {};
     }
     owner->setToolTip(text);
-    const QPoint at = cell.top() > 0 ? QPoint(cell.left(), cell.top() - 20) : QPoint(cell.left() + 5, 0);
-    QToolTip::showText(owner->mapToGlobal(at), text, owner);
+    QToolTip::showText(owner->mapToGlobal(pointer + kHintOffset), text, owner, cell);
     return text;
 }
 
@@ -93,7 +97,7 @@ protected:
                 const QString text = CellTextAt(*m_grid, column, kTitleRow);
                 const QRect cell(header->sectionViewportPosition(column), 0, header->sectionSize(column),
                                  header->height());
-                showHint(header, text, cell,
+                showHint(header, text, pos, cell,
                          header->fontMetrics().horizontalAdvance(text) + kCellPadding <= cell.width());
             }
         } else if (event->type() == QEvent::ToolTip) {
@@ -116,11 +120,11 @@ QString ShowCellHint(QTableView& grid, const QPoint& pos)
     QWidget* viewport = grid.viewport();
     const QModelIndex index = grid.indexAt(pos);
     if (!ds || !ds->isOpen() || !index.isValid())
-        return showHint(viewport, QString(), {}, true);
+        return showHint(viewport, QString(), pos, {}, true);
     const QString text = CellTextAt(grid, index.column(), index.row());
     const QRect cell = grid.visualRect(index);
     const bool fits = grid.fontMetrics().horizontalAdvance(text) + kCellPadding <= cell.width();
-    return showHint(viewport, text, cell, fits);
+    return showHint(viewport, text, pos, cell, fits);
 }
 
 void InstallCellHints(QTableView& grid)

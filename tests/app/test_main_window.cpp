@@ -32,6 +32,7 @@
 #include <QSet>
 #include <QTimeEdit>
 #include <QToolBar>
+#include <QToolTip>
 
 using namespace tomarel;
 using fixture::Session;
@@ -545,6 +546,37 @@ TEST_F(PriceList, AWheelStepMovesTheGridByOneRecord)
     QApplication::sendEvent(grid->viewport(), &up);
     QApplication::sendEvent(grid->viewport(), &up);
     EXPECT_EQ(s->list().value("PRODUCT_NO").toInt(), 2);
+}
+
+TEST_F(PriceList, ACutCellsHintStaysBesideTheRestingPointerUntilTheNextCell)
+{
+    QTableView* grid = w().grPricelist();
+    goTo(3);
+    s->list().edit();
+    s->list().setValue("F010a", "978-5-17-123456-7, 978-5-17-654321-0");
+    ASSERT_TRUE(s->list().post());
+    const int row = rowOf(3);
+    // First, so that the hint is not pushed back by the screen's edge.
+    QHeaderView* header = grid->horizontalHeader();
+    header->moveSection(header->visualIndex(s->columnOf("F010a")), 0);
+    const QRect isbn = grid->visualRect(grid->model()->index(row, s->columnOf("F010a")));
+    ASSERT_TRUE(isbn.isValid());
+
+    const QPoint pointer = isbn.topLeft() + QPoint(12, isbn.height() / 2);
+    QTest::mouseMove(grid->viewport(), pointer - QPoint(3, 0));
+    QTest::mouseMove(grid->viewport(), pointer);
+    QTest::qWait(1000);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "978-5-17-123456-7, 978-5-17-654321-0");
+    // Not under the pointer, where it would take the pointer from the grid.
+    for (const QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("QTipLabel") && top->isVisible())
+            EXPECT_FALSE(top->geometry().contains(grid->viewport()->mapToGlobal(pointer)));
+
+    const QRect nextCell = grid->visualRect(grid->model()->index(row, s->columnOf("F200a")));
+    QTest::mouseMove(grid->viewport(), nextCell.center());
+    QTest::qWait(500);
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 TEST_F(PriceList, PaintsRowsInTheirStatusColours)
