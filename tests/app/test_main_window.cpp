@@ -569,9 +569,11 @@ TEST_F(PriceList, ACutCellsHintStaysBesideTheRestingPointerUntilTheNextCell)
     ASSERT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(), "978-5-17-123456-7, 978-5-17-654321-0");
     // Not under the pointer, where it would take the pointer from the grid.
-    for (const QWidget* top : QApplication::topLevelWidgets())
-        if (top->inherits("QTipLabel") && top->isVisible())
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->inherits("QTipLabel") && top->isVisible()) {
             EXPECT_FALSE(top->geometry().contains(grid->viewport()->mapToGlobal(pointer)));
+        }
+    }
 
     const QRect nextCell = grid->visualRect(grid->model()->index(row, s->columnOf("F200a")));
     QTest::mouseMove(grid->viewport(), nextCell.center());
