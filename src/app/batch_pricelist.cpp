@@ -144,7 +144,7 @@ int CheckPriceListBatch(store::TDM& dm, const QString& file, QTextStream& out, Q
         out << QStringLiteral("Прайс-лист можно отправлять: ") << file << Qt::endl;
         return 0;
     }
-    if (!x.CriticalText.isEmpty() && dm.NonStopPriceError)
+    if (!x.CriticalText.isEmpty() && x.options().nonStop)
         err << pricemsg::Critical << x.CriticalText << Qt::endl;
     err << QStringLiteral("Прайс-лист не прошел проверку: ") << file << Qt::endl;
     return 1;

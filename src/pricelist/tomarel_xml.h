@@ -120,6 +120,7 @@ public:
     // stored before it remain).
     bool LoadPriceListFile(const QString& fileName, bool relativeLinks, OverwriteQuestion& question);
     int loadedCount() const { return m_loaded; }
+    const ExchangeOptions& options() const { return m_options; }
     static bool IsLegacyPriceList(const onix::TXMLDocument& doc);
     // The rule on the MessageNote of an ONIXMessage header.
     static bool IsLegacyNote(const QString& note);
