@@ -279,6 +279,10 @@ int runGui(int argc, char** argv, const CommandLine& line)
 
     const QString folder =
         line.demo ? DemoWorkstationFolder(line.workdir) : ResolveWorkstationFolder(line.workdir, exeFolder);
+    if (const QString why = platform::SettingsStore(SettingsFilePath(folder)).unreadableReason(); !why.isEmpty()) {
+        dialogs->error(why);
+        return 1;
+    }
     QString migrationError;
     {
         // A large Access catalogue takes a while to copy: show how far it is.
@@ -466,6 +470,13 @@ int RunTomarel(int argc, char** argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     CommandContext context{QCoreApplication::applicationDirPath(), out, err};
+    if (!line->workdir.isEmpty()) {
+        const platform::SettingsStore settings(SettingsFilePath(QDir(line->workdir).absolutePath()));
+        if (const QString why = settings.unreadableReason(); !why.isEmpty()) {
+            err << ConsoleText(why) << Qt::endl;
+            return 1;
+        }
+    }
     return findCommand(line->command)->run(*line, context);
 }
 

@@ -52,6 +52,7 @@ inline const QString ReadOnlyDatabase = QStringLiteral("Файл базы дан
 inline const QString LockedDatabase =
     QStringLiteral("База данных каталога занята другой программой, попробуйте позже: ");
 inline const QString CannotOpenDatabase = QStringLiteral("Не удается открыть базу данных каталога: ");
+inline const QString SchemaTooNew = QStringLiteral("Схема каталога новее этой версии программы");
 // Followed by the database's own text.
 inline const QString UpgradeFailed = QStringLiteral("Не удалось обновить структуру базы данных каталога: ");
 inline const QString DriverMissing = QStringLiteral("Не найден драйвер SQLite (QSQLITE) библиотеки Qt");
@@ -102,6 +103,8 @@ public:
     // Applies the modifications above the stored "ModificNo" and stores the
     // level reached when something ran.
     void UpgradeSchema();
+    // Throws when "ModificNo" is above the level this program knows.
+    void RefuseNewerSchema() const;
     // Opens the recipient row (tbVarnel) by "BuyerINN", else the
     // distributor's INN; throws platform::TomarelError when it is missing.
     void OpenRecipient();

@@ -186,6 +186,7 @@ bool TDM::OpenDatabase()
     const QString path = BuildConnectionString();
     if (path.isEmpty())
         return false;
+    RefuseNewerSchema();
     connectTo(path);
     if (isOpen()) {
         UpgradeSchema();

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -154,4 +157,75 @@ TEST(CommandLine, UpgradeWithoutACatalogueFails)
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(r.err.contains("нет базы данных каталога")) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.file("arm.db")));
+}
+
+// Two commands that open the catalogue: one that only reads, one that writes.
+QList<QStringList> openingCommands(const QString& ws, const QString& outFile)
+{
+    return {{"--workdir", ws, "--upgrade"}, {"--workdir", ws, "--export-onix", outFile}};
+}
+
+// A settings file the start cannot read stops every command before anything
+// is written, so the owner's INN in it is never lost to a rewrite.
+TEST(CommandLine, UnreadableSettingsFileStopsTheStart)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& ini)> spoil;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"folder", [](const QString& ini) { QFile::remove(ini); QDir().mkpath(ini); }, "на его месте папка"},
+        {"huge",
+         [](const QString& ini) {
+             QFile f(ini);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write(QByteArray(17 * 1024 * 1024, ';'));
+         },
+         "размер больше 16 МБ"},
+        {"no read right",
+         [](const QString& ini) { QFile::setPermissions(ini, QFileDevice::WriteOwner); },
+         "нет права на чтение"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "no read right" && geteuid() == 0)
+            continue; // root reads whatever the mode says
+        test::TempDir dir;
+        const QString ws = dir.file("ws");
+        ASSERT_EQ(runTomarel({"--workdir", ws, "--init"}).exitCode, 0);
+        const QString ini = ws + "/tomarel.ini";
+        c.spoil(ini);
+        const QByteArray before = fileHash(ini);
+        for (const QStringList& args : openingCommands(ws, dir.file("out.xml"))) {
+            ProgramRun r = runTomarel(args);
+            EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
+            EXPECT_TRUE(r.err.contains("Не удается прочитать файл настроек")) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
+        }
+        EXPECT_EQ(fileHash(ini), before);
+        QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+TEST(CommandLine, CatalogueOfANewerProgramIsNeitherUpgradedNorOpened)
+{
+    test::TempDir dir;
+    const QString ws = dir.file("ws");
+    ASSERT_EQ(runTomarel({"--workdir", ws, "--init"}).exitCode, 0);
+    {
+        QFile f(ws + "/tomarel.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Params]\r\nModificNo=99\r\n");
+    }
+    const QByteArray iniBefore = fileHash(ws + "/tomarel.ini");
+    const QByteArray dbBefore = fileHash(ws + "/arm.db");
+    for (const QStringList& args : openingCommands(ws, dir.file("out.xml"))) {
+        ProgramRun r = runTomarel(args);
+        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(store::msg::SchemaTooNew)) << r.err.toStdString();
+    }
+    EXPECT_EQ(fileHash(ws + "/tomarel.ini"), iniBefore);
+    EXPECT_EQ(fileHash(ws + "/arm.db"), dbBefore);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("out.xml")));
 }
