@@ -107,6 +107,12 @@ int runUpgrade(const CommandLine& line, CommandContext& context)
     dm.setReferenceUpdater(&referenceUpdate);
     if (!OpenCommandCatalogue(dm, context.err))
         return 1;
+    try {
+        dm.CheckCatalogueIntegrity();
+    } catch (const platform::TomarelError& e) {
+        context.err << ConsoleText(e.text()) << Qt::endl;
+        return 1;
+    }
     context.out << QStringLiteral("База данных каталога: ") << dm.databaseFile() << Qt::endl;
     context.out << settings.ReadParamInt(platform::param::ModificNo, platform::param::DefaultModificNo)
                 << Qt::endl;

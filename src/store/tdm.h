@@ -103,6 +103,9 @@ public:
     // Applies the modifications above the stored "ModificNo" and stores the
     // level reached when something ran.
     void UpgradeSchema();
+    // SQLite's quick check of the whole file; throws DamagedCatalogue when
+    // it finds damage. Reads every page: for maintenance, not for each start.
+    void CheckCatalogueIntegrity();
     // Throws when "ModificNo" is above the level this program knows.
     void RefuseNewerSchema() const;
     // Opens the recipient row (tbVarnel) by "BuyerINN", else the

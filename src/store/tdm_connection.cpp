@@ -10,6 +10,8 @@
 #include "platform/locale.h"
 #include "platform/settings.h"
 #include "store/schema.h"
+#include "store/sqlite_handle.h"
+#include "store/statement.h"
 #include "store/tdm_internal.h"
 
 #include <QAtomicInteger>
@@ -132,6 +134,19 @@ bool TDM::isOpen() const
 }
 
 QSqlDatabase TDM::database() const { return QSqlDatabase::database(m_connectionName, false); }
+
+void TDM::CheckCatalogueIntegrity()
+{
+    if (!isOpen())
+        throw platform::TomarelError(QString::fromUtf8(kMsgNotConnected));
+    sqlite3* db = sqliteHandle(database());
+    DirectStatement check;
+    check.prepare(db, QStringLiteral("PRAGMA quick_check(1)"));
+    const QString verdict = check.step() ? check.text(0).simplified() : QString();
+    check.reset();
+    if (verdict != QLatin1String("ok"))
+        throw DamagedCatalogue(QString::fromUtf8(kMsgDamaged).arg(QDir::toNativeSeparators(databaseFile()), verdict));
+}
 
 double TDM::recipientDiscount() const
 {

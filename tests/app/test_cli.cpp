@@ -159,7 +159,7 @@ TEST(CommandLine, UpgradeWithoutACatalogueFails)
     EXPECT_FALSE(QFileInfo::exists(dir.file("arm.db")));
 }
 
-// Two commands that open the catalogue: one that only reads, one that writes.
+// Two commands that open the catalogue and read it.
 QList<QStringList> openingCommands(const QString& ws, const QString& outFile)
 {
     return {{"--workdir", ws, "--upgrade"}, {"--workdir", ws, "--export-onix", outFile}};
@@ -227,5 +227,31 @@ TEST(CommandLine, CatalogueOfANewerProgramIsNeitherUpgradedNorOpened)
     }
     EXPECT_EQ(fileHash(ws + "/tomarel.ini"), iniBefore);
     EXPECT_EQ(fileHash(ws + "/arm.db"), dbBefore);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("out.xml")));
+}
+
+// Bytes overwritten in the middle of the file, as a failing disk leaves it.
+TEST(CommandLine, DamagedCatalogueEndsCommandsWithItsOwnMessage)
+{
+    test::TempDir dir;
+    const QString ws = dir.file("ws");
+    ASSERT_EQ(runTomarel({"--workdir", ws, "--init", "--demo"}).exitCode, 0);
+    {
+        QFile f(ws + "/arm.db");
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        ASSERT_GT(size, 200 * 1024);
+        QByteArray junk(80 * 1024, '\0');
+        for (int i = 0; i < junk.size(); ++i)
+            junk[i] = char((i * 7919 + 13) % 251);
+        f.seek(size / 3);
+        f.write(junk);
+    }
+    for (const QStringList& args : openingCommands(ws, dir.file("out.xml"))) {
+        ProgramRun r = runTomarel(args);
+        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString() << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("База данных каталога " + ws + "/arm.db повреждена: ")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("Восстановите её из резервной копии.")) << r.err.toStdString();
+    }
     EXPECT_FALSE(QFileInfo::exists(dir.file("out.xml")));
 }
