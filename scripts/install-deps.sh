@@ -11,6 +11,7 @@ PACKAGES=(
   libzint-dev mdbtools mdbtools-dev libglib2.0-dev
   libreoffice-dev libreoffice-calc-nogui
   libgtest-dev libgmock-dev
+  clang libclang-rt-14-dev
   python3-pyftpdlib zbar-tools poppler-utils xvfb xauth sqlite3
   fonts-dejavu-core locales
   desktop-file-utils appstream

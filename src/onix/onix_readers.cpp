@@ -97,7 +97,7 @@ template <class... Place>
 QString firstOf(Place&&... places)
 {
     QString found;
-    ((found = places(), !found.isEmpty()) || ...);
+    (void)((found = places(), !found.isEmpty()) || ...);
     return found;
 }
 
@@ -633,8 +633,8 @@ QStringList ReadContributorsByRole(const TXMLDocument&, XmlNode product, const Q
         Node node, role;
     };
     QVarLengthArray<Contributor, 16> flat, grouped;
-    for (auto [path, list] : {std::pair{"Contributor", &flat}, std::pair{"DescriptiveDetail/Contributor", &grouped}})
-        forIndexed(product, path, [list](Node c) {
+    for (const auto& place : {std::pair{"Contributor", &flat}, std::pair{"DescriptiveDetail/Contributor", &grouped}})
+        forIndexed(product, place.first, [list = place.second](Node c) {
             list->append({c, select(c, "ContributorRole")});
             return false;
         });
