@@ -170,6 +170,8 @@ public:
 private:
     bool WriteProduct(ExportRun& run);
     bool saveRun(ExportRun& run, const std::optional<QList<store::Bookmark>>& selected, bool includePictures);
+    // Renames the finished file (or the archive packed from it) to the chosen name.
+    bool placeResult(ExportRun& run, const QString& body, const QString& target);
     void loadProductValues(qlonglong productNo, store::ValuesAhead* ahead);
     QString mapValue(int slot, const QString& value);
     ExportRefs& refs();
