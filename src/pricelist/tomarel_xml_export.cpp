@@ -25,6 +25,8 @@
 #include <QFileInfo>
 #include <QVariant>
 
+#include <cmath>
+
 namespace tomarel::pricelist {
 
 using namespace onix;
@@ -191,6 +193,29 @@ QString TTomarelXML::ReadRightsAttr(const QString& attrID)
     return v ? *v : QString();
 }
 
+bool TTomarelXML::checkStoredNumbers(const store::RowRef& row, const QString& article)
+{
+    bool finite = true;
+    for (const char* column : {"COST", "PRICE", "DISCOUNT_DIF", "TAX", "QTY", "PACK_QUANTITY"}) {
+        const QString name = QString::fromLatin1(column);
+        const QVariant v = row.value(name);
+        if (v.isNull())
+            continue;
+        bool number = false;
+        const double d = v.toDouble(&number);
+        if (!number)
+            continue;
+        if (!std::isfinite(d)) {
+            finite = false;
+            if (ReportCheckError(pricemsg::InvalidNumber.arg(QString::number(d), name, article)))
+                return false;
+        } else if (d < 0) {
+            OnWriterError(pricemsg::NegativeNumber.arg(QString::number(d), name, article));
+        }
+    }
+    return finite;
+}
+
 bool TTomarelXML::WriteProduct(ExportRun& run)
 {
     // One view of the row for all its values: each look-up through the set
@@ -206,10 +231,15 @@ bool TTomarelXML::WriteProduct(ExportRun& run)
     CriticalText.clear();
     ErrorText = pricemsg::ProductError.arg(productNo).arg(run.row) + QStringLiteral("\r\n");
 
-    if (!CheckProductRecord(pub.value(QStringLiteral("RecordReference")).toString(),
-                            pub.value(QStringLiteral("BARCODE")).toString(), run.row, run.articles, run.barcodes,
-                            run.isbns, pub.value(QStringLiteral("STATUS_NO")).toString(),
-                            pub.value(QStringLiteral("F010a")).toString())) {
+    const QString article = pub.value(QStringLiteral("RecordReference")).toString();
+    bool recordOk = CheckProductRecord(article, pub.value(QStringLiteral("BARCODE")).toString(), run.row,
+                                       run.articles, run.barcodes, run.isbns,
+                                       pub.value(QStringLiteral("STATUS_NO")).toString(),
+                                       pub.value(QStringLiteral("F010a")).toString());
+    // A failed check without non-stop has shown its box and ends the export.
+    if (recordOk || m_options.nonStop)
+        recordOk = checkStoredNumbers(pub, article) && recordOk;
+    if (!recordOk) {
         m_protocol.AppendLog(QStringLiteral("\r\n") + ErrorText + pricemsg::Critical + CriticalText
                                  + QStringLiteral("\r\n"),
                              true);
