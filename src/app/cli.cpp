@@ -302,16 +302,14 @@ int runGui(int argc, char** argv, const CommandLine& line)
             return 1;
         }
     }
-    if (IsNewWorkstationFolder(folder)) {
-        try {
-            PrepareCatalogue prepare;
-            if (line.demo)
-                prepare = [](const QString& catalogue) { return FillDemoCatalogue(catalogue); };
-            LayOutWorkstationFolder(folder, DeliveredContentFolder(exeFolder), prepare);
-        } catch (const platform::TomarelError& e) {
-            dialogs->error(e.text());
-            return 1;
-        }
+    try {
+        PrepareCatalogue prepare;
+        if (line.demo)
+            prepare = [](const QString& catalogue) { return FillDemoCatalogue(catalogue); };
+        PrepareWorkstationFolder(folder, DeliveredContentFolder(exeFolder), prepare);
+    } catch (const platform::TomarelError& e) {
+        dialogs->error(e.text());
+        return 1;
     }
 
     platform::SettingsStore settings(SettingsFilePath(folder));
