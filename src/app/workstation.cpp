@@ -5,6 +5,7 @@
 #include "store/mdb_migration.h"
 #include "store/schema.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -77,6 +78,19 @@ QString DemoWorkstationFolder(const QString& workdir, const QProcessEnvironment&
     if (!workdir.isEmpty())
         return absoluteClean(workdir);
     return QDir(DataHome(env)).filePath(QStringLiteral("tomarel-demo"));
+}
+
+bool AppendToLog(const QString& folder, const QString& heading, const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return true;
+    QFile log(QDir(folder).filePath(kLogFileName));
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return false;
+    QByteArray text = QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + ' ' + heading.toUtf8() + '\n';
+    for (const QString& line : lines)
+        text += "    " + line.toUtf8() + '\n';
+    return log.write(text) == text.size();
 }
 
 QString SettingsFilePath(const QString& folder) { return QDir(folder).filePath(platform::kSettingsFileName); }

@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace tomarel::app {
@@ -34,6 +35,13 @@ QString ResolveWorkstationFolder(const QString& workdir, const QString& executab
 // The demo workstation: `workdir` when given, else $XDG_DATA_HOME/tomarel-demo.
 QString DemoWorkstationFolder(const QString& workdir,
                               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
+
+// The workstation's log: technical detail that is not for the user's eye
+// (the English lines of the libraries), appended with the time.
+inline const QString kLogFileName = QStringLiteral("tomarel.log");
+// Appends `heading` and the lines to the log of the folder; nothing when
+// there are no lines. False when the log cannot be written.
+bool AppendToLog(const QString& folder, const QString& heading, const QStringList& lines);
 
 // "tomarel.ini" in the folder.
 QString SettingsFilePath(const QString& folder);
