@@ -164,6 +164,21 @@ TEST(CommandLine, ACatalogueAtTheFallbackPlaceIsOpenedNotReplaced)
     EXPECT_TRUE(upgrade.out.contains(QDir::cleanPath(dir.file("Database/spell.db")))) << upgrade.out.toStdString();
 }
 
+// The demo is a new user's first look: its whole list goes out as delivered.
+TEST(CommandLine, AFreshDemoExportsItsWholeListWithoutACriticalError)
+{
+    test::TempDir dir;
+    const QString ws = dir.file("demo");
+    ASSERT_EQ(runTomarel({"--workdir", ws, "--init", "--demo"}).exitCode, 0);
+    for (const char* dialect : {"2.1", "3.0"}) {
+        SCOPED_TRACE(dialect);
+        ProgramRun r = runTomarel({"--workdir", ws, "--export-onix", dir.file("price.xml"), "--onix", dialect});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("КРИТИЧЕСКАЯ ОШИБКА")) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("Прайс-лист успешно сохранен")) << r.out.toStdString();
+    }
+}
+
 TEST(CommandLine, UpgradePrintsTheSchemaLevelReached)
 {
     test::TempDir dir;

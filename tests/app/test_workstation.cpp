@@ -270,7 +270,7 @@ TEST(DemoCatalogue, FillsAConsistentRealisticCatalogue)
     // The distributor of the delivered catalogue is still there.
     EXPECT_EQ(db.scalar("SELECT count(*) FROM CLIENTS").toInt(), 2);
     EXPECT_EQ(db.column("SELECT DISTINCT CAST(STATUS_NO AS INTEGER) FROM PPUBLICATION ORDER BY 1"),
-              (QStringList{"0", "1", "2", "3", "4", "5"}));
+              (QStringList{"1", "2", "3", "4", "5"}));
     EXPECT_GT(db.scalar("SELECT count(*) FROM PPUBLICATION WHERE DESCRIPTION_TYPE_NO = 1").toInt(),
               app::kDemoProductCount * 3 / 4);
     EXPECT_GE(db.scalar("SELECT count(DISTINCT DESCRIPTION_TYPE_NO) FROM PPUBLICATION").toInt(), 3);
