@@ -44,6 +44,7 @@ namespace {
 
 // The application title (task bar).
 const QString kTitle = QStringLiteral("Tomarel");
+const QString kMigrationLogHeading = QStringLiteral("Перенос каталога Access, сообщения libmdb");
 
 // A legacy Access catalogue where the catalogue belongs is moved to SQLite
 // before anything takes the folder for a new one. False on a failed move.
@@ -51,8 +52,10 @@ bool migrateLegacyCatalogue(const QString& folder, QTextStream& out, QString* er
                              const store::MigrationProgress& progress = {})
 {
     QString report;
-    if (store::MigrateLegacyCatalogueIfPresent(folder, &report, error, progress))
+    QStringList libraryLines;
+    if (store::MigrateLegacyCatalogueIfPresent(folder, &report, error, progress, &libraryLines))
         out << report << Qt::endl;
+    AppendToLog(folder, kMigrationLogHeading, libraryLines);
     return error->isEmpty();
 }
 
@@ -65,8 +68,10 @@ int runImportMdb(const CommandLine& line, CommandContext& context)
     }
     QString report;
     QString error;
+    QStringList libraryLines;
     const bool ok = store::MigrateMdbCatalogue(line.argument, QDir(folder).filePath(store::kCatalogueFileName),
-                                               {}, &report, &error);
+                                               {}, &report, &error, &libraryLines);
+    AppendToLog(folder, kMigrationLogHeading + QStringLiteral(": ") + line.argument, libraryLines);
     if (!report.isEmpty())
         context.out << ConsoleText(report) << Qt::endl;
     if (!ok) {
@@ -312,16 +317,14 @@ int runGui(int argc, char** argv, const CommandLine& line)
             return 1;
         }
     }
-    if (IsNewWorkstationFolder(folder)) {
-        try {
-            PrepareCatalogue prepare;
-            if (line.demo)
-                prepare = [](const QString& catalogue) { return FillDemoCatalogue(catalogue); };
-            LayOutWorkstationFolder(folder, DeliveredContentFolder(exeFolder), prepare);
-        } catch (const platform::TomarelError& e) {
-            dialogs->error(e.text());
-            return 1;
-        }
+    try {
+        PrepareCatalogue prepare;
+        if (line.demo)
+            prepare = [](const QString& catalogue) { return FillDemoCatalogue(catalogue); };
+        PrepareWorkstationFolder(folder, DeliveredContentFolder(exeFolder), prepare);
+    } catch (const platform::TomarelError& e) {
+        dialogs->error(e.text());
+        return 1;
     }
 
     platform::SettingsStore settings(SettingsFilePath(folder));

@@ -53,6 +53,9 @@ inline const QString NoteOnix21 = QStringLiteral("Tomarel 3.5 ONIX 2.1-Varnel");
 inline const QString NoteOnix30 = QStringLiteral("Tomarel 3.5 RUSONIX");
 // Our own texts for failures the system leaves unnamed.
 inline const QString CannotWrite = QStringLiteral("Не удается записать файл прайс-листа: ");
+// A stored number the message cannot carry (critical) or should not (a warning).
+inline const QString InvalidNumber = QStringLiteral("Недопустимое значение «%1» поля %2 (артикул %3)");
+inline const QString NegativeNumber = QStringLiteral("Отрицательное значение «%1» поля %2 (артикул %3)");
 inline const QString CannotReadPicture = QStringLiteral("Не удается прочитать изображение: ");
 inline const QString CannotLoad = QStringLiteral("Не удается прочитать файл прайс-листа: ");
 inline const QString CommandMenuSave = QStringLiteral("Сохранить прайс в ONIX XML...");
@@ -169,7 +172,12 @@ public:
 
 private:
     bool WriteProduct(ExportRun& run);
+    // Infinite or NaN numbers of the row go to the record check's problems
+    // (false when there is one), negative ones to the writers' problems.
+    bool checkStoredNumbers(const store::RowRef& row, const QString& article);
     bool saveRun(ExportRun& run, const std::optional<QList<store::Bookmark>>& selected, bool includePictures);
+    // Renames the finished file (or the archive packed from it) to the chosen name.
+    bool placeResult(ExportRun& run, const QString& body, const QString& target);
     void loadProductValues(qlonglong productNo, store::ValuesAhead* ahead);
     QString mapValue(int slot, const QString& value);
     ExportRefs& refs();

@@ -3,12 +3,18 @@
 // status.
 
 #include "common/test_support.h"
+#include "onix/xml_document.h"
 #include "platform/settings.h"
 #include "store/schema.h"
 #include "store/tdm.h"
+#include "transfer/zip_archives.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -17,6 +23,8 @@
 #include <QUuid>
 
 using namespace tomarel;
+
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -123,4 +131,92 @@ TEST(BatchPriceList, WrongOptionsAreRefused)
     }
     const ProgramRun missing = runTomarel({"--workdir", a, "--import-onix", d.file("none.xml")});
     EXPECT_EQ(missing.exitCode, 1);
+}
+
+// A batch export killed at any moment leaves under the user's names only the
+// archive of an earlier run, whole; the next run cleans up after it.
+TEST(BatchPriceList, AKilledExportLeavesTheEarlierResultWhole)
+{
+    test::TempDir d;
+    const QString ws = station(d.file("ws"), {});
+    const int products = 4000;
+    {
+        QDir().mkpath(ws + "/Pictures");
+        QFile picture(ws + "/Pictures/big.jpg");
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        QByteArray noise(4 << 20, Qt::Uninitialized);
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        picture.write(noise);
+    }
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(ws + "/arm.db");
+        ASSERT_TRUE(db.open());
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare("INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, F200a, COST, QTY, DESCRIPTION_TYPE_NO) "
+                  "VALUES (?, 3, ?, 100, 1, 1)");
+        for (int i = 1; i <= products; ++i) {
+            q.addBindValue(QString("K-%1").arg(i));
+            q.addBindValue(QString("Книга номер %1 с длинным названием, чтобы файл рос").arg(i));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        ASSERT_TRUE(q.exec("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
+                           "MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK) SELECT min(PRODUCT_NO), '04', '03', '06', "
+                           "'Pictures\\big.jpg' FROM PPUBLICATION"));
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    const QString out = d.file("out");
+    QDir().mkpath(out);
+    const QStringList args{"--workdir", ws, "--export-onix", out + "/price.xml", "--onix", "2.1"};
+    auto start = [&](QProcess& p) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TOMAREL_BINARY_DIR "/src/app/tomarel"), args);
+        return p.waitForStarted(10000);
+    };
+    auto wholeArchive = [&] {
+        test::TempDir unpacked;
+        if (!transfer::UnzipArchiveChecked(out + "/price.zip", unpacked.path()).ok())
+            return false;
+        onix::TXMLDocument doc;
+        return doc.LoadFromFile(unpacked.file("price.xml"))
+               && doc.SelectNodes(doc.DocumentNode(), "RUSONIXMessage/Product").size() == products;
+    };
+    const QStringList onlyTheArchive{"price.zip"};
+
+    QElapsedTimer timer;
+    timer.start();
+    {
+        QProcess first;
+        ASSERT_TRUE(start(first));
+        ASSERT_TRUE(first.waitForFinished(120000));
+        ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    }
+    const qint64 whole = timer.elapsed();
+    ASSERT_TRUE(wholeArchive());
+
+    // Moments spread over writing the products, packing and renaming.
+    for (int percent : {10, 40, 70, 90, 97}) {
+        SCOPED_TRACE(percent);
+        QProcess p;
+        ASSERT_TRUE(start(p));
+        QThread::msleep(unsigned(whole * percent / 100));
+        p.kill();
+        p.waitForFinished(10000);
+        EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), onlyTheArchive);
+        EXPECT_TRUE(wholeArchive());
+    }
+
+    const ProgramRun last = runTomarel(args);
+    ASSERT_EQ(last.exitCode, 0) << last.err.toStdString();
+    EXPECT_TRUE(wholeArchive());
+    for (const QString& folder : {ws, out})
+        EXPECT_EQ(QDir(folder).entryList({".tomarel-export-*"}, QDir::Dirs | QDir::Hidden), QStringList()) << folder.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), onlyTheArchive);
 }

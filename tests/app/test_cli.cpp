@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 using namespace tomarel;
 
@@ -118,6 +120,66 @@ TEST(CommandLine, InitLaysOutOnceThenRefuses)
     EXPECT_NE(second.exitCode, 0);
     EXPECT_TRUE(second.err.contains("Папка уже содержит базу данных каталога")) << second.err.toStdString();
     EXPECT_EQ(fileHash(ws + "/arm.db"), before);
+}
+
+// Beside ../Database/spell.db the folder is not new: --init refuses it, and
+// the start (here the screenshot run, offscreen) opens that catalogue with
+// the program's folders laid out and no catalogue of its own.
+TEST(CommandLine, ACatalogueAtTheFallbackPlaceIsOpenedNotReplaced)
+{
+    test::TempDir dir;
+    ASSERT_EQ(runTomarel({"--workdir", dir.file("made"), "--init"}).exitCode, 0);
+    QDir().mkpath(dir.file("Database"));
+    ASSERT_TRUE(QFile::rename(dir.file("made/arm.db"), dir.file("Database/spell.db")));
+    {
+        // The owner through ../data.ini, since the folder has no settings yet.
+        QFile ini(dir.file("data.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[owner]\ninn=7712345678\n");
+    }
+    {
+        const QString name = "fallback-owner";
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(dir.file("Database/spell.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES ('7712345678', 'Издательство')"));
+    }
+    QSqlDatabase::removeDatabase("fallback-owner");
+    const QString ws = dir.file("ws");
+    QDir().mkpath(ws);
+    const QByteArray before = fileHash(dir.file("Database/spell.db"));
+
+    ProgramRun init = runTomarel({"--workdir", ws, "--init"});
+    EXPECT_NE(init.exitCode, 0);
+    EXPECT_TRUE(init.err.contains("Папка уже содержит базу данных каталога")) << init.err.toStdString();
+    EXPECT_EQ(QDir(ws).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(fileHash(dir.file("Database/spell.db")), before);
+
+    ProgramRun start = runTomarel({"--workdir", ws, "--screenshot", dir.file("shot.png")});
+    EXPECT_EQ(start.exitCode, 0) << start.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(ws + "/arm.db"));
+    EXPECT_TRUE(QFileInfo::exists(ws + "/Help/index.html"));
+    EXPECT_TRUE(QFileInfo(ws + "/Pictures").isDir());
+    EXPECT_TRUE(QFileInfo(ws + "/Templates").isDir());
+    ProgramRun upgrade = runTomarel({"--workdir", ws, "--upgrade"});
+    EXPECT_EQ(upgrade.exitCode, 0) << upgrade.err.toStdString();
+    EXPECT_TRUE(upgrade.out.contains(QDir::cleanPath(dir.file("Database/spell.db")))) << upgrade.out.toStdString();
+}
+
+// The demo is a new user's first look: its whole list goes out as delivered.
+TEST(CommandLine, AFreshDemoExportsItsWholeListWithoutACriticalError)
+{
+    test::TempDir dir;
+    const QString ws = dir.file("demo");
+    ASSERT_EQ(runTomarel({"--workdir", ws, "--init", "--demo"}).exitCode, 0);
+    for (const char* dialect : {"2.1", "3.0"}) {
+        SCOPED_TRACE(dialect);
+        ProgramRun r = runTomarel({"--workdir", ws, "--export-onix", dir.file("price.xml"), "--onix", dialect});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("КРИТИЧЕСКАЯ ОШИБКА")) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("Прайс-лист успешно сохранен")) << r.out.toStdString();
+    }
 }
 
 TEST(CommandLine, UpgradePrintsTheSchemaLevelReached)
