@@ -449,6 +449,11 @@ void TfmTomarelMain::createMenus()
     addAll(m_pmPricelist, {"actPriceToExcel", "actPriceToCalc", "actPriceFromExcel", "actShowLog", nullptr,
                            "actItemDelAll", nullptr, "actAddToOrder"});
     m_pmPricelist->setDefaultAction(a("actItemEdit"));
+    // A style may draw a checked item's picture framed instead of a check
+    // mark, which hardly shows: a checkable item shows its check alone.
+    for (QAction* act : std::as_const(m_actions))
+        if (act->isCheckable())
+            act->setIconVisibleInMenu(false);
 }
 
 void TfmTomarelMain::createToolBar()

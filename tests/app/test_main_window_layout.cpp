@@ -1,13 +1,16 @@
 // How the main window's price-list tab is laid out at the window sizes users
 // have: the filter strip's controls whole and apart, the status list wide
-// enough for its names.
+// enough for its names, check marks visible on checkable menu items.
 
 #include "test_main_window_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionMenuItem>
 #include <QTest>
 
 using namespace tomarel;
@@ -93,4 +96,48 @@ TEST_F(Layout, StatusListShowsItsLongestName)
     for (int i = 0; i < status->count(); ++i)
         EXPECT_LE(status->fontMetrics().horizontalAdvance(status->itemText(i)), field.width())
             << status->itemText(i).toStdString();
+}
+
+namespace {
+
+// The style option a menu paints an item with.
+struct MenuItemLook : QMenu {
+    static QStyleOptionMenuItem of(const QMenu* menu, const QAction* action)
+    {
+        QStyleOptionMenuItem option;
+        (menu->*(&MenuItemLook::initStyleOption))(&option, action);
+        return option;
+    }
+};
+
+void collectCheckable(const QMenu* menu, QList<std::pair<const QMenu*, QAction*>>& found)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->menu())
+            collectCheckable(action->menu(), found);
+        else if (action->isCheckable())
+            found.append({menu, action});
+    }
+}
+
+} // namespace
+
+// A style draws a checked item with a picture as a framed picture, which
+// reads as no check at all: the check must stand where the picture would.
+TEST_F(Layout, CheckableMenuItemsShowTheirCheck)
+{
+    QList<std::pair<const QMenu*, QAction*>> checkable;
+    for (QAction* top : w().menuBar()->actions())
+        collectCheckable(top->menu(), checkable);
+    collectCheckable(w().pmPricelist(), checkable);
+    ASSERT_FALSE(checkable.isEmpty());
+    bool includeImages = false;
+    for (const auto& [menu, action] : checkable) {
+        includeImages |= action->objectName() == QStringLiteral("actPriceIncludeImage");
+        const QStyleOptionMenuItem look = MenuItemLook::of(menu, action);
+        EXPECT_NE(look.checkType, QStyleOptionMenuItem::NotCheckable) << action->objectName().toStdString();
+        EXPECT_EQ(look.checked, action->isChecked()) << action->objectName().toStdString();
+        EXPECT_TRUE(look.icon.isNull()) << action->objectName().toStdString();
+    }
+    EXPECT_TRUE(includeImages);
 }
