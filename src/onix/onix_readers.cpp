@@ -1074,18 +1074,19 @@ QString ReadMeasure(const TXMLDocument&, XmlNode product, const QString& measure
 
 QStringList ReadMeasureProblems(const TXMLDocument&, XmlNode product)
 {
+    static const QStringList readTypes{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"),
+                                       QStringLiteral("08"), QStringLiteral("12")};
+    const QString anyTarget = QStringLiteral("mm"); // a unit is unknown whatever it would become
     QStringList problems;
     for (const auto& [path, key] : kMeasurePlaces) {
         XmlPath(path).forEach(product, [&](Node m) {
-            const QString type = childText(m, key);
             const QString unit = childText(m, "MeasureUnitCode");
-            const QString value = childText(m, "Measurement");
-            static const QStringList read{"01", "02", "03", "08", "12"};
             QString ignored;
-            if (!value.isEmpty() && read.contains(type)
-                && values::ConvertMeasure(value, unit, type == u"08" ? QStringLiteral("gr") : QStringLiteral("mm"),
-                                          ignored)
-                       == values::MeasureConversion::Unknown)
+            if (values::ConvertMeasure(QString(), unit, anyTarget, ignored) != values::MeasureConversion::Unknown)
+                return false;
+            const QString type = childText(m, key);
+            const QString value = childText(m, "Measurement");
+            if (!value.isEmpty() && readTypes.contains(type))
                 problems.append(UnknownMeasureUnit.arg(value, unit, type));
             return false;
         });

@@ -32,9 +32,9 @@ Unit unitOf(const QString& code)
         {u"lb", {Quantity::Weight, 453.59237, false}},
         {u"oz", {Quantity::Weight, 28.349523125, false}},
     };
-    const QString u = code.trimmed().toLower();
+    const QStringView u = QStringView(code).trimmed();
     for (const auto& [name, unit] : units)
-        if (u == QStringView(name))
+        if (u.compare(QStringView(name), Qt::CaseInsensitive) == 0)
             return unit;
     return {};
 }
@@ -44,7 +44,7 @@ Unit unitOf(const QString& code)
 MeasureConversion ConvertMeasure(const QString& text, const QString& unit, const QString& targetUnit, QString& out)
 {
     out = text;
-    if (unit.trimmed().isEmpty())
+    if (QStringView(unit).trimmed().isEmpty())
         return MeasureConversion::AsItStands;
     const Unit from = unitOf(unit);
     const Unit to = unitOf(targetUnit);
@@ -52,8 +52,10 @@ MeasureConversion ConvertMeasure(const QString& text, const QString& unit, const
         return MeasureConversion::Unknown;
     if (from.quantity != to.quantity)
         return MeasureConversion::AsItStands;
+    if (from.base == to.base)
+        return MeasureConversion::Converted;
     const double v = ParseFloatLenient(text, 0);
-    if (v == 0 || from.base == to.base)
+    if (v == 0)
         return MeasureConversion::Converted;
     double converted = v * from.base / to.base;
     // Inches and pounds give endless fractions: a hundredth of the target
