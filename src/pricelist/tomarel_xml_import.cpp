@@ -643,8 +643,9 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         }
         for (const AttrValue& v : pr.values)
             put(v.id, v.value, v.seq);
+        const QSet<QString> typeCarries = carried.value(type);
         for (const AttrValue& v : pr.classValues)
-            if (carried.value(type).contains(v.id))
+            if (typeCarries.contains(v.id))
                 put(v.id, v.value, v.seq);
 
         // Stored as the dictionary's text when given as one of its codes.
