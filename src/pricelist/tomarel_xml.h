@@ -58,6 +58,8 @@ inline const QString InvalidNumber = QStringLiteral("Недопустимое з
 inline const QString NegativeNumber = QStringLiteral("Отрицательное значение «%1» поля %2 (артикул %3)");
 inline const QString CannotReadPicture = QStringLiteral("Не удается прочитать изображение: ");
 inline const QString CannotLoad = QStringLiteral("Не удается прочитать файл прайс-листа: ");
+// A value of an imported product the readers could not take: position, article, what.
+inline const QString NotRead = QStringLiteral("Позиция %1 (артикул %2): %3\r\n");
 inline const QString CommandMenuSave = QStringLiteral("Сохранить прайс в ONIX XML...");
 inline const QString CommandMenuSaveSelected =
     QStringLiteral("Сохранить прайс в ONIX XML для выделенных позиций...");

@@ -98,6 +98,10 @@ struct ProductRecord {
     QString form, formDescription, seriesIssn;
     double price = 0, discount = 0, pack = 0, stock = 0, tax = 0;
     QList<AttrValue> values; // non-empty values in the order they are stored
+    // The values only ONIX 3.0 carries, after `values`: each is kept only
+    // for a description type that carries its attribute.
+    QList<AttrValue> classValues;
+    QStringList problems; // what the readers could not take, for the protocol
     QList<QPair<QString, QString>> links; // picture link, media type
 };
 
@@ -138,18 +142,8 @@ ProductRecord readProduct(const TXMLDocument& doc, XmlNode p)
     put(QStringLiteral("F700b"), ReadAuthorNamesBeforeKey(doc, p));
     put(QStringLiteral("F205a"), ReadEdition(doc, p));
     QString statement = ReadContributorStatement(doc, p);
-    if (statement.isEmpty()) {
-        const int n = ReadAuthorCount(doc, p);
-        for (int k = 0; k < n; ++k) {
-            if (!statement.isEmpty())
-                statement += QStringLiteral(", ");
-            statement += ReadAuthorNamesBeforeKeyAt(doc, p, k) + QLatin1Char(' ') + ReadAuthorKeyNamesAt(doc, p, k);
-            if (n > 4 && k == 2) {
-                statement += QStringLiteral(" и др");
-                break;
-            }
-        }
-    }
+    if (statement.isEmpty())
+        statement = ReadAuthorList(doc, p);
     put(QStringLiteral("F200f"), statement);
     put(QStringLiteral("F225a"), ReadSeriesTitle(doc, p));
     put(QStringLiteral("F110b"), ReadSubscriptionIndex(doc, p));
@@ -230,7 +224,9 @@ ProductRecord readProduct(const TXMLDocument& doc, XmlNode p)
     const QList<Onix30Field>& fields = Onix30Fields();
     const QStringList onix30 = ReadOnix30Fields(doc, p);
     for (qsizetype k = 0; k < fields.size(); ++k)
-        put(fields[k].attrId, onix30[k]);
+        if (!onix30[k].isEmpty())
+            r.classValues.append({fields[k].attrId, 0, onix30[k]});
+    r.problems = ReadMeasureProblems(doc, p);
 
     r.links = {{ReadMediaFileLink(doc, p, QStringLiteral("04")), QStringLiteral("04")},
                {ReadMediaFileLink(doc, p, QStringLiteral("07")), QStringLiteral("07")}};
@@ -537,6 +533,7 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
     bool answeredForAll = false;
     OverwriteChoice choice; // "Все поля" on until a dialog says otherwise
     NowText nowText;
+    const QHash<int, QSet<QString>> carried = store::TypeAttributeBindings(m_dm);
 
     ProductFeed feed(fileName);
     for (int i = 0; i < count; ++i) {
@@ -646,6 +643,10 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         }
         for (const AttrValue& v : pr.values)
             put(v.id, v.value, v.seq);
+        const QSet<QString> typeCarries = carried.value(type);
+        for (const AttrValue& v : pr.classValues)
+            if (typeCarries.contains(v.id))
+                put(v.id, v.value, v.seq);
 
         // Stored as the dictionary's text when given as one of its codes.
         for (AttrValue& v : values) {
@@ -669,6 +670,8 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         st.store(row, existing);
         picturesToCopy.append(sources);
         ++m_loaded;
+        for (const QString& problem : pr.problems)
+            m_protocol.AppendLog(pricemsg::NotRead.arg(i + 1).arg(article, problem), false);
     }
 
     const QDir pictures(pictureFolder);

@@ -3,7 +3,9 @@
 // its export and the CLIENTS row it names in a message's header. The export's reads are in values_ahead.h, the
 // attributes and types it needs in the reference cache (tdm.h).
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -20,6 +22,9 @@ struct ClientRow {
 };
 // The first CLIENTS row of the INN in CLIENT_NO order.
 ClientRow FindClientByInn(TDM& dm, const QString& inn);
+
+// The attributes each description type carries (DESCR_ATTR_TYPE), by TYPE_NO.
+QHash<int, QSet<QString>> TypeAttributeBindings(TDM& dm);
 
 // One read transaction for a walk over the catalogue, so that each look-up
 // skips starting its own; none when the caller has a transaction open.

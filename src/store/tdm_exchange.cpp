@@ -57,6 +57,15 @@ ClientRow FindClientByInn(TDM& dm, const QString& inn)
     return c;
 }
 
+QHash<int, QSet<QString>> TypeAttributeBindings(TDM& dm)
+{
+    QHash<int, QSet<QString>> bindings;
+    QSqlQuery q = runStatement(dm.database(), QStringLiteral("SELECT TYPE_NO, ATTR_ID FROM DESCR_ATTR_TYPE"));
+    while (q.next())
+        bindings[q.value(0).toInt()].insert(q.value(1).toString());
+    return bindings;
+}
+
 ReadSnapshot::ReadSnapshot(TDM& dm) : m_dm(dm), m_open(dm.database().transaction()) {}
 
 ReadSnapshot::~ReadSnapshot() { release(); }

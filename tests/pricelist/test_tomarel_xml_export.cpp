@@ -793,8 +793,9 @@ TEST(PriceListRoundTrip, ExportThenImportGivesBackTheProducts)
                 EXPECT_EQ(x1.columns.value(c), x0.columns.value(c)) << c;
             for (auto it = x0.attrs.cbegin(); it != x0.attrs.cend(); ++it)
                 EXPECT_EQ(x1.attrs.value(it.key()), it.value()) << it.key().toStdString();
-            // ONIX 3.0 also states the weight as a measure and a book's
-            // content type; the import keeps both.
+            // ONIX 3.0 also states a book's content type, which the import
+            // keeps; the book's weight measure is not taken for a coin's,
+            // as a book carries no coin weight.
             QStringList extra;
             for (const QString& key : x1.attrs.keys())
                 if (!x0.attrs.contains(key))
@@ -802,7 +803,7 @@ TEST(PriceListRoundTrip, ExportThenImportGivesBackTheProducts)
             if (dialect == 0 || article == QStringLiteral("RT-2")) {
                 EXPECT_EQ(extra, QStringList());
             } else {
-                EXPECT_EQ(extra, (QStringList{"9157#0", "b284#0"}));
+                EXPECT_EQ(extra, (QStringList{"b284#0"}));
             }
         }
         EXPECT_EQ(after[QStringLiteral("RT-1")].media, QStringList{QStringLiteral("04|Pictures\\b1.jpg")});

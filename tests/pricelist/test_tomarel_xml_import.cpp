@@ -9,6 +9,7 @@
 
 #include "platform/error.h"
 #include "test_price_fixture.h"
+#include "values/numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -612,6 +613,77 @@ TEST(LoadPriceList, RealOnixFilesImportWithTheirTitlesAuthorsIsbnsAndPrices)
             EXPECT_GT(x.columns["COST"].toDouble(), 0);
         }
     }
+}
+
+// A 3.0 file of another publisher: a book with foreign prices, an untyped
+// VAT, measures in inches, pounds and an unknown unit, and an illustrator; a
+// stamp with its measure in centimetres and its engraver's names. Each keeps
+// only the values of the ONIX 3.0 product classes its type carries.
+TEST(LoadPriceList, OtherPublishersValuesGoWhereTheTypeCarriesThem)
+{
+    Station s(false, 10);
+    test::TempDir in;
+    auto measure = [](const char* type, const char* value, const char* unit) {
+        return QStringLiteral("<Measure><MeasureType>%1</MeasureType><Measurement>%2</Measurement>"
+                              "<MeasureUnitCode>%3</MeasureUnitCode></Measure>")
+            .arg(QLatin1String(type), QLatin1String(value), QLatin1String(unit));
+    };
+    auto contributor = [](const char* role, const char* key, const char* before) {
+        return QStringLiteral("<Contributor><ContributorRole>%1</ContributorRole><KeyNames>%2</KeyNames>%3"
+                              "</Contributor>")
+            .arg(QString::fromUtf8(role), QString::fromUtf8(key),
+                 *before ? QStringLiteral("<NamesBeforeKey>%1</NamesBeforeKey>").arg(QString::fromUtf8(before))
+                         : QString());
+    };
+    auto price = [](const char* currency, const char* amount, const char* tax) {
+        return QStringLiteral("<Price><PriceType>05</PriceType><CurrencyCode>%1</CurrencyCode><PriceAmount>%2"
+                              "</PriceAmount><Tax><TaxRatePercent>%3</TaxRatePercent></Tax></Price>")
+            .arg(QLatin1String(currency), QLatin1String(amount), QLatin1String(tax));
+    };
+    const QString book =
+        QStringLiteral("<Product><RecordReference>B-1</RecordReference><NotificationType>03</NotificationType>"
+                       "<ProductIdentifier><ProductIDType>03</ProductIDType><IDValue>9785699123452</IDValue>"
+                       "</ProductIdentifier><DescriptiveDetail><ProductForm>BB</ProductForm>")
+        + measure("01", "8.5", "in") + measure("02", "800", "px") + measure("08", "1", "lb")
+        + contributor("A01", "Гомер", "") + contributor("A07", "Художников", "И.")
+        + QStringLiteral("<TitleDetail><TitleType>01</TitleType><TitleElement><TitleText>  Илиада\n</TitleText>"
+                         "</TitleElement></TitleDetail></DescriptiveDetail><ProductSupply><SupplyDetail>")
+        + price("USD", "12", "0") + price("RUB", "900", "10") + price("EUR", "11", "7")
+        + QStringLiteral("</SupplyDetail></ProductSupply></Product>");
+    const QString stamp = QStringLiteral("<Product><RecordReference>S-1</RecordReference><DescriptiveDetail>"
+                                         "<ProductForm>PZ</ProductForm>")
+        + measure("01", "2.5", "cm") + contributor("A07", "Гравёров", "П.")
+        + QStringLiteral("</DescriptiveDetail></Product>");
+    const QString file = writeFile(in.file("p.xml"), message(book + stamp, QStringLiteral("Издательство"),
+                                                             QStringLiteral("ONIXMessage")));
+    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+    Import imp(s);
+    ASSERT_TRUE(imp.run(file, q));
+    const auto p = s.products();
+
+    const test::StoredProduct& b = p["B-1"];
+    EXPECT_EQ(b.columns["DESCRIPTION_TYPE_NO"], "1");
+    EXPECT_EQ(b.columns["F010a"], "9785699123452");
+    EXPECT_EQ(b.columns["F200a"], "Илиада");
+    EXPECT_EQ(b.columns["F200f"], "Гомер");
+    // The rouble price with the recipient's 10 percent, and its VAT.
+    EXPECT_EQ(b.columns["COST"], "1000");
+    EXPECT_EQ(b.columns["TAX"], "10");
+    EXPECT_EQ(b.attrs["F215d#0"], values::FloatToLocalStr(21.59));
+    EXPECT_EQ(b.attrs["F9123#0"], values::FloatToLocalStr(453.59));
+    EXPECT_FALSE(b.attrs.contains("F9121#0"));
+    EXPECT_EQ(b.attrs["b035A07#0"], "Художников");
+    for (const char* other : {"P004#0", "R081#0", "9157#0", "F700i#0", "F700k#0"})
+        EXPECT_FALSE(b.attrs.contains(other)) << other;
+    EXPECT_EQ(imp.protocol.text(),
+              pricemsg::NotRead.arg(1).arg("B-1", UnknownMeasureUnit.arg("800", "px", "02")));
+
+    const test::StoredProduct& st = p["S-1"];
+    EXPECT_EQ(st.columns["DESCRIPTION_TYPE_NO"], "39");
+    EXPECT_EQ(st.attrs["P004#0"], "25");
+    EXPECT_EQ(st.attrs["F700i#0"], "Гравёров");
+    EXPECT_EQ(st.attrs["F700k#0"], "П.");
+    EXPECT_FALSE(st.attrs.contains("R081#0"));
 }
 
 // The main window's command: the file from the open dialog, links by the
