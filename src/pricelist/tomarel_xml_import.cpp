@@ -198,7 +198,10 @@ ProductRecord readProduct(const TXMLDocument& doc, XmlNode p)
     put(QStringLiteral("b202"), ReadOriginalTitle(doc, p));
     put(QStringLiteral("F210h"), ReadYearFirstPublished(doc, p));
     put(QStringLiteral("ФЗ"), ReadCarrierFormat(doc, p));
-    put(QStringLiteral("b284"), ReadContentType(doc, p));
+    // ONIX 3.0 states a content type for every product; only the types that
+    // carry it keep it, or a book's export would state it twice.
+    if (const QString contentType = ReadContentType(doc, p); !contentType.isEmpty())
+        r.classValues.append({QStringLiteral("b284"), 0, contentType});
     put(QStringLiteral("M038R"), ReadRegionsIncluded(doc, p));
     put(QStringLiteral("M039R"), ReadRegionsExcluded(doc, p));
     put(QStringLiteral("M038"), ReadCountriesIncluded(doc, p));

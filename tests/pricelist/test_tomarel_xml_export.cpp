@@ -793,18 +793,14 @@ TEST(PriceListRoundTrip, ExportThenImportGivesBackTheProducts)
                 EXPECT_EQ(x1.columns.value(c), x0.columns.value(c)) << c;
             for (auto it = x0.attrs.cbegin(); it != x0.attrs.cend(); ++it)
                 EXPECT_EQ(x1.attrs.value(it.key()), it.value()) << it.key().toStdString();
-            // ONIX 3.0 also states a book's content type, which the import
-            // keeps; the book's weight measure is not taken for a coin's,
-            // as a book carries no coin weight.
+            // ONIX 3.0 also states a book's content type and measures; a
+            // book carries neither a content type nor a coin's weight, so
+            // nothing is added.
             QStringList extra;
             for (const QString& key : x1.attrs.keys())
                 if (!x0.attrs.contains(key))
                     extra.append(key);
-            if (dialect == 0 || article == QStringLiteral("RT-2")) {
-                EXPECT_EQ(extra, QStringList());
-            } else {
-                EXPECT_EQ(extra, (QStringList{"b284#0"}));
-            }
+            EXPECT_EQ(extra, QStringList());
         }
         EXPECT_EQ(after[QStringLiteral("RT-1")].media, QStringList{QStringLiteral("04|Pictures\\b1.jpg")});
         EXPECT_TRUE(QFileInfo::exists(b.dir.file(QStringLiteral("Pictures/b1.jpg"))));
