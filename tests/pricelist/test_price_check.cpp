@@ -123,9 +123,10 @@ TEST(CheckPriceListFile, ArchivesAreUnpackedBesideThemAndCleanedUp)
 
     Check c(s);
     EXPECT_TRUE(c.x.CheckPriceListFile(d.file("price.zip")));
-    // The XML inside has another base name: not found, so the INN reads empty.
+    // The XML inside is looked for by the archive's base name.
     EXPECT_FALSE(c.x.CheckPriceListFile(d.file("renamed.zip")));
-    EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Error), QStringList{pricemsg::ForeignInn});
+    EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Error),
+              QStringList{pricemsg::NoFileInArchive.arg(d.file("renamed.zip"), "renamed.xml")});
     // A RAR archive cannot be read by the zip unpacking.
     EXPECT_FALSE(c.x.CheckPriceListFile(write(d.file("price.rar"), QByteArray("Rar!\x1a\x07\x00", 7) + QByteArray(64, 'x'))));
     EXPECT_FALSE(c.x.CheckPriceListFile(d.file("missing.zip")));
