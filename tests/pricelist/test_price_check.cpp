@@ -160,3 +160,49 @@ TEST(CheckPriceListFile, HostileArchivesAreRefusedAndWriteNothingOutside)
     left.sort();
     EXPECT_EQ(left, (QStringList{"abs.zip", "bomb.zip", "slip.zip"}));
 }
+
+// A file that does not parse is refused for that, with the import's texts,
+// not as another publisher's; a refused archive says why.
+TEST(CheckPriceListFile, UnreadableFilesAndRefusedArchivesSayWhy)
+{
+    Station s;
+    test::TempDir d;
+    const QByteArray good = priceList(test::kOwnerInn, {"A"}).toUtf8();
+    struct Case {
+        QString file;
+        QString text; // the error shown, or its start (up to the parser's reason)
+    };
+    const QString cut = write(d.file("cut.xml"), good.chopped(12));
+    const QString shortTags = write(d.file("short.xml"), "<ONIXmessage><header/><product><a001>A</a001></product>"
+                                                         "</ONIXmessage>");
+    const QString declared =
+        write(d.file("decl.xml"), "<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage [<!ENTITY x \"y\">]>" + good.mid(38));
+    const QString zipped = write(d.file("zcut.xml"), good.chopped(12));
+    ASSERT_TRUE(transfer::ArchiveFiles(d.file("zcut.zip"), {zipped}));
+    QFile::remove(zipped);
+    const QList<Case> cases{
+        {write(d.file("empty.xml"), ""), pricemsg::NotXml.arg(d.file("empty.xml"))},
+        {write(d.file("junk.xml"), "\x01\x02 junk"), pricemsg::NotXml.arg(d.file("junk.xml"))},
+        {cut, pricemsg::NotXml.arg(cut)},
+        {d.file("zcut.zip"), pricemsg::NotXml.arg(pricemsg::FileInArchive.arg("zcut.xml", d.file("zcut.zip")))},
+        {shortTags, pricemsg::ShortTags.arg(shortTags)},
+        {declared, pricemsg::EntityDeclarations.arg(declared)},
+        {write(d.file("damaged.zip"), QByteArray("PK\x03\x04", 4) + QByteArray(64, 'x')),
+         transfer::UnzipFailureText(d.file("damaged.zip"), {transfer::UnzipStatus::CannotOpen, {}})},
+        {rawZip(d.file("slip.zip"), {{"slip.xml", good}, {"../evil.txt", "boom"}}),
+         transfer::UnzipFailureText(d.file("slip.zip"), {transfer::UnzipStatus::UnsafeName, "../evil.txt"})},
+        {rawZip(d.file("bomb.zip"), {{"bomb.xml", good}, {"zeros.bin", QByteArray(64 << 20, '\0')}}),
+         transfer::UnzipFailureText(d.file("bomb.zip"), {transfer::UnzipStatus::TooLarge, "zeros.bin"})},
+        {d.file("missing.zip"), pricemsg::CannotLoad + d.file("missing.zip")},
+    };
+    Check c(s);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.file.toStdString());
+        s.dialogs.clear();
+        EXPECT_FALSE(c.x.CheckPriceListFile(k.file));
+        const QStringList shown = s.dialogs.texts(ScriptedDialogs::Kind::Error);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(k.text.section(QStringLiteral("%2"), 0, 0))) << shown[0].toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(d.file("evil.txt")));
+}

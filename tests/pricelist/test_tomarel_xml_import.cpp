@@ -9,6 +9,7 @@
 
 #include "platform/error.h"
 #include "test_price_fixture.h"
+#include "transfer/zip_archives.h"
 
 #include <gtest/gtest.h>
 
@@ -375,6 +376,90 @@ TEST(LoadPriceList, AFileThatStopsBeingReadableEndsTheImportThere)
         EXPECT_TRUE(s.dialogs.texts(ScriptedDialogs::Kind::Inform).isEmpty());
     }
 }
+
+// A zip archive is unpacked into a scratch folder: its one XML file is read
+// whatever its name, the pictures are taken from beside it, and the scratch
+// folder goes on every path.
+TEST(LoadPriceList, ArchivesAreReadWithThePicturesBesideTheirXml)
+{
+    Station s;
+    test::TempDir in;
+    test::TempDir scratch;
+    struct Tmp {
+        const QByteArray old = qgetenv("TMPDIR");
+        ~Tmp() { qputenv("TMPDIR", old); }
+    } restore;
+    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    auto picture = [](const QString& file) {
+        return QStringLiteral("<MediaFile><MediaFileTypeCode>04</MediaFileTypeCode><MediaFileLink>%1</MediaFileLink>"
+                              "</MediaFile>")
+            .arg(file);
+    };
+    auto zip = [&](const QString& name, const QList<QPair<QString, QByteArray>>& entries) {
+        const QString archive = in.file(name);
+        QStringList files;
+        for (const auto& [entry, data] : entries) {
+            const QString file = in.file(QStringLiteral("parts/") + entry);
+            QDir().mkpath(QFileInfo(file).path());
+            QFile f(file);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(data);
+            files.append(file);
+        }
+        EXPECT_TRUE(transfer::ArchiveFiles(archive, files));
+        QDir(in.file("parts")).removeRecursively();
+        return archive;
+    };
+    test::writeBmp(in.file("c.bmp"), 2, 2);
+    const QByteArray bmp = test::readAll(in.file("c.bmp"));
+    // As the export packs it: the XML and its pictures side by side.
+    const QString own = zip("price.zip", {{"price.xml", message(product21("Z-1", picture("c.bmp"))).toUtf8()},
+                                          {"c.bmp", bmp}});
+    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+    {
+        Import imp(s);
+        ASSERT_TRUE(imp.run(own, q));
+    }
+    EXPECT_EQ(s.products()["Z-1"].media, QStringList{"04|Pictures\\c.bmp"});
+    EXPECT_EQ(test::readAll(s.dir.file("Pictures/c.bmp")), bmp);
+
+    struct Case {
+        QString archive;
+        QString error; // empty: imported
+    };
+    QFile damaged(in.file("damaged.zip"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray("PK\x03\x04", 4) + QByteArray(100, 'x'));
+    damaged.close();
+    const QByteArray xml = message(product21("Z-2")).toUtf8();
+    const QList<Case> cases{
+        {zip("nested.zip", {{"sub/Other Name.XML", message(product21("Z-3", picture("d.bmp"))).toUtf8()},
+                            {"sub/d.bmp", bmp}}),
+         QString()},
+        {zip("none.zip", {{"c.bmp", bmp}}), pricemsg::NoXmlInArchive.arg(in.file("none.zip"))},
+        {zip("two.zip", {{"b.xml", xml}, {"a.xml", xml}}),
+         pricemsg::SeveralXmlInArchive.arg(in.file("two.zip"), "a.xml, b.xml")},
+        {in.file("damaged.zip"),
+         transfer::UnzipFailureText(in.file("damaged.zip"), {transfer::UnzipStatus::CannotOpen, {}})},
+        {zip("broken.zip", {{"broken.xml", "<ONIXMessage><Product>"}}),
+         pricemsg::NotXml.arg(pricemsg::FileInArchive.arg("broken.xml", in.file("broken.zip")))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive.toStdString());
+        Import imp(s);
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(imp.run(c.archive, q));
+        } else {
+            const QString text = imp.error(c.archive, q);
+            // The parser's reason and line follow the file's name.
+            EXPECT_TRUE(text.startsWith(c.error.section(QStringLiteral("%2"), 0, 0))) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(s.products()["Z-3"].media, QStringList{"04|Pictures\\d.bmp"});
+    EXPECT_EQ(s.count("PPUBLICATION"), 2);
+    EXPECT_TRUE(QDir(scratch.path()).isEmpty());
+}
+
 
 TEST(LoadPriceList, OverwriteChoices)
 {
@@ -744,6 +829,9 @@ TEST(LoadPriceListCommand, ImportsTheChosenFileAndRefreshesTheList)
     EXPECT_EQ(s.dm->tbPublication().recordCount(), 0);
     ASSERT_TRUE(LoadPriceListCommand(*s.dm, s.dialogs, protocol, nullptr, q));
     EXPECT_EQ(s.dm->tbPublication().recordCount(), 1);
+    // The open dialog offers the zip with pictures beside the XML file.
+    ASSERT_EQ(s.dialogs.openFilters.size(), 1);
+    EXPECT_TRUE(s.dialogs.openFilters[0].contains("*.xml;*.zip")) << s.dialogs.openFilters[0].toStdString();
     EXPECT_EQ(s.products()["CMD-1"].media, QStringList{"04|" + s.dir.file("Pictures") + "/c.bmp"});
 
     // Cancelled file dialog: nothing; a file without products: the error box.
