@@ -230,16 +230,23 @@ PriceFileSource::PriceFileSource(const QString& fileName, const QString& scratch
     if (!outcome.ok())
         throw platform::TomarelError(transfer::UnzipFailureText(fileName, outcome));
     const QDir scratch(m_scratch->path());
-    QStringList found;
+    QStringList found, others;
     QDirIterator it(scratch.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
-        if (QFileInfo(file).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0)
-            found.append(scratch.relativeFilePath(file));
+        const bool xml = QFileInfo(file).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0;
+        (xml ? found : others).append(scratch.relativeFilePath(file));
     }
     found.sort();
-    if (found.isEmpty())
-        throw platform::TomarelError(pricemsg::NoXmlInArchive.arg(fileName));
+    others.sort();
+    if (found.isEmpty()) {
+        constexpr int kNamed = 10;
+        QString content = others.isEmpty() ? pricemsg::EmptyArchive
+                                           : pricemsg::ArchiveHolds.arg(others.mid(0, kNamed).join(QStringLiteral(", ")));
+        if (others.size() > kNamed)
+            content += pricemsg::AndMore.arg(others.size() - kNamed);
+        throw platform::TomarelError(pricemsg::NoXmlInArchive.arg(fileName) + content);
+    }
     if (found.size() > 1)
         throw platform::TomarelError(pricemsg::SeveralXmlInArchive.arg(fileName, found.join(QStringLiteral(", "))));
     m_xml = scratch.filePath(found.first());

@@ -51,6 +51,9 @@ inline const QString ReadBrokeOff =
     QStringLiteral("Чтение файла %1 прервано на позиции %2%3: %4. Загружено позиций до нее: %5");
 inline const QString AtArticle = QStringLiteral(" (артикул %1)");
 inline const QString NoXmlInArchive = QStringLiteral("В архиве %1 нет файла XML");
+inline const QString EmptyArchive = QStringLiteral(": архив пуст");
+inline const QString ArchiveHolds = QStringLiteral("; в нем: %1");
+inline const QString AndMore = QStringLiteral(" и еще %1");
 inline const QString SeveralXmlInArchive = QStringLiteral("В архиве %1 несколько файлов XML: %2");
 inline const QString NoFileInArchive = QStringLiteral("В архиве %1 нет файла %2");
 inline const QString FileInArchive = QStringLiteral("%1 в архиве %2");

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <zip.h>
 
 using namespace tomarel;
 using namespace tomarel::onix;
@@ -44,22 +43,6 @@ QString write(const QString& file, const QByteArray& bytes)
     QFile f(file);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-    return file;
-}
-
-// An archive with the given entries (name -> data), names taken as they are.
-QString rawZip(const QString& file, const QList<QPair<QByteArray, QByteArray>>& entries)
-{
-    int error = 0;
-    zip_t* za = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    EXPECT_NE(za, nullptr);
-    QList<QByteArray> keep;
-    for (const auto& [name, data] : entries) {
-        keep.append(data);
-        zip_source_t* src = zip_source_buffer(za, keep.last().constData(), zip_uint64_t(keep.last().size()), 0);
-        EXPECT_GE(zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8), 0);
-    }
-    EXPECT_EQ(zip_close(za), 0);
     return file;
 }
 
@@ -144,10 +127,10 @@ TEST(CheckPriceListFile, HostileArchivesAreRefusedAndWriteNothingOutside)
     const QString d = root.file("in");
     QDir().mkpath(d);
     const QByteArray good = priceList(test::kOwnerInn, {"A"}).toUtf8();
-    rawZip(d + "/slip.zip", {{"slip.xml", good}, {"../../evil.txt", "boom"}});
-    rawZip(d + "/abs.zip", {{"abs.xml", good}, {"/tmp/tomarel-evil.txt", "boom"}});
+    test::rawZip(d + "/slip.zip", {{"slip.xml", good}, {"../../evil.txt", "boom"}});
+    test::rawZip(d + "/abs.zip", {{"abs.xml", good}, {"/tmp/tomarel-evil.txt", "boom"}});
     // 64 MB of zeros packs into a few dozen kilobytes.
-    rawZip(d + "/bomb.zip", {{"bomb.xml", good}, {"zeros.bin", QByteArray(64 << 20, '\0')}});
+    test::rawZip(d + "/bomb.zip", {{"bomb.xml", good}, {"zeros.bin", QByteArray(64 << 20, '\0')}});
     Check c(s);
     for (const char* name : {"slip.zip", "abs.zip", "bomb.zip"}) {
         SCOPED_TRACE(name);
@@ -189,9 +172,9 @@ TEST(CheckPriceListFile, UnreadableFilesAndRefusedArchivesSayWhy)
         {declared, pricemsg::EntityDeclarations.arg(declared)},
         {write(d.file("damaged.zip"), QByteArray("PK\x03\x04", 4) + QByteArray(64, 'x')),
          transfer::UnzipFailureText(d.file("damaged.zip"), {transfer::UnzipStatus::CannotOpen, {}})},
-        {rawZip(d.file("slip.zip"), {{"slip.xml", good}, {"../evil.txt", "boom"}}),
+        {test::rawZip(d.file("slip.zip"), {{"slip.xml", good}, {"../evil.txt", "boom"}}),
          transfer::UnzipFailureText(d.file("slip.zip"), {transfer::UnzipStatus::UnsafeName, "../evil.txt"})},
-        {rawZip(d.file("bomb.zip"), {{"bomb.xml", good}, {"zeros.bin", QByteArray(64 << 20, '\0')}}),
+        {test::rawZip(d.file("bomb.zip"), {{"bomb.xml", good}, {"zeros.bin", QByteArray(64 << 20, '\0')}}),
          transfer::UnzipFailureText(d.file("bomb.zip"), {transfer::UnzipStatus::TooLarge, "zeros.bin"})},
         {d.file("missing.zip"), pricemsg::CannotLoad + d.file("missing.zip")},
     };

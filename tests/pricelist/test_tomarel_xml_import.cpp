@@ -395,20 +395,8 @@ TEST(LoadPriceList, ArchivesAreReadWithThePicturesBesideTheirXml)
                               "</MediaFile>")
             .arg(file);
     };
-    auto zip = [&](const QString& name, const QList<QPair<QString, QByteArray>>& entries) {
-        const QString archive = in.file(name);
-        QStringList files;
-        for (const auto& [entry, data] : entries) {
-            const QString file = in.file(QStringLiteral("parts/") + entry);
-            QDir().mkpath(QFileInfo(file).path());
-            QFile f(file);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(data);
-            files.append(file);
-        }
-        EXPECT_TRUE(transfer::ArchiveFiles(archive, files));
-        QDir(in.file("parts")).removeRecursively();
-        return archive;
+    auto zip = [&](const QString& name, const QList<QPair<QByteArray, QByteArray>>& entries) {
+        return test::rawZip(in.file(name), entries);
     };
     test::writeBmp(in.file("c.bmp"), 2, 2);
     const QByteArray bmp = test::readAll(in.file("c.bmp"));
@@ -436,7 +424,8 @@ TEST(LoadPriceList, ArchivesAreReadWithThePicturesBesideTheirXml)
         {zip("nested.zip", {{"sub/Other Name.XML", message(product21("Z-3", picture("d.bmp"))).toUtf8()},
                             {"sub/d.bmp", bmp}}),
          QString()},
-        {zip("none.zip", {{"c.bmp", bmp}}), pricemsg::NoXmlInArchive.arg(in.file("none.zip"))},
+        {zip("none.zip", {{"c.bmp", bmp}, {"a/b.txt", "b"}}),
+         pricemsg::NoXmlInArchive.arg(in.file("none.zip")) + pricemsg::ArchiveHolds.arg("a/b.txt, c.bmp")},
         {zip("two.zip", {{"b.xml", xml}, {"a.xml", xml}}),
          pricemsg::SeveralXmlInArchive.arg(in.file("two.zip"), "a.xml, b.xml")},
         {in.file("damaged.zip"),
@@ -452,7 +441,10 @@ TEST(LoadPriceList, ArchivesAreReadWithThePicturesBesideTheirXml)
         } else {
             const QString text = imp.error(c.archive, q);
             // The parser's reason and line follow the file's name.
-            EXPECT_TRUE(text.startsWith(c.error.section(QStringLiteral("%2"), 0, 0))) << text.toStdString();
+            if (c.error.contains(QStringLiteral("%2")))
+                EXPECT_TRUE(text.startsWith(c.error.section(QStringLiteral("%2"), 0, 0))) << text.toStdString();
+            else
+                EXPECT_EQ(text, c.error);
         }
     }
     EXPECT_EQ(s.products()["Z-3"].media, QStringList{"04|Pictures\\d.bmp"});
