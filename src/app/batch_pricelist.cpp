@@ -116,9 +116,8 @@ int ImportPriceListBatch(store::TDM& dm, const QString& file, const OverwriteCho
         ok = x.LoadPriceListFile(absolute(file), dm.settings().ReadParamInt(platform::param::ImagePathType, 0) == 1,
                                  answer);
     } catch (const platform::TomarelError& e) {
+        // The message says how many products were stored before the failure.
         err << ConsoleText(e.text()) << Qt::endl;
-        if (x.loadedCount() > 0)
-            out << pricemsg::Loaded.arg(x.loadedCount()) << Qt::endl;
         return 1;
     }
     if (!ok)

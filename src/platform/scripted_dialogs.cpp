@@ -36,9 +36,10 @@ static QString takeName(std::deque<QString>& q)
     return s;
 }
 
-QString ScriptedDialogs::openFileName(const QString& caption, const QString&, const QString&)
+QString ScriptedDialogs::openFileName(const QString& caption, const QString&, const QString& filter)
 {
     shown.append({Kind::OpenFile, caption, {}});
+    openFilters.append(filter);
     return takeName(fileNames);
 }
 

@@ -26,6 +26,7 @@ public:
     Answer defaultAnswer = Answer::Cancel;
 
     QList<Shown> shown;
+    QStringList openFilters; // of every open dialog, in order
 
     void inform(const QString& text, const QString& caption = kCaptionInfo) override;
     void warn(const QString& text, const QString& caption = kCaptionWarning) override;

@@ -42,11 +42,29 @@ inline const QString DuplicateIsbn = QStringLiteral("Задублирован IS
 inline const QString DuplicateBarcode = QStringLiteral("Задублирован штрих-код %1");
 inline const QString WrongCheckDigit = QStringLiteral("неправильную контрольную");
 inline const QString NoProducts = QStringLiteral("Нет позиций в прайс-листе");
+inline const QString NotXml = QStringLiteral("Файл %1 не является правильным XML: %2 (строка %3)");
+inline const QString ShortTags = QStringLiteral(
+    "Файл %1 записан в ONIX с короткими тегами; загрузите файл ONIX с полными именами элементов");
+inline const QString EntityDeclarations =
+    QStringLiteral("Файл %1 содержит объявления сущностей XML, которые не загружаются");
+inline const QString ReadBrokeOff =
+    QStringLiteral("Чтение файла %1 прервано на позиции %2%3: %4. Загружено позиций до нее: %5");
+inline const QString AtArticle = QStringLiteral(" (артикул %1)");
+inline const QString NoXmlInArchive = QStringLiteral("В архиве %1 нет файла XML");
+inline const QString EmptyArchive = QStringLiteral(": архив пуст");
+inline const QString ArchiveHolds = QStringLiteral("; в нем: %1");
+inline const QString AndMore = QStringLiteral(" и еще %1");
+inline const QString SeveralXmlInArchive = QStringLiteral("В архиве %1 несколько файлов XML: %2");
+inline const QString NoFileInArchive = QStringLiteral("В архиве %1 нет файла %2");
+inline const QString FileInArchive = QStringLiteral("%1 в архиве %2");
 inline const QString ForeignInn = QStringLiteral("В выбранном прайс-листе указан чужой ИНН");
 inline const QString Loaded = QStringLiteral("Загружено позиций: %1");
 inline const QString Overwrite =
     QStringLiteral("Запись в артикулом %1 уже существет в Вашей базе данных. Перезаписать?");
 inline const QString XmlFilter = QStringLiteral("*.xml|*.xml");
+// The import's open dialog: the XML file, or the zip that holds it with its pictures.
+inline const QString ImportFilter =
+    QStringLiteral("Прайс-лист ONIX (*.xml *.zip)|*.xml;*.zip|XML (*.xml)|*.xml|Архив zip (*.zip)|*.zip");
 inline const QString TempFile = QStringLiteral("temp.xml");
 inline const QString PicturesFolder = QStringLiteral("Pictures");
 inline const QString NoteOnix21 = QStringLiteral("Tomarel 3.5 ONIX 2.1-Varnel");
@@ -173,6 +191,7 @@ public:
     struct ExportRun;
 
 private:
+    bool checkPriceListXml(const QString& fileName, const QString& shownName);
     bool WriteProduct(ExportRun& run);
     // Infinite or NaN numbers of the row go to the record check's problems
     // (false when there is one), negative ones to the writers' problems.

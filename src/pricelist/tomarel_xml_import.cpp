@@ -4,6 +4,7 @@
 #include "pricelist/tomarel_xml.h"
 
 #include "pricelist/export_refs.h"
+#include "pricelist/price_file.h"
 
 #include "onix/onix_functions.h"
 #include "onix/onix_readers.h"
@@ -239,186 +240,6 @@ ProductRecord readProduct(const TXMLDocument& doc, XmlNode p)
     return r;
 }
 
-// ---- the file, read in two passes ----
-
-// Whitespace-only text beside elements is layout: it goes as the document
-// loader drops it. Called for each element as it ends, so for a whole tree.
-void dropBlankChildren(xmlNode* element)
-{
-    bool hasElement = false;
-    for (xmlNode* c = element->children; c && !hasElement; c = c->next)
-        hasElement = c->type == XML_ELEMENT_NODE;
-    for (xmlNode* c = element->children; hasElement && c;) {
-        xmlNode* following = c->next;
-        if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) {
-            xmlUnlinkNode(c);
-            xmlFreeNode(c);
-        }
-        c = following;
-    }
-}
-
-bool named(const xmlChar* name, const char* what)
-{
-    return std::strcmp(reinterpret_cast<const char*>(name), what) == 0;
-}
-
-// One pass over the file with SAX. Only the subtrees of the root's children
-// that the pass wants are built, into the parser's document; the rest of the
-// file is parsed (so every fault is still found) but builds nothing.
-struct FilePass {
-    virtual ~FilePass() = default;
-    // The root element's name; `buildRoot` makes it an element of the tree.
-    virtual void rootElement(const xmlChar*) {}
-    // Whether to build this child of the root.
-    virtual bool wants(const xmlChar* name) = 0;
-    // A wanted child, complete; it stays the pass's until it is freed.
-    virtual void built(xmlNode* element) = 0;
-
-    bool buildRoot = false;
-    int depth = 0; // of the element being read: 0 = the root
-    bool building = false;
-    bool refused = false; // an entity declared or referred to
-    bool stopped = false;
-    xmlParserCtxtPtr ctxt = nullptr;
-
-    // False when the file is not well-formed to its end or refers to entities.
-    bool run(const QString& fileName);
-
-private:
-    static FilePass& of(void* ctx) { return *static_cast<FilePass*>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
-    static void refuse(void* ctx)
-    {
-        of(ctx).refused = true;
-        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
-    }
-    bool inTree() const { return building || (depth == 0 && buildRoot); }
-    static void start(void* ctx, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri, int nbNs,
-                      const xmlChar** ns, int nbAttrs, int nbDefaulted, const xmlChar** attrs)
-    {
-        FilePass& p = of(ctx);
-        const int depth = p.depth++;
-        if (p.stopped)
-            return;
-        if (depth == 0)
-            p.rootElement(name);
-        else if (depth == 1)
-            p.building = p.wants(name);
-        if (p.building || (depth == 0 && p.buildRoot))
-            xmlSAX2StartElementNs(ctx, name, prefix, uri, nbNs, ns, nbAttrs, nbDefaulted, attrs);
-    }
-    static void end(void* ctx, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri)
-    {
-        FilePass& p = of(ctx);
-        --p.depth;
-        if (p.stopped || !p.inTree())
-            return;
-        xmlNode* element = static_cast<xmlParserCtxtPtr>(ctx)->node;
-        dropBlankChildren(element);
-        xmlSAX2EndElementNs(ctx, name, prefix, uri);
-        if (p.depth == 1) {
-            p.building = false;
-            p.built(element);
-        }
-    }
-};
-
-void silentError(void*, const char*, ...) {}
-void silentStructuredError(void*, xmlErrorPtr) {}
-
-int readFromFile(void* file, char* buffer, int len)
-{
-    const size_t n = std::fread(buffer, 1, size_t(len), static_cast<FILE*>(file));
-    return n == 0 && std::ferror(static_cast<FILE*>(file)) ? -1 : int(n);
-}
-
-int closeFile(void* file)
-{
-    std::fclose(static_cast<FILE*>(file));
-    return 0;
-}
-
-// The document loader's options: no network, blank text dropped, CDATA as
-// text, no messages; entity declarations and references are refused.
-bool FilePass::run(const QString& fileName)
-{
-    xmlSAXHandler sax{};
-    sax.initialized = XML_SAX2_MAGIC;
-    sax.startDocument = xmlSAX2StartDocument;
-    sax.startElementNs = start;
-    sax.endElementNs = end;
-    sax.entityDecl = [](void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) { refuse(ctx); };
-    sax.unparsedEntityDecl = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*) {
-        refuse(ctx);
-    };
-    sax.reference = [](void* ctx, const xmlChar*) { refuse(ctx); };
-    sax.characters = [](void* ctx, const xmlChar* ch, int len) {
-        if (of(ctx).building)
-            xmlSAX2Characters(ctx, ch, len);
-    };
-    sax.comment = [](void* ctx, const xmlChar* value) {
-        if (of(ctx).building)
-            xmlSAX2Comment(ctx, value);
-    };
-    sax.processingInstruction = [](void* ctx, const xmlChar* target, const xmlChar* data) {
-        if (of(ctx).building)
-            xmlSAX2ProcessingInstruction(ctx, target, data);
-    };
-    sax.warning = silentError;
-    sax.error = silentError;
-    sax.fatalError = silentError;
-    sax.serror = silentStructuredError;
-    FILE* file = std::fopen(QFile::encodeName(fileName).constData(), "rb");
-    if (!file)
-        return false;
-    // On failure the input, and with it the file, is closed already.
-    ctxt = xmlCreateIOParserCtxt(&sax, nullptr, readFromFile, closeFile, file, XML_CHAR_ENCODING_NONE);
-    if (!ctxt)
-        return false;
-    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA);
-    ctxt->vctxt.error = silentError;
-    ctxt->vctxt.warning = silentError;
-    ctxt->_private = this;
-    xmlParseDocument(ctxt);
-    const bool ok = ctxt->wellFormed && !refused && !stopped && depth == 0;
-    if (ctxt->myDoc)
-        xmlFreeDoc(ctxt->myDoc);
-    xmlFreeParserCtxt(ctxt);
-    ctxt = nullptr;
-    return ok;
-}
-
-// The first pass: the file must be well-formed to its end and declare and
-// refer to no entity before anything is stored. It builds nothing but a copy
-// of the first Header, and counts the Products under the root.
-struct FileScan : FilePass {
-    QString root;
-    int count = 0;
-    TXMLDocument headerDoc;
-    XmlNode header = nullptr;
-
-    void rootElement(const xmlChar* name) override { root = QString::fromUtf8(reinterpret_cast<const char*>(name)); }
-    bool wants(const xmlChar* name) override
-    {
-        if (named(name, "Product")) {
-            ++count;
-            return false;
-        }
-        return !header && named(name, "Header");
-    }
-    void built(xmlNode* element) override
-    {
-        // The parser's document goes with the parser.
-        xmlUnlinkNode(element);
-        if (XmlNode root = headerDoc.NewDocument(QStringLiteral("Message"), QString())) {
-            header = xmlDocCopyNode(element, headerDoc.handle(), 1);
-            if (header)
-                xmlAddChild(root, header);
-        }
-        xmlFreeNode(element);
-    }
-};
-
 // The second pass, on a thread of its own: each Product under the root is
 // built as a small tree, read into a ProductRecord and freed; the records
 // wait in a short queue for the importing thread, so the file is never held
@@ -438,14 +259,35 @@ public:
     ProductFeed(const ProductFeed&) = delete;
     ProductFeed& operator=(const ProductFeed&) = delete;
 
-    // The next product in file order; false at the end of the file. A
+    // The next product in file order; false at the end of the file, or
+    // where it stopped being readable (brokeOffText then says why). A
     // reader's failure comes out here, after the products before it.
     bool next(ProductRecord& out) { return m_ready.pop(out); }
+
+    // After next() gave false before the last product: where and why the
+    // file stopped being readable, and how many products were stored.
+    QString brokeOffText(const QString& shownName, int stored) const
+    {
+        XmlFault fault = m_fault;
+        if (fault.ok())
+            fault.kind = XmlFault::Kind::Malformed; // fewer products than the first pass counted
+        const QString article = m_brokenArticle.isEmpty() ? QString() : pricemsg::AtArticle.arg(m_brokenArticle);
+        QString reason = FaultText(shownName, fault);
+        if (fault.kind == XmlFault::Kind::Malformed)
+            reason = (fault.reason.isEmpty() ? QStringLiteral("файл прочитан не до конца") : fault.reason)
+                     + QStringLiteral(" (строка %1)").arg(fault.line);
+        return pricemsg::ReadBrokeOff.arg(shownName).arg(m_position).arg(article, reason).arg(stored);
+    }
 
 private:
     struct Products : FilePass {
         explicit Products(ProductFeed& f) : feed(f) { buildRoot = true; } // the namespaces in scope
-        bool wants(const xmlChar* name) override { return named(name, "Product"); }
+        bool wants(const xmlChar* name) override
+        {
+            const bool product = named(name, "Product");
+            started += product;
+            return product;
+        }
         void built(xmlNode* product) override
         {
             xmlUnlinkNode(product);
@@ -454,13 +296,25 @@ private:
                 xmlStopParser(ctxt);
             }
         }
+        void brokeOff(xmlNode* product) override
+        {
+            try {
+                feed.m_brokenArticle = ReadRecordReference(feed.m_doc, product);
+            } catch (...) {
+            }
+        }
         ProductFeed& feed;
+        int started = 0;
     };
 
     void readFile()
     {
         Products pass(*this);
-        pass.run(m_file);
+        if (!pass.run(m_file) && !pass.stopped) {
+            // Written before finish(), read after pop() has seen it.
+            m_fault = pass.fault;
+            m_position = pass.building ? pass.started : pass.started + 1;
+        }
         m_ready.finish();
     }
 
@@ -484,6 +338,9 @@ private:
 
     const QString m_file;
     const TXMLDocument m_doc; // the readers' document argument; the products live in the parser's
+    XmlFault m_fault;
+    int m_position = 0;
+    QString m_brokenArticle;
     platform::ReadAheadQueue<ProductRecord> m_ready{32};
     std::thread m_worker; // last: started when everything above exists
 };
@@ -495,19 +352,24 @@ bool TTomarelXML::LoadPriceList(bool relativeLinks, OverwriteQuestion& question)
     if (!Recipient().found)
         return false;
     const QString file = m_dialogs.openFileName(pricemsg::CommandMenuLoad, m_dm.workstationFolder(),
-                                                pricemsg::XmlFilter);
+                                                pricemsg::ImportFilter);
     if (file.isEmpty())
         return false;
     return LoadPriceListFile(file, relativeLinks, question);
 }
 
-bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks, OverwriteQuestion& question)
+bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLinks, OverwriteQuestion& question)
 {
     m_loaded = 0;
     const Counterparty recipient = Recipient();
     if (!recipient.found)
         return false;
     const Counterparty owner = Owner();
+    if (!QFileInfo(chosenFile).isFile())
+        throw platform::TomarelError(pricemsg::CannotLoad + chosenFile);
+    // An archive is unpacked into a scratch folder that goes on every path.
+    const PriceFileSource source(chosenFile);
+    const QString& fileName = source.xmlFile();
     const QDir xmlFolder = QFileInfo(fileName).absoluteDir();
     const QString pictureFolder = QDir(m_dm.workstationFolder()).filePath(pricemsg::PicturesFolder);
     QDir().mkpath(pictureFolder);
@@ -517,15 +379,12 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         ~Finally() { x.progressPos(0); }
     } finally{*this};
 
-    if (!QFileInfo(fileName).isFile())
-        throw platform::TomarelError(pricemsg::CannotLoad + fileName);
     const TXMLDocument doc; // the header readers' document argument
     FileScan scan;
-    const bool readable = scan.run(fileName) && !scan.root.isEmpty();
-    const bool knownRoot = scan.root == QLatin1String("ONIXMessage") || scan.root == QLatin1String("RUSONIXMessage");
-    const int count = readable && knownRoot ? scan.count : 0;
-    if (count == 0)
-        throw platform::TomarelError(pricemsg::NoProducts);
+    scan.run(fileName);
+    if (const QString problem = scan.problem(source.shownName()); !problem.isEmpty())
+        throw platform::TomarelError(problem);
+    const int count = scan.count;
     // The note of an ONIXMessage header decides; RUSONIXMessage is never legacy.
     const bool legacy = scan.root == QLatin1String("ONIXMessage") && IsLegacyNote(ReadMessageNote(doc, scan.header));
     progressMax(count);
@@ -544,7 +403,7 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         processEvents();
         ProductRecord pr;
         if (!feed.next(pr))
-            break;
+            throw platform::TomarelError(feed.brokeOffText(source.shownName(), m_loaded));
         const QString& article = pr.article;
 
         const qlonglong existing = st.find(article);

@@ -220,3 +220,111 @@ TEST(BatchPriceList, AKilledExportLeavesTheEarlierResultWhole)
         EXPECT_EQ(QDir(folder).entryList({".tomarel-export-*"}, QDir::Dirs | QDir::Hidden), QStringList()) << folder.toStdString();
     EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), onlyTheArchive);
 }
+
+namespace {
+
+void execSql(const QString& folder, const QString& sql)
+{
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(QDir(folder).filePath("arm.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+int countRows(const QString& folder, const QString& table)
+{
+    const QString name = QUuid::createUuid().toString();
+    int n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(QDir(folder).filePath("arm.db"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec("SELECT COUNT(*) FROM " + table) && q.next())
+                n = q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return n;
+}
+
+void writeBytes(const QString& file, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(file).path());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+// The zip the export writes (the price list with its pictures) is what the
+// import reads back: products and pictures.
+TEST(BatchPriceList, TheExportsOwnZipImportsWithItsPictures)
+{
+    test::TempDir d;
+    const QString a = station(d.file("a"), {{"Z-1", 2}});
+    QByteArray bmp(54, 0); // a 1x1 BMP
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    bmp[2] = 54;
+    bmp[10] = 54;
+    bmp[14] = 40;
+    bmp[18] = 1;
+    bmp[22] = 1;
+    bmp[26] = 1;
+    bmp[28] = 24;
+    writeBytes(QDir(a).filePath("Pictures/z1.bmp"), bmp);
+    execSql(a, "INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
+               "MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK) SELECT PRODUCT_NO, '04', '03', '06', 'Pictures\\z1.bmp' "
+               "FROM PPUBLICATION");
+    const ProgramRun exported = runTomarel({"--workdir", a, "--export-onix", d.file("price.xml"), "--onix", "2.1"});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(d.file("price.zip"))) << exported.out.toStdString();
+
+    const QString b = station(d.file("b"), {});
+    const ProgramRun imported = runTomarel({"--workdir", b, "--import-onix", d.file("price.zip")});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    EXPECT_TRUE(imported.out.contains("Загружено позиций: 1")) << imported.out.toStdString();
+    EXPECT_EQ(countRows(b, "PPUBLICATION"), 1);
+    EXPECT_EQ(countRows(b, "MEDIA_FILES"), 1);
+    QFile copied(QDir(b).filePath("Pictures/z1.bmp"));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), bmp);
+}
+
+// A file that is not read to its end is never reported as loaded, and a file
+// that does not parse is refused for that by the check, not for its sender.
+TEST(BatchPriceList, UnreadableFilesEndWithTheirReasonAndExitOne)
+{
+    test::TempDir d;
+    const QString a = station(d.file("a"), {});
+    auto product = [](const QString& article, const QString& text) -> QString {
+        return "<Product><RecordReference>" + article + "</RecordReference><NotificationType>03</NotificationType>"
+               "<Title><TitleType>01</TitleType><TitleText>" + text + "</TitleText></Title></Product>";
+    };
+    const QString head = "<?xml version=\"1.0\"?><ONIXMessage><Header><FromSAN>" + kOwner + "</FromSAN></Header>";
+    writeBytes(d.file("huge.xml"), (head + product("F-1", "a") + product("F-2", QString(11 << 20, 'x'))
+                                    + product("F-3", "c") + "</ONIXMessage>")
+                                       .toUtf8());
+    const ProgramRun huge = runTomarel({"--workdir", a, "--import-onix", d.file("huge.xml")});
+    EXPECT_EQ(huge.exitCode, 1);
+    EXPECT_TRUE(huge.err.contains("прервано на позиции 2 (артикул F-2)")) << huge.err.toStdString();
+    EXPECT_TRUE(huge.err.contains("Загружено позиций до нее: 1")) << huge.err.toStdString();
+    EXPECT_FALSE(huge.out.contains("Загружено позиций")) << huge.out.toStdString();
+    EXPECT_EQ(countRows(a, "PPUBLICATION"), 1);
+
+    writeBytes(d.file("cut.xml"), (head + product("G-1", "a")).toUtf8());
+    for (const char* command : {"--import-onix", "--check-pricelist"}) {
+        SCOPED_TRACE(command);
+        const ProgramRun cut = runTomarel({"--workdir", a, command, d.file("cut.xml")});
+        EXPECT_EQ(cut.exitCode, 1);
+        EXPECT_TRUE(cut.err.contains("не является правильным XML")) << cut.err.toStdString();
+        EXPECT_FALSE(cut.err.contains("чужой ИНН")) << cut.err.toStdString();
+    }
+}

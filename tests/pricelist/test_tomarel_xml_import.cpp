@@ -9,6 +9,7 @@
 
 #include "platform/error.h"
 #include "test_price_fixture.h"
+#include "transfer/zip_archives.h"
 #include "values/numbers.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using namespace tomarel;
 using namespace tomarel::onix;
@@ -62,6 +64,17 @@ struct Import {
     bool run(const QString& file, OverwriteQuestion& q, bool relative = true)
     {
         return x->LoadPriceListFile(file, relative, q);
+    }
+    // The text of the error the import ends with.
+    QString error(const QString& file, OverwriteQuestion& q)
+    {
+        try {
+            run(file, q);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::TomarelError& e) {
+            return e.text();
+        }
+        return {};
     }
 };
 
@@ -225,44 +238,221 @@ TEST(LoadPriceList, LegacyFilesMapStatusFourToDeleted)
     }
 }
 
-TEST(LoadPriceList, NoProductsChangesNothing)
+// A file the import cannot take is refused whole, before any product is
+// stored, with the reason: the parser's own words and line for a file that is
+// not well-formed, the short tags named, entities refused.
+TEST(LoadPriceList, FilesThatCannotBeTakenAreRefusedWithTheirReason)
 {
     Station s;
     s.add(article("E-1"));
     test::TempDir in;
-    // Also refused whole, before any product is stored: a file that breaks
-    // off after its products, and one that declares entities.
-    const QString truncated = message(product21("E-2")).chopped(10);
-    const QString entities = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage [<!ENTITY x \"y\">]>")
-                             + message(product21("E-3")).section(QStringLiteral("?>"), 1);
-    // An external DTD is never loaded, so a reference to one of its entities
-    // stays unresolved: refused rather than read as empty text.
-    const QString external = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage SYSTEM "
-                                            "\"http://www.editeur.org/onix/2.1/reference/onix-international.dtd\">")
-                             + message(product21("E-4", "<Subtitle>a&nbsp;b</Subtitle>")).section(QStringLiteral("?>"), 1);
-    const QString unparsed = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage [<!NOTATION jpg SYSTEM "
-                                            "\"image/jpeg\"><!ENTITY c SYSTEM \"c.jpg\" NDATA jpg>]>")
-                             + message(product21("E-5")).section(QStringLiteral("?>"), 1);
+    const QString file = in.file("e.xml");
+    enum Expect { NoProducts, NotXml, ShortTags, Entities };
+    const QString doctype21 = QStringLiteral(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE ONIXMessage SYSTEM "
+        "\"http://www.editeur.org/onix/2.1/reference/onix-international.dtd\">\n");
+    const QString body = message(product21("E-2")).section(QStringLiteral("?>"), 1);
     // Far more products than are read ahead, then the fault.
     QString many;
     for (int i = 0; i < 200; ++i)
         many += product21(QStringLiteral("M-%1").arg(i));
-    const QString lateFault = message(many + "<Product><RecordReference>x</Product>");
-    for (const QString& text : {message(QString()), QStringLiteral("<a>not onix</a>"), QStringLiteral("broken <"), truncated,
-                                entities, external, unparsed, lateFault}) {
-        SCOPED_TRACE(text.left(120).toStdString());
-        const QString file = writeFile(in.file("e.xml"), text);
+    struct Case {
+        QString text;
+        Expect expect;
+        int line = 0; // of a file that is not well-formed, when it matters
+    };
+    const QList<Case> cases{
+        {message(QString()), NoProducts},
+        {QStringLiteral("<a>not onix</a>"), NoProducts},
+        {QString(), NotXml, 1},
+        {QStringLiteral("   \n"), NotXml},
+        {QStringLiteral("Артикул;Цена\nA-1;100\n"), NotXml, 1},
+        {QStringLiteral("broken <"), NotXml},
+        {message(product21("E-2")).chopped(10), NotXml},
+        {message(product21("E-2")) + QStringLiteral("\n\n<junk/>"), NotXml, 3},
+        {message(many + "<Product><RecordReference>x</Product>"), NotXml},
+        {QStringLiteral("<?xml version=\"1.0\"?><ONIXmessage><header><m174>7712345678</m174></header><product>"
+                        "<a001>S-1</a001></product></ONIXmessage>"),
+         ShortTags},
+        {QStringLiteral("<?xml version=\"1.0\"?><ONIXMessage><product><a001>S-1</a001></product></ONIXMessage>"),
+         ShortTags},
+        {QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage [<!ENTITY x \"y\">]>") + body, Entities},
+        {QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage [<!NOTATION jpg SYSTEM \"image/jpeg\">"
+                        "<!ENTITY c SYSTEM \"c.jpg\" NDATA jpg>]>")
+             + body,
+         Entities},
+        {QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage [<!ENTITY x SYSTEM \"/etc/passwd\">]>") + body,
+         Entities},
+        // Named by the DTD, which is never read, and not a character entity.
+        {doctype21 + message(product21("E-4", "<Subtitle>a&notachar;b</Subtitle>")).section(QStringLiteral("?>"), 1),
+         Entities},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(120).toStdString());
+        writeFile(file, c.text);
         FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
         Import imp(s);
-        try {
-            imp.run(file, q);
-            ADD_FAILURE() << "no error";
-        } catch (const platform::TomarelError& e) {
-            EXPECT_EQ(e.text(), pricemsg::NoProducts);
+        const QString text = imp.error(file, q);
+        switch (c.expect) {
+        case NoProducts:
+            EXPECT_EQ(text, pricemsg::NoProducts);
+            break;
+        case NotXml: {
+            const QString head = pricemsg::NotXml.section(QStringLiteral("%2"), 0, 0).arg(file);
+            EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral(": (\\S.*) \\(строка (\\d+)\\)$")).match(text);
+            ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+            if (c.line)
+                EXPECT_EQ(m.captured(2).toInt(), c.line);
+            else
+                EXPECT_GT(m.captured(2).toInt(), 0);
+            break;
+        }
+        case ShortTags:
+            EXPECT_EQ(text, pricemsg::ShortTags.arg(file));
+            break;
+        case Entities:
+            EXPECT_EQ(text, pricemsg::EntityDeclarations.arg(file));
+            break;
         }
         EXPECT_EQ(s.count("PPUBLICATION"), 1);
+        EXPECT_TRUE(s.dialogs.texts(ScriptedDialogs::Kind::Inform).isEmpty());
     }
 }
+
+// ONIX 2.1 files name the standard's DTD and write characters as the HTML 4
+// entities it declares; they are read without the DTD.
+TEST(LoadPriceList, Onix21CharacterEntitiesAreReadWithoutTheDtd)
+{
+    Station s;
+    test::TempDir in;
+    const QString text = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<!DOCTYPE ONIXMessage SYSTEM "
+        "\"http://www.editeur.org/onix/2.1/reference/onix-international.dtd\">\n")
+        + message(product21("D-1").replace(QStringLiteral("Книга D-1"),
+                                           QStringLiteral("Caf&eacute; &ndash; a&nbsp;b &laquo;&#1046;&raquo;")))
+              .section(QStringLiteral("?>"), 1);
+    QFile f(in.file("d.xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(platform::toCp1251(text));
+    f.close();
+    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+    Import imp(s);
+    ASSERT_TRUE(imp.run(in.file("d.xml"), q));
+    EXPECT_EQ(s.products()["D-1"].columns["F200a"], QStringLiteral("Café – a\u00A0b «Ж»"));
+}
+
+// The second pass builds each product; one that libxml2 will not build (a
+// text over its 10 MB limit) ends the import there, saying where and how
+// many products were stored, never with the counter of a finished run.
+TEST(LoadPriceList, AFileThatStopsBeingReadableEndsTheImportThere)
+{
+    const QString huge(11 << 20, QLatin1Char('x'));
+    for (int total : {1, 20}) {
+        SCOPED_TRACE(total);
+        Station s;
+        const int at = total == 1 ? 1 : 11;
+        QString products;
+        for (int i = 1; i <= total; ++i)
+            products += product21(QStringLiteral("H-%1").arg(i),
+                                  i == at ? QStringLiteral("<OtherText><TextTypeCode>01</TextTypeCode><Text>%1</Text>"
+                                                           "</OtherText>")
+                                                .arg(huge)
+                                          : QString());
+        test::TempDir in;
+        const QString file = writeFile(in.file("h.xml"), message(products));
+        FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+        Import imp(s);
+        const QString text = imp.error(file, q);
+        EXPECT_TRUE(text.startsWith(pricemsg::ReadBrokeOff.section(QStringLiteral(": "), 0, 0)
+                                        .arg(file)
+                                        .arg(at)
+                                        .arg(pricemsg::AtArticle.arg(QStringLiteral("H-%1").arg(at)))))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(". Загружено позиций до нее: %1").arg(at - 1))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("(строка "))) << text.toStdString();
+        EXPECT_EQ(imp.x->loadedCount(), at - 1);
+        EXPECT_EQ(s.count("PPUBLICATION"), at - 1);
+        EXPECT_TRUE(s.dialogs.texts(ScriptedDialogs::Kind::Inform).isEmpty());
+    }
+}
+
+// A zip archive is unpacked into a scratch folder: its one XML file is read
+// whatever its name, the pictures are taken from beside it, and the scratch
+// folder goes on every path.
+TEST(LoadPriceList, ArchivesAreReadWithThePicturesBesideTheirXml)
+{
+    Station s;
+    test::TempDir in;
+    test::TempDir scratch;
+    struct Tmp {
+        const QByteArray old = qgetenv("TMPDIR");
+        ~Tmp() { qputenv("TMPDIR", old); }
+    } restore;
+    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    auto picture = [](const QString& file) {
+        return QStringLiteral("<MediaFile><MediaFileTypeCode>04</MediaFileTypeCode><MediaFileLink>%1</MediaFileLink>"
+                              "</MediaFile>")
+            .arg(file);
+    };
+    auto zip = [&](const QString& name, const QList<QPair<QByteArray, QByteArray>>& entries) {
+        return test::rawZip(in.file(name), entries);
+    };
+    test::writeBmp(in.file("c.bmp"), 2, 2);
+    const QByteArray bmp = test::readAll(in.file("c.bmp"));
+    // As the export packs it: the XML and its pictures side by side.
+    const QString own = zip("price.zip", {{"price.xml", message(product21("Z-1", picture("c.bmp"))).toUtf8()},
+                                          {"c.bmp", bmp}});
+    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+    {
+        Import imp(s);
+        ASSERT_TRUE(imp.run(own, q));
+    }
+    EXPECT_EQ(s.products()["Z-1"].media, QStringList{"04|Pictures\\c.bmp"});
+    EXPECT_EQ(test::readAll(s.dir.file("Pictures/c.bmp")), bmp);
+
+    struct Case {
+        QString archive;
+        QString error; // empty: imported
+    };
+    QFile damaged(in.file("damaged.zip"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray("PK\x03\x04", 4) + QByteArray(100, 'x'));
+    damaged.close();
+    const QByteArray xml = message(product21("Z-2")).toUtf8();
+    const QList<Case> cases{
+        {zip("nested.zip", {{"sub/Other Name.XML", message(product21("Z-3", picture("d.bmp"))).toUtf8()},
+                            {"sub/d.bmp", bmp}}),
+         QString()},
+        {zip("none.zip", {{"c.bmp", bmp}, {"a/b.txt", "b"}}),
+         pricemsg::NoXmlInArchive.arg(in.file("none.zip")) + pricemsg::ArchiveHolds.arg("a/b.txt, c.bmp")},
+        {zip("two.zip", {{"b.xml", xml}, {"a.xml", xml}}),
+         pricemsg::SeveralXmlInArchive.arg(in.file("two.zip"), "a.xml, b.xml")},
+        {in.file("damaged.zip"),
+         transfer::UnzipFailureText(in.file("damaged.zip"), {transfer::UnzipStatus::CannotOpen, {}})},
+        {zip("broken.zip", {{"broken.xml", "<ONIXMessage><Product>"}}),
+         pricemsg::NotXml.arg(pricemsg::FileInArchive.arg("broken.xml", in.file("broken.zip")))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive.toStdString());
+        Import imp(s);
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(imp.run(c.archive, q));
+        } else {
+            const QString text = imp.error(c.archive, q);
+            // The parser's reason and line follow the file's name.
+            if (c.error.contains(QStringLiteral("%2")))
+                EXPECT_TRUE(text.startsWith(c.error.section(QStringLiteral("%2"), 0, 0))) << text.toStdString();
+            else
+                EXPECT_EQ(text, c.error);
+        }
+    }
+    EXPECT_EQ(s.products()["Z-3"].media, QStringList{"04|Pictures\\d.bmp"});
+    EXPECT_EQ(s.count("PPUBLICATION"), 2);
+    EXPECT_TRUE(QDir(scratch.path()).isEmpty());
+}
+
 
 TEST(LoadPriceList, OverwriteChoices)
 {
@@ -703,6 +893,9 @@ TEST(LoadPriceListCommand, ImportsTheChosenFileAndRefreshesTheList)
     EXPECT_EQ(s.dm->tbPublication().recordCount(), 0);
     ASSERT_TRUE(LoadPriceListCommand(*s.dm, s.dialogs, protocol, nullptr, q));
     EXPECT_EQ(s.dm->tbPublication().recordCount(), 1);
+    // The open dialog offers the zip with pictures beside the XML file.
+    ASSERT_EQ(s.dialogs.openFilters.size(), 1);
+    EXPECT_TRUE(s.dialogs.openFilters[0].contains("*.xml;*.zip")) << s.dialogs.openFilters[0].toStdString();
     EXPECT_EQ(s.products()["CMD-1"].media, QStringList{"04|" + s.dir.file("Pictures") + "/c.bmp"});
 
     // Cancelled file dialog: nothing; a file without products: the error box.
