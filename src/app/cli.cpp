@@ -5,6 +5,8 @@
 #include "app/cli.h"
 
 #include "app/batch_pricelist.h"
+#include "app/batch_upload.h"
+#include "app/keychain_secrets.h"
 #include "app/console_dialogs.h"
 #include "app/demo_catalogue.h"
 #include "app/main_window.h"
@@ -194,6 +196,10 @@ int runPriceCommand(const CommandLine& line, CommandContext& context)
         return ExportPriceListBatch(dm, line.argument, o->dialect, o->pictures, context.out, context.err);
     if (line.command == QLatin1String("--import-onix"))
         return ImportPriceListBatch(dm, line.argument, o->update, context.out, context.err);
+    if (line.command == QLatin1String("--upload-pricelist")) {
+        KeychainSecrets keyring;
+        return UploadPriceListBatch(dm, settings, &keyring, line.argument, context.out, context.err);
+    }
     return CheckPriceListBatch(dm, line.argument, context.out, context.err);
 }
 
@@ -216,6 +222,9 @@ const QList<Command> kCommands{
      QStringLiteral("загрузить прайс из ONIX XML [--update all|prices,pack,stock|none]"), &runPriceCommand},
     {QStringLiteral("--check-pricelist"), QStringLiteral("FILE"), true,
      QStringLiteral("проверить файл прайс-листа перед отправкой"), &runPriceCommand},
+    {QStringLiteral("--upload-pricelist"), QStringLiteral("FILE"), true,
+     QStringLiteral("передать файл прайс-листа на сервер FTP получателя (раздел [FTP] файла настроек)"),
+     &runPriceCommand},
     {QStringLiteral("--import-mdb"), QStringLiteral("FILE"), true,
      QStringLiteral("перенести каталог Access (.mdb) в новый arm.db и вывести, что перенесено"), &runImportMdb},
     {QStringLiteral("--version"), QString(), false, QStringLiteral("вывести версию и папку ресурсов"),

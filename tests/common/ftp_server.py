@@ -6,7 +6,9 @@ distributor's server does, and writes every command line it receives, as raw
 bytes in hex, one a line, to the log file. Prints the port once it listens.
 
   ftp_server.py ROOT LOG USER PASSWORD [--refuse-active] [--throttle BYTES_PER_S]
+                [--truncate]   (every file received is cut to half its size)
 """
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -26,6 +28,7 @@ class Cp1251FS(AbstractedFS):
 def main():
     root, log, user, password = sys.argv[1:5]
     refuse_active = "--refuse-active" in sys.argv
+    truncate = "--truncate" in sys.argv
     throttle = 0
     if "--throttle" in sys.argv:
         throttle = int(sys.argv[sys.argv.index("--throttle") + 1])
@@ -37,6 +40,10 @@ def main():
         def decode(self, raw):
             log_file.write(raw.hex() + "\n")
             return raw.decode(ENCODING, "replace")
+
+        def on_file_received(self, file):
+            if truncate:
+                os.truncate(file, os.path.getsize(file) // 2)
 
         def ftp_PORT(self, line):
             if refuse_active:

@@ -12,6 +12,8 @@ FtpTestServer::FtpTestServer(const Options& options)
                      m_work.filePath(QStringLiteral("commands.log")), kUser, kPassword};
     if (options.refuseActive)
         args << QStringLiteral("--refuse-active");
+    if (options.truncate)
+        args << QStringLiteral("--truncate");
     if (options.throttle > 0)
         args << QStringLiteral("--throttle") << QString::number(options.throttle);
     m_process = std::make_unique<QProcess>();

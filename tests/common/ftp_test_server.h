@@ -17,6 +17,7 @@ public:
     struct Options {
         bool refuseActive = false;
         int throttle = 0; // bytes a second the server reads, 0 for no limit
+        bool truncate = false; // every file received is cut to half its size
     };
     static inline const QString kUser = QStringLiteral("publisher");
     static inline const QString kPassword = QStringLiteral("s3cret-пароль");

@@ -191,3 +191,16 @@ TEST(FtpClient, ACancelledUploadStopsWithoutRetry)
     EXPECT_EQ(commandsOf(server, "STOR").size(), 1);
     EXPECT_FALSE(ftp.RemoteFileExists(kDir, QStringLiteral("big.zip"), 400000));
 }
+
+TEST(FtpClient, AServerThatStopsTakingBytesEndsInAnErrorAfterTheStallTime)
+{
+    FtpTestServer server({.throttle = 1});
+    TOMAREL_REQUIRE_FTP(server);
+    test::TempDir local;
+    const QString file = writeFile(local, QStringLiteral("big.zip"), QByteArray(4 << 20, 'z'));
+    FtpClient ftp(account(server));
+    ftp.setStallSeconds(2);
+    EXPECT_EQ(ftp.UploadFile(file, QStringLiteral("big.zip"), kDir), FtpResult::Failed);
+    EXPECT_EQ(ftp.lastError(), ftpmsg::Stalled.arg(2));
+    EXPECT_FALSE(ftp.TransferActive());
+}
