@@ -1,0 +1,69 @@
+#pragma once
+
+// zbarimg over a picture, for the label tests: what a scanner reads off it.
+
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace tomarel::test {
+
+struct ScannedCode {
+    QString type, data;
+    QPoint centre; // of the symbol's outline, in the picture's pixels
+};
+
+// Every code zbarimg finds in the picture file, with where it found it.
+inline QList<ScannedCode> scanFile(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("zbarimg"), {QStringLiteral("--xml"), QStringLiteral("-q"), file});
+    p.waitForFinished(60000);
+    const QString xml = QString::fromUtf8(p.readAllStandardOutput());
+    QList<ScannedCode> codes;
+    static const QRegularExpression symbol(
+        QStringLiteral("<symbol type='([^']+)'[^>]*>.*?<data><!\\[CDATA\\[([^\\]]*)\\]\\]></data>(.*?)</symbol>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression point(QStringLiteral("([+-]?\\d+),([+-]?\\d+)"));
+    for (auto m = symbol.globalMatch(xml); m.hasNext();) {
+        const auto s = m.next();
+        ScannedCode c{s.captured(1), s.captured(2), {}};
+        int n = 0;
+        QPoint sum;
+        const QString rest = s.captured(3);
+        static const QRegularExpression polygon(QStringLiteral("<polygon points='([^']*)'"));
+        const auto poly = polygon.match(rest);
+        for (auto pm = point.globalMatch(poly.captured(1)); pm.hasNext();) {
+            const auto q = pm.next();
+            sum += QPoint(q.captured(1).toInt(), q.captured(2).toInt());
+            ++n;
+        }
+        if (n > 0)
+            c.centre = sum / n;
+        codes << c;
+    }
+    return codes;
+}
+
+// The same for a picture: a white border around it, scaled up, so the
+// scanner sees it as it lies on the label.
+inline QList<ScannedCode> scanImage(const QImage& image, int scale = 3, int border = 20)
+{
+    QTemporaryDir dir;
+    QImage page(image.width() * scale + 2 * border, image.height() * scale + 2 * border, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    const QImage big = image.convertToFormat(QImage::Format_RGB32).scaled(image.size() * scale);
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            page.setPixel(x + border, y + border, big.pixel(x, y));
+    const QString file = dir.filePath(QStringLiteral("scan.png"));
+    page.save(file);
+    return scanFile(file);
+}
+
+} // namespace tomarel::test
