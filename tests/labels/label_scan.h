@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QList>
-#include <QPoint>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -15,10 +14,9 @@ namespace tomarel::test {
 
 struct ScannedCode {
     QString type, data;
-    QPoint centre; // of the symbol's outline, in the picture's pixels
 };
 
-// Every code zbarimg finds in the picture file, with where it found it.
+// Every code zbarimg finds in the picture file.
 inline QList<ScannedCode> scanFile(const QString& file)
 {
     QProcess p;
@@ -27,25 +25,10 @@ inline QList<ScannedCode> scanFile(const QString& file)
     const QString xml = QString::fromUtf8(p.readAllStandardOutput());
     QList<ScannedCode> codes;
     static const QRegularExpression symbol(
-        QStringLiteral("<symbol type='([^']+)'[^>]*>.*?<data><!\\[CDATA\\[([^\\]]*)\\]\\]></data>(.*?)</symbol>"),
-        QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression point(QStringLiteral("([+-]?\\d+),([+-]?\\d+)"));
+        QStringLiteral("<symbol type='([^']+)'[^>]*>\\s*<data><!\\[CDATA\\[([^\\]]*)\\]\\]></data>"));
     for (auto m = symbol.globalMatch(xml); m.hasNext();) {
         const auto s = m.next();
-        ScannedCode c{s.captured(1), s.captured(2), {}};
-        int n = 0;
-        QPoint sum;
-        const QString rest = s.captured(3);
-        static const QRegularExpression polygon(QStringLiteral("<polygon points='([^']*)'"));
-        const auto poly = polygon.match(rest);
-        for (auto pm = point.globalMatch(poly.captured(1)); pm.hasNext();) {
-            const auto q = pm.next();
-            sum += QPoint(q.captured(1).toInt(), q.captured(2).toInt());
-            ++n;
-        }
-        if (n > 0)
-            c.centre = sum / n;
-        codes << c;
+        codes << ScannedCode{s.captured(1), s.captured(2)};
     }
     return codes;
 }
