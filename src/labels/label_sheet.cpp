@@ -1,5 +1,7 @@
 #include "labels/label_sheet.h"
 
+#include "labels/barcode_picture.h"
+
 #include "platform/dialogs.h"
 #include "values/numbers.h"
 
@@ -49,6 +51,29 @@ std::optional<int> AskLabelCount(platform::Dialogs& dialogs, double quantity)
 QString UndrawnMessage(const QStringList& articles)
 {
     return articles.isEmpty() ? QString() : labelmsg::Undrawn + articles.join(QStringLiteral("\r\n"));
+}
+
+std::optional<PreparedLabels> PrepareLabelSheet(store::TDM& dm, platform::Dialogs& dialogs, bool currentLineOnly,
+                                                bool allSupplies, const store::TDM::LabelSource& source,
+                                                double lineQuantity)
+{
+    int count = 0;
+    if (currentLineOnly) {
+        const std::optional<int> entered = AskLabelCount(dialogs, lineQuantity);
+        if (!entered)
+            return std::nullopt;
+        count = *entered;
+    }
+    const QStringList undrawn =
+        dm.PrepareLabels(currentLineOnly, allSupplies, count, source, [](const QString& code, bool* drawn) {
+            return DrawBarcodePicture(code, drawn);
+        });
+    std::vector<store::TDM::LabelRow> rows = dm.ReadLabelRows();
+    int labels = 0;
+    for (const store::TDM::LabelRow& r : rows)
+        labels += r.used;
+    return PreparedLabels{LabelSheet(std::move(rows), dm.PageTopMargin, dm.PageBottomMargin, dm.PageLeftMargin),
+                          undrawn, labels};
 }
 
 LabelSheet::LabelSheet(std::vector<store::TDM::LabelRow> rows, double topMargin, double bottomMargin,

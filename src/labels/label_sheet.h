@@ -84,4 +84,20 @@ private:
     double m_top, m_bottom, m_left;
 };
 
+// A command's labels: the table filled, the sheet over it, the articles
+// whose code was not drawn.
+struct PreparedLabels {
+    LabelSheet sheet;
+    QStringList undrawn;
+    int count = 0; // labels on the sheet
+};
+
+// One of the three label commands: the current line only (its quantity is
+// proposed in the count question), every waybill of the source's list, or
+// the current waybill. Nothing when the count question was cancelled or
+// refused. The margins are the catalogue module's.
+std::optional<PreparedLabels> PrepareLabelSheet(store::TDM& dm, platform::Dialogs& dialogs, bool currentLineOnly,
+                                                bool allSupplies, const store::TDM::LabelSource& source,
+                                                double lineQuantity = 0);
+
 } // namespace tomarel::labels

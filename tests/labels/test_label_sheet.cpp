@@ -41,16 +41,6 @@ std::vector<TDM::LabelRow> rowsOf(const QStringList& codes)
     return rows;
 }
 
-QString renderFirstPage(const QString& pdf, const QString& stem, int dpi)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
-                                          QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                          QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, stem});
-    p.waitForFinished(60000);
-    return stem + QStringLiteral(".png");
-}
-
 int pdfPages(const QString& pdf)
 {
     QProcess p;
@@ -95,31 +85,10 @@ TEST(LabelSheet, ARenderedSheetScansToEveryCodeAtItsCell)
     ASSERT_TRUE(sheet.writePdf(pdf));
     EXPECT_EQ(pdfPages(pdf), 1);
 
-    const int dpi = 300;
-    const QString png = renderFirstPage(pdf, dir.file(QStringLiteral("page")), dpi);
-    ASSERT_EQ(test::scanFile(png).size(), 6) << "every drawn code once, the wrong one not at all";
-    // Each code where its cell's picture is: i % 4 across, i / 4 down.
-    QImage page(png);
-    ASSERT_FALSE(page.isNull());
-    const double pxPerMm = dpi / 25.4;
-    const double mmPerDesign = 25.4 / LabelSheet::kDesignDpi;
-    for (int i = 0; i < codes.size(); ++i) {
-        SCOPED_TRACE(codes[i].toStdString());
-        const QRectF element = sheet.elementRect(LabelElement::Picture, i % 4);
-        const QPointF band = sheet.bandOrigin(i / 4);
-        const QRect cell(qRound((band.x() + element.left() * mmPerDesign) * pxPerMm),
-                         qRound((band.y() + element.top() * mmPerDesign) * pxPerMm),
-                         qRound(element.width() * mmPerDesign * pxPerMm),
-                         qRound(element.height() * mmPerDesign * pxPerMm));
-        const QList<test::ScannedCode> found = test::scanImage(page.copy(cell), 1, 40);
-        if (i < 6) {
-            ASSERT_EQ(found.size(), 1);
-            EXPECT_EQ(found[0].type, QStringLiteral("EAN-13"));
-            EXPECT_EQ(found[0].data, codes[i]);
-        } else {
-            EXPECT_TRUE(found.isEmpty()) << "no bars for the wrong code";
-        }
-    }
+    // Every drawn code once on the page, each where its cell's picture is (i % 4 across, i / 4 down).
+    const QStringList cells = test::scanCells(pdf, sheet, codes.size());
+    EXPECT_EQ(cells, codes.mid(0, 6) << QString()) << "no bars for the wrong code";
+    EXPECT_EQ(test::scanFile(pdf + QStringLiteral("-page.png")).size(), 6);
 }
 
 TEST(LabelSheet, ElevenBandsTakeTwoPages)
