@@ -18,6 +18,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 
+#include <limits>
+
 namespace tomarel::app {
 
 transfer::FtpAccount FtpAccountFromSettings(const platform::SettingsStore& settings)
@@ -106,11 +108,21 @@ TfmFTPUpload::TfmFTPUpload(store::TDM& dm, platform::Dialogs& dialogs, pricelist
     connect(m_btBrowse, &QPushButton::clicked, this, &TfmFTPUpload::BrowseFile);
     connect(m_btTest, &QPushButton::clicked, this, &TfmFTPUpload::TestConnection);
     connect(m_btOk, &QPushButton::clicked, this, &TfmFTPUpload::SendPriceList);
-    connect(m_btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_btCancel, &QPushButton::clicked, this, &TfmFTPUpload::reject);
     m_ftp.setProgress([this](qint64 done, qint64 total) { return progressed(done, total); });
 }
 
 TfmFTPUpload::~TfmFTPUpload() { m_ftp.DisconnectServer(); }
+
+void TfmFTPUpload::reject()
+{
+    if (m_running) {
+        if (m_progress)
+            m_progress->cancel();
+        return;
+    }
+    QDialog::reject();
+}
 
 void TfmFTPUpload::BrowseFile()
 {
@@ -125,8 +137,22 @@ void TfmFTPUpload::TestConnection()
     if (m_running)
         return;
     m_running = true;
+    startProgress(ftpdlg::Connecting + m_ftp.account().server);
     pricelist::PriceListUpload(m_dm, m_dialogs, m_protocol, m_ftp, &m_passwords).TestConnection();
+    m_progress.reset();
     m_running = false;
+}
+
+void TfmFTPUpload::startProgress(const QString& text)
+{
+    m_progress = std::make_unique<QProgressDialog>(text, ftpdlg::Cancel, 0, 1, this);
+    m_progress->setWindowTitle(ftpdlg::Caption);
+    m_progress->setWindowModality(Qt::WindowModal);
+    // Shown by progressed() once the network has kept the user waiting.
+    m_progress->setMinimumDuration(std::numeric_limits<int>::max());
+    m_progress->setAutoReset(false);
+    m_progress->setAutoClose(false);
+    m_clock.start();
 }
 
 // The network calls run on this thread; the progress box keeps the window
@@ -134,6 +160,8 @@ void TfmFTPUpload::TestConnection()
 bool TfmFTPUpload::progressed(qint64 done, qint64 total)
 {
     if (m_progress) {
+        if (!m_progress->isVisible() && m_clock.elapsed() > 300)
+            m_progress->show();
         m_progress->setMaximum(static_cast<int>(qMax<qint64>(1, total / 1024)));
         m_progress->setValue(static_cast<int>(qMin(done, total) / 1024));
     }
@@ -146,14 +174,7 @@ void TfmFTPUpload::SendPriceList()
     if (m_running)
         return;
     m_running = true;
-    m_progress = std::make_unique<QProgressDialog>(ftpdlg::Sending + m_ftp.account().server, ftpdlg::Cancel, 0, 1,
-                                                   this);
-    m_progress->setWindowTitle(ftpdlg::Caption);
-    m_progress->setWindowModality(Qt::WindowModal);
-    m_progress->setMinimumDuration(300);
-    m_progress->setAutoReset(false);
-    m_progress->setAutoClose(false);
-    m_progress->setValue(0);
+    startProgress(ftpdlg::Sending + m_ftp.account().server);
     pricelist::UploadOutcome outcome = pricelist::UploadOutcome::NotSent;
     try {
         outcome = pricelist::PriceListUpload(m_dm, m_dialogs, m_protocol, m_ftp, &m_passwords)

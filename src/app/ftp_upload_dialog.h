@@ -3,6 +3,7 @@
 #include "transfer/ftp_client.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <functional>
 #include <memory>
@@ -40,6 +41,7 @@ inline const QString Ok = QStringLiteral("OK");
 inline const QString Cancel = QStringLiteral("Отмена");
 // Our own text: the progress of a transfer.
 inline const QString Sending = QStringLiteral("Передача файла на ");
+inline const QString Connecting = QStringLiteral("Соединение с ");
 } // namespace ftpdlg
 
 // The account of section "FTP" of the settings, without a password.
@@ -78,9 +80,13 @@ public:
     void TestConnection();
     // "OK": closes the dialog when the file is sent or the transfer failed.
     void SendPriceList();
+    // "Отмена", Escape or closing the window: during a transfer it cancels
+    // the transfer and the dialog stays.
+    void reject() override;
 
 private:
     bool progressed(qint64 done, qint64 total);
+    void startProgress(const QString& text);
 
     store::TDM& m_dm;
     platform::Dialogs& m_dialogs;
@@ -93,6 +99,7 @@ private:
     QPushButton* m_btOk = nullptr;
     QPushButton* m_btCancel = nullptr;
     std::unique_ptr<QProgressDialog> m_progress;
+    QElapsedTimer m_clock; // since the progress box was made
     bool m_running = false;
 };
 
