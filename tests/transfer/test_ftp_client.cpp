@@ -161,6 +161,13 @@ TEST(FtpClient, BothAttemptsFailingReportTheLibrarysText)
     EXPECT_FALSE(wrong.ConnectServer());
     EXPECT_TRUE(wrong.loginRefused());
 
+    // A server setting that is more than host and port never reaches the URL.
+    for (const QString& bad : {QStringLiteral("user:pw@127.0.0.1"), QStringLiteral("127.0.0.1/x"), QStringLiteral("a b")}) {
+        FtpClient other({bad, FtpTestServer::kUser, FtpTestServer::kPassword});
+        EXPECT_FALSE(other.ConnectServer()) << bad.toStdString();
+        EXPECT_TRUE(other.lastError().endsWith(bad));
+    }
+
     // A name that windows-1251 cannot carry, or that would break the command line, is not sent.
     for (const QString& name : {QStringLiteral("a\r\nDELE x"), QStringLiteral("日本.xml")}) {
         EXPECT_EQ(ftp.UploadFile(file, name, QStringLiteral("Pricelist")), FtpResult::Failed);
