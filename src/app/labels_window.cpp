@@ -17,10 +17,10 @@ TfmQRBarcodes::TfmQRBarcodes(labels::LabelSheet sheet, platform::Dialogs& dialog
 
 TfmQRBarcodes::~TfmQRBarcodes() = default;
 
+// The printer keeps the A4 full page ShowLabels gave it; the sheet places
+// its own margins.
 void TfmQRBarcodes::paintRequested(QPrinter* printer)
 {
-    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    printer->setFullPage(true);
     QPainter painter(printer);
     m_sheet.paint(painter, *printer);
 }
