@@ -5,6 +5,9 @@
 #include "app/cli.h"
 
 #include "app/batch_pricelist.h"
+#include "app/batch_labels.h"
+#include "app/batch_upload.h"
+#include "app/keychain_secrets.h"
 #include "app/console_dialogs.h"
 #include "app/demo_catalogue.h"
 #include "app/main_window.h"
@@ -205,8 +208,27 @@ int runPriceCommand(const CommandLine& line, CommandContext& context)
         return ExportPriceListBatch(dm, line.argument, o->dialect, o->pictures, context.out, context.err);
     if (line.command == QLatin1String("--import-onix"))
         return ImportPriceListBatch(dm, line.argument, o->update, context.out, context.err);
+    if (line.command == QLatin1String("--upload-pricelist")) {
+        KeychainSecrets keyring;
+        return UploadPriceListBatch(dm, settings, &keyring, line.argument, context.out, context.err);
+    }
     return CheckPriceListBatch(dm, line.argument, context.out, context.err);
 }
+
+int runLabelsPdf(const CommandLine& line, CommandContext& context)
+{
+    const QString folder = QDir::cleanPath(QDir(line.workdir).absolutePath());
+    platform::SettingsStore settings(SettingsFilePath(folder));
+    ConsoleDialogs dialogs(context.out, context.err);
+    store::TDM dm(folder, settings, dialogs);
+    return LabelsPdfBatch(dm, line.argument, line.secondArgument, context.out, context.err);
+}
+
+// Commands that take a second argument after the first, and those that
+// paint (fonts and pictures need a GUI application, on no display).
+const QString kLabelsPdf = QStringLiteral("--labels-pdf");
+bool takesSecondArgument(const QString& command) { return command == kLabelsPdf; }
+bool paints(const QString& command) { return command == kLabelsPdf; }
 
 int runVersion(const CommandLine&, CommandContext& context)
 {
@@ -227,6 +249,11 @@ const QList<Command> kCommands{
      QStringLiteral("загрузить прайс из ONIX XML [--update all|prices,pack,stock|none]"), &runPriceCommand},
     {QStringLiteral("--check-pricelist"), QStringLiteral("FILE"), true,
      QStringLiteral("проверить файл прайс-листа перед отправкой"), &runPriceCommand},
+    {QStringLiteral("--upload-pricelist"), QStringLiteral("FILE"), true,
+     QStringLiteral("передать файл прайс-листа на сервер FTP получателя (раздел [FTP] файла настроек)"),
+     &runPriceCommand},
+    {kLabelsPdf, QStringLiteral("SUPPLY_NO|--all-supplies FILE"), true,
+     QStringLiteral("сохранить этикетки накладной (или всех накладных) в PDF"), &runLabelsPdf},
     {QStringLiteral("--import-mdb"), QStringLiteral("FILE"), true,
      QStringLiteral("перенести каталог Access (.mdb) в новый arm.db и вывести, что перенесено"), &runImportMdb},
     {QStringLiteral("--version"), QString(), false, QStringLiteral("вывести версию и папку ресурсов"),
@@ -420,6 +447,11 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
                 if (!v)
                     return fail(climsg::MissingValue + name);
                 line.argument = *v;
+                if (takesSecondArgument(name)) {
+                    if (inlineValue || i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+                        return fail(climsg::MissingValue + name);
+                    line.secondArgument = arguments[++i];
+                }
             } else if (inlineValue) {
                 return fail(climsg::UnknownOption + arguments[i]);
             }
@@ -474,7 +506,11 @@ int RunTomarel(int argc, char** argv)
         return runGui(argc, argv, *line);
 
     // Commands without a window run without a display.
-    QCoreApplication app(argc, argv);
+    if (paints(line->command))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application = paints(line->command)
+                                                        ? std::make_unique<QGuiApplication>(argc, argv)
+                                                        : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(kTitle);
     QTextStream out(stdout);
     QTextStream err(stderr);

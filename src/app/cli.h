@@ -33,6 +33,8 @@ struct CommandLine {
     // The option of the command (e.g. "--init"), empty for the GUI.
     QString command;
     QString argument;
+    // The second argument of a command that takes two (--labels-pdf's FILE).
+    QString secondArgument;
 };
 
 struct CommandContext;

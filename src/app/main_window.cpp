@@ -11,6 +11,8 @@
 #include "app/layout.h"
 #include "app/about_dialog.h"
 #include "app/client_card.h"
+#include "app/ftp_upload_dialog.h"
+#include "app/log_window.h"
 #include "app/options_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -315,8 +317,10 @@ void TfmTomarelMain::createActions()
     addAction(QStringLiteral("actItemCopy"), QStringLiteral("Копировать карточку товара"), [this] { ItemCopy(); });
     addAction(QStringLiteral("actItemPaste"), QStringLiteral("Вставить значения полей..."), [this] { ItemPaste(); })
         ->setEnabled(false);
-    // Hidden in the delivered configuration.
-    addAction(QStringLiteral("actPriceToVarnel"), QStringLiteral("Передать прайс в Varnel..."))->setVisible(false);
+    // Hidden in the delivered configuration: Visible=1 in section "FTP" shows it.
+    addAction(QStringLiteral("actPriceToVarnel"), QStringLiteral("Передать прайс в Varnel..."),
+              FtpUploadCommand(m_dm, m_settings, m_dialogs, [this]() -> pricelist::PriceProtocol* { return m_log; }, this))
+        ->setVisible(FtpUploadVisible(m_settings));
     addAction(QStringLiteral("actZipSettings"), QStringLiteral("Настройка архиватора..."))->setVisible(false);
     addAction(QStringLiteral("actTest"), QStringLiteral("Test"))->setVisible(false);
     addAction(QStringLiteral("actAttributes"), QStringLiteral("Атрибуты..."));

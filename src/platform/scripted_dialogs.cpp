@@ -66,6 +66,17 @@ std::optional<QString> ScriptedDialogs::inputLine(const QString& caption, const 
     return v;
 }
 
+std::optional<QString> ScriptedDialogs::secretLine(const QString& caption, const QString& prompt)
+{
+    shown.append({Kind::Secret, caption, prompt});
+    std::optional<QString> v;
+    if (!secrets.empty()) {
+        v.swap(secrets.front());
+        secrets.pop_front();
+    }
+    return v;
+}
+
 QStringList ScriptedDialogs::texts(Kind kind) const
 {
     QStringList out;

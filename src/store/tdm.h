@@ -355,6 +355,47 @@ private:
     std::unique_ptr<RefCache> m_refs;
     std::unique_ptr<Statements> m_statements;
     LoadedValues m_loadedValues, m_loadedValuesA;
+    // ==== Labels: the label table BARCODES of the label sheet (tdm_labels.cpp) ====
+public:
+    // One label of the table, as its four columns (and the picture) hold it.
+    struct LabelCell {
+        QString productId, ktk, price, ageCategory;
+        QByteArray picture;
+    };
+    // A row of BARCODES: four cells, the first `used` filled.
+    struct LabelRow {
+        LabelCell cells[4];
+        int used = 0;
+    };
+    // Draws a line's barcode picture; sets `drawn` false when the code could
+    // not be drawn exactly as stored (the picture then shows it without bars).
+    using BarcodeDrawer = std::function<QByteArray(const QString& code, bool* drawn)>;
+    // Where the labels come from: the waybill list in its order, the current
+    // waybill and its current line (the line's rowid in SUPPLY_ITEMS).
+    struct LabelSource {
+        QList<qlonglong> supplies;
+        qlonglong currentSupply = -1;
+        qlonglong currentLine = -1;
+    };
+    // The row being filled and the cell counter of one PrepareLabels.
+    struct LabelFill;
+
+    // Empties BARCODES and fills it: the current line `count` times, every
+    // waybill of the list, or the current waybill; each line as many times
+    // as its quantity truncated. All or nothing. Returns the articles whose
+    // code could not be drawn, each once, in the order met.
+    QStringList PrepareLabels(bool currentLineOnly, bool allSupplies, int count, const LabelSource& source,
+                              const BarcodeDrawer& draw);
+    // Appends `count` labels of the line, in the cell after the last one used.
+    void AddLineLabels(LabelFill& fill, qlonglong lineRowid, int count);
+    // The product's age category (attribute "ВК", repeat 0), empty without one.
+    QString ReadAgeCategory(qlonglong productNo);
+    // The rows of BARCODES in table order.
+    std::vector<LabelRow> ReadLabelRows();
+    // Every waybill (SUPPLY_NO) in table order; only status 1 with `onlyNew`.
+    QList<qlonglong> SupplyNumbers(bool onlyNew = false);
+    // The lines of a waybill (their rowids) in table order.
+    QList<qlonglong> SupplyLines(qlonglong supplyNo);
 };
 
 } // namespace tomarel::store
