@@ -360,7 +360,7 @@ TEST(LoadPriceList, AllFieldsReplacesTheProductAsAWhole)
     EXPECT_EQ(left.value(0).toInt(), 0);
 }
 
-TEST(LoadPriceList, NoSkipsAndCancelStopsWithoutPicturesOrMessage)
+TEST(LoadPriceList, NoSkipsAndCancelStopsWithThePicturesOfWhatWasLoaded)
 {
     Station s;
     s.add(article("K-1", 77));
@@ -380,9 +380,10 @@ TEST(LoadPriceList, NoSkipsAndCancelStopsWithoutPicturesOrMessage)
     const auto p = s.products();
     EXPECT_EQ(p.keys(), (QStringList{"K-1", "K-2", "NEW"}));
     EXPECT_EQ(p["K-1"].columns["COST"], "77");
-    // The product loaded before the stop stays, its picture is not copied.
+    // The product loaded before the stop stays with its picture file.
     EXPECT_EQ(p["NEW"].media, QStringList{"04|Pictures\\new.bmp"});
-    EXPECT_FALSE(QFileInfo::exists(s.dir.file("Pictures/new.bmp")));
+    EXPECT_EQ(test::readAll(s.dir.file("Pictures/new.bmp")), test::readAll(in.file("new.bmp")));
+    EXPECT_EQ(QDir(s.dir.file("Pictures")).entryList(QDir::Files | QDir::Hidden), QStringList{"new.bmp"});
     EXPECT_TRUE(s.dialogs.texts(ScriptedDialogs::Kind::Inform).isEmpty());
 }
 
@@ -426,38 +427,72 @@ TEST(LoadPriceList, PicturesComeOnlyFromTheFilesFolder)
     }
 }
 
-// A product whose values the catalogue refuses ends the import with the
-// database's message; it is absent as a whole and the ones before stay.
+// A product the catalogue refuses ends the import with a message naming it;
+// it is absent as a whole with its pictures (an older file of the same name
+// stays as it was) and the products before stay whole.
 TEST(LoadPriceList, EachProductIsStoredWhollyOrNotAtAll)
 {
-    // Refused by the product row (a title beyond its column, named before
-    // anything is written) and by an attribute value (a subtitle beyond 255
-    // characters, stored after the row).
     const QString tooLong = QString(300, QLatin1Char('x'));
+    const QString picture = "<MediaFile><MediaFileTypeCode>04</MediaFileTypeCode><MediaFileLink>%1</MediaFileLink>"
+                            "</MediaFile>";
     struct Fault {
-        QString from, to, named;
+        QString extra;    // inside the second product
+        QString expected; // the error; %1 stands for the database's words
+        bool trigger = false;
+        QString title = "Книга T-2";
     };
     const QList<Fault> faults{
-        {"<TitleText>Книга T-2</TitleText>", "<TitleText>" + tooLong + "</TitleText>", "\"F200a\""},
-        {"<TitleText>Книга T-2</TitleText>", "<TitleText>Книга T-2</TitleText><Subtitle>" + tooLong + "</Subtitle>",
-         "CURR_VALUE"}};
-    for (const auto& [from, to, named] : faults) {
+        // Over-long values the check finds before anything is written, the
+        // question answered No: a mirrored column, then an attribute value.
+        {"", "Значение «Основное заглавие» позиции 2 (артикул T-2) длиннее 200 символов.", false, tooLong},
+        {"<Subtitle>" + tooLong + "</Subtitle>",
+         "Значение «Сведения, относящиеся к заглавию» позиции 2 (артикул T-2) длиннее 255 символов."},
+        // The third value of the product (title, author, ISBN) refused by
+        // the database itself.
+        {"<Contributor><ContributorRole>A01</ContributorRole><KeyNames>Автор</KeyNames></Contributor>"
+         "<ProductIdentifier><ProductIDType>02</ProductIDType><IDValue>отказ</IDValue></ProductIdentifier>",
+         "Не удается записать значение «ISBN» позиции 2 (артикул T-2): %1", true},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.expected.toStdString());
         Station s;
+        const QString refusal = QStringLiteral("значение отвергнуто");
+        if (f.trigger)
+            s.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ATTR_VALUES WHEN NEW.CURR_VALUE = 'отказ' "
+                                  "BEGIN SELECT RAISE(ABORT, '%1'); END")
+                       .arg(refusal));
         test::TempDir in;
-        const QString file = writeFile(in.file("p.xml"), message(product21("T-1")
-                                                                 + product21("T-2", "<Edition>2</Edition>").replace(from, to)
-                                                                 + product21("T-3")));
+        test::writeBmp(in.file("one.bmp"), 2, 2);
+        test::writeBmp(in.file("two.bmp"), 3, 3);
+        QDir().mkpath(s.dir.file("Pictures"));
+        QFile old(s.dir.file("Pictures/two.bmp"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older picture");
+        old.close();
+        const QString file =
+            writeFile(in.file("p.xml"), message(product21("T-1", "<EditionStatement>2-е изд.</EditionStatement>" + picture.arg("one.bmp"))
+                                                + product21("T-2", f.extra + picture.arg("two.bmp")).replace("Книга T-2", f.title)
+                                                + product21("T-3")));
         FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+        s.dialogs.answers = {platform::Answer::No};
         Import imp(s);
         try {
             imp.run(file, q);
             ADD_FAILURE() << "no error";
         } catch (const platform::TomarelError& e) {
-            EXPECT_TRUE(e.text().contains(named)) << e.text().toStdString();
+            EXPECT_EQ(e.text(), f.expected.contains("%1") ? f.expected.arg(refusal) : f.expected);
         }
-        EXPECT_EQ(s.products().keys(), QStringList{"T-1"});
-        QSqlQuery orphans =
-            s.exec("SELECT COUNT(*) FROM ATTR_VALUES WHERE PRODUCT_NO NOT IN (SELECT PRODUCT_NO FROM PPUBLICATION)");
+        EXPECT_EQ(imp.x->loadedCount(), 1);
+        const auto p = s.products();
+        EXPECT_EQ(p.keys(), QStringList{"T-1"});
+        EXPECT_EQ(p["T-1"].attrs.keys(), (QStringList{"F200a#0", "F205a#0"}));
+        EXPECT_EQ(p["T-1"].media, QStringList{"04|Pictures\\one.bmp"});
+        EXPECT_EQ(QDir(s.dir.file("Pictures")).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"one.bmp", "two.bmp"}));
+        EXPECT_EQ(test::readAll(s.dir.file("Pictures/two.bmp")), QByteArray("older picture"));
+        QSqlQuery orphans = s.exec("SELECT (SELECT COUNT(*) FROM ATTR_VALUES WHERE PRODUCT_NO NOT IN "
+                                   "(SELECT PRODUCT_NO FROM PPUBLICATION)) + (SELECT COUNT(*) FROM MEDIA_FILES WHERE "
+                                   "PRODUCT_NO NOT IN (SELECT PRODUCT_NO FROM PPUBLICATION))");
         ASSERT_TRUE(orphans.next());
         EXPECT_EQ(orphans.value(0).toInt(), 0);
     }
