@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -123,4 +124,36 @@ TEST(BatchPriceList, WrongOptionsAreRefused)
     }
     const ProgramRun missing = runTomarel({"--workdir", a, "--import-onix", d.file("none.xml")});
     EXPECT_EQ(missing.exitCode, 1);
+}
+
+// An over-long value ends the batch import with its message unless the
+// command line allows cutting; the cut values are listed on stderr.
+TEST(BatchPriceList, LongValuesNeedTheOptionToBeCut)
+{
+    test::TempDir d;
+    const QString file = d.file("long.xml");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ONIXMessage><Header><FromSAN>%1</FromSAN>"
+                               "</Header><Product><RecordReference>L-1</RecordReference><Title><TitleType>01"
+                               "</TitleType><TitleText>Книга</TitleText><Subtitle>%2</Subtitle></Title></Product>"
+                               "</ONIXMessage>")
+                    .arg(kOwner, QString(260, QChar(0x0436)))
+                    .toUtf8());
+    }
+    const QString refused = "Значение «Сведения, относящиеся к заглавию» позиции 1 (артикул L-1) длиннее 255 символов.";
+    const QString a = station(d.file("a"), {});
+    const ProgramRun stopped = runTomarel({"--workdir", a, "--import-onix", file});
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_TRUE(stopped.err.contains(refused)) << stopped.err.toStdString();
+    EXPECT_FALSE(stopped.out.contains("Загружено позиций"));
+
+    const ProgramRun cut = runTomarel({"--workdir", a, "--import-onix", file, "--cut-long-values"});
+    EXPECT_EQ(cut.exitCode, 0) << cut.err.toStdString();
+    EXPECT_TRUE(cut.out.contains("Загружено позиций: 1")) << cut.out.toStdString();
+    EXPECT_TRUE(cut.err.contains("Позиция 1 (артикул L-1): значение «Сведения, относящиеся к заглавию» обрезано до "
+                                 "255 символов, было 260"))
+        << cut.err.toStdString();
+    EXPECT_EQ(runTomarel({"--workdir", a, "--import-onix", file, "--cut-long-values=yes"}).exitCode, 2);
 }

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using namespace tomarel;
 using namespace tomarel::onix;
@@ -675,4 +676,121 @@ TEST(LoadPriceListCommand, ImportsTheChosenFileAndRefreshesTheList)
     s.dialogs.fileNames.push_back(writeFile(in.file("e.xml"), message(QString())));
     EXPECT_FALSE(LoadPriceListCommand(*s.dm, s.dialogs, protocol, nullptr, q));
     EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Error), QStringList{pricemsg::NoProducts});
+}
+
+// The numbers of a product's columns must be ones the columns can hold: a
+// value that is not stops the import at that product, those before it stay.
+// Negative prices, discounts and stock are stored and listed.
+TEST(LoadPriceList, NumbersOutOfRangeStopAndNegativeOnesAreListed)
+{
+    auto supply = [](const QString& price, const QString& more, const QString& stock, const QString& pack) {
+        return QStringLiteral("<SupplyDetail><Price><PriceTypeCode>05</PriceTypeCode>%1<PriceAmount>%2</PriceAmount>"
+                              "</Price><Stock><OnHand>%3</OnHand></Stock><PackQuantity>%4</PackQuantity>"
+                              "</SupplyDetail>")
+            .arg(more, price, stock, pack);
+    };
+    struct Case {
+        const char* name;
+        QString supply;
+        QString error;      // the message; empty when the product is stored
+        QString column;     // stored: the column to look at
+        QString stored;     // and its value
+        QString warning;    // in the protocol
+        bool existing = false; // the product is present and only its prices are updated
+    };
+    const QString invalid = QStringLiteral("Недопустимое значение «%1» поля %2 позиции 2 (артикул V-2)");
+    const QString negative = QStringLiteral("Внимание! Отрицательное значение «%1» поля %2 позиции 2 (артикул V-2)");
+    const QList<Case> cases{
+        {"price 1e308", supply("1e308", "", "3", "20"), invalid.arg("1e+308", "COST")},
+        {"price 1e308, prices updated", supply("1e308", "", "3", "20"), invalid.arg("1e+308", "COST"), {}, {}, {}, true},
+        {"price NaN", supply("NaN", "", "3", "20"), {}, "COST", "0"},
+        {"price -1", supply("-1", "", "3", "20"), {}, "COST", "-1.11", negative.arg("-1", "COST")},
+        {"price -1, prices updated", supply("-1", "", "3", "20"), {}, "COST", "-1.11", negative.arg("-1", "COST"), true},
+        {"discount -1", supply("900", "<DiscountPercent>-1</DiscountPercent>", "3", "20"), {}, "COST", "891.09",
+         negative.arg("-1", "DISCOUNT_DIF")},
+        {"discount 1e308", supply("900", "<DiscountPercent>-1e308</DiscountPercent>", "3", "20"),
+         invalid.arg("-1e+308", "DISCOUNT_DIF")},
+        {"stock 1e20", supply("900", "", "1e20", "20"), invalid.arg("1e+20", "QTY")},
+        {"stock beyond 32 bits", supply("900", "", "2147483648", "20"), invalid.arg("2147483648", "QTY")},
+        {"stock at 32 bits", supply("900", "", "2147483647", "20"), {}, "QTY", "2147483647"},
+        {"stock -1", supply("900", "", "-1", "20"), {}, "QTY", "-1", negative.arg("-1", "QTY")},
+        {"stock NaN", supply("900", "", "NaN", "20"), {}, "QTY", "0"},
+        {"pack 1e20", supply("900", "", "3", "1e20"), invalid.arg("1e+20", "PACK_QUANTITY")},
+        {"tax 1e20", supply("900", "<TaxRatePercent1>1e20</TaxRatePercent1>", "3", "20"), invalid.arg("1e+20", "TAX")},
+        {"text", supply("много", "", "нет", "20"), {}, "QTY", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station s(false, 10);
+        if (c.existing)
+            s.add(article("V-2", 5));
+        test::TempDir in;
+        const QString v2 = product21("V-2").replace(QRegularExpression("<SupplyDetail>.*</SupplyDetail>"), c.supply);
+        const QString file = writeFile(in.file("p.xml"), message(product21("V-1") + v2 + product21("V-3")));
+        FixedOverwriteAnswer q(only(OverwriteAnswer::YesForAll, true, false, false));
+        Import imp(s);
+        if (!c.error.isEmpty()) {
+            try {
+                imp.run(file, q);
+                ADD_FAILURE() << "no error";
+            } catch (const platform::TomarelError& e) {
+                EXPECT_EQ(e.text(), c.error);
+            }
+            const auto p = s.products();
+            EXPECT_EQ(p["V-1"].columns["COST"], "1000");
+            EXPECT_FALSE(p.contains("V-3"));
+            if (c.existing) {
+                EXPECT_EQ(p["V-2"].columns["COST"], "5");
+            } else {
+                EXPECT_FALSE(p.contains("V-2"));
+            }
+            continue;
+        }
+        ASSERT_TRUE(imp.run(file, q));
+        EXPECT_EQ(s.products()["V-2"].columns[c.column], c.stored);
+        EXPECT_EQ(imp.protocol.text(), c.warning.isEmpty() ? QString() : c.warning + "\r\n");
+        EXPECT_EQ(imp.protocol.shownCount(), c.warning.isEmpty() ? 0 : 1);
+    }
+}
+
+// Values longer than the catalogue keeps are measured against the
+// attribute's SIZE (0: the 255 of a value) and the row's columns. One
+// question for the run; Yes cuts each on a character boundary and lists it.
+TEST(LoadPriceList, LongValuesAreCutOnceTheUserAgrees)
+{
+    Station s;
+    s.exec("UPDATE ATTRIBUTES SET SIZE = 10 WHERE ATTR_ID = 'F205a'");
+    s.exec("UPDATE ATTRIBUTES SET SIZE = 0 WHERE ATTR_ID = 'F200e'");
+    // A character outside the basic plane is two UTF-16 units and one character.
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString title = QString(199, QChar(0x044F)) + smile + "xyz";
+    const QString longArticle = QString(40, QLatin1Char('A'));
+    test::TempDir in;
+    const QString file = writeFile(
+        in.file("p.xml"),
+        message(product21("C-1", "<EditionStatement>Второе издание</EditionStatement>")
+                + product21("C-2", "<Subtitle>" + QString(300, QChar(0x0436)) + "</Subtitle>").replace("Книга C-2", title)
+                + product21(longArticle)));
+    s.dialogs.answers = {platform::Answer::Yes};
+    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+    Import imp(s);
+    ASSERT_TRUE(imp.run(file, q));
+    EXPECT_EQ(imp.x->loadedCount(), 3);
+    EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Ask),
+              QStringList{"Значение «Сведения об издании» позиции 1 (артикул C-1) длиннее 10 символов. Обрезать "
+                          "такие значения и продолжить загрузку?"});
+    const auto p = s.products();
+    EXPECT_EQ(p["C-1"].attrs["F205a#0"], "Второе изд");
+    EXPECT_EQ(p["C-2"].columns["F200a"], QString(199, QChar(0x044F)) + smile);
+    EXPECT_EQ(p["C-2"].attrs["F200a#0"], QString(199, QChar(0x044F)) + smile);
+    EXPECT_EQ(p["C-2"].attrs["F200e#0"], QString(255, QChar(0x0436)));
+    const QString cutArticle = longArticle.left(36);
+    ASSERT_TRUE(p.contains(cutArticle));
+    EXPECT_EQ(imp.protocol.text(),
+              "Позиция 1 (артикул C-1): значение «Сведения об издании» обрезано до 10 символов, было 14\r\n"
+              "Позиция 2 (артикул C-2): значение «Основное заглавие» обрезано до 200 символов, было 203\r\n"
+              "Позиция 2 (артикул C-2): значение «Сведения, относящиеся к заглавию» обрезано до 255 символов, было "
+              "300\r\n"
+              "Позиция 3 (артикул " + longArticle + "): значение «Артикул» обрезано до 36 символов, было 40\r\n");
+    EXPECT_EQ(imp.protocol.shownCount(), 1);
 }
