@@ -166,11 +166,14 @@ void PictureCopies::discard()
     m_copies.clear();
 }
 
-void PictureCopies::removeLeftovers(const QString& folder)
+void PictureCopies::settleLeftovers(const QString& folder)
 {
     const QDir dir(folder);
-    for (const QString& name : dir.entryList({kCopyPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
-        QFile::remove(dir.filePath(name));
+    for (const QString& name : dir.entryList({kCopyPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        const QString target = dir.filePath(name.mid(kCopyPrefix.size()));
+        if (QFileInfo::exists(target) || !QFile::rename(dir.filePath(name), target))
+            QFile::remove(dir.filePath(name));
+    }
 }
 
 } // namespace tomarel::pricelist

@@ -99,8 +99,10 @@ public:
     QStringList commit();
     // Removes the copies not put in place.
     void discard();
-    // Removes copies that a run killed before its commit left behind.
-    static void removeLeftovers(const QString& folder);
+    // The copies a killed run left: one whose file is missing is put in
+    // place (its product may have been committed just before the kill),
+    // the others are removed.
+    static void settleLeftovers(const QString& folder);
 
 private:
     struct Copy {

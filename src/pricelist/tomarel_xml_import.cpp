@@ -528,7 +528,7 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
     NowText nowText;
     m_protocol.ClearLog();
     LongValues longValues(m_dm, m_dialogs, m_protocol);
-    PictureCopies::removeLeftovers(pictureFolder);
+    PictureCopies::settleLeftovers(pictureFolder);
     const int articleWidth = store::TDM::PublicationColumnWidth(QStringLiteral("RecordReference"));
     const int barcodeWidth = store::TDM::PublicationColumnWidth(QStringLiteral("BARCODE"));
     const int availabilityWidth = store::TDM::PublicationColumnWidth(QStringLiteral("AVAILABILITY_STATUS"));

@@ -439,29 +439,31 @@ TEST(LoadPriceList, EachProductIsStoredWhollyOrNotAtAll)
     struct Fault {
         QString extra;    // inside the second product
         QString expected; // the error; %1 stands for the database's words
-        bool trigger = false;
+        QString trigger; // the refusing trigger's table and the value it looks at
         QString title = "Книга T-2";
     };
     const QList<Fault> faults{
         // Over-long values the check finds before anything is written, the
         // question answered No: a mirrored column, then an attribute value.
-        {"", "Значение «Основное заглавие» позиции 2 (артикул T-2) длиннее 200 символов.", false, tooLong},
+        {"", "Значение «Основное заглавие» позиции 2 (артикул T-2) длиннее 200 символов.", {}, tooLong},
         {"<Subtitle>" + tooLong + "</Subtitle>",
          "Значение «Сведения, относящиеся к заглавию» позиции 2 (артикул T-2) длиннее 255 символов."},
         // The third value of the product (title, author, ISBN) refused by
-        // the database itself.
+        // the database itself, and the product's row.
         {"<Contributor><ContributorRole>A01</ContributorRole><KeyNames>Автор</KeyNames></Contributor>"
          "<ProductIdentifier><ProductIDType>02</ProductIDType><IDValue>отказ</IDValue></ProductIdentifier>",
-         "Не удается записать значение «ISBN» позиции 2 (артикул T-2): %1", true},
+         "Не удается записать значение «ISBN» позиции 2 (артикул T-2): %1", "ATTR_VALUES WHEN NEW.CURR_VALUE"},
+        {"", "Не удается записать позицию 2 (артикул T-2): %1",
+         "PPUBLICATION WHEN NEW.RecordReference"},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.expected.toStdString());
         Station s;
         const QString refusal = QStringLiteral("значение отвергнуто");
-        if (f.trigger)
-            s.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ATTR_VALUES WHEN NEW.CURR_VALUE = 'отказ' "
-                                  "BEGIN SELECT RAISE(ABORT, '%1'); END")
-                       .arg(refusal));
+        if (!f.trigger.isEmpty())
+            s.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 IN ('отказ', 'T-2') "
+                                  "BEGIN SELECT RAISE(ABORT, '%2'); END")
+                       .arg(f.trigger, refusal));
         test::TempDir in;
         test::writeBmp(in.file("one.bmp"), 2, 2);
         test::writeBmp(in.file("two.bmp"), 3, 3);
@@ -501,7 +503,8 @@ TEST(LoadPriceList, EachProductIsStoredWhollyOrNotAtAll)
 
 // Products are read ahead of the one being stored. A long file still comes
 // in file order, and a stop in the middle, by "Отмена" or by a product the
-// catalogue refuses, leaves exactly the products before it.
+// catalogue refuses, leaves exactly the products before it, each with its
+// picture file, and no picture of a product after it.
 TEST(LoadPriceList, LongFilesKeepTheirOrderAndStopWhereTheyStop)
 {
     enum class Stop { None, Cancel, Fault };
@@ -511,14 +514,18 @@ TEST(LoadPriceList, LongFilesKeepTheirOrderAndStopWhereTheyStop)
         SCOPED_TRACE(int(stop));
         Station s;
         const qlonglong present = stop == Stop::Cancel ? s.add(article(QStringLiteral("L-%1").arg(at))) : 0;
+        test::TempDir in;
         QString products;
         for (int i = 0; i < n; ++i) {
-            QString one = product21(QStringLiteral("L-%1").arg(i));
+            test::writeBmp(in.file(QStringLiteral("l-%1.bmp").arg(i)), 1 + i % 7, 1 + i / 7);
+            QString one = product21(QStringLiteral("L-%1").arg(i),
+                                    QStringLiteral("<MediaFile><MediaFileTypeCode>04</MediaFileTypeCode>"
+                                                   "<MediaFileLink>l-%1.bmp</MediaFileLink></MediaFile>")
+                                        .arg(i));
             if (stop == Stop::Fault && i == at)
                 one.replace(QStringLiteral("Книга L-%1").arg(i), QString(300, QLatin1Char('x')));
             products += one;
         }
-        test::TempDir in;
         const QString file = writeFile(in.file("p.xml"), message(products));
         QueuedAnswers q;
         q.answers = {only(OverwriteAnswer::Cancel, true, true, true)};
@@ -537,9 +544,12 @@ TEST(LoadPriceList, LongFilesKeepTheirOrderAndStopWhereTheyStop)
                 continue;
             EXPECT_EQ(rows.value(1).toString(), QStringLiteral("L-%1").arg(i));
             EXPECT_EQ(rows.value(2).toString(), QStringLiteral("Книга L-%1").arg(i));
+            const QString picture = QStringLiteral("l-%1.bmp").arg(i);
+            EXPECT_EQ(test::readAll(s.dir.file("Pictures/" + picture)), test::readAll(in.file(picture))) << i;
             ++i;
         }
         EXPECT_EQ(i, stored);
+        EXPECT_EQ(QDir(s.dir.file("Pictures")).entryList(QDir::Files | QDir::Hidden).size(), stored);
     }
 }
 
@@ -793,4 +803,29 @@ TEST(LoadPriceList, LongValuesAreCutOnceTheUserAgrees)
               "300\r\n"
               "Позиция 3 (артикул " + longArticle + "): значение «Артикул» обрезано до 36 символов, было 40\r\n");
     EXPECT_EQ(imp.protocol.shownCount(), 1);
+}
+
+// A run killed between a product's commit and its pictures' renaming leaves
+// their copies; the next import puts a copy in place when its file is
+// missing and otherwise keeps the file that is there.
+TEST(LoadPriceList, CopiesLeftByAKilledRunAreSettled)
+{
+    Station s;
+    const QDir pictures(s.dir.file("Pictures"));
+    QDir().mkpath(pictures.path());
+    auto write = [&](const QString& name, const QByteArray& data) {
+        QFile f(pictures.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    write(".import-a.bmp", "copied a");
+    write(".import-b.bmp", "copied b");
+    write("b.bmp", "older b");
+    test::TempDir in;
+    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+    Import imp(s);
+    ASSERT_TRUE(imp.run(writeFile(in.file("p.xml"), message(product21("S-1"))), q));
+    EXPECT_EQ(pictures.entryList(QDir::Files | QDir::Hidden), (QStringList{"a.bmp", "b.bmp"}));
+    EXPECT_EQ(test::readAll(pictures.filePath("a.bmp")), QByteArray("copied a"));
+    EXPECT_EQ(test::readAll(pictures.filePath("b.bmp")), QByteArray("older b"));
 }
