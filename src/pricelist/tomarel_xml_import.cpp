@@ -1,6 +1,6 @@
 // The price-list import: new products with all their values and pictures,
 // existing ones replaced or partly updated as the user chooses. Each product
-// is one transaction.
+// is one transaction, its pictures copied in the same step (import_values.h).
 #include "pricelist/tomarel_xml.h"
 
 #include "pricelist/export_refs.h"
@@ -643,17 +643,17 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
 
         QList<AttrValue>& values = row.values;
         values.reserve(pr.values.size() + 1);
-        QHash<std::pair<QString, int>, int> placeOf; // (id, seq) -> position in values
-        placeOf.reserve(pr.values.size() + 1);
+        QHash<std::pair<QString, int>, int> at; // (id, seq) -> position in values
+        at.reserve(pr.values.size() + 1);
         auto put = [&](const QString& id, const QString& value, int seq = 0) {
             if (value.isEmpty())
                 return;
             const std::pair<QString, int> key{id, seq};
-            if (const auto it = placeOf.constFind(key); it != placeOf.constEnd()) {
+            if (const auto it = at.constFind(key); it != at.constEnd()) {
                 values[*it].value = value; // the later place of the same value wins
                 return;
             }
-            placeOf.insert(key, int(values.size()));
+            at.insert(key, int(values.size()));
             values.append({id, seq, value});
         };
 

@@ -829,3 +829,31 @@ TEST(LoadPriceList, CopiesLeftByAKilledRunAreSettled)
     EXPECT_EQ(test::readAll(pictures.filePath("a.bmp")), QByteArray("copied a"));
     EXPECT_EQ(test::readAll(pictures.filePath("b.bmp")), QByteArray("older b"));
 }
+
+// A picture that cannot be copied costs its row, not the product: the
+// product is stored with its other pictures and the failure is listed.
+TEST(LoadPriceList, APictureThatCannotBeCopiedIsListedAndLeftOut)
+{
+    Station s;
+    const QDir pictures(s.dir.file("Pictures"));
+    // Nothing can be written where the copy of bad.bmp goes.
+    QDir().mkpath(pictures.filePath(".import-bad.bmp"));
+    test::TempDir in;
+    test::writeBmp(in.file("bad.bmp"), 2, 2);
+    test::writeBmp(in.file("good.bmp"), 3, 3);
+    const QString file = writeFile(
+        in.file("p.xml"),
+        message(product21("PC-1", "<MediaFile><MediaFileTypeCode>04</MediaFileTypeCode><MediaFileLink>bad.bmp"
+                                  "</MediaFileLink></MediaFile><MediaFile><MediaFileTypeCode>07</MediaFileTypeCode>"
+                                  "<MediaFileLink>good.bmp</MediaFileLink></MediaFile>")));
+    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+    Import imp(s);
+    ASSERT_TRUE(imp.run(file, q));
+    EXPECT_EQ(imp.x->loadedCount(), 1);
+    EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Inform), QStringList{pricemsg::Loaded.arg(1)});
+    EXPECT_EQ(s.products()["PC-1"].media, QStringList{"07|Pictures\\good.bmp"});
+    EXPECT_EQ(imp.protocol.text(), "Позиция 1 (артикул PC-1): не удается скопировать изображение "
+                                       + QFileInfo(in.file("bad.bmp")).canonicalFilePath() + "\r\n");
+    EXPECT_EQ(imp.protocol.shownCount(), 1);
+    EXPECT_EQ(pictures.entryList(QDir::Files), QStringList{"good.bmp"});
+}
