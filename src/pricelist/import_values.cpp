@@ -11,8 +11,11 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
+
+#include <dirent.h>
 
 namespace tomarel::pricelist {
 
@@ -64,8 +67,9 @@ void WarnNegative(PriceProtocol& protocol, double value, const QString& column, 
             pricemsg::NegativeValue.arg(shown(value), column, QString::number(at.position), at.article), false);
 }
 
-LongValues::LongValues(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol)
-    : m_dm(dm), m_dialogs(dialogs), m_protocol(protocol), m_attrs(dm.AttributeDefs())
+LongValues::LongValues(store::TDM& dm, const QHash<QString, store::TDM::AttributeDef>& attrs,
+                       platform::Dialogs& dialogs, PriceProtocol& protocol)
+    : m_dm(dm), m_dialogs(dialogs), m_protocol(protocol), m_attrs(attrs)
 {
 }
 
@@ -168,11 +172,24 @@ void PictureCopies::discard()
 
 void PictureCopies::settleLeftovers(const QString& folder)
 {
+    // Read by hand: a name filter would build a pattern matcher whose memory
+    // stays with the run.
     const QDir dir(folder);
-    for (const QString& name : dir.entryList({kCopyPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+    QStringList names;
+    if (DIR* d = opendir(QFile::encodeName(folder).constData())) {
+        const QByteArray prefix = QFile::encodeName(kCopyPrefix);
+        while (const dirent* e = readdir(d))
+            if (std::strncmp(e->d_name, prefix.constData(), size_t(prefix.size())) == 0)
+                names.append(QFile::decodeName(e->d_name));
+        closedir(d);
+    }
+    for (const QString& name : std::as_const(names)) {
+        const QString copy = dir.filePath(name);
+        if (!QFileInfo(copy).isFile())
+            continue;
         const QString target = dir.filePath(name.mid(kCopyPrefix.size()));
-        if (QFileInfo::exists(target) || !QFile::rename(dir.filePath(name), target))
-            QFile::remove(dir.filePath(name));
+        if (QFileInfo::exists(target) || !QFile::rename(copy, target))
+            QFile::remove(copy);
     }
 }
 

@@ -59,7 +59,9 @@ void WarnNegative(PriceProtocol& protocol, double value, const QString& column, 
 // cuts that one and every later one of the run, each listed in the protocol.
 class LongValues {
 public:
-    LongValues(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol);
+    // `attrs`: every attribute by identifier, as the run holds them.
+    LongValues(store::TDM& dm, const QHash<QString, store::TDM::AttributeDef>& attrs, platform::Dialogs& dialogs,
+               PriceProtocol& protocol);
 
     // The value cut to `width` characters when longer (on a character
     // boundary). Throws platform::TomarelError when the user does not agree.
@@ -73,7 +75,7 @@ private:
     store::TDM& m_dm;
     platform::Dialogs& m_dialogs;
     PriceProtocol& m_protocol;
-    const QHash<QString, store::TDM::AttributeDef> m_attrs;
+    const QHash<QString, store::TDM::AttributeDef>& m_attrs;
     QHash<QString, std::pair<int, int>> m_widths; // by attribute: of repeat 0, of the others
     std::optional<bool> m_cut; // the user's answer, once asked
 };

@@ -527,7 +527,7 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
     OverwriteChoice choice; // "Все поля" on until a dialog says otherwise
     NowText nowText;
     m_protocol.ClearLog();
-    LongValues longValues(m_dm, m_dialogs, m_protocol);
+    LongValues longValues(m_dm, r.attrs, m_dialogs, m_protocol);
     PictureCopies::settleLeftovers(pictureFolder);
     const int articleWidth = store::TDM::PublicationColumnWidth(QStringLiteral("RecordReference"));
     const int barcodeWidth = store::TDM::PublicationColumnWidth(QStringLiteral("BARCODE"));

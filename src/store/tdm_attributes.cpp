@@ -9,7 +9,6 @@
 #include "store/schema.h"
 #include "values/value_checks.h"
 
-#include <QRegularExpression>
 #include <QSqlError>
 
 #include <algorithm>
@@ -33,11 +32,22 @@ constexpr int kValueWidth = 255;
 const QHash<QString, int>& publicationWidths()
 {
     static const QHash<QString, int> widths = [] {
+        // Each column stands on a line of its own: "NAME" TEXT(n) ...
         QHash<QString, int> out;
-        static const QRegularExpression column(QStringLiteral("\"([^\"]+)\" TEXT\\((\\d+)\\)"));
-        for (auto it = column.globalMatch(DeliveredTableSql(QStringLiteral("PPUBLICATION"))); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            out.insert(m.captured(1), m.captured(2).toInt());
+        const QString sql = DeliveredTableSql(QStringLiteral("PPUBLICATION"));
+        for (QStringView line : QStringView(sql).split(QLatin1Char('\n'))) {
+            line = line.trimmed();
+            const qsizetype close = line.indexOf(QLatin1Char('"'), 1);
+            if (!line.startsWith(QLatin1Char('"')) || close < 0)
+                continue;
+            QStringView type = line.mid(close + 1).trimmed();
+            if (!type.startsWith(QLatin1String("TEXT(")))
+                continue;
+            type = type.mid(5);
+            bool ok = false;
+            const int width = type.left(type.indexOf(QLatin1Char(')'))).toInt(&ok);
+            if (ok)
+                out.insert(line.mid(1, close - 1).toString(), width);
         }
         return out;
     }();
