@@ -65,7 +65,7 @@ bool isKeyViolation(int code, const QString& text)
 void checkMirrorWidth(const QString& column, const QString& value)
 {
     const int width = TDM::PublicationColumnWidth(column);
-    if (width > 0 && TDM::StoredLength(value) > width)
+    if (width > 0 && value.size() > width && TDM::StoredLength(value) > width)
         throw platform::TomarelError(QString::fromUtf8(kMsgMirrorTooLong).arg(column).arg(width));
 }
 
