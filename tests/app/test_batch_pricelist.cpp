@@ -12,9 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
 
 using namespace tomarel;
@@ -156,4 +158,86 @@ TEST(BatchPriceList, LongValuesNeedTheOptionToBeCut)
                                  "255 символов, было 260"))
         << cut.err.toStdString();
     EXPECT_EQ(runTomarel({"--workdir", a, "--import-onix", file, "--cut-long-values=yes"}).exitCode, 2);
+}
+
+// A batch import killed in the middle leaves every product it stored with its
+// picture file; a copy the kill caught between the product's commit and its
+// renaming is put in place by the next import.
+TEST(BatchPriceList, AKilledImportLeavesEveryStoredProductWithItsPicture)
+{
+    test::TempDir d;
+    const QString a = station(d.file("a"), {});
+    const QDir in(d.file("in"));
+    QDir().mkpath(in.path());
+    const int total = 4000;
+    QString products;
+    for (int i = 0; i < total; ++i) {
+        QFile picture(in.filePath(QString("k-%1.bmp").arg(i)));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        picture.write(QByteArray("picture ") + QByteArray::number(i));
+        products += QString("<Product><RecordReference>K-%1</RecordReference><Title><TitleType>01</TitleType>"
+                            "<TitleText>Книга %1</TitleText></Title><MediaFile><MediaFileTypeCode>04"
+                            "</MediaFileTypeCode><MediaFileLink>k-%1.bmp</MediaFileLink></MediaFile></Product>")
+                        .arg(i);
+    }
+    auto writeMessage = [&](const QString& name, const QString& body) {
+        QFile f(in.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ONIXMessage><Header><FromSAN>%1</FromSAN>"
+                        "</Header>%2</ONIXMessage>")
+                    .arg(kOwner, body)
+                    .toUtf8());
+        return f.fileName();
+    };
+    const QString file = writeMessage("many.xml", products);
+
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(QDir(a).filePath("arm.db"));
+        ASSERT_TRUE(db.open());
+        auto stored = [&] {
+            QSqlQuery q(db);
+            return q.exec("SELECT COUNT(*) FROM PPUBLICATION") && q.next() ? q.value(0).toInt() : 0;
+        };
+        QProcess p;
+        p.start(QStringLiteral(TOMAREL_BINARY_DIR "/src/app/tomarel"), {"--workdir", a, "--import-onix", file});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        while (p.state() == QProcess::Running && stored() < 200)
+            QThread::msleep(5);
+        p.kill();
+        p.waitForFinished(10000);
+        // Whatever moment the kill came at, nothing of a product is missing
+        // but a copy waiting for its rename.
+        QSqlQuery links(db);
+        ASSERT_TRUE(links.exec("SELECT MEDIA_FILE_LINK FROM MEDIA_FILES"));
+        int pictures = 0;
+        while (links.next()) {
+            const QFileInfo link(links.value(0).toString());
+            EXPECT_TRUE(link.exists() || QFileInfo::exists(link.dir().filePath(".import-" + link.fileName())))
+                << link.filePath().toStdString();
+            ++pictures;
+        }
+        EXPECT_EQ(pictures, stored());
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    const ProgramRun next = runTomarel({"--workdir", a, "--import-onix", writeMessage("one.xml", products.left(
+                                                                                          products.indexOf("</Product>") + 10)),
+                                        "--update", "none"});
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(QDir(a).filePath("arm.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery links(db);
+        ASSERT_TRUE(links.exec("SELECT RecordReference, MEDIA_FILE_LINK FROM PPUBLICATION JOIN MEDIA_FILES USING "
+                               "(PRODUCT_NO)"));
+        while (links.next()) {
+            QFile picture(links.value(1).toString());
+            ASSERT_TRUE(picture.open(QIODevice::ReadOnly)) << picture.fileName().toStdString();
+            EXPECT_EQ(picture.readAll(), "picture " + links.value(0).toString().mid(2).toUtf8());
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
 }
