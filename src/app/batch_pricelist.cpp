@@ -98,8 +98,8 @@ bool ParseUpdateChoice(const QString& update, OverwriteChoice& choice)
     return true;
 }
 
-int ImportPriceListBatch(store::TDM& dm, const QString& file, const OverwriteChoice& choice, QTextStream& out,
-                         QTextStream& err)
+int ImportPriceListBatch(store::TDM& dm, const QString& file, const OverwriteChoice& choice, bool cutLongValues,
+                         QTextStream& out, QTextStream& err)
 {
     if (!OpenCommandCatalogue(dm, err))
         return 1;
@@ -108,7 +108,10 @@ int ImportPriceListBatch(store::TDM& dm, const QString& file, const OverwriteCho
         return 1;
     }
     ConsoleDialogs dialogs = batchDialogs(out, err, absolute(file));
+    // The import's one question is whether to cut over-long values.
+    dialogs.answerQuestions(cutLongValues ? platform::Answer::Yes : platform::Answer::No);
     MemoryProtocol protocol;
+    protocol.onShow = [&](const QString& text) { err << ConsoleText(text).trimmed() << Qt::endl; };
     FixedOverwriteAnswer answer(choice);
     TTomarelXML x(dm, dialogs, protocol);
     bool ok = false;

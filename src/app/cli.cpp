@@ -133,18 +133,20 @@ struct PriceOptions {
     int dialect = -1;
     bool pictures = true;
     pricelist::OverwriteChoice update;
+    bool cutLongValues = false;
 };
 
 const QString kOptOnix = QStringLiteral("--onix");
 const QString kOptNoPictures = QStringLiteral("--no-pictures");
 const QString kOptUpdate = QStringLiteral("--update");
+const QString kOptCutLongValues = QStringLiteral("--cut-long-values");
 
 // The option's owner command, or empty when it is not a price-list option.
 QString priceOptionCommand(const QString& name)
 {
     if (name == kOptOnix || name == kOptNoPictures)
         return QStringLiteral("--export-onix");
-    if (name == kOptUpdate)
+    if (name == kOptUpdate || name == kOptCutLongValues)
         return QStringLiteral("--import-onix");
     return {};
 }
@@ -165,6 +167,10 @@ std::optional<PriceOptions> parsePriceOptions(const QStringList& arguments, QStr
         }
         if (name == kOptNoPictures && !hasValue) {
             o.pictures = false;
+            continue;
+        }
+        if (name == kOptCutLongValues && !hasValue) {
+            o.cutLongValues = true;
             continue;
         }
         if (name != kOptOnix && name != kOptUpdate)
@@ -207,7 +213,7 @@ int runPriceCommand(const CommandLine& line, CommandContext& context)
     if (line.command == QLatin1String("--export-onix"))
         return ExportPriceListBatch(dm, line.argument, o->dialect, o->pictures, context.out, context.err);
     if (line.command == QLatin1String("--import-onix"))
-        return ImportPriceListBatch(dm, line.argument, o->update, context.out, context.err);
+        return ImportPriceListBatch(dm, line.argument, o->update, o->cutLongValues, context.out, context.err);
     if (line.command == QLatin1String("--upload-pricelist")) {
         KeychainSecrets keyring;
         return UploadPriceListBatch(dm, settings, &keyring, line.argument, context.out, context.err);
@@ -246,7 +252,8 @@ const QList<Command> kCommands{
     {QStringLiteral("--export-onix"), QStringLiteral("FILE"), true,
      QStringLiteral("сохранить прайс-лист в ONIX XML [--onix 2.1|3.0] [--no-pictures]"), &runPriceCommand},
     {QStringLiteral("--import-onix"), QStringLiteral("FILE"), true,
-     QStringLiteral("загрузить прайс из ONIX XML [--update all|prices,pack,stock|none]"), &runPriceCommand},
+     QStringLiteral("загрузить прайс из ONIX XML [--update all|prices,pack,stock|none] [--cut-long-values]"),
+     &runPriceCommand},
     {QStringLiteral("--check-pricelist"), QStringLiteral("FILE"), true,
      QStringLiteral("проверить файл прайс-листа перед отправкой"), &runPriceCommand},
     {QStringLiteral("--upload-pricelist"), QStringLiteral("FILE"), true,
@@ -434,9 +441,10 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
             line.help = true;
         } else if (!priceOptionCommand(name).isEmpty()) {
             priceOptions.append(name);
-            if (name != kOptNoPictures && !inlineValue && !value())
+            const bool flag = name == kOptNoPictures || name == kOptCutLongValues;
+            if (!flag && !inlineValue && !value())
                 return fail(climsg::MissingValue + name);
-            if (name == kOptNoPictures && inlineValue)
+            if (flag && inlineValue)
                 return fail(climsg::UnknownOption + arguments[i]);
         } else if (const Command* command = findCommand(name)) {
             if (!line.command.isEmpty())

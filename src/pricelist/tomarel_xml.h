@@ -139,8 +139,9 @@ public:
     bool LoadPriceList(bool relativeLinks, OverwriteQuestion& question);
     // The import of a chosen file; true when it ran to the end (the counter
     // message has been shown). Throws platform::TomarelError for a file
-    // without products and for an error while a product is stored (products
-    // stored before it remain).
+    // without products and for a product that cannot be stored: a number its
+    // column cannot hold, an over-long value the user does not let cut, a
+    // refusal by the catalogue (products stored before it remain).
     bool LoadPriceListFile(const QString& fileName, bool relativeLinks, OverwriteQuestion& question);
     int loadedCount() const { return m_loaded; }
     const ExchangeOptions& options() const { return m_options; }

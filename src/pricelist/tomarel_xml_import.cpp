@@ -1,9 +1,10 @@
 // The price-list import: new products with all their values and pictures,
 // existing ones replaced or partly updated as the user chooses. Each product
-// is one transaction.
+// is one transaction, its pictures copied in the same step (import_values.h).
 #include "pricelist/tomarel_xml.h"
 
 #include "pricelist/export_refs.h"
+#include "pricelist/import_values.h"
 #include "pricelist/price_file.h"
 
 #include "onix/onix_functions.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <exception>
 #include <thread>
+#include <utility>
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -58,18 +60,6 @@ private:
     qint64 m_second = -1;
     QString m_text;
 };
-
-int roundInt(double v) { return int(store::roundHalfEven(v, 0)); }
-
-// COST from the discounted price. A discount of 100 percent or more leaves
-// nothing to divide by: the price is then taken as it stands.
-double costOf(double price, double discount, bool* derived = nullptr)
-{
-    const bool ok = discount < 100;
-    if (derived)
-        *derived = ok;
-    return ok ? store::roundHalfEven(price * 100 / (100 - discount), 2) : price;
-}
 
 // The file a picture link names inside the XML file's folder; empty when the
 // link is absolute, missing, or leads out of that folder (also through links).
@@ -391,11 +381,36 @@ bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLink
 
     ExportRefs& r = refs();
     store::ProductImport st(m_dm);
-    QStringList picturesToCopy;
     bool answeredForAll = false;
     OverwriteChoice choice; // "Все поля" on until a dialog says otherwise
     NowText nowText;
     const QHash<int, QSet<QString>> carried = store::TypeAttributeBindings(m_dm);
+    m_protocol.ClearLog();
+    LongValues longValues(m_dm, r.attrs, m_dialogs, m_protocol);
+    PictureCopies::settleLeftovers(pictureFolder);
+    const int articleWidth = store::TDM::PublicationColumnWidth(QStringLiteral("RecordReference"));
+    const int barcodeWidth = store::TDM::PublicationColumnWidth(QStringLiteral("BARCODE"));
+    const int availabilityWidth = store::TDM::PublicationColumnWidth(QStringLiteral("AVAILABILITY_STATUS"));
+    // What the run put in the protocol (cut values, warnings) is shown
+    // however it ends.
+    struct ProtocolAtEnd {
+        PriceProtocol& protocol;
+        bool shown = false;
+        void show()
+        {
+            if (!std::exchange(shown, true) && !protocol.IsLogEmpty())
+                protocol.ShowLog();
+        }
+        ~ProtocolAtEnd() { show(); }
+    } protocolAtEnd{m_protocol};
+    // A refusal the checks did not foresee, told with the product's place.
+    auto storeChecked = [&](const ImportPlace& place, const auto& write) {
+        try {
+            write();
+        } catch (const store::ProductRefused& e) {
+            throw platform::TomarelError(RefusedText(e, longValues, place));
+        }
+    };
 
     ProductFeed feed(fileName);
     for (int i = 0; i < count; ++i) {
@@ -404,6 +419,8 @@ bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLink
         ProductRecord pr;
         if (!feed.next(pr))
             throw platform::TomarelError(feed.brokeOffText(source.shownName(), m_loaded));
+        ImportPlace place{i + 1, pr.article};
+        longValues.fit(pr.article, articleWidth, QStringLiteral("RecordReference"), place);
         const QString& article = pr.article;
 
         const qlonglong existing = st.find(article);
@@ -430,16 +447,20 @@ bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLink
             update.stamp = nowText();
             if (choice.prices) {
                 bool derived = true;
-                const double cost = costOf(price, discount, &derived);
+                const double cost = ImportCost(price, discount, place, &derived);
                 if (derived)
                     update.cost = cost;
-                update.discountDif = roundInt(discount);
+                update.discountDif = ImportInteger(discount, QStringLiteral("DISCOUNT_DIF"), place);
+                WarnNegative(m_protocol, price, QStringLiteral("COST"), place);
+                WarnNegative(m_protocol, discount, QStringLiteral("DISCOUNT_DIF"), place);
             }
             if (choice.pack)
-                update.pack = roundInt(pr.pack);
-            if (choice.stock)
-                update.qty = roundInt(pr.stock);
-            st.update(existing, update);
+                update.pack = ImportInteger(pr.pack, QStringLiteral("PACK_QUANTITY"), place);
+            if (choice.stock) {
+                update.qty = ImportInteger(pr.stock, QStringLiteral("QTY"), place);
+                WarnNegative(m_protocol, pr.stock, QStringLiteral("QTY"), place);
+            }
+            storeChecked(place, [&] { st.update(existing, update); });
             ++m_loaded;
             continue;
         }
@@ -468,11 +489,16 @@ bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLink
         row.article = article;
         row.barcode = pr.barcode;
         row.annotation = pr.annotation;
-        row.cost = costOf(price, discount);
-        row.discountDif = roundInt(discount);
-        row.pack = roundInt(pr.pack);
-        row.qty = roundInt(pr.stock);
-        row.tax = roundInt(pr.tax);
+        row.cost = ImportCost(price, discount, place);
+        row.discountDif = ImportInteger(discount, QStringLiteral("DISCOUNT_DIF"), place);
+        row.pack = ImportInteger(pr.pack, QStringLiteral("PACK_QUANTITY"), place);
+        row.qty = ImportInteger(pr.stock, QStringLiteral("QTY"), place);
+        row.tax = ImportInteger(pr.tax, QStringLiteral("TAX"), place);
+        WarnNegative(m_protocol, price, QStringLiteral("COST"), place);
+        WarnNegative(m_protocol, discount, QStringLiteral("DISCOUNT_DIF"), place);
+        WarnNegative(m_protocol, pr.stock, QStringLiteral("QTY"), place);
+        longValues.fit(row.barcode, barcodeWidth, QStringLiteral("BARCODE"), place);
+        longValues.fit(row.availability, availabilityWidth, QStringLiteral("AVAILABILITY_STATUS"), place);
 
         QList<AttrValue>& values = row.values;
         values.reserve(pr.values.size() + 1);
@@ -517,32 +543,34 @@ bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLink
                 v.value = text;
         }
 
-        // Pictures lying beside the XML file.
-        QStringList sources;
+        for (AttrValue& v : values)
+            longValues.fitValue(v, place);
+
+        // Pictures lying beside the XML file, copied with the product.
+        PictureCopies copies(pictureFolder);
         for (const auto& [link, mediaType] : pr.links) {
             const QString source = pictureSource(xmlFolder, link);
             if (source.isEmpty())
                 continue;
+            if (!copies.stage(source)) {
+                m_protocol.AppendLog(
+                    pricemsg::PictureNotCopied.arg(QString::number(place.position), article, source), false);
+                continue;
+            }
             const QString name = QFileInfo(source).fileName();
             const QString stored = relativeLinks ? pricemsg::PicturesFolder + QLatin1Char('\\') + name
                                                  : QDir(pictureFolder).filePath(name);
             row.pictures.append({mediaType, stored});
-            sources.append(source);
         }
-        st.store(row, existing);
-        picturesToCopy.append(sources);
+        storeChecked(place, [&] { st.store(row, existing); });
+        for (const QString& source : copies.commit())
+            m_protocol.AppendLog(
+                pricemsg::PictureNotCopied.arg(QString::number(place.position), article, source), false);
         ++m_loaded;
         for (const QString& problem : pr.problems)
             m_protocol.AppendLog(pricemsg::NotRead.arg(i + 1).arg(article, problem), false);
     }
-
-    const QDir pictures(pictureFolder);
-    for (const QString& source : picturesToCopy) {
-        const QString target = pictures.filePath(QFileInfo(source).fileName());
-        if (QFileInfo(target).absoluteFilePath() == source)
-            continue;
-        CopyReplacing(source, target);
-    }
+    protocolAtEnd.show();
     m_dialogs.inform(pricemsg::Loaded.arg(m_loaded), platform::kCaptionInfo);
     return true;
 }

@@ -296,6 +296,15 @@ public:
 
     // The 28 PPUBLICATION columns that copy an attribute of the same name.
     static const QStringList& MirroredColumns();
+    // How many characters a stored value of the attribute may have: its
+    // SIZE within the 255 of CURR_VALUE (SIZE 0 or none: 255), and for repeat
+    // 0 of a mirrored attribute within its column as well.
+    int ValueWidth(const QString& attrID, int repeatNo);
+    // The width of a text column of PPUBLICATION; 0 for any other column.
+    static int PublicationColumnWidth(const QString& column);
+    // A text's length as the database counts it: in characters, so that a
+    // surrogate pair is one.
+    static int StoredLength(QStringView text);
     static bool IsGroupA(const QString& attrID);
     // Drops the cached attributes, dictionaries and bindings (they are
     // dropped by themselves when those tables change through this connection).

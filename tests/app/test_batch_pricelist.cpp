@@ -16,10 +16,13 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
 
 using namespace tomarel;
@@ -327,4 +330,118 @@ TEST(BatchPriceList, UnreadableFilesEndWithTheirReasonAndExitOne)
         EXPECT_TRUE(cut.err.contains("не является правильным XML")) << cut.err.toStdString();
         EXPECT_FALSE(cut.err.contains("чужой ИНН")) << cut.err.toStdString();
     }
+}
+
+// An over-long value ends the batch import with its message unless the
+// command line allows cutting; the cut values are listed on stderr.
+TEST(BatchPriceList, LongValuesNeedTheOptionToBeCut)
+{
+    test::TempDir d;
+    const QString file = d.file("long.xml");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ONIXMessage><Header><FromSAN>%1</FromSAN>"
+                               "</Header><Product><RecordReference>L-1</RecordReference><Title><TitleType>01"
+                               "</TitleType><TitleText>Книга</TitleText><Subtitle>%2</Subtitle></Title></Product>"
+                               "</ONIXMessage>")
+                    .arg(kOwner, QString(260, QChar(0x0436)))
+                    .toUtf8());
+    }
+    const QString refused = "Значение «Сведения, относящиеся к заглавию» позиции 1 (артикул L-1) длиннее 255 символов.";
+    const QString a = station(d.file("a"), {});
+    const ProgramRun stopped = runTomarel({"--workdir", a, "--import-onix", file});
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_TRUE(stopped.err.contains(refused)) << stopped.err.toStdString();
+    EXPECT_FALSE(stopped.out.contains("Загружено позиций"));
+
+    const ProgramRun cut = runTomarel({"--workdir", a, "--import-onix", file, "--cut-long-values"});
+    EXPECT_EQ(cut.exitCode, 0) << cut.err.toStdString();
+    EXPECT_TRUE(cut.out.contains("Загружено позиций: 1")) << cut.out.toStdString();
+    EXPECT_TRUE(cut.err.contains("Позиция 1 (артикул L-1): значение «Сведения, относящиеся к заглавию» обрезано до "
+                                 "255 символов, было 260"))
+        << cut.err.toStdString();
+    EXPECT_EQ(runTomarel({"--workdir", a, "--import-onix", file, "--cut-long-values=yes"}).exitCode, 2);
+}
+
+// A batch import killed in the middle leaves every product it stored with its
+// picture file; a copy the kill caught between the product's commit and its
+// renaming is put in place by the next import.
+TEST(BatchPriceList, AKilledImportLeavesEveryStoredProductWithItsPicture)
+{
+    test::TempDir d;
+    const QString a = station(d.file("a"), {});
+    const QDir in(d.file("in"));
+    QDir().mkpath(in.path());
+    const int total = 4000;
+    QString products;
+    for (int i = 0; i < total; ++i) {
+        QFile picture(in.filePath(QString("k-%1.bmp").arg(i)));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        picture.write(QByteArray("picture ") + QByteArray::number(i));
+        products += QString("<Product><RecordReference>K-%1</RecordReference><Title><TitleType>01</TitleType>"
+                            "<TitleText>Книга %1</TitleText></Title><MediaFile><MediaFileTypeCode>04"
+                            "</MediaFileTypeCode><MediaFileLink>k-%1.bmp</MediaFileLink></MediaFile></Product>")
+                        .arg(i);
+    }
+    auto writeMessage = [&](const QString& name, const QString& body) {
+        QFile f(in.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ONIXMessage><Header><FromSAN>%1</FromSAN>"
+                        "</Header>%2</ONIXMessage>")
+                    .arg(kOwner, body)
+                    .toUtf8());
+        return f.fileName();
+    };
+    const QString file = writeMessage("many.xml", products);
+
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(QDir(a).filePath("arm.db"));
+        ASSERT_TRUE(db.open());
+        auto stored = [&] {
+            QSqlQuery q(db);
+            return q.exec("SELECT COUNT(*) FROM PPUBLICATION") && q.next() ? q.value(0).toInt() : 0;
+        };
+        QProcess p;
+        p.start(QStringLiteral(TOMAREL_BINARY_DIR "/src/app/tomarel"), {"--workdir", a, "--import-onix", file});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        while (p.state() == QProcess::Running && stored() < 200)
+            QThread::msleep(5);
+        p.kill();
+        p.waitForFinished(10000);
+        // Whatever moment the kill came at, nothing of a product is missing
+        // but a copy waiting for its rename.
+        QSqlQuery links(db);
+        ASSERT_TRUE(links.exec("SELECT MEDIA_FILE_LINK FROM MEDIA_FILES"));
+        int pictures = 0;
+        while (links.next()) {
+            const QFileInfo link(links.value(0).toString());
+            EXPECT_TRUE(link.exists() || QFileInfo::exists(link.dir().filePath(".import-" + link.fileName())))
+                << link.filePath().toStdString();
+            ++pictures;
+        }
+        EXPECT_EQ(pictures, stored());
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    const ProgramRun next = runTomarel({"--workdir", a, "--import-onix", writeMessage("one.xml", products.left(
+                                                                                          products.indexOf("</Product>") + 10)),
+                                        "--update", "none"});
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(QDir(a).filePath("arm.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery links(db);
+        ASSERT_TRUE(links.exec("SELECT RecordReference, MEDIA_FILE_LINK FROM PPUBLICATION JOIN MEDIA_FILES USING "
+                               "(PRODUCT_NO)"));
+        while (links.next()) {
+            QFile picture(links.value(1).toString());
+            ASSERT_TRUE(picture.open(QIODevice::ReadOnly)) << picture.fileName().toStdString();
+            EXPECT_EQ(picture.readAll(), "picture " + links.value(0).toString().mid(2).toUtf8());
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
 }

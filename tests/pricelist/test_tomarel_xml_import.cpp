@@ -551,7 +551,7 @@ TEST(LoadPriceList, AllFieldsReplacesTheProductAsAWhole)
     EXPECT_EQ(left.value(0).toInt(), 0);
 }
 
-TEST(LoadPriceList, NoSkipsAndCancelStopsWithoutPicturesOrMessage)
+TEST(LoadPriceList, NoSkipsAndCancelStopsWithThePicturesOfWhatWasLoaded)
 {
     Station s;
     s.add(article("K-1", 77));
@@ -571,9 +571,10 @@ TEST(LoadPriceList, NoSkipsAndCancelStopsWithoutPicturesOrMessage)
     const auto p = s.products();
     EXPECT_EQ(p.keys(), (QStringList{"K-1", "K-2", "NEW"}));
     EXPECT_EQ(p["K-1"].columns["COST"], "77");
-    // The product loaded before the stop stays, its picture is not copied.
+    // The product loaded before the stop stays with its picture file.
     EXPECT_EQ(p["NEW"].media, QStringList{"04|Pictures\\new.bmp"});
-    EXPECT_FALSE(QFileInfo::exists(s.dir.file("Pictures/new.bmp")));
+    EXPECT_EQ(test::readAll(s.dir.file("Pictures/new.bmp")), test::readAll(in.file("new.bmp")));
+    EXPECT_EQ(QDir(s.dir.file("Pictures")).entryList(QDir::Files | QDir::Hidden), QStringList{"new.bmp"});
     EXPECT_TRUE(s.dialogs.texts(ScriptedDialogs::Kind::Inform).isEmpty());
 }
 
@@ -617,38 +618,74 @@ TEST(LoadPriceList, PicturesComeOnlyFromTheFilesFolder)
     }
 }
 
-// A product whose values the catalogue refuses ends the import with the
-// database's message; it is absent as a whole and the ones before stay.
+// A product the catalogue refuses ends the import with a message naming it;
+// it is absent as a whole with its pictures (an older file of the same name
+// stays as it was) and the products before stay whole.
 TEST(LoadPriceList, EachProductIsStoredWhollyOrNotAtAll)
 {
-    // Refused by the product row (a title beyond its column, named before
-    // anything is written) and by an attribute value (a subtitle beyond 255
-    // characters, stored after the row).
     const QString tooLong = QString(300, QLatin1Char('x'));
+    const QString picture = "<MediaFile><MediaFileTypeCode>04</MediaFileTypeCode><MediaFileLink>%1</MediaFileLink>"
+                            "</MediaFile>";
     struct Fault {
-        QString from, to, named;
+        QString extra;    // inside the second product
+        QString expected; // the error; %1 stands for the database's words
+        QString trigger = {}; // the refusing trigger's table and the value it looks at
+        QString title = "Книга T-2";
     };
     const QList<Fault> faults{
-        {"<TitleText>Книга T-2</TitleText>", "<TitleText>" + tooLong + "</TitleText>", "\"F200a\""},
-        {"<TitleText>Книга T-2</TitleText>", "<TitleText>Книга T-2</TitleText><Subtitle>" + tooLong + "</Subtitle>",
-         "CURR_VALUE"}};
-    for (const auto& [from, to, named] : faults) {
+        // Over-long values the check finds before anything is written, the
+        // question answered No: a mirrored column, then an attribute value.
+        {"", "Значение «Основное заглавие» позиции 2 (артикул T-2) длиннее 200 символов.", {}, tooLong},
+        {"<Subtitle>" + tooLong + "</Subtitle>",
+         "Значение «Сведения, относящиеся к заглавию» позиции 2 (артикул T-2) длиннее 255 символов."},
+        // The third value of the product (title, author, ISBN) refused by
+        // the database itself, and the product's row.
+        {"<Contributor><ContributorRole>A01</ContributorRole><KeyNames>Автор</KeyNames></Contributor>"
+         "<ProductIdentifier><ProductIDType>02</ProductIDType><IDValue>отказ</IDValue></ProductIdentifier>",
+         "Не удается записать значение «ISBN» позиции 2 (артикул T-2): %1", "ATTR_VALUES WHEN NEW.CURR_VALUE"},
+        {"", "Не удается записать позицию 2 (артикул T-2): %1",
+         "PPUBLICATION WHEN NEW.RecordReference"},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.expected.toStdString());
         Station s;
+        const QString refusal = QStringLiteral("значение отвергнуто");
+        if (!f.trigger.isEmpty())
+            s.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 IN ('отказ', 'T-2') "
+                                  "BEGIN SELECT RAISE(ABORT, '%2'); END")
+                       .arg(f.trigger, refusal));
         test::TempDir in;
-        const QString file = writeFile(in.file("p.xml"), message(product21("T-1")
-                                                                 + product21("T-2", "<Edition>2</Edition>").replace(from, to)
-                                                                 + product21("T-3")));
+        test::writeBmp(in.file("one.bmp"), 2, 2);
+        test::writeBmp(in.file("two.bmp"), 3, 3);
+        QDir().mkpath(s.dir.file("Pictures"));
+        QFile old(s.dir.file("Pictures/two.bmp"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older picture");
+        old.close();
+        const QString file =
+            writeFile(in.file("p.xml"), message(product21("T-1", "<EditionStatement>2-е изд.</EditionStatement>" + picture.arg("one.bmp"))
+                                                + product21("T-2", f.extra + picture.arg("two.bmp")).replace("Книга T-2", f.title)
+                                                + product21("T-3")));
         FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+        s.dialogs.answers = {platform::Answer::No};
         Import imp(s);
         try {
             imp.run(file, q);
             ADD_FAILURE() << "no error";
         } catch (const platform::TomarelError& e) {
-            EXPECT_TRUE(e.text().contains(named)) << e.text().toStdString();
+            EXPECT_EQ(e.text(), f.expected.contains("%1") ? f.expected.arg(refusal) : f.expected);
         }
-        EXPECT_EQ(s.products().keys(), QStringList{"T-1"});
-        QSqlQuery orphans =
-            s.exec("SELECT COUNT(*) FROM ATTR_VALUES WHERE PRODUCT_NO NOT IN (SELECT PRODUCT_NO FROM PPUBLICATION)");
+        EXPECT_EQ(imp.x->loadedCount(), 1);
+        const auto p = s.products();
+        EXPECT_EQ(p.keys(), QStringList{"T-1"});
+        EXPECT_EQ(p["T-1"].attrs.keys(), (QStringList{"F200a#0", "F205a#0"}));
+        EXPECT_EQ(p["T-1"].media, QStringList{"04|Pictures\\one.bmp"});
+        EXPECT_EQ(QDir(s.dir.file("Pictures")).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"one.bmp", "two.bmp"}));
+        EXPECT_EQ(test::readAll(s.dir.file("Pictures/two.bmp")), QByteArray("older picture"));
+        QSqlQuery orphans = s.exec("SELECT (SELECT COUNT(*) FROM ATTR_VALUES WHERE PRODUCT_NO NOT IN "
+                                   "(SELECT PRODUCT_NO FROM PPUBLICATION)) + (SELECT COUNT(*) FROM MEDIA_FILES WHERE "
+                                   "PRODUCT_NO NOT IN (SELECT PRODUCT_NO FROM PPUBLICATION))");
         ASSERT_TRUE(orphans.next());
         EXPECT_EQ(orphans.value(0).toInt(), 0);
     }
@@ -656,7 +693,8 @@ TEST(LoadPriceList, EachProductIsStoredWhollyOrNotAtAll)
 
 // Products are read ahead of the one being stored. A long file still comes
 // in file order, and a stop in the middle, by "Отмена" or by a product the
-// catalogue refuses, leaves exactly the products before it.
+// catalogue refuses, leaves exactly the products before it, each with its
+// picture file, and no picture of a product after it.
 TEST(LoadPriceList, LongFilesKeepTheirOrderAndStopWhereTheyStop)
 {
     enum class Stop { None, Cancel, Fault };
@@ -666,14 +704,18 @@ TEST(LoadPriceList, LongFilesKeepTheirOrderAndStopWhereTheyStop)
         SCOPED_TRACE(int(stop));
         Station s;
         const qlonglong present = stop == Stop::Cancel ? s.add(article(QStringLiteral("L-%1").arg(at))) : 0;
+        test::TempDir in;
         QString products;
         for (int i = 0; i < n; ++i) {
-            QString one = product21(QStringLiteral("L-%1").arg(i));
+            test::writeBmp(in.file(QStringLiteral("l-%1.bmp").arg(i)), 1 + i % 7, 1 + i / 7);
+            QString one = product21(QStringLiteral("L-%1").arg(i),
+                                    QStringLiteral("<MediaFile><MediaFileTypeCode>04</MediaFileTypeCode>"
+                                                   "<MediaFileLink>l-%1.bmp</MediaFileLink></MediaFile>")
+                                        .arg(i));
             if (stop == Stop::Fault && i == at)
                 one.replace(QStringLiteral("Книга L-%1").arg(i), QString(300, QLatin1Char('x')));
             products += one;
         }
-        test::TempDir in;
         const QString file = writeFile(in.file("p.xml"), message(products));
         QueuedAnswers q;
         q.answers = {only(OverwriteAnswer::Cancel, true, true, true)};
@@ -692,9 +734,12 @@ TEST(LoadPriceList, LongFilesKeepTheirOrderAndStopWhereTheyStop)
                 continue;
             EXPECT_EQ(rows.value(1).toString(), QStringLiteral("L-%1").arg(i));
             EXPECT_EQ(rows.value(2).toString(), QStringLiteral("Книга L-%1").arg(i));
+            const QString picture = QStringLiteral("l-%1.bmp").arg(i);
+            EXPECT_EQ(test::readAll(s.dir.file("Pictures/" + picture)), test::readAll(in.file(picture))) << i;
             ++i;
         }
         EXPECT_EQ(i, stored);
+        EXPECT_EQ(QDir(s.dir.file("Pictures")).entryList(QDir::Files | QDir::Hidden).size(), stored);
     }
 }
 
@@ -905,4 +950,174 @@ TEST(LoadPriceListCommand, ImportsTheChosenFileAndRefreshesTheList)
     s.dialogs.fileNames.push_back(writeFile(in.file("e.xml"), message(QString())));
     EXPECT_FALSE(LoadPriceListCommand(*s.dm, s.dialogs, protocol, nullptr, q));
     EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Error), QStringList{pricemsg::NoProducts});
+}
+
+// The numbers of a product's columns must be ones the columns can hold: a
+// value that is not stops the import at that product, those before it stay.
+// Negative prices, discounts and stock are stored and listed.
+TEST(LoadPriceList, NumbersOutOfRangeStopAndNegativeOnesAreListed)
+{
+    auto supply = [](const QString& price, const QString& more, const QString& stock, const QString& pack) {
+        return QStringLiteral("<SupplyDetail><Price><PriceTypeCode>05</PriceTypeCode>%1<PriceAmount>%2</PriceAmount>"
+                              "</Price><Stock><OnHand>%3</OnHand></Stock><PackQuantity>%4</PackQuantity>"
+                              "</SupplyDetail>")
+            .arg(more, price, stock, pack);
+    };
+    struct Case {
+        const char* name;
+        QString supply;
+        QString error;      // the message; empty when the product is stored
+        QString column = {};  // stored: the column to look at
+        QString stored = {};  // and its value
+        QString warning = {}; // in the protocol
+        bool existing = false; // the product is present and only its prices are updated
+    };
+    const QString invalid = QStringLiteral("Недопустимое значение «%1» поля %2 позиции 2 (артикул V-2)");
+    const QString negative = QStringLiteral("Внимание! Отрицательное значение «%1» поля %2 позиции 2 (артикул V-2)");
+    const QList<Case> cases{
+        {"price 1e308", supply("1e308", "", "3", "20"), invalid.arg("1e+308", "COST")},
+        {"price 1e308, prices updated", supply("1e308", "", "3", "20"), invalid.arg("1e+308", "COST"), {}, {}, {}, true},
+        {"price NaN", supply("NaN", "", "3", "20"), {}, "COST", "0"},
+        {"price -1", supply("-1", "", "3", "20"), {}, "COST", "-1.11", negative.arg("-1", "COST")},
+        {"price -1, prices updated", supply("-1", "", "3", "20"), {}, "COST", "-1.11", negative.arg("-1", "COST"), true},
+        {"discount -1", supply("900", "<DiscountPercent>-1</DiscountPercent>", "3", "20"), {}, "COST", "891.09",
+         negative.arg("-1", "DISCOUNT_DIF")},
+        {"discount 1e308", supply("900", "<DiscountPercent>-1e308</DiscountPercent>", "3", "20"),
+         invalid.arg("-1e+308", "DISCOUNT_DIF")},
+        {"stock 1e20", supply("900", "", "1e20", "20"), invalid.arg("1e+20", "QTY")},
+        {"stock beyond 32 bits", supply("900", "", "2147483648", "20"), invalid.arg("2147483648", "QTY")},
+        {"stock at 32 bits", supply("900", "", "2147483647", "20"), {}, "QTY", "2147483647"},
+        {"stock -1", supply("900", "", "-1", "20"), {}, "QTY", "-1", negative.arg("-1", "QTY")},
+        {"stock NaN", supply("900", "", "NaN", "20"), {}, "QTY", "0"},
+        {"pack 1e20", supply("900", "", "3", "1e20"), invalid.arg("1e+20", "PACK_QUANTITY")},
+        {"tax 1e20", supply("900", "<TaxRatePercent1>1e20</TaxRatePercent1>", "3", "20"), invalid.arg("1e+20", "TAX")},
+        {"text", supply("много", "", "нет", "20"), {}, "QTY", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station s(false, 10);
+        if (c.existing)
+            s.add(article("V-2", 5));
+        test::TempDir in;
+        const QString v2 = product21("V-2").replace(QRegularExpression("<SupplyDetail>.*</SupplyDetail>"), c.supply);
+        const QString file = writeFile(in.file("p.xml"), message(product21("V-1") + v2 + product21("V-3")));
+        FixedOverwriteAnswer q(only(OverwriteAnswer::YesForAll, true, false, false));
+        Import imp(s);
+        if (!c.error.isEmpty()) {
+            try {
+                imp.run(file, q);
+                ADD_FAILURE() << "no error";
+            } catch (const platform::TomarelError& e) {
+                EXPECT_EQ(e.text(), c.error);
+            }
+            const auto p = s.products();
+            EXPECT_EQ(p["V-1"].columns["COST"], "1000");
+            EXPECT_FALSE(p.contains("V-3"));
+            if (c.existing) {
+                EXPECT_EQ(p["V-2"].columns["COST"], "5");
+            } else {
+                EXPECT_FALSE(p.contains("V-2"));
+            }
+            continue;
+        }
+        ASSERT_TRUE(imp.run(file, q));
+        EXPECT_EQ(s.products()["V-2"].columns[c.column], c.stored);
+        EXPECT_EQ(imp.protocol.text(), c.warning.isEmpty() ? QString() : c.warning + "\r\n");
+        EXPECT_EQ(imp.protocol.shownCount(), c.warning.isEmpty() ? 0 : 1);
+    }
+}
+
+// Values longer than the catalogue keeps are measured against the
+// attribute's SIZE (0: the 255 of a value) and the row's columns. One
+// question for the run; Yes cuts each on a character boundary and lists it.
+TEST(LoadPriceList, LongValuesAreCutOnceTheUserAgrees)
+{
+    Station s;
+    s.exec("UPDATE ATTRIBUTES SET SIZE = 10 WHERE ATTR_ID = 'F205a'");
+    s.exec("UPDATE ATTRIBUTES SET SIZE = 0 WHERE ATTR_ID = 'F200e'");
+    // A character outside the basic plane is two UTF-16 units and one character.
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString title = QString(199, QChar(0x044F)) + smile + "xyz";
+    const QString longArticle = QString(40, QLatin1Char('A'));
+    test::TempDir in;
+    const QString file = writeFile(
+        in.file("p.xml"),
+        message(product21("C-1", "<EditionStatement>Второе издание</EditionStatement>")
+                + product21("C-2", "<Subtitle>" + QString(300, QChar(0x0436)) + "</Subtitle>").replace("Книга C-2", title)
+                + product21(longArticle)));
+    s.dialogs.answers = {platform::Answer::Yes};
+    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+    Import imp(s);
+    ASSERT_TRUE(imp.run(file, q));
+    EXPECT_EQ(imp.x->loadedCount(), 3);
+    EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Ask),
+              QStringList{"Значение «Сведения об издании» позиции 1 (артикул C-1) длиннее 10 символов. Обрезать "
+                          "такие значения и продолжить загрузку?"});
+    const auto p = s.products();
+    EXPECT_EQ(p["C-1"].attrs["F205a#0"], "Второе изд");
+    EXPECT_EQ(p["C-2"].columns["F200a"], QString(199, QChar(0x044F)) + smile);
+    EXPECT_EQ(p["C-2"].attrs["F200a#0"], QString(199, QChar(0x044F)) + smile);
+    EXPECT_EQ(p["C-2"].attrs["F200e#0"], QString(255, QChar(0x0436)));
+    const QString cutArticle = longArticle.left(36);
+    ASSERT_TRUE(p.contains(cutArticle));
+    EXPECT_EQ(imp.protocol.text(),
+              "Позиция 1 (артикул C-1): значение «Сведения об издании» обрезано до 10 символов, было 14\r\n"
+              "Позиция 2 (артикул C-2): значение «Основное заглавие» обрезано до 200 символов, было 203\r\n"
+              "Позиция 2 (артикул C-2): значение «Сведения, относящиеся к заглавию» обрезано до 255 символов, было "
+              "300\r\n"
+              "Позиция 3 (артикул " + longArticle + "): значение «Артикул» обрезано до 36 символов, было 40\r\n");
+    EXPECT_EQ(imp.protocol.shownCount(), 1);
+}
+
+// A run killed between a product's commit and its pictures' renaming leaves
+// their copies; the next import puts a copy in place when its file is
+// missing and otherwise keeps the file that is there.
+TEST(LoadPriceList, CopiesLeftByAKilledRunAreSettled)
+{
+    Station s;
+    const QDir pictures(s.dir.file("Pictures"));
+    QDir().mkpath(pictures.path());
+    auto write = [&](const QString& name, const QByteArray& data) {
+        QFile f(pictures.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    write(".import-a.bmp", "copied a");
+    write(".import-b.bmp", "copied b");
+    write("b.bmp", "older b");
+    test::TempDir in;
+    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+    Import imp(s);
+    ASSERT_TRUE(imp.run(writeFile(in.file("p.xml"), message(product21("S-1"))), q));
+    EXPECT_EQ(pictures.entryList(QDir::Files | QDir::Hidden), (QStringList{"a.bmp", "b.bmp"}));
+    EXPECT_EQ(test::readAll(pictures.filePath("a.bmp")), QByteArray("copied a"));
+    EXPECT_EQ(test::readAll(pictures.filePath("b.bmp")), QByteArray("older b"));
+}
+
+// A picture that cannot be copied costs its row, not the product: the
+// product is stored with its other pictures and the failure is listed.
+TEST(LoadPriceList, APictureThatCannotBeCopiedIsListedAndLeftOut)
+{
+    Station s;
+    const QDir pictures(s.dir.file("Pictures"));
+    // Nothing can be written where the copy of bad.bmp goes.
+    QDir().mkpath(pictures.filePath(".import-bad.bmp"));
+    test::TempDir in;
+    test::writeBmp(in.file("bad.bmp"), 2, 2);
+    test::writeBmp(in.file("good.bmp"), 3, 3);
+    const QString file = writeFile(
+        in.file("p.xml"),
+        message(product21("PC-1", "<MediaFile><MediaFileTypeCode>04</MediaFileTypeCode><MediaFileLink>bad.bmp"
+                                  "</MediaFileLink></MediaFile><MediaFile><MediaFileTypeCode>07</MediaFileTypeCode>"
+                                  "<MediaFileLink>good.bmp</MediaFileLink></MediaFile>")));
+    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+    Import imp(s);
+    ASSERT_TRUE(imp.run(file, q));
+    EXPECT_EQ(imp.x->loadedCount(), 1);
+    EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Inform), QStringList{pricemsg::Loaded.arg(1)});
+    EXPECT_EQ(s.products()["PC-1"].media, QStringList{"07|Pictures\\good.bmp"});
+    EXPECT_EQ(imp.protocol.text(), "Позиция 1 (артикул PC-1): не удается скопировать изображение "
+                                       + QFileInfo(in.file("bad.bmp")).canonicalFilePath() + "\r\n");
+    EXPECT_EQ(imp.protocol.shownCount(), 1);
+    EXPECT_EQ(pictures.entryList(QDir::Files), QStringList{"good.bmp"});
 }
