@@ -252,7 +252,7 @@ const QList<Command> kCommands{
     {QStringLiteral("--export-onix"), QStringLiteral("FILE"), true,
      QStringLiteral("сохранить прайс-лист в ONIX XML [--onix 2.1|3.0] [--no-pictures]"), &runPriceCommand},
     {QStringLiteral("--import-onix"), QStringLiteral("FILE"), true,
-     QStringLiteral("загрузить прайс из ONIX XML [--update all|prices,pack,stock|none] [--cut-long-values]"),
+     QStringLiteral("загрузить прайс из ONIX XML или zip [--update all|prices,pack,stock|none] [--cut-long-values]"),
      &runPriceCommand},
     {QStringLiteral("--check-pricelist"), QStringLiteral("FILE"), true,
      QStringLiteral("проверить файл прайс-листа перед отправкой"), &runPriceCommand},
