@@ -416,4 +416,19 @@ private:
     LoadedValues m_loadedValues, m_loadedValuesA;
 };
 
+// The changes of one command as one transaction (nested inside a caller's
+// own): kept by commit(), undone when it ends otherwise.
+class CommandTransaction {
+public:
+    // Throws platform::TomarelError when the database refuses to begin.
+    explicit CommandTransaction(TDM& dm);
+    ~CommandTransaction();
+    CommandTransaction(const CommandTransaction&) = delete;
+    CommandTransaction& operator=(const CommandTransaction&) = delete;
+    void commit();
+
+private:
+    std::unique_ptr<class Savepoint> m_savepoint;
+};
+
 } // namespace tomarel::store

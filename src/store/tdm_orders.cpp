@@ -361,4 +361,16 @@ qlonglong TDM::StoreOrder(const NewOrder& order, const std::vector<NewOrderLine>
     return orderNo;
 }
 
+CommandTransaction::CommandTransaction(TDM& dm)
+    : m_savepoint(std::make_unique<Savepoint>(dm.database(), QStringLiteral("command")))
+{
+}
+
+CommandTransaction::~CommandTransaction() = default;
+
+void CommandTransaction::commit()
+{
+    m_savepoint->release();
+}
+
 } // namespace tomarel::store

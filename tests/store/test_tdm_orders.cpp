@@ -15,9 +15,7 @@ protected:
     void SetUp() override
     {
         TdmTest::SetUp();
-        exec(QStringLiteral("INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES ('5000000001', 'Издательство')"));
-        settings->WriteParamStr(QStringLiteral("INN"), QStringLiteral("5000000001"));
-        ASSERT_TRUE(dm->FindOwner());
+        addOwner();
     }
     qlonglong addOrder(int status = 1, const QString& name = QStringLiteral("12"))
     {

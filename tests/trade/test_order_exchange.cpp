@@ -53,9 +53,7 @@ protected:
     {
         TdmTest::SetUp();
         platform::setWorkstationLocale({ QLatin1Char(','), QStringLiteral("dd.MM.yyyy") });
-        exec(QStringLiteral("INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES ('5000000001', ?)"), { u("Издательство") });
-        settings->WriteParamStr(QStringLiteral("INN"), QStringLiteral("5000000001"));
-        ASSERT_TRUE(dm->FindOwner());
+        addOwner();
         for (const char* article : { "A-1", "A-2", "A-3" }) {
             const qlonglong p = addProduct();
             exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = ? WHERE PRODUCT_NO = ?"),
