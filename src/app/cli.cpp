@@ -4,6 +4,7 @@
 // console, and the start of the workstation's window otherwise.
 #include "app/cli.h"
 
+#include "app/batch_orders.h"
 #include "app/batch_pricelist.h"
 #include "app/console_dialogs.h"
 #include "app/demo_catalogue.h"
@@ -30,6 +31,8 @@
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace tomarel::app {
@@ -124,15 +127,24 @@ struct PriceOptions {
 const QString kOptOnix = QStringLiteral("--onix");
 const QString kOptNoPictures = QStringLiteral("--no-pictures");
 const QString kOptUpdate = QStringLiteral("--update");
+const QString kOptNoGroupByZone = QStringLiteral("--no-group-by-zone");
 
-// The option's owner command, or empty when it is not a price-list option.
+// The option's owner command, or empty when it is not an option of a command.
 QString priceOptionCommand(const QString& name)
 {
     if (name == kOptOnix || name == kOptNoPictures)
         return QStringLiteral("--export-onix");
     if (name == kOptUpdate)
         return QStringLiteral("--import-onix");
+    if (name == kOptNoGroupByZone)
+        return QStringLiteral("--order-to-supply");
     return {};
+}
+
+// Options that take no value.
+bool isFlagOption(const QString& name)
+{
+    return name == kOptNoPictures || name == kOptNoGroupByZone;
 }
 
 // Reads the price-list options; a mistake gives its Russian text.
@@ -176,6 +188,20 @@ std::optional<PriceOptions> parsePriceOptions(const QStringList& arguments, QStr
     return o;
 }
 
+// The workstation's catalogue module for a batch command, with the reference
+// update its upgrade may run.
+int withWorkstationCatalogue(const CommandLine& line, CommandContext& context,
+                             const std::function<int(store::TDM&)>& run)
+{
+    const QString folder = QDir::cleanPath(QDir(line.workdir).absolutePath());
+    platform::SettingsStore settings(SettingsFilePath(folder));
+    ConsoleDialogs dialogs(context.out, context.err);
+    store::TDM dm(folder, settings, dialogs);
+    store::TDMUpdate referenceUpdate;
+    dm.setReferenceUpdater(&referenceUpdate);
+    return run(dm);
+}
+
 int runPriceCommand(const CommandLine& line, CommandContext& context)
 {
     QString error;
@@ -184,17 +210,34 @@ int runPriceCommand(const CommandLine& line, CommandContext& context)
         context.err << error << Qt::endl;
         return 2;
     }
-    const QString folder = QDir::cleanPath(QDir(line.workdir).absolutePath());
-    platform::SettingsStore settings(SettingsFilePath(folder));
-    ConsoleDialogs dialogs(context.out, context.err);
-    store::TDM dm(folder, settings, dialogs);
-    store::TDMUpdate referenceUpdate;
-    dm.setReferenceUpdater(&referenceUpdate);
-    if (line.command == QLatin1String("--export-onix"))
-        return ExportPriceListBatch(dm, line.argument, o->dialect, o->pictures, context.out, context.err);
-    if (line.command == QLatin1String("--import-onix"))
-        return ImportPriceListBatch(dm, line.argument, o->update, context.out, context.err);
-    return CheckPriceListBatch(dm, line.argument, context.out, context.err);
+    return withWorkstationCatalogue(line, context, [&](store::TDM& dm) {
+        if (line.command == QLatin1String("--export-onix"))
+            return ExportPriceListBatch(dm, line.argument, o->dialect, o->pictures, context.out, context.err);
+        if (line.command == QLatin1String("--import-onix"))
+            return ImportPriceListBatch(dm, line.argument, o->update, context.out, context.err);
+        return CheckPriceListBatch(dm, line.argument, context.out, context.err);
+    });
+}
+
+int runOrderCommand(const CommandLine& line, CommandContext& context)
+{
+    const QString& c = line.command;
+    bool numeric = false;
+    line.argument.toLongLong(&numeric);
+    if (c != QLatin1String("--load-order") && !numeric) {
+        context.err << QStringLiteral("Номер документа должен быть целым числом: ") << line.argument << Qt::endl;
+        return 2;
+    }
+    return withWorkstationCatalogue(line, context, [&](store::TDM& dm) {
+        if (c == QLatin1String("--load-order"))
+            return LoadOrderBatch(dm, line.argument, context.out, context.err);
+        if (c == QLatin1String("--save-order"))
+            return SaveOrderBatch(dm, line.argument, line.argument2, context.out, context.err);
+        if (c == QLatin1String("--save-supply"))
+            return SaveSupplyBatch(dm, line.argument, line.argument2, context.out, context.err);
+        const bool noGrouping = QCoreApplication::arguments().contains(kOptNoGroupByZone);
+        return OrderToSupplyBatch(dm, line.argument, noGrouping ? 0 : -1, context.out, context.err);
+    });
 }
 
 int runVersion(const CommandLine&, CommandContext& context)
@@ -218,6 +261,16 @@ const QList<Command> kCommands{
      QStringLiteral("проверить файл прайс-листа перед отправкой"), &runPriceCommand},
     {QStringLiteral("--import-mdb"), QStringLiteral("FILE"), true,
      QStringLiteral("перенести каталог Access (.mdb) в новый arm.db и вывести, что перенесено"), &runImportMdb},
+    {QStringLiteral("--load-order"), QStringLiteral("FILE"), true,
+     QStringLiteral("загрузить заказ из файла XML, вывести номер и название нового заказа"), &runOrderCommand},
+    {QStringLiteral("--order-to-supply"), QStringLiteral("ORDER_NO"), true,
+     QStringLiteral("сформировать накладные из неразмещенных позиций заказа [--no-group-by-zone]"),
+     &runOrderCommand},
+    {QStringLiteral("--save-order"), QStringLiteral("ORDER_NO"), true,
+     QStringLiteral("сохранить заказ в файл XML"), &runOrderCommand, QStringLiteral("FILE")},
+    {QStringLiteral("--save-supply"), QStringLiteral("SUPPLY_NO"), true,
+     QStringLiteral("сохранить накладную в файл XML (статус накладной станет 2)"), &runOrderCommand,
+     QStringLiteral("FILE")},
     {QStringLiteral("--version"), QString(), false, QStringLiteral("вывести версию и папку ресурсов"),
      &runVersion},
 };
@@ -394,9 +447,9 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
             line.help = true;
         } else if (!priceOptionCommand(name).isEmpty()) {
             priceOptions.append(name);
-            if (name != kOptNoPictures && !inlineValue && !value())
+            if (!isFlagOption(name) && !inlineValue && !value())
                 return fail(climsg::MissingValue + name);
-            if (name == kOptNoPictures && inlineValue)
+            if (isFlagOption(name) && inlineValue)
                 return fail(climsg::UnknownOption + arguments[i]);
         } else if (const Command* command = findCommand(name)) {
             if (!line.command.isEmpty())
@@ -407,6 +460,12 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
                 if (!v)
                     return fail(climsg::MissingValue + name);
                 line.argument = *v;
+                if (!command->argument2Name.isEmpty()) {
+                    if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()
+                        || arguments[i + 1].startsWith(QStringLiteral("--")))
+                        return fail(climsg::MissingValue + name + QLatin1Char(' ') + command->argument2Name);
+                    line.argument2 = arguments[++i];
+                }
             } else if (inlineValue) {
                 return fail(climsg::UnknownOption + arguments[i]);
             }
@@ -429,7 +488,9 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
 
 QString UsageText()
 {
-    QString text = climsg::Usage + QStringLiteral("\n  tomarel [--workdir DIR] [--demo]    запустить рабочее место\n");
+    // Calls and descriptions in two columns, the second two blanks after the longest call.
+    QList<QPair<QString, QString>> rows{
+        {QStringLiteral("  tomarel [--workdir DIR] [--demo]"), QStringLiteral("запустить рабочее место")}};
     for (const Command& c : kCommands) {
         QString call = QStringLiteral("  tomarel ");
         if (c.needsWorkdir)
@@ -437,9 +498,18 @@ QString UsageText()
         call += c.option;
         if (!c.argumentName.isEmpty())
             call += QLatin1Char(' ') + c.argumentName;
-        text += call.leftJustified(38) + c.description + QLatin1Char('\n');
+        if (!c.argument2Name.isEmpty())
+            call += QLatin1Char(' ') + c.argument2Name;
+        rows.append({call, c.description});
     }
-    return text + QStringLiteral("  tomarel --help").leftJustified(38) + QStringLiteral("вывести этот список\n");
+    rows.append({QStringLiteral("  tomarel --help"), QStringLiteral("вывести этот список")});
+    qsizetype width = 0;
+    for (const auto& row : rows)
+        width = std::max(width, row.first.size());
+    QString text = climsg::Usage + QLatin1Char('\n');
+    for (const auto& [call, description] : rows)
+        text += call.leftJustified(width + 2) + description + QLatin1Char('\n');
+    return text;
 }
 
 int RunTomarel(int argc, char** argv)

@@ -162,6 +162,7 @@ bool TTomarelXML::LoadOrderFile(const QString& fileName)
     HeldControls heldOrders(orders);
     HeldControls heldLines(m_dm.tbOrderItems());
     m_orderNo = m_dm.StoreOrder(order, lines);
+    m_orderName = order.name;
     if (orders.isOpen()) {
         orders.requery();
         orders.locate(QStringLiteral("ORDER_NO"), m_orderNo);

@@ -55,6 +55,7 @@ public:
     // stores nothing. The whole order is one transaction.
     bool LoadOrderFile(const QString& fileName);
     qlonglong loadedOrderNo() const { return m_orderNo; }
+    const QString& loadedOrderName() const { return m_orderName; }
 
     // The current order of tbOrders with its lines; false without a message
     // when a row or set it needs is missing or the dialog was cancelled.
@@ -73,6 +74,7 @@ private:
     platform::Dialogs& m_dialogs;
     Progress m_progress;
     qlonglong m_orderNo = 0;
+    QString m_orderName;
     QString m_savedFile;
 };
 
