@@ -1,5 +1,6 @@
 #include "app/supply_card.h"
 
+#include "app/qt_dialogs.h"
 #include "platform/settings.h"
 #include "store/dataset.h"
 #include "store/tdm.h"
@@ -89,12 +90,7 @@ TfmSupplyCard::TfmSupplyCard(store::TDM& dm, platform::SettingsStore& settings, 
     g->addWidget(m_positions);
     box->addWidget(m_grouping);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    addOkCancel(this, box);
 }
 
 int TfmSupplyCard::show()

@@ -3,11 +3,13 @@
 // preselected.
 #include "app/trade_tabs.h"
 
+#include "app/clients_dialog.h"
 #include "app/columns_dialog.h"
 #include "app/find_dialog.h"
 #include "app/grid_utils.h"
 #include "app/layout.h"
 #include "app/main_window.h"
+#include "app/order_card.h"
 #include "app/supply_card.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -421,6 +423,14 @@ void TradeTabs::connectCommands()
     set("actSupplyDelAll", [this] { DeleteAllSupplies(); });
     set("ActSupplyAllDelete", [this] { DeleteAllSupplies(); });
     set("actSupplyItemsDel", [this] { DeleteSupplyLines(); });
+    set("actClients", [this] {
+        if (!m_dm.isOpen())
+            return;
+        TfmClients clients(m_dm, m_settings, m_dialogs, &m_window);
+        clients.ShowClients();
+    });
+    set("actOrderAdd", [this] { EditOrder(true); });
+    set("actOrderEdit", [this] { EditOrder(false); });
 }
 
 bool TradeTabs::confirmDelete(const QString& text)
@@ -547,6 +557,15 @@ void TradeTabs::DeleteAllSupplies()
         return;
     m_dm.DeleteAllSupplies();
     UpdateStatusBar();
+}
+
+void TradeTabs::EditOrder(bool isNew)
+{
+    if (!m_dm.isOpen() || !m_dm.tbOrders().isOpen())
+        return;
+    TfmOrderCard card(m_dm, m_dialogs, &m_window);
+    if (card.EditOrder(isNew))
+        UpdateStatusBar();
 }
 
 } // namespace tomarel::app

@@ -65,6 +65,8 @@ public:
 
     // --- commands (public for tests; the actions run them) ---
     void AddToOrder();
+    // The order card for a new or the current order.
+    void EditOrder(bool isNew);
     void DeleteOrder();
     void DeleteAllOrders();
     void DeleteOrderLines();
