@@ -3,6 +3,7 @@
 // preselected.
 #include "app/trade_tabs.h"
 
+#include "app/busy_scope.h"
 #include "app/clients_dialog.h"
 #include "app/columns_dialog.h"
 #include "app/find_dialog.h"
@@ -388,12 +389,18 @@ void TradeTabs::connectCommands()
     const auto set = [this](const char* name, std::function<void()> run) {
         m_window.setCommand(QString::fromLatin1(name), run);
     };
+    // The message commands let events through for their bars: the others stay off meanwhile.
     set("actOrderLoad", [this] {
+        const BusyScope busy = m_window.busyScope();
         if (trade::LoadOrderCommand(m_dm, m_dialogs, barProgress(m_ordersProgress)))
             UpdateStatusBar();
     });
-    set("actOrderSave", [this] { trade::SaveOrderCommand(m_dm, m_dialogs, barProgress(m_ordersProgress)); });
+    set("actOrderSave", [this] {
+        const BusyScope busy = m_window.busyScope();
+        trade::SaveOrderCommand(m_dm, m_dialogs, barProgress(m_ordersProgress));
+    });
     set("actSupplySave", [this] {
+        const BusyScope busy = m_window.busyScope();
         if (trade::SaveSupplyCommand(m_dm, m_dialogs, barProgress(m_supplyProgress)))
             UpdateStatusBar();
     });

@@ -109,6 +109,29 @@ TEST_F(TradeTabsTest, OrderTabShowsItsCountsColoursAndDeletesSelectedLinesWithTh
     EXPECT_EQ(w().statusPanel(0)->text(), "Заказов: 0");
 }
 
+TEST_F(TradeTabsTest, SelectedProductsGoIntoTheCurrentOrder)
+{
+    const qlonglong order = addOrder(0);
+    tabs->OpenLists();
+    w().pgcMain()->setCurrentIndex(0);
+    s->selectRows({2, 4});
+    w().action("actAddToOrder")->trigger();
+    EXPECT_EQ(w().pgcMain()->currentIndex(), 1);
+    QStringList articles;
+    for (int r = 0; r < dm().tbOrderItems().recordCount(); ++r)
+        articles << dm().tbOrderItems().rowAt(r).value("RecordReference").toString();
+    EXPECT_EQ(articles, QStringList({"A-03", "A-05"}));
+    EXPECT_EQ(w().statusPanel(1)->text(), "Позиций в заказе: 2");
+    // One row selected: the current product alone, again even when it is there already.
+    s->selectRows({2});
+    s->list().moveTo(2);
+    w().action("actAddToOrder")->trigger();
+    EXPECT_EQ(scalar(QString("SELECT COUNT(*) FROM ORDERS_ITEMS WHERE ORDER_NO = %1 AND RecordReference = 'A-03'")
+                         .arg(order))
+                  .toInt(),
+              2);
+}
+
 TEST_F(TradeTabsTest, TheMissingArticleQuestionAnsweredYesAndNo)
 {
     const QString file = dir.file("order.xml");
