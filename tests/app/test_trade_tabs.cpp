@@ -213,6 +213,13 @@ TEST_F(TradeTabsTest, TheOrderBecomesWaybillsThroughTheCardAndTheSearchWaitsForA
     EXPECT_TRUE(tabs->orderItemsModel()->headerData(1, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(tabs->orderItemsModel()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
 
+    // Cancelled: no waybill row at all, the order stays new.
+    fixture::onModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+    w().action("actOrderToSupply")->trigger();
+    EXPECT_EQ(count("SUPPLY"), 0);
+    EXPECT_EQ(scalar("SELECT STATUS_NO FROM ORDERS").toInt(), 1);
+    EXPECT_EQ(w().pgcMain()->currentIndex(), 1);
+
     int shown = 0;
     fixture::onModal([&](QWidget* modal) {
         auto* card = qobject_cast<app::TfmSupplyCard*>(modal);
