@@ -95,6 +95,8 @@ public:
     GridModel* orderItemsModel() const { return m_orderItemsModel; }
 
 private:
+    static constexpr int kOrdersTab = 1;
+    static constexpr int kSupplyTab = 2;
     void buildControls();
     void attachModels();
     void connectCommands();
