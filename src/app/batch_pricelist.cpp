@@ -58,7 +58,7 @@ int ExportPriceListBatch(store::TDM& dm, const QString& file, int dialect, bool 
     {
         TTomarelXML x(dm, dialogs, protocol, options);
         if (!x.Owner().found)
-            err << QStringLiteral("Не найдены реквизиты поставщика (владельца каталога)") << Qt::endl;
+            err << climsg::NoOwner << Qt::endl;
         else if (!x.Recipient().found)
             err << store::msg::RecipientNotFound << Qt::endl;
         else if (dm.tbPublication().isEmpty())

@@ -43,9 +43,11 @@ QString ScriptedDialogs::openFileName(const QString& caption, const QString&, co
     return takeName(fileNames);
 }
 
-QString ScriptedDialogs::saveFileName(const QString& caption, const QString&, const QString&, const QString&)
+QString ScriptedDialogs::saveFileName(const QString& caption, const QString&, const QString&,
+                                      const QString& suggestedName)
 {
-    shown.append({Kind::SaveFile, caption, {}});
+    // The text of a save prompt is the name it proposes.
+    shown.append({Kind::SaveFile, caption, suggestedName});
     return takeName(fileNames);
 }
 

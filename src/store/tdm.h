@@ -6,8 +6,9 @@
 // tdm_sets.cpp (datasets, caches, prepared statements), tdm_attributes.cpp
 // and tdm_worktables.cpp (a product's values and the card's working rows),
 // tdm_catalogue.cpp and tdm_pricelist.cpp (catalogue and price-list
-// operations). tdm_internal.h holds what those files share.
+// operations), tdm_orders.cpp (orders and waybills). tdm_internal.h holds what those files share.
 
+#include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
@@ -310,12 +311,76 @@ public:
     // dropped by themselves when those tables change through this connection).
     void InvalidateReferenceCache();
 
+    // ==== Orders and waybills (tdm_orders.cpp) ====
+    Dataset& tbOrders();
+    // Lines of one order by TAX, SALE_PLACE, RecordReference (the grouping
+    // of waybills relies on it); keyed by rowid.
+    Dataset& tbOrderItems();
+    Dataset& tbOrderStatuses();
+    Dataset& tbSupply();
+    Dataset& tbSupplyItems();
+    Dataset& tbSupplyStatuses();
+    // After the lines of the new current order (waybill) are open.
+    std::function<void()> OnOrdersChange;
+    std::function<void()> OnSupplyChange;
+
+    // All orders, or only those of status 1.
+    void OpenOrders(bool showProcessed);
+    void OpenOrderItems(qlonglong orderNo);
+    void OpenSupplies(bool showProcessed);
+    void OpenSupplyItems(qlonglong supplyNo);
+    // One order line from the current price-list row.
+    void AddProductToOrder(qlonglong orderNo);
+    // A new waybill of status 1 for the owner and the current recipient.
+    qlonglong AppendSupply(const QString& orderName, const QString& supplyName, const QString& destination,
+                           const QDate& supplyDate);
+    // The current order line into the waybill; the line is marked placed.
+    void CopyOrderItemToSupply(qlonglong supplyNo);
+    int CountOrderTaxRates(qlonglong orderNo);
+    int CountOrderSalePlaces(qlonglong orderNo);
+    // Also reopen their lists with the filter they had.
+    void DeleteAllOrders();
+    void DeleteAllSupplies();
+    // Running sums kept to 4 decimals after each line.
+    struct SupplyTotals {
+        double vat = 0;
+        double net = 0;
+    };
+    SupplyTotals GetSupplyTotals(qlonglong supplyNo);
+    // PRODUCT_NO of the article, 0 when no product has it.
+    qlonglong FindProductByArticle(const QString& article);
+    // The current order (waybill) with its lines, in one transaction.
+    void DeleteOrder();
+    void DeleteSupply();
+
+    // An order read from a message, stored whole in one transaction.
+    struct NewOrder {
+        QDateTime dateInsert;
+        QString inn, name, destination;
+        QDateTime orderDate; // invalid: none
+    };
+    struct NewOrderLine {
+        qlonglong productNo = 0;
+        QString article, barcode, isbn, name, salePlace, ktk;
+        int qty = 0;
+        double cost = 0, price = 0;
+        int tax = 0;
+    };
+    // The new ORDER_NO; throws platform::TomarelError and stores nothing on failure.
+    qlonglong StoreOrder(const NewOrder& order, const std::vector<NewOrderLine>& lines);
+
 private:
     struct Sets;
     struct RefCache;
     struct Statements;
     Sets& sets();
     void releaseSets();
+    // The order and waybill sets, made with the others (tdm_orders.cpp).
+    void makeOrderSets(Sets& s);
+    void ordersScrolled();
+    void supplyScrolled();
+    bool m_showProcessedOrders = false;
+    bool m_showProcessedSupplies = false;
     RefCache& refs();
     int typeOfProductForm(const QString& code);
     Statements& statements();
@@ -405,6 +470,21 @@ public:
     QList<qlonglong> SupplyNumbers(bool onlyNew = false);
     // The lines of a waybill (their rowids) in table order.
     QList<qlonglong> SupplyLines(qlonglong supplyNo);
+};
+
+// The changes of one command as one transaction (nested inside a caller's
+// own): kept by commit(), undone when it ends otherwise.
+class CommandTransaction {
+public:
+    // Throws platform::TomarelError when the database refuses to begin.
+    explicit CommandTransaction(TDM& dm);
+    ~CommandTransaction();
+    CommandTransaction(const CommandTransaction&) = delete;
+    CommandTransaction& operator=(const CommandTransaction&) = delete;
+    void commit();
+
+private:
+    std::unique_ptr<class Savepoint> m_savepoint;
 };
 
 } // namespace tomarel::store

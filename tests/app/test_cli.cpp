@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <algorithm>
 #include <functional>
 
@@ -91,6 +93,10 @@ TEST(CommandLine, UsageNamesEveryCallWithItsOptions)
         {"tomarel --workdir DIR --export-onix FILE", "[--onix 2.1|3.0] [--no-pictures]"},
         {"tomarel --workdir DIR --import-onix FILE", "[--update all|prices,pack,stock|none]"},
         {"tomarel --workdir DIR --check-pricelist FILE"},
+        {"tomarel --workdir DIR --load-order FILE"},
+        {"tomarel --workdir DIR --order-to-supply ORDER_NO", "[--no-group-by-zone]"},
+        {"tomarel --workdir DIR --save-order ORDER_NO FILE"},
+        {"tomarel --workdir DIR --save-supply SUPPLY_NO FILE"},
         {"tomarel --version"},
         {"tomarel --help"},
     };
@@ -100,6 +106,19 @@ TEST(CommandLine, UsageNamesEveryCallWithItsOptions)
         });
         EXPECT_TRUE(listed) << parts.join(' ').toStdString();
     }
+    // Every description starts in one column, at least two blanks after the longest call.
+    QSet<qsizetype> columns;
+    for (const QString& line : lines.mid(1)) {
+        if (line.isEmpty())
+            continue;
+        const qsizetype gap = line.indexOf("  ", 2);
+        ASSERT_GT(gap, 2) << line.toStdString();
+        qsizetype column = gap;
+        while (column < line.size() && line[column] == ' ')
+            ++column;
+        columns.insert(column);
+    }
+    EXPECT_EQ(columns.size(), 1) << app::UsageText().toStdString();
 }
 
 TEST(CommandLine, InitLaysOutOnceThenRefuses)
