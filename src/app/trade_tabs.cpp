@@ -1,8 +1,9 @@
 // The orders and waybills tabs, their controls and grids: see trade_tabs.h.
 // The grids follow their datasets as the price list does. The commands are
 // in trade_tabs_commands.cpp.
-#include "app/flow_layout.h"
 #include "app/trade_tabs.h"
+
+#include "app/flow_layout.h"
 
 #include "app/grid_utils.h"
 #include "app/layout.h"
