@@ -8,6 +8,7 @@
 #include "app/columns_dialog.h"
 #include "app/find_dialog.h"
 #include "app/grid_utils.h"
+#include "app/labels_window.h"
 #include "app/main_window.h"
 #include "app/order_card.h"
 #include "app/supply_card.h"
@@ -18,6 +19,7 @@
 #include "trade/order_to_supply.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -71,6 +73,25 @@ void TradeTabs::connectCommands()
         if (m_grSupplyItems->model())
             ChooseColumns(*m_grSupplyItems, m_dialogs, &m_window);
     });
+    // Labels of the current line, the current waybill or every waybill listed.
+    const auto labels = [this](bool currentLineOnly, bool allSupplies) {
+        if (!m_dm.isOpen() || !m_dm.tbSupply().isOpen() || m_dm.tbSupply().isEmpty())
+            return;
+        store::TDM::LabelSource source;
+        source.supplies = m_dm.SupplyNumbers(!m_cbAllSupply->isChecked());
+        source.currentSupply = m_dm.tbSupply().value(QStringLiteral("SUPPLY_NO")).toLongLong();
+        double lineQuantity = 0;
+        if (m_dm.tbSupplyItems().isOpen() && !m_dm.tbSupplyItems().isEmpty()) {
+            source.currentLine = m_dm.tbSupplyItems().value(QStringLiteral("rowid")).toLongLong();
+            lineQuantity = m_dm.tbSupplyItems().value(QStringLiteral("QUANTITY")).toDouble();
+        } else if (currentLineOnly) {
+            return;
+        }
+        PrintLabels(m_dm, m_dialogs, &m_window, currentLineOnly, allSupplies, source, lineQuantity);
+    };
+    set("actPrintLabel", [labels] { labels(false, false); });
+    set("actPrintLabelSelect", [labels] { labels(true, false); });
+    set("actPrintLabelAll", [labels] { labels(false, true); });
     set("actOrderToSupply", [this] { OrderToSupply(); });
     set("actOrderItemToSupply", [this] { OrderLinesToSupply(); });
     set("actFindOrderItem", [this] { FindOrderItem(); });

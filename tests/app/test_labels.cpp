@@ -139,3 +139,33 @@ TEST(LabelsBatch, SavesTheSheetOfOneWaybillOrOfAll)
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(f.err))) << run.err.toStdString();
     }
 }
+
+// The waybill tab's three commands lay out the labels of what they name.
+TEST(LabelsWindow, TheWaybillTabsCommandsPrintTheirLabels)
+{
+    test::TempDir dir;
+    fixture::Session s(fixture::makeWorkstation(dir));
+    ASSERT_TRUE(s.start());
+    addSupplies(s.ws.dm().database());
+    s.ws.dm().OpenSupplies(false);
+    struct Case {
+        const char* action;
+        size_t labels;
+    };
+    // The first waybill is current, and its first line (3 of a good code).
+    for (const Case& c : {Case{"actPrintLabel", 5}, Case{"actPrintLabelAll", 7}, Case{"actPrintLabelSelect", 3}}) {
+        SCOPED_TRACE(c.action);
+        s.dialogs.clear();
+        s.dialogs.inputs.push_back(QStringLiteral("3"));
+        bool previewed = false;
+        fixture::onModal([&](QWidget* modal) {
+            previewed = qobject_cast<QPrintPreviewDialog*>(modal) != nullptr;
+            modal->close();
+        });
+        QAction* act = s.window().action(QString::fromLatin1(c.action));
+        ASSERT_TRUE(act && act->isEnabled());
+        act->trigger();
+        EXPECT_TRUE(previewed);
+        EXPECT_EQ(s.ws.dm().ReadLabelRows().size(), (c.labels + 3) / 4);
+    }
+}
