@@ -1078,8 +1078,9 @@ QStringList ReadMeasureProblems(const TXMLDocument&, XmlNode product)
                                        QStringLiteral("08"), QStringLiteral("12")};
     const QString anyTarget = QStringLiteral("mm"); // a unit is unknown whatever it would become
     QStringList problems;
-    for (const auto& [path, key] : kMeasurePlaces) {
-        XmlPath(path).forEach(product, [&](Node m) {
+    for (const auto& place : kMeasurePlaces) {
+        const auto& key = place.second;
+        XmlPath(place.first).forEach(product, [&](Node m) {
             const QString unit = childText(m, "MeasureUnitCode");
             QString ignored;
             if (values::ConvertMeasure(QString(), unit, anyTarget, ignored) != values::MeasureConversion::Unknown)
