@@ -10,7 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-10}"
 shift || true
 build="${TOMAREL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-all=(fuzz_xml_readers fuzz_price_import fuzz_zip_unpack fuzz_settings fuzz_values)
+all=(fuzz_xml_readers fuzz_price_import fuzz_order_load fuzz_zip_unpack fuzz_settings fuzz_values)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")
 
@@ -33,6 +33,7 @@ seed() { # target, files...
 mapfile -t xmls < <(find "$root/tests/data" "$root/../shared/corpus" -name '*.xml' -size -2M 2>/dev/null | head -200)
 seed fuzz_xml_readers "${xmls[@]}"
 seed fuzz_price_import "${xmls[@]}"
+seed fuzz_order_load "$root/fuzz/seeds/order.xml" "${xmls[@]:0:20}"
 seed fuzz_values
 printf '20261231\n' >"$work/fuzz_values/corpus/date"
 printf '1 234,50\n' >"$work/fuzz_values/corpus/real"
