@@ -4,7 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QDateTime>
+
 #include <filesystem>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace tomarel::pricelist {
 
@@ -14,6 +20,20 @@ namespace {
 const QString kPrefix = QStringLiteral(".tomarel-export-");
 const QString kLockName = QStringLiteral("export.lock");
 
+// An exclusive lock that no other process holds; -1 when it is held or the
+// file cannot be opened (`create` false: also when it is missing).
+int takeLock(const QString& file, bool create)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 ExportScratch::ExportScratch(const QString& parent)
@@ -22,16 +42,14 @@ ExportScratch::ExportScratch(const QString& parent)
 {
     if (!m_dir.isValid())
         return;
-    m_lock = std::make_unique<QLockFile>(m_dir.filePath(kLockName));
-    m_lock->setStaleLockTime(0); // only a dead owner makes it stale, however long it runs
-    m_ok = m_lock->tryLock(0);
+    m_lockFd = takeLock(m_dir.filePath(kLockName), true);
+    m_ok = m_lockFd >= 0;
 }
 
 ExportScratch::~ExportScratch()
 {
-    if (m_lock)
-        m_lock->unlock();
-    m_lock.reset();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
 }
 
 void RemoveLeftScratchFolders(const QString& parent)
@@ -41,12 +59,17 @@ void RemoveLeftScratchFolders(const QString& parent)
                                            QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QString& name : left) {
         const QString folder = dir.filePath(name);
-        QLockFile lock(QDir(folder).filePath(kLockName));
-        lock.setStaleLockTime(0);
-        // Taken only when its owner is gone (or never got to lock it).
-        if (!lock.tryLock(0))
+        const QString lockFile = QDir(folder).filePath(kLockName);
+        if (QFileInfo::exists(lockFile)) {
+            // Taken only when its owner is gone.
+            const int fd = takeLock(lockFile, false);
+            if (fd < 0)
+                continue;
+            ::close(fd);
+        } else if (QDir(folder).isEmpty() && QFileInfo(folder).lastModified().secsTo(QDateTime::currentDateTime()) < 60) {
+            // Just made: its export may be about to lock it.
             continue;
-        lock.unlock();
+        }
         QDir(folder).removeRecursively();
     }
 }

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <memory>
 
 namespace tomarel::pricelist {
 
 // A hidden working folder of one export, in the folder where its result
 // goes: the file is built there and renamed into place when it is whole, so
-// the user's names only ever show a finished price list. A lock file inside
+// the user's names only ever show a finished price list. A lock on a file
+// inside, which the system drops when its process ends however it ends,
 // tells a running export from one that was killed; the folder and all in it
 // go with this object.
 class ExportScratch {
@@ -29,7 +27,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<QLockFile> m_lock; // released before the folder goes
+    int m_lockFd = -1; // closed (the lock dropped) before the folder goes
     QString m_parent;
     bool m_ok = false;
 };
