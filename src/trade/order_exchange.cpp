@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace tomarel::trade {
@@ -128,8 +130,23 @@ bool TTomarelXML::LoadOrderFile(const QString& fileName)
         if (stopped)
             return;
         progress(i + 1, header.positionCount);
+        // Amounts and prices go into whole-number and money columns: a value
+        // they cannot hold stops the load before anything is stored.
+        const auto checked = [&](double value, const char* element, double limit) {
+            if (!std::isfinite(value) || std::fabs(value) > limit)
+                throw platform::TomarelError(trademsg::BadNumber.arg(QString::number(value, 'g', 15),
+                                                                      QString::fromLatin1(element))
+                                                 .arg(i + 1)
+                                                 .arg(p.article));
+            return value;
+        };
+        constexpr double kIntLimit = std::numeric_limits<int>::max();
+        constexpr double kMoneyLimit = 1e15; // exact to the 4 decimals the columns keep
+        const int qty = int(store::roundHalfEven(checked(p.amount, "Amount", kIntLimit), 0));
+        checked(p.price, "Price", kMoneyLimit);
+        checked(p.recommendedPrice, "RecommendedPrice", kMoneyLimit);
+        checked(p.tax, "TaxRatePercent1", 1000);
         const qlonglong productNo = m_dm.FindProductByArticle(p.article);
-        const int qty = int(store::roundHalfEven(p.amount, 0));
         if (productNo == 0) {
             if (m_dialogs.ask(trademsg::MissingArticle.arg(p.article)) != platform::Answer::Yes)
                 stopped = true;
@@ -137,7 +154,8 @@ bool TTomarelXML::LoadOrderFile(const QString& fileName)
         }
         // A position repeated in the file adds to its line.
         if (const auto known = lineOfProduct.constFind(productNo); known != lineOfProduct.constEnd()) {
-            lines[*known].qty += qty;
+            const qint64 sum = qint64(lines[*known].qty) + qty;
+            lines[*known].qty = int(checked(double(sum), "Amount", kIntLimit));
             return;
         }
         store::TDM::NewOrderLine l;

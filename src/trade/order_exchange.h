@@ -25,6 +25,8 @@ namespace trademsg {
 inline const QString NotAnOrder = QStringLiteral("Данный документ (файл XML) не является заказом");
 inline const QString NoPositions = QStringLiteral("Нет позиций в заказе");
 inline const QString NoHeader = QStringLiteral("Ошибка чтения заголовка ONIX сообщения");
+// A number a line's column cannot hold: the value, the element, the position, the article.
+inline const QString BadNumber = QStringLiteral("Недопустимое значение «%1» поля %2 позиции %3 (артикул %4)");
 inline const QString MissingArticle =
     QStringLiteral("Товар в артикулом %1 отсутствует в Вашей базе данных. Продолжить загрузку других товаров?");
 inline const QString OrderLoaded = QStringLiteral("Заказ успешно загружен");

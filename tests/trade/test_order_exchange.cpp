@@ -156,6 +156,20 @@ TEST_F(OrderExchangeTest, FilesThatAreNoUsableOrderStoreNothing)
         { "no positions", order(header, QStringLiteral("<DocumentType>Order</DocumentType>")), trade::trademsg::NoPositions },
         { "no header", order({}, QStringLiteral("<DocumentType>Order</DocumentType>") + position(QStringLiteral("A-1"))),
             trade::trademsg::NoHeader },
+        // Numbers the line's columns cannot hold, found before anything is stored.
+        { "amount beyond 32 bits",
+            order(header, QStringLiteral("<DocumentType>Order</DocumentType>")
+                    + position(QStringLiteral("A-1"), QStringLiteral("<Amount>2e21</Amount>"))),
+            trade::trademsg::BadNumber.arg("2e+21", "Amount").arg(1).arg("A-1") },
+        { "repeated amounts summing beyond 32 bits",
+            order(header, QStringLiteral("<DocumentType>Order</DocumentType>")
+                    + position(QStringLiteral("A-1"), QStringLiteral("<Amount>2000000000</Amount>"))
+                    + position(QStringLiteral("A-1"), QStringLiteral("<Amount>2000000000</Amount>"))),
+            trade::trademsg::BadNumber.arg("4000000000", "Amount").arg(2).arg("A-1") },
+        { "price 1e308",
+            order(header, QStringLiteral("<DocumentType>Order</DocumentType>")
+                    + position(QStringLiteral("A-1"), QStringLiteral("<Amount>1</Amount><Price>1e308</Price>"))),
+            trade::trademsg::BadNumber.arg("1e+308", "Price").arg(1).arg("A-1") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
