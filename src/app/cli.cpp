@@ -5,6 +5,7 @@
 #include "app/cli.h"
 
 #include "app/batch_pricelist.h"
+#include "app/batch_sheets.h"
 #include "app/console_dialogs.h"
 #include "app/demo_catalogue.h"
 #include "app/main_window.h"
@@ -203,6 +204,18 @@ int runPriceCommand(const CommandLine& line, CommandContext& context)
     return CheckPriceListBatch(dm, line.argument, context.out, context.err);
 }
 
+int runSheetCommand(const CommandLine& line, CommandContext& context)
+{
+    const QString folder = QDir::cleanPath(QDir(line.workdir).absolutePath());
+    platform::SettingsStore settings(SettingsFilePath(folder));
+    ConsoleDialogs dialogs(context.out, context.err);
+    store::TDM dm(folder, settings, dialogs);
+    const spreadsheet::OfficeOptions office = WorkstationOffice(folder, context.executableFolder, true);
+    if (line.command == QLatin1String("--export-sheet"))
+        return ExportSheetBatch(dm, settings, office, line.argument, context.out, context.err);
+    return ImportSheetBatch(dm, settings, office, line.argument, context.out, context.err);
+}
+
 int runVersion(const CommandLine&, CommandContext& context)
 {
     const QString resources = ResourcesFolder(context.executableFolder);
@@ -224,6 +237,10 @@ const QList<Command> kCommands{
      QStringLiteral("проверить файл прайс-листа перед отправкой"), &runPriceCommand},
     {QStringLiteral("--import-mdb"), QStringLiteral("FILE"), true,
      QStringLiteral("перенести каталог Access (.mdb) в новый arm.db и вывести, что перенесено"), &runImportMdb},
+    {QStringLiteral("--export-sheet"), QStringLiteral("FILE"), true,
+     QStringLiteral("сохранить прайс-лист в таблицу (.xls, .xlsx, .ods) со столбцами окна"), &runSheetCommand},
+    {QStringLiteral("--import-sheet"), QStringLiteral("FILE"), true,
+     QStringLiteral("загрузить из таблицы (.xls, .xlsx, .ods) цены, остатки и торговые поля"), &runSheetCommand},
     {QStringLiteral("--version"), QString(), false, QStringLiteral("вывести версию и папку ресурсов"),
      &runVersion},
 };

@@ -72,6 +72,9 @@ inline const QString PurpleHint =
     QStringLiteral("Поля, выделенные таким цветом, могут быть изменены путем экспорта-импорта в Excel");
 } // namespace mainmsg
 
+// The price list's 24 columns in their first order, all visible.
+QList<store::GridColumn> PriceGridColumns();
+
 // The price list's 24 columns over tbPublication: status colours, struck-out
 // deleted rows, grey unavailable products, bold discounted price, purple
 // titles of the columns the spreadsheet import changes, bold sort title.

@@ -45,8 +45,8 @@ public:
     // Inserts `copies` rows below `row`, each a copy of it with contents and formats.
     virtual void duplicateRow(int row, int copies) = 0;
     virtual void setBold(int row, int column, int rows, int columns) = 0;
-    // The cell keeps what is written into it as text, digits included.
-    virtual void setTextFormat(int row, int column) = 0;
+    // The cells keep what is written into them as text, digits included.
+    virtual void setTextFormat(int row, int column, int rows = 1, int columns = 1) = 0;
 };
 
 class Document {

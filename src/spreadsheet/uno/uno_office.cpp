@@ -315,12 +315,12 @@ public:
                 ->setPropertyValue(OUString("CharWeight"), Any(float(150)));
         });
     }
-    void setTextFormat(int row, int column) override
+    void setTextFormat(int row, int column, int rows, int columns) override
     {
         guarded(m_dog, [&] {
             Reference<util::XNumberFormatTypes> types(m_formats->getNumberFormats(), UNO_QUERY_THROW);
             const sal_Int32 key = types->getStandardFormat(util::NumberFormat::TEXT, lang::Locale());
-            Reference<beans::XPropertySet>(cell(row, column), UNO_QUERY_THROW)
+            Reference<beans::XPropertySet>(rangeAt(row, column, rows, columns), UNO_QUERY_THROW)
                 ->setPropertyValue(OUString("NumberFormat"), Any(key));
         });
     }
