@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -35,6 +36,10 @@ namespace tomarel::store {
 class Dataset;
 class TDM;
 } // namespace tomarel::store
+
+namespace tomarel::spreadsheet {
+class OfficeSession;
+}
 
 namespace tomarel::app {
 
@@ -142,6 +147,9 @@ public:
     // The ONIX price list: the whole list, the selected rows, or a load.
     void PriceSave(bool selectedOnly);
     void PriceLoad();
+    // The spreadsheet commands of the price list (main_window_sheets.cpp).
+    void PriceToSheet(bool excel);
+    void PriceFromExcel();
 
     // Rows selected in the price list, in view order.
     QList<int> selectedPriceRows() const;
@@ -198,6 +206,8 @@ private:
     void FormCreate();
     void FormDestroy();
     void createActions();
+    void connectSheetCommands();
+    spreadsheet::OfficeSession& officeSession();
     void createMenus();
     void createToolBar();
     QWidget* createPriceTab();
@@ -250,6 +260,8 @@ private:
     QMenu* m_pmPricelist = nullptr;
     QToolBar* m_toolBar = nullptr;
     PriceListModel* m_priceModel = nullptr;
+    // The user's office, started at the first spreadsheet command; never ended by us.
+    std::unique_ptr<spreadsheet::OfficeSession> m_office;
     GridModel* m_attrModel = nullptr;
 
     QTimer m_tmStart;
