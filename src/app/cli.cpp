@@ -340,6 +340,12 @@ int runGui(int argc, char** argv, const CommandLine& line)
             return 1;
         }
     }
+    try {
+        CopyMissingTemplates(folder, DeliveredContentFolder(exeFolder));
+    } catch (const platform::TomarelError& e) {
+        // Only the trade documents need them; the workstation starts anyway.
+        dialogs->warn(e.text());
+    }
 
     platform::SettingsStore settings(SettingsFilePath(folder));
     QtShell shell;
