@@ -9,7 +9,9 @@
 #include "platform/error.h"
 #include "platform/settings.h"
 #include "store/tdm.h"
+#include "store/supply_print.h"
 #include "trade/sheet_exchange.h"
+#include "trade/supply_workbooks.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -42,6 +44,14 @@ int runWithOffice(store::TDM& dm, const spreadsheet::OfficeOptions& options, QTe
     }
     session.endOwnInstance();
     return status;
+}
+
+// A waybill number as part of a file name: characters no file name may hold are dropped.
+QString fileNamePart(QString text)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    text.removeIf([](QChar c) { return forbidden.contains(c) || c.unicode() < 32; });
+    return text.trimmed();
 }
 
 } // namespace
@@ -90,6 +100,53 @@ int ImportSheetBatch(store::TDM& dm, platform::SettingsStore& settings, const sp
         const QList<store::GridColumn> columns = StoredGridColumns(settings, kPriceGrid, PriceGridColumns());
         out << trade::msg::LoadedCount.arg(trade::ImportPriceSheet(session, dm, columns, file)) << Qt::endl;
     });
+}
+
+int PrintSupplyBatch(store::TDM& dm, platform::SettingsStore& settings, const spreadsheet::OfficeOptions& office,
+                     qlonglong supplyNo, bool kelmar, bool calc, const QString& outDir, QTextStream& out,
+                     QTextStream& err)
+{
+    if (!OpenCommandCatalogue(dm, err))
+        return 1;
+    const QString folder = QFileInfo(outDir).absoluteFilePath();
+    spreadsheet::OfficeSession session(office);
+    int status = 0;
+    try {
+        const std::optional<store::SupplyPrint> supply = store::ReadSupplyForPrint(dm, supplyNo);
+        if (!supply)
+            throw platform::TomarelError(QStringLiteral("Накладная не найдена: %1").arg(supplyNo));
+        if (supply->lines.isEmpty())
+            throw platform::TomarelError(QStringLiteral("В накладной нет строк: %1").arg(supplyNo));
+        const trade::SupplyTemplates templates = kelmar
+            ? trade::ChooseKelmarTemplates(dm.workstationFolder(), *supply)
+            : trade::ChooseSupplyTemplates(dm.workstationFolder(), *supply);
+        if (!QDir().mkpath(folder))
+            throw platform::TomarelError(QStringLiteral("Не удается создать папку: ") + folder);
+        const bool useTemplates =
+            settings.ReadParamBool(platform::param::UseTemplates, platform::param::DefaultUseTemplates);
+        spreadsheet::Office& o =
+            session.office(calc ? spreadsheet::OfficeKind::Calc : spreadsheet::OfficeKind::Excel);
+        try {
+            trade::SupplyWorkbooks books = trade::BuildSupplyWorkbooks(
+                o, trade::BuilderFor(*supply, kelmar, calc), templates, *supply, useTemplates);
+            const QString number = fileNamePart(supply->number);
+            const QString torg12 = QDir(folder).filePath(QStringLiteral("ТОРГ-12 ") + number + QStringLiteral(".xls"));
+            const QString invoice =
+                QDir(folder).filePath(QStringLiteral("Счет-фактура ") + number + QStringLiteral(".xls"));
+            books.torg12->storeTo(torg12);
+            books.invoice->storeTo(invoice);
+            books.torg12->close();
+            books.invoice->close();
+            out << torg12 << Qt::endl << invoice << Qt::endl;
+        } catch (const spreadsheet::OfficeFailure& e) {
+            throw platform::TomarelError(spreadsheet::FillFailureText(e));
+        }
+    } catch (const platform::TomarelError& e) {
+        err << ConsoleText(e.text()) << Qt::endl;
+        status = 1;
+    }
+    session.endOwnInstance();
+    return status;
 }
 
 } // namespace tomarel::app

@@ -27,4 +27,11 @@ int ExportSheetBatch(store::TDM& dm, platform::SettingsStore& settings, const sp
 int ImportSheetBatch(store::TDM& dm, platform::SettingsStore& settings, const spreadsheet::OfficeOptions& office,
                      const QString& file, QTextStream& out, QTextStream& err);
 
+// The waybill's TORG-12 and invoice built headless with the builder the
+// window's command would use, stored in `outDir` as "ТОРГ-12 <number>.xls"
+// and "Счет-фактура <number>.xls"; prints the files written.
+int PrintSupplyBatch(store::TDM& dm, platform::SettingsStore& settings, const spreadsheet::OfficeOptions& office,
+                     qlonglong supplyNo, bool kelmar, bool calc, const QString& outDir, QTextStream& out,
+                     QTextStream& err);
+
 } // namespace tomarel::app

@@ -131,6 +131,12 @@ struct PriceOptions {
 const QString kOptOnix = QStringLiteral("--onix");
 const QString kOptNoPictures = QStringLiteral("--no-pictures");
 const QString kOptUpdate = QStringLiteral("--update");
+const QString kOptKelmar = QStringLiteral("--kelmar");
+const QString kOptCalc = QStringLiteral("--calc");
+const QString kOptOut = QStringLiteral("--out");
+
+// Options that take no value.
+bool isFlagOption(const QString& name) { return name == kOptNoPictures || name == kOptKelmar || name == kOptCalc; }
 
 // The option's owner command, or empty when it is not a price-list option.
 QString priceOptionCommand(const QString& name)
@@ -139,6 +145,8 @@ QString priceOptionCommand(const QString& name)
         return QStringLiteral("--export-onix");
     if (name == kOptUpdate)
         return QStringLiteral("--import-onix");
+    if (name == kOptKelmar || name == kOptCalc || name == kOptOut)
+        return QStringLiteral("--print-supply");
     return {};
 }
 
@@ -216,6 +224,46 @@ int runSheetCommand(const CommandLine& line, CommandContext& context)
     return ImportSheetBatch(dm, settings, office, line.argument, context.out, context.err);
 }
 
+int runPrintSupply(const CommandLine& line, CommandContext& context)
+{
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    bool kelmar = false, calc = false;
+    QString outDir;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == kOptKelmar)
+            kelmar = true;
+        else if (a == kOptCalc)
+            calc = true;
+        else if (a == kOptOut)
+            outDir = args.value(++i);
+        else if (a.startsWith(kOptOut + QLatin1Char('=')))
+            outDir = a.mid(kOptOut.size() + 1);
+    }
+    bool isNumber = false;
+    const qlonglong supplyNo = line.argument.toLongLong(&isNumber);
+    if (kelmar && calc) {
+        context.err << QStringLiteral("Параметры --kelmar и --calc несовместимы") << Qt::endl;
+        return 2;
+    }
+    if (outDir.isEmpty() || !isNumber) {
+        context.err << QStringLiteral("Использование: --print-supply SUPPLY_NO [--kelmar] [--calc] --out DIR")
+                    << Qt::endl;
+        return 2;
+    }
+    const QString folder = QDir::cleanPath(QDir(line.workdir).absolutePath());
+    try {
+        CopyMissingTemplates(folder, DeliveredContentFolder(context.executableFolder));
+    } catch (const platform::TomarelError& e) {
+        context.err << ConsoleText(e.text()) << Qt::endl;
+    }
+    platform::SettingsStore settings(SettingsFilePath(folder));
+    ConsoleDialogs dialogs(context.out, context.err);
+    store::TDM dm(folder, settings, dialogs);
+    return PrintSupplyBatch(dm, settings, WorkstationOffice(folder, context.executableFolder, true), supplyNo, kelmar,
+                            calc, outDir, context.out, context.err);
+}
+
 int runVersion(const CommandLine&, CommandContext& context)
 {
     const QString resources = ResourcesFolder(context.executableFolder);
@@ -241,6 +289,9 @@ const QList<Command> kCommands{
      QStringLiteral("сохранить прайс-лист в таблицу (.xls, .xlsx, .ods) со столбцами окна"), &runSheetCommand},
     {QStringLiteral("--import-sheet"), QStringLiteral("FILE"), true,
      QStringLiteral("загрузить из таблицы (.xls, .xlsx, .ods) цены, остатки и торговые поля"), &runSheetCommand},
+    {QStringLiteral("--print-supply"), QStringLiteral("SUPPLY_NO"), true,
+     QStringLiteral("сохранить ТОРГ-12 и счет-фактуру накладной в папку --out DIR [--kelmar | --calc]"),
+     &runPrintSupply},
     {QStringLiteral("--version"), QString(), false, QStringLiteral("вывести версию и папку ресурсов"),
      &runVersion},
 };
@@ -427,9 +478,9 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
             line.help = true;
         } else if (!priceOptionCommand(name).isEmpty()) {
             priceOptions.append(name);
-            if (name != kOptNoPictures && !inlineValue && !value())
+            if (!isFlagOption(name) && !inlineValue && !value())
                 return fail(climsg::MissingValue + name);
-            if (name == kOptNoPictures && inlineValue)
+            if (isFlagOption(name) && inlineValue)
                 return fail(climsg::UnknownOption + arguments[i]);
         } else if (const Command* command = findCommand(name)) {
             if (!line.command.isEmpty())
