@@ -1,7 +1,8 @@
 // The price list as a spreadsheet on a headless soffice of its own: writing
 // a grid of 10,000 rows and its 24 columns into a new sheet, and reading a
-// stored sheet of that size back. Prints the median of five runs of each;
-// the office's start is not counted.
+// stored sheet of that size back, and filling the TORG-12 and invoice of a
+// 200-line waybill. Prints the median of five runs of each; the office's
+// start is not counted.
 //
 //   bench_sheets [rows]      default: 10000
 
@@ -12,6 +13,7 @@
 #include "store/schema.h"
 #include "store/tdm.h"
 #include "trade/sheet_exchange.h"
+#include "trade/supply_workbooks.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -100,6 +102,34 @@ int main(int argc, char** argv)
         std::printf("export %d rows x %d columns: median %.2f s\n", rows, int(columns.size()),
                     median(exportSeconds));
         std::printf("read back %d rows (open + one range): median %.2f s\n", rows, median(readSeconds));
+
+        store::SupplyPrint waybill{QStringLiteral("Н-200"), QDate(2021, 7, 1), {}, {}, {}};
+        for (int i = 0; i < 200; ++i) {
+            store::SupplyPrintLine l;
+            l.productId = QStringLiteral("Книга номер %1").arg(i);
+            l.article = QStringLiteral("ART-%1").arg(i);
+            l.isbn = QStringLiteral("978-5-00000-000-0");
+            l.quantity = 3;
+            l.cost = 120.5;
+            l.nds = 10;
+            l.standart = 20;
+            waybill.lines.append(l);
+        }
+        const QString templates = QDir(QCoreApplication::applicationDirPath())
+                                      .filePath(QStringLiteral("../../resources/app/workstation/Templates"));
+        const trade::SupplyTemplates t{QDir(templates).filePath(QStringLiteral("Шаблон накладной ТОРГ-12.xls")),
+                                       QDir(templates).filePath(QStringLiteral("Шаблон счета-фактуры 2021.xls"))};
+        QList<double> torgSeconds;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            trade::SupplyWorkbooks books =
+                trade::BuildSupplyWorkbooks(office, trade::SupplyBuilder::Excel2021, t, waybill, false);
+            torgSeconds.append(clock.nsecsElapsed() / 1e9);
+            books.torg12->close();
+            books.invoice->close();
+        }
+        std::printf("TORG-12 and invoice of 200 lines: median %.2f s\n", median(torgSeconds));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         status = 1;

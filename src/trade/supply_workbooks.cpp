@@ -170,6 +170,13 @@ SupplyWorkbooks BuildSupplyWorkbooks(spreadsheet::Office& office, SupplyBuilder 
     f.duplicateRow(s0, n - 1);
 
     const bool simplified = field(p.owner, "UPROSHENKA").trimmed() == QStringLiteral("да");
+    // Each line starts from the template row, so its fixed texts ("шт",
+    // "796", "без акциза") stay; all lines of a sheet then go in one call.
+    const int torgWidth = col('R');
+    const int invoiceWidth = col(l.shift('O'));
+    const spreadsheet::CellRow torgBase = t.range(r0, 1, 1, torgWidth).value(0);
+    const spreadsheet::CellRow invoiceBase = f.range(s0, 1, 1, invoiceWidth).value(0);
+    QList<spreadsheet::CellRow> torgRows, invoiceRows;
     long double sq = 0, sa = 0, sv = 0, st = 0;
     for (int i = 0; i < n; ++i) {
         const store::SupplyPrintLine& line = p.lines[i];
@@ -185,40 +192,47 @@ SupplyWorkbooks BuildSupplyWorkbooks(spreadsheet::Office& office, SupplyBuilder 
         sv += v;
         st += total;
 
-        const int r = r0 + i;
-        t.setText(r, col('A'), QString::number(i + 1));
-        t.setText(r, col('B'), torgText);
-        t.setText(r, col('E'), code);
+        spreadsheet::CellRow r = torgBase;
+        r.resize(torgWidth);
+        const auto put = [](spreadsheet::CellRow& row, char c, const QVariant& value) { row[col(c) - 1] = value; };
+        put(r, 'A', QString::number(i + 1));
+        put(r, 'B', torgText);
+        put(r, 'E', code);
         if (l.excel && line.standart != 0)
-            t.setText(r, col('I'), QString::number(line.standart));
-        t.setNumber(r, col('L'), q);
-        t.setNumber(r, col('M'), price);
-        t.setNumber(r, col('N'), a);
-        t.setText(r, col('P'), rate);
-        t.setNumber(r, col('Q'), v);
-        t.setNumber(r, col('R'), total);
+            put(r, 'I', QString::number(line.standart));
+        put(r, 'L', q);
+        put(r, 'M', price);
+        put(r, 'N', a);
+        put(r, 'P', rate);
+        put(r, 'Q', v);
+        put(r, 'R', total);
+        torgRows.append(r);
 
-        const int s = s0 + i;
+        spreadsheet::CellRow s = invoiceBase;
+        s.resize(invoiceWidth);
         if (l.invoice2021)
-            f.setNumber(s, col('B'), i + 1);
-        f.setText(s, col(l.shift('B')), invoiceText);
-        f.setNumber(s, col(l.shift('F')), q);
-        f.setNumber(s, col(l.shift('G')), price);
-        f.setNumber(s, col(l.shift('H')), a);
+            put(s, 'B', double(i + 1));
+        put(s, l.shift('B'), invoiceText);
+        put(s, l.shift('F'), q);
+        put(s, l.shift('G'), price);
+        put(s, l.shift('H'), a);
         if (line.nds > 0) {
-            f.setText(s, col(l.shift('J')), rate);
-            f.setNumber(s, col(l.shift('K')), v);
+            put(s, l.shift('J'), rate);
+            put(s, l.shift('K'), v);
         } else {
-            f.setText(s, col(l.shift('J')), QStringLiteral("без НДС"));
-            f.setText(s, col(l.shift('K')), QStringLiteral("без НДС"));
+            put(s, l.shift('J'), QStringLiteral("без НДС"));
+            put(s, l.shift('K'), QStringLiteral("без НДС"));
         }
-        f.setNumber(s, col(l.shift('L')), total);
+        put(s, l.shift('L'), total);
         const QString country = line.countryCode.trimmed();
         if (!country.isEmpty() && country != QLatin1String("0") && country != QLatin1String("00"))
-            f.setText(s, col(l.shift('M')), line.countryCode);
-        f.setText(s, col(l.shift('N')), line.countryOfOrigin);
-        f.setText(s, col(l.shift('O')), line.customsDeclaration);
+            put(s, l.shift('M'), line.countryCode);
+        put(s, l.shift('N'), line.countryOfOrigin);
+        put(s, l.shift('O'), line.customsDeclaration);
+        invoiceRows.append(s);
     }
+    t.setRange(r0, 1, torgRows);
+    f.setRange(s0, 1, invoiceRows);
     for (const int r : {r0 + n, r0 + n + 1}) {
         t.setNumber(r, col('L'), double(sq));
         t.setNumber(r, col('N'), double(sa));
