@@ -9,7 +9,6 @@
 #include "platform/error.h"
 #include "platform/settings.h"
 #include "store/tdm.h"
-#include "store/supply_print.h"
 #include "trade/sheet_exchange.h"
 #include "trade/supply_workbooks.h"
 
@@ -112,35 +111,24 @@ int PrintSupplyBatch(store::TDM& dm, platform::SettingsStore& settings, const sp
     spreadsheet::OfficeSession session(office);
     int status = 0;
     try {
-        const std::optional<store::SupplyPrint> supply = store::ReadSupplyForPrint(dm, supplyNo);
-        if (!supply)
-            throw platform::TomarelError(QStringLiteral("Накладная не найдена: %1").arg(supplyNo));
-        if (supply->lines.isEmpty())
-            throw platform::TomarelError(QStringLiteral("В накладной нет строк: %1").arg(supplyNo));
-        const trade::SupplyTemplates templates = kelmar
-            ? trade::ChooseKelmarTemplates(dm.workstationFolder(), *supply)
-            : trade::ChooseSupplyTemplates(dm.workstationFolder(), *supply);
         if (!QDir().mkpath(folder))
             throw platform::TomarelError(QStringLiteral("Не удается создать папку: ") + folder);
         const bool useTemplates =
             settings.ReadParamBool(platform::param::UseTemplates, platform::param::DefaultUseTemplates);
-        spreadsheet::Office& o =
-            session.office(calc ? spreadsheet::OfficeKind::Calc : spreadsheet::OfficeKind::Excel);
+        trade::PrintedSupply printed =
+            trade::PrintSupply(session, dm, dm.workstationFolder(), supplyNo, kelmar, calc, useTemplates);
+        const QString number = fileNamePart(printed.number);
+        const QString torg12 = QDir(folder).filePath(QStringLiteral("ТОРГ-12 ") + number + QStringLiteral(".xls"));
+        const QString invoice = QDir(folder).filePath(QStringLiteral("Счет-фактура ") + number + QStringLiteral(".xls"));
         try {
-            trade::SupplyWorkbooks books = trade::BuildSupplyWorkbooks(
-                o, trade::BuilderFor(*supply, kelmar, calc), templates, *supply, useTemplates);
-            const QString number = fileNamePart(supply->number);
-            const QString torg12 = QDir(folder).filePath(QStringLiteral("ТОРГ-12 ") + number + QStringLiteral(".xls"));
-            const QString invoice =
-                QDir(folder).filePath(QStringLiteral("Счет-фактура ") + number + QStringLiteral(".xls"));
-            books.torg12->storeTo(torg12);
-            books.invoice->storeTo(invoice);
-            books.torg12->close();
-            books.invoice->close();
-            out << torg12 << Qt::endl << invoice << Qt::endl;
+            printed.books.torg12->storeTo(torg12);
+            printed.books.invoice->storeTo(invoice);
+            printed.books.torg12->close();
+            printed.books.invoice->close();
         } catch (const spreadsheet::OfficeFailure& e) {
             throw platform::TomarelError(spreadsheet::FillFailureText(e));
         }
+        out << torg12 << Qt::endl << invoice << Qt::endl;
     } catch (const platform::TomarelError& e) {
         err << ConsoleText(e.text()) << Qt::endl;
         status = 1;

@@ -248,6 +248,27 @@ SupplyWorkbooks BuildSupplyWorkbooks(spreadsheet::Office& office, SupplyBuilder 
     return w;
 }
 
+PrintedSupply PrintSupply(spreadsheet::OfficeSession& session, store::TDM& dm, const QString& folder,
+                          qlonglong supplyNo, bool kelmar, bool calc, bool useTemplates)
+{
+    const std::optional<store::SupplyPrint> supply = store::ReadSupplyForPrint(dm, supplyNo);
+    if (!supply)
+        throw platform::TomarelError(msg::SupplyNotFound.arg(supplyNo));
+    if (supply->lines.isEmpty())
+        throw platform::TomarelError(msg::SupplyEmpty.arg(supplyNo));
+    // A missing template stops the command before any office is started.
+    const SupplyTemplates templates =
+        kelmar ? ChooseKelmarTemplates(folder, *supply) : ChooseSupplyTemplates(folder, *supply);
+    spreadsheet::Office& office =
+        session.office(calc ? spreadsheet::OfficeKind::Calc : spreadsheet::OfficeKind::Excel);
+    try {
+        return {supply->number, BuildSupplyWorkbooks(office, BuilderFor(*supply, kelmar, calc), templates, *supply,
+                                                     useTemplates)};
+    } catch (const spreadsheet::OfficeFailure& e) {
+        throw platform::TomarelError(spreadsheet::FillFailureText(e));
+    }
+}
+
 QString RequisitesLine(const store::ClientRequisites& c)
 {
     return field(c, "CLIENT_NAME") + QStringLiteral(", ") + field(c, "ADDRESS") + QStringLiteral(", ИНН/КПП ")

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "spreadsheet/office.h"
+#include "spreadsheet/office_session.h"
 #include "store/supply_print.h"
 
 #include <QString>
@@ -10,11 +10,17 @@
 // A waybill's TORG-12 consignment note and VAT invoice, filled into the
 // workstation's templates: the item row copied once per line, the header,
 // lines, totals and sums in words written into the form's fixed cells.
+namespace tomarel::store {
+class TDM;
+}
+
 namespace tomarel::trade {
 
 namespace msg {
 inline const QString Torg12TemplateMissing = QStringLiteral("Файл шаблона накладной \"%1\" не найден");
 inline const QString InvoiceTemplateMissing = QStringLiteral("Файл шаблона счета-фактуры \"%1\" не найден");
+inline const QString SupplyNotFound = QStringLiteral("Накладная не найдена: %1");
+inline const QString SupplyEmpty = QStringLiteral("В накладной нет строк: %1");
 } // namespace msg
 
 // The invoice form in force from this day has its own template and layout.
@@ -43,6 +49,17 @@ struct SupplyWorkbooks {
 SupplyWorkbooks BuildSupplyWorkbooks(spreadsheet::Office& office, SupplyBuilder builder,
                                      const SupplyTemplates& templates, const store::SupplyPrint& supply,
                                      bool useTemplates);
+
+// A waybill's two workbooks as a window command builds them: the waybill read
+// from the catalogue, the templates of `folder` chosen (Kelmar or standard),
+// the builder by date or Calc, requisites by the setting UseTemplates. Throws
+// platform::TomarelError with the Russian text for every failure.
+struct PrintedSupply {
+    QString number;
+    SupplyWorkbooks books;
+};
+PrintedSupply PrintSupply(spreadsheet::OfficeSession& session, store::TDM& dm, const QString& folder,
+                          qlonglong supplyNo, bool kelmar, bool calc, bool useTemplates);
 
 // The counterparty in one line: name, address, INN/KPP, accounts, bank, BIK.
 QString RequisitesLine(const store::ClientRequisites& client);
