@@ -148,7 +148,10 @@ SupplyWorkbooks BuildSupplyWorkbooks(spreadsheet::Office& office, SupplyBuilder 
     const int n = p.lines.size();
     if (n == 0)
         return w;
-    const Layout l = layoutOf(builder);
+    Layout l = layoutOf(builder);
+    // Calc fills the layout of the invoice template the date chose.
+    if (builder == SupplyBuilder::Calc && p.date >= kInvoice2021From)
+        l = {false, false, true, 22};
     const QString date = p.date.toString(platform::workstationLocale().shortDateFormat);
     const bool writeRequisites = l.excel && !useTemplates;
     w.torg12 = office.open(templates.torg12, l.excel, true);

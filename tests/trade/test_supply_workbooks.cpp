@@ -187,8 +187,13 @@ TEST_F(SupplyWorkbooksTest, KelmarAndCalcBuildersLeaveTheirCellsAlone)
     EXPECT_EQ(w.invoice->sheet().text(3, 4), "Н-17 от 01.07.2021");
     EXPECT_EQ(w.torg12->sheet().text(19, 9), "");
     EXPECT_EQ(w.torg12->sheet().text(3, 1), "");
-    EXPECT_EQ(w.invoice->sheet().value(22, 11), QVariant(1.0)); // the earlier layout's total row
+    EXPECT_EQ(w.invoice->sheet().value(22, 2), QVariant(1.0)); // the 2021 layout of the 2021 template
+    EXPECT_EQ(w.invoice->sheet().value(23, 12), QVariant(1.0));
     close(w);
+    const store::SupplyPrint june = supply({2021, 6, 30}, {line("А", 1, 10, 10)});
+    SupplyWorkbooks earlier = build(june, BuilderFor(june, false, true), false);
+    EXPECT_EQ(earlier.invoice->sheet().value(22, 11), QVariant(1.0)); // the earlier layout's total row
+    close(earlier);
 }
 
 TEST_F(SupplyWorkbooksTest, TemplateChoiceAndMissingTemplates)
