@@ -39,4 +39,6 @@ invoices through LibreOffice Calc, EAN-13 labels.
 и 3.0, заказы и накладные, ТОРГ-12 и счета-фактуры через LibreOffice Calc,
 этикетки EAN-13.")
 
+# The UNO plugin stays out of the dependencies shlibdeps finds.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/CPackProject.cmake)
 include(CPack)

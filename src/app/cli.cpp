@@ -7,6 +7,7 @@
 #include "app/batch_orders.h"
 #include "app/batch_pricelist.h"
 #include "app/batch_labels.h"
+#include "app/batch_sheets.h"
 #include "app/batch_upload.h"
 #include "app/keychain_secrets.h"
 #include "app/console_dialogs.h"
@@ -144,6 +145,9 @@ const QString kOptNoPictures = QStringLiteral("--no-pictures");
 const QString kOptUpdate = QStringLiteral("--update");
 const QString kOptCutLongValues = QStringLiteral("--cut-long-values");
 const QString kOptNoGroupByZone = QStringLiteral("--no-group-by-zone");
+const QString kOptKelmar = QStringLiteral("--kelmar");
+const QString kOptCalc = QStringLiteral("--calc");
+const QString kOptOut = QStringLiteral("--out");
 
 // The option's owner command, or empty when it is not an option of a command.
 QString priceOptionCommand(const QString& name)
@@ -154,13 +158,16 @@ QString priceOptionCommand(const QString& name)
         return QStringLiteral("--import-onix");
     if (name == kOptNoGroupByZone)
         return QStringLiteral("--order-to-supply");
+    if (name == kOptKelmar || name == kOptCalc || name == kOptOut)
+        return QStringLiteral("--print-supply");
     return {};
 }
 
 // Options that take no value.
 bool isFlagOption(const QString& name)
 {
-    return name == kOptNoPictures || name == kOptNoGroupByZone || name == kOptCutLongValues;
+    return name == kOptNoPictures || name == kOptNoGroupByZone || name == kOptCutLongValues || name == kOptKelmar
+           || name == kOptCalc;
 }
 
 // Reads the price-list options; a mistake gives its Russian text.
@@ -275,6 +282,56 @@ int runLabelsPdf(const CommandLine& line, CommandContext& context)
 const QString kLabelsPdf = QStringLiteral("--labels-pdf");
 bool paints(const QString& command) { return command == kLabelsPdf; }
 
+int runSheetCommand(const CommandLine& line, CommandContext& context)
+{
+    const QString folder = QDir::cleanPath(QDir(line.workdir).absolutePath());
+    const spreadsheet::OfficeOptions office = WorkstationOffice(folder, context.executableFolder, true);
+    return withWorkstationCatalogue(line, context, [&](store::TDM& dm, platform::SettingsStore& settings) {
+        if (line.command == QLatin1String("--export-sheet"))
+            return ExportSheetBatch(dm, settings, office, line.argument, context.out, context.err);
+        return ImportSheetBatch(dm, settings, office, line.argument, context.out, context.err);
+    });
+}
+
+int runPrintSupply(const CommandLine& line, CommandContext& context)
+{
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    bool kelmar = false, calc = false;
+    QString outDir;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == kOptKelmar)
+            kelmar = true;
+        else if (a == kOptCalc)
+            calc = true;
+        else if (a == kOptOut)
+            outDir = args.value(++i);
+        else if (a.startsWith(kOptOut + QLatin1Char('=')))
+            outDir = a.mid(kOptOut.size() + 1);
+    }
+    bool isNumber = false;
+    const qlonglong supplyNo = line.argument.toLongLong(&isNumber);
+    if (kelmar && calc) {
+        context.err << QStringLiteral("Параметры --kelmar и --calc несовместимы") << Qt::endl;
+        return 2;
+    }
+    if (outDir.isEmpty() || !isNumber) {
+        context.err << QStringLiteral("Использование: --print-supply SUPPLY_NO [--kelmar] [--calc] --out DIR")
+                    << Qt::endl;
+        return 2;
+    }
+    const QString folder = QDir::cleanPath(QDir(line.workdir).absolutePath());
+    try {
+        CopyMissingTemplates(folder, DeliveredContentFolder(context.executableFolder));
+    } catch (const platform::TomarelError& e) {
+        context.err << ConsoleText(e.text()) << Qt::endl;
+    }
+    return withWorkstationCatalogue(line, context, [&](store::TDM& dm, platform::SettingsStore& settings) {
+        return PrintSupplyBatch(dm, settings, WorkstationOffice(folder, context.executableFolder, true), supplyNo,
+                                kelmar, calc, outDir, context.out, context.err);
+    });
+}
+
 int runVersion(const CommandLine&, CommandContext& context)
 {
     const QString resources = ResourcesFolder(context.executableFolder);
@@ -312,6 +369,13 @@ const QList<Command> kCommands{
     {QStringLiteral("--save-supply"), QStringLiteral("SUPPLY_NO"), true,
      QStringLiteral("сохранить накладную в файл XML (статус накладной станет 2)"), &runOrderCommand,
      QStringLiteral("FILE")},
+    {QStringLiteral("--export-sheet"), QStringLiteral("FILE"), true,
+     QStringLiteral("сохранить прайс-лист в таблицу (.xls, .xlsx, .ods) со столбцами окна"), &runSheetCommand},
+    {QStringLiteral("--import-sheet"), QStringLiteral("FILE"), true,
+     QStringLiteral("загрузить из таблицы (.xls, .xlsx, .ods) цены, остатки и торговые поля"), &runSheetCommand},
+    {QStringLiteral("--print-supply"), QStringLiteral("SUPPLY_NO"), true,
+     QStringLiteral("сохранить ТОРГ-12 и счет-фактуру накладной в папку --out DIR [--kelmar | --calc]"),
+     &runPrintSupply},
     {QStringLiteral("--version"), QString(), false, QStringLiteral("вывести версию и папку ресурсов"),
      &runVersion},
 };
@@ -408,6 +472,12 @@ int runGui(int argc, char** argv, const CommandLine& line)
     } catch (const platform::TomarelError& e) {
         dialogs->error(e.text());
         return 1;
+    }
+    try {
+        CopyMissingTemplates(folder, DeliveredContentFolder(exeFolder));
+    } catch (const platform::TomarelError& e) {
+        // Only the trade documents need them; the workstation starts anyway.
+        dialogs->warn(e.text());
     }
 
     platform::SettingsStore settings(SettingsFilePath(folder));

@@ -227,32 +227,68 @@ void SaveGridColumns(platform::SettingsStore& settings, const QList<QTableView*>
     }
 }
 
+namespace {
+
+// The stored order, visibility and width applied to any grid that offers
+// GridColumns' operations (a view, or a plain column list for the batch).
+template <typename Grid>
+void applyStoredColumns(platform::SettingsStore& settings, const QString& section, Grid& grid)
+{
+    int n = settings.readInt(section, kColumnsCount, 0);
+    if (n <= 0)
+        return;
+    n = qMin(n, grid.count());
+    for (int i = 0; i < n; ++i) {
+        const QString field = settings.readString(section, kFieldName + QString::number(i), QString());
+        // A missing key names no column; it must not pull an unnamed one forward.
+        if (field.isEmpty())
+            continue;
+        const int found = grid.find(field, n);
+        if (found >= 0)
+            grid.move(found, i);
+    }
+    for (int i = 0; i < n; ++i) {
+        const QString index = QString::number(i);
+        grid.setVisible(i, settings.readBool(section, kVisible + index, grid.isVisible(i)));
+        grid.setWidth(i, settings.readInt(section, kColumnWidth + index, grid.width(i)));
+    }
+}
+
+struct ColumnList {
+    QList<store::GridColumn>& columns;
+    int count() const { return columns.size(); }
+    bool isVisible(int i) const { return columns[i].visible; }
+    int width(int i) const { return columns[i].width; }
+    void setVisible(int i, bool visible) { columns[i].visible = visible; }
+    void setWidth(int i, int width) { columns[i].width = width; }
+    void move(int from, int to) { columns.move(from, to); }
+    int find(const QString& field, int limit) const
+    {
+        for (int i = 0; i < limit && i < columns.size(); ++i)
+            if (columns[i].field == field)
+                return i;
+        return -1;
+    }
+};
+
+} // namespace
+
 void LoadGridColumns(platform::SettingsStore& settings, const QList<QTableView*>& grids)
 {
     for (QTableView* view : grids) {
         if (!view || view->objectName().isEmpty())
             continue;
         GridColumns grid(*view);
-        const QString section = grid.name();
-        int n = settings.readInt(section, kColumnsCount, 0);
-        if (n <= 0)
-            continue;
-        n = qMin(n, grid.count());
-        for (int i = 0; i < n; ++i) {
-            const QString field = settings.readString(section, kFieldName + QString::number(i), QString());
-            // A missing key names no column; it must not pull an unnamed one forward.
-            if (field.isEmpty())
-                continue;
-            const int found = grid.find(field, n);
-            if (found >= 0)
-                grid.move(found, i);
-        }
-        for (int i = 0; i < n; ++i) {
-            const QString index = QString::number(i);
-            grid.setVisible(i, settings.readBool(section, kVisible + index, grid.isVisible(i)));
-            grid.setWidth(i, settings.readInt(section, kColumnWidth + index, grid.width(i)));
-        }
+        applyStoredColumns(settings, grid.name(), grid);
     }
+}
+
+QList<store::GridColumn> StoredGridColumns(platform::SettingsStore& settings, const QString& grid,
+                                           QList<store::GridColumn> columns)
+{
+    ColumnList list{columns};
+    applyStoredColumns(settings, grid, list);
+    return columns;
 }
 
 } // namespace tomarel::app

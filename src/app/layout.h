@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/dataset_model.h"
+
 #include <QList>
 #include <QString>
 
@@ -54,5 +56,9 @@ void LoadPlacement(platform::SettingsStore& settings, const QList<QWidget*>& com
 // Grid columns: "ColumnsCount", then "FieldName"/"Visible"/"Width" + position.
 void SaveGridColumns(platform::SettingsStore& settings, const QList<QTableView*>& grids);
 void LoadGridColumns(platform::SettingsStore& settings, const QList<QTableView*>& grids);
+// The same stored layout applied to a grid's columns without a view (batch
+// commands): in display order, with the stored visibility and widths.
+QList<store::GridColumn> StoredGridColumns(platform::SettingsStore& settings, const QString& grid,
+                                           QList<store::GridColumn> columns);
 
 } // namespace tomarel::app

@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/settings.h"
+#include "spreadsheet/office_session.h"
 #include "store/dataset.h"
 #include "store/tdm.h"
 
@@ -97,6 +98,7 @@ TfmTomarelMain::TfmTomarelMain(store::TDM& dm, platform::SettingsStore& settings
     setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     resize(983, 640);
     createActions();
+    connectSheetCommands();
     createMenus();
     createToolBar();
 

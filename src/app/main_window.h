@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -35,6 +36,10 @@ namespace tomarel::store {
 class Dataset;
 class TDM;
 } // namespace tomarel::store
+
+namespace tomarel::spreadsheet {
+class OfficeSession;
+}
 
 namespace tomarel::app {
 
@@ -71,6 +76,9 @@ inline const QString HelpNotOpened =
 inline const QString PurpleHint =
     QStringLiteral("Поля, выделенные таким цветом, могут быть изменены путем экспорта-импорта в Excel");
 } // namespace mainmsg
+
+// The price list's 24 columns in their first order, all visible.
+QList<store::GridColumn> PriceGridColumns();
 
 // The price list's 24 columns over tbPublication: status colours, struck-out
 // deleted rows, grey unavailable products, bold discounted price, purple
@@ -141,6 +149,9 @@ public:
     // The ONIX price list: the whole list, the selected rows, or a load.
     void PriceSave(bool selectedOnly);
     void PriceLoad();
+    // The spreadsheet commands of the price list (main_window_sheets.cpp).
+    void PriceToSheet(bool excel);
+    void PriceFromExcel();
 
     // Rows selected in the price list, in view order.
     QList<int> selectedPriceRows() const;
@@ -197,6 +208,8 @@ private:
     void FormCreate();
     void FormDestroy();
     void createActions();
+    void connectSheetCommands();
+    spreadsheet::OfficeSession& officeSession();
     void createMenus();
     void createToolBar();
     QWidget* createPriceTab();
@@ -249,6 +262,8 @@ private:
     QMenu* m_pmPricelist = nullptr;
     QToolBar* m_toolBar = nullptr;
     PriceListModel* m_priceModel = nullptr;
+    // The user's office, started at the first spreadsheet command; never ended by us.
+    std::unique_ptr<spreadsheet::OfficeSession> m_office;
     GridModel* m_attrModel = nullptr;
 
     QTimer m_tmStart;

@@ -209,14 +209,19 @@ QColor StatusColour(int statusNo)
 
 // --- PriceListModel ----------------------------------------------------------
 
-PriceListModel::PriceListModel(store::Dataset* publication, QObject* parent) : GridModel(publication, parent)
+QList<store::GridColumn> PriceGridColumns()
 {
     QList<store::GridColumn> columns;
     for (const PriceColumn& c : kPriceColumns) {
         const QString field = QString::fromLatin1(c.field);
         columns.append({field, c.title ? QString::fromUtf8(c.title) : field, c.width, true, true});
     }
-    setColumns(columns);
+    return columns;
+}
+
+PriceListModel::PriceListModel(store::Dataset* publication, QObject* parent) : GridModel(publication, parent)
+{
+    setColumns(PriceGridColumns());
     setRoleHook(&priceCell);
 }
 

@@ -140,6 +140,13 @@ QString DeliveredContentFolder(const QString& executableFolder, const QProcessEn
     return resources.isEmpty() ? QString() : QDir(resources).filePath(kContentSubfolder);
 }
 
+void CopyMissingTemplates(const QString& folder, const QString& contentFolder)
+{
+    const QString delivered = QDir(contentFolder).filePath(kTemplatesFolder);
+    if (!contentFolder.isEmpty() && QFileInfo(delivered).isDir())
+        copyTree(delivered, QDir(folder).filePath(kTemplatesFolder));
+}
+
 void LayOutWorkstationFolder(const QString& folder, const QString& contentFolder,
                              const PrepareCatalogue& prepare)
 {

@@ -78,6 +78,10 @@ QString DeliveredContentFolder(const QString& executableFolder,
 using ParamValues = QList<QPair<QString, QString>>;
 using PrepareCatalogue = std::function<ParamValues(const QString& catalogue)>;
 
+// The delivered templates a folder lacks (one laid out before they existed)
+// are copied into its "Templates"; a template already there is never replaced.
+void CopyMissingTemplates(const QString& folder, const QString& contentFolder);
+
 // Lays out a new workstation folder: the program's folders with the
 // delivered content (existing files are kept), the delivered catalogue
 // "arm.db", then `prepare` on it (may be empty), then the settings file with

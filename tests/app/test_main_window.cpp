@@ -82,7 +82,8 @@ TEST_F(PriceList, MenusToolBarAndCommandsNotAvailableYet)
     EXPECT_EQ(w().pmPricelist()->defaultAction(), w().action("actItemEdit"));
     // The hidden upload command shows no button; commands not available yet are disabled.
     EXPECT_FALSE(w().action("actPriceToVarnel")->isVisible());
-    EXPECT_FALSE(w().action("actPriceToExcel")->isEnabled());
+    EXPECT_FALSE(w().action("actSupplyToExcel")->isEnabled());
+    EXPECT_TRUE(w().action("actPriceToExcel")->isEnabled());
     EXPECT_TRUE(w().action("actPriceSave")->isEnabled());
     EXPECT_FALSE(w().action("actItemPaste")->isEnabled());
     EXPECT_TRUE(w().action("actItemDel")->isEnabled());
@@ -617,9 +618,9 @@ TEST_F(PriceList, TheRecipientCardsDiscountReachesTheList)
 
 TEST_F(PriceList, ACommandNotAvailableYetGetsItsWorkAndItsErrorsShown)
 {
-    QAction* save = w().action("actPriceToExcel");
+    QAction* save = w().action("actSupplyToExcel");
     ASSERT_FALSE(save->isEnabled());
-    w().setCommand("actPriceToExcel", [] { throw platform::TomarelError("Список пуст"); });
+    w().setCommand("actSupplyToExcel", [] { throw platform::TomarelError("Список пуст"); });
     EXPECT_TRUE(save->isEnabled());
     save->trigger();
     EXPECT_EQ(s->dialogs.texts(Kind::Error), QStringList({"Список пуст"}));

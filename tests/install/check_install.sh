@@ -17,13 +17,16 @@ export XDG_DATA_HOME="$work/data" HOME="$work/home"
 
 # Exactly the program, its content and the desktop files; no link into the sources.
 expected="$( {
-    printf '%s\n' bin/tomarel share/applications/tomarel.desktop \
+    printf '%s\n' bin/tomarel lib/tomarel/tomarel_uno.so share/applications/tomarel.desktop \
         share/icons/hicolor/scalable/apps/tomarel.svg share/metainfo/ru.tomarel.tomarel.metainfo.xml
     (cd "$resources/app/workstation" && find . -type f -printf 'share/tomarel/resources/app/workstation/%P\n')
 } | sort)"
 actual="$(cd "$prefix" && find . -not -type d -printf '%P\n' | sort)"
 [ "$actual" = "$expected" ] || fail "installed files differ:
 $(diff <(echo "$expected") <(echo "$actual") || true)"
+
+# LibreOffice is loaded with the plugin at the first spreadsheet command only.
+if ldd "$prefix/bin/tomarel" | grep -q 'uno_'; then fail "the program links UNO"; fi
 
 version_out="$("$prefix/bin/tomarel" --version)"
 [ "$version_out" = "Tomarel $version

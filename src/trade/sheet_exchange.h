@@ -1,0 +1,65 @@
+#pragma once
+
+#include "spreadsheet/office_session.h"
+#include "store/dataset_model.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tomarel::platform {
+class Dialogs;
+}
+namespace tomarel::store {
+class Dataset;
+class TDM;
+} // namespace tomarel::store
+
+// A grid handed to others as a spreadsheet and the price list's trade fields
+// brought back from one. The sheet's layout is the grid's: titles of the
+// visible columns in row 1, one record a row below; titles tie a sheet
+// column back to its field on import.
+namespace tomarel::trade {
+
+namespace msg {
+inline const QString LoadedCount = QStringLiteral("Загружено позиций: %1");
+inline const QString ImportCaption = QStringLiteral("Импорт файла Excel");
+inline const QString NoArticleColumn = QStringLiteral("В листе нет столбца \"%1\"");
+inline const QString SheetFilter = QStringLiteral("Таблицы (*.xls *.xlsx *.ods)");
+} // namespace msg
+
+// The "Excel" export writes numbers as numbers and keeps column 17 as text;
+// the "Calc" export writes every value, titles included, as a string.
+enum class SheetStyle { Excel, Calc };
+
+// Writes the visible columns of every record into a new hidden spreadsheet
+// and returns it; the caller shows or stores it. Null for a closed or empty
+// dataset. Office failures come as spreadsheet::OfficeFailure.
+std::unique_ptr<spreadsheet::Document> WriteGridSheet(spreadsheet::Office& office, const store::Dataset& dataset,
+                                                      const QList<store::GridColumn>& columns, SheetStyle style);
+
+// The window's commands: the new spreadsheet is shown and left open.
+// Errors raise platform::TomarelError with the Russian text.
+void ExportGridToExcel(spreadsheet::OfficeSession& session, const store::Dataset& dataset,
+                       const QList<store::GridColumn>& columns);
+void ExportGridToCalc(spreadsheet::OfficeSession& session, const store::Dataset& dataset,
+                      const QList<store::GridColumn>& columns);
+
+// The field of the grid column titled as the sheet's header of that column
+// (0-based; the last such grid column, visible or not); empty when none.
+QString FieldForSheetColumn(const QList<store::GridColumn>& columns, const QStringList& headers, int column);
+
+// The price-list trade-field update from the sheet at `path`: every row from
+// row 2 up to the first empty cell in column A whose article matches a listed
+// product (letter case aside). A trade field whose column the sheet lacks
+// keeps its value. Returns the count of updated products.
+int ImportPriceSheet(spreadsheet::OfficeSession& session, store::TDM& dm, const QList<store::GridColumn>& columns,
+                     const QString& path);
+
+// The window's command: asks for the file, imports, reports the count and
+// refreshes the price list in every outcome.
+void ImportGridFromExcel(spreadsheet::OfficeSession& session, store::TDM& dm,
+                         const QList<store::GridColumn>& columns, platform::Dialogs& dialogs,
+                         const QString& folder);
+
+} // namespace tomarel::trade

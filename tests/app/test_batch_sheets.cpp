@@ -1,0 +1,165 @@
+// The spreadsheet commands of the real program: the price list written as a
+// sheet with the grid's stored columns, and a sheet's trade fields brought
+// back into the matched products only. The sheets are made and read by a
+// headless soffice of the test's own.
+#include "common/office_fixture.h"
+#include "platform/settings.h"
+#include "store/schema.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+using namespace tomarel;
+using spreadsheet::CellRow;
+using tomarel::test::ProgramRun;
+using tomarel::test::runTomarel;
+
+namespace {
+
+const QString kOwner = QStringLiteral("7712345678");
+
+// A workstation with an owner and products "A-1", "B-2", "C-3": COST 1000, QTY 4, no barcode.
+QString station(const QString& folder)
+{
+    QDir().mkpath(folder);
+    EXPECT_TRUE(store::CreateDeliveredCatalogue(QDir(folder).filePath("arm.db")));
+    platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
+    settings.WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
+    settings.WriteParamStr(platform::param::INN, kOwner);
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(QDir(folder).filePath("arm.db"));
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec("INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES ('" + kOwner + "', 'Издательство')"));
+        for (const char* article : {"A-1", "B-2", "C-3"}) {
+            q.prepare("INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, F200a, COST, QTY, PRICE, "
+                      "DESCRIPTION_TYPE_NO, F210c) VALUES (?, 1, ?, 1000, 4, 200, 1, '0012')");
+            q.addBindValue(QString::fromUtf8(article));
+            q.addBindValue(QString(QStringLiteral("Книга ") + QString::fromUtf8(article)));
+            EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return folder;
+}
+
+struct Trade {
+    QVariant qty, price, cost, barcode;
+};
+
+Trade tradeOf(const QString& folder, const QString& article)
+{
+    Trade t;
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(QDir(folder).filePath("arm.db"));
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        q.prepare("SELECT QTY, PRICE, COST, BARCODE FROM PPUBLICATION WHERE RecordReference = ?");
+        q.addBindValue(article);
+        EXPECT_TRUE(q.exec() && q.next()) << article.toStdString();
+        t = {q.value(0), q.value(1), q.value(2), q.value(3)};
+    }
+    QSqlDatabase::removeDatabase(name);
+    return t;
+}
+
+class BatchSheets : public test::OfficeTest {};
+
+} // namespace
+
+TEST_F(BatchSheets, ExportWritesTheStoredVisibleColumnsWithNumbersAsNumbers)
+{
+    const QString folder = station(m_dir.file("ws"));
+    {
+        // The article first and the code hidden, as the window would have saved them.
+        platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
+        settings.writeValues("grPricelist", {{"ColumnsCount", "24"}, {"FieldName0", "RecordReference"},
+                                             {"Visible0", "1"}, {"FieldName1", "PRODUCT_NO"}, {"Visible1", "0"}});
+    }
+    for (const char* ext : {"xls", "xlsx", "ods"}) {
+        SCOPED_TRACE(ext);
+        const QString file = m_dir.file(QStringLiteral("Прайс лист.") + QString::fromLatin1(ext));
+        const ProgramRun r = runTomarel({"--workdir", folder, "--export-sheet", file});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.trimmed(), file);
+
+        std::unique_ptr<spreadsheet::Document> doc = office().open(file, false, true);
+        spreadsheet::Sheet& s = doc->sheet();
+        int rows = 0, columns = 0;
+        s.usedSize(rows, columns);
+        EXPECT_EQ(rows, 4);
+        EXPECT_EQ(columns, 23);
+        const QList<CellRow> cells = s.range(1, 1, rows, columns);
+        EXPECT_EQ(cells[0][0], QVariant(QStringLiteral("Артикул")));
+        EXPECT_EQ(cells[0][1], QVariant(QStringLiteral("Основное заглавие")));
+        EXPECT_EQ(cells[0][15], QVariant(QStringLiteral("Издатель")));
+        EXPECT_EQ(cells[0][16], QVariant(QStringLiteral("COUNTRY_CODE")));
+        EXPECT_EQ(cells[1][0], QVariant(QStringLiteral("A-1")));
+        EXPECT_EQ(cells[3][0], QVariant(QStringLiteral("C-3")));
+        EXPECT_EQ(cells[1][6], QVariant(4.0));     // Остатки
+        EXPECT_EQ(cells[1][8], QVariant(1000.0));  // Оптовая цена
+        EXPECT_EQ(cells[1][15], QVariant(QStringLiteral("0012"))); // kept as text
+        doc->close();
+    }
+}
+
+TEST_F(BatchSheets, ImportChangesTheMatchedProductsUpToTheFirstEmptyArticle)
+{
+    const QString folder = station(m_dir.file("ws"));
+    const QString file = m_dir.file("Цены.xlsx");
+    {
+        std::unique_ptr<spreadsheet::Document> doc = office().newSpreadsheet(true);
+        doc->sheet().setRange(1, 1, {
+            {"Артикул", "Остатки", "Реком. розн. цена", "Штрих-код"},
+            {"a-1", 7.0, 150.5, 4601234567890.0}, // other letter case
+            {"ZZZ-9", 9.0, 1.0, QVariant()},      // not in the list
+            {"C-3", QVariant(), 12.5, "x"},       // empty stock gives 0
+            {QVariant(), 1.0, 1.0, QVariant()},   // the end of the rows
+            {"B-2", 1.0, 1.0, QVariant()},
+        });
+        doc->storeTo(file);
+        doc->close();
+    }
+    const ProgramRun r = runTomarel({"--workdir", folder, "--import-sheet", file});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), QStringLiteral("Загружено позиций: 2"));
+
+    const Trade a = tradeOf(folder, "A-1");
+    EXPECT_EQ(a.qty.toInt(), 7);
+    EXPECT_DOUBLE_EQ(a.price.toDouble(), 150.5);
+    EXPECT_EQ(a.barcode.toString(), QStringLiteral("4601234567890"));
+    // No column for it in the sheet: the wholesale price stays.
+    EXPECT_DOUBLE_EQ(a.cost.toDouble(), 1000);
+    const Trade c = tradeOf(folder, "C-3");
+    EXPECT_EQ(c.qty.toInt(), 0);
+    EXPECT_DOUBLE_EQ(c.price.toDouble(), 12.5);
+    const Trade b = tradeOf(folder, "B-2");
+    EXPECT_EQ(b.qty.toInt(), 4);
+    EXPECT_DOUBLE_EQ(b.price.toDouble(), 200);
+}
+
+TEST_F(BatchSheets, ASheetWithoutTheArticleColumnOrAMissingFileFails)
+{
+    const QString folder = station(m_dir.file("ws"));
+    const QString file = m_dir.file("Без артикула.ods");
+    {
+        std::unique_ptr<spreadsheet::Document> doc = office().newSpreadsheet(true);
+        doc->sheet().setRange(1, 1, {{"Остатки"}, {5.0}});
+        doc->storeTo(file);
+        doc->close();
+    }
+    const ProgramRun r = runTomarel({"--workdir", folder, "--import-sheet", file});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.trimmed(), QStringLiteral("В листе нет столбца \"Артикул\""));
+    EXPECT_EQ(tradeOf(folder, "A-1").qty.toInt(), 4);
+
+    const ProgramRun missing = runTomarel({"--workdir", folder, "--import-sheet", m_dir.file("нет.xls")});
+    EXPECT_EQ(missing.exitCode, 1);
+}

@@ -1,0 +1,92 @@
+// The waybill's workbooks from the command line: built headless into the
+// templates the folder gets at start, stored under the waybill's number.
+#include "common/office_fixture.h"
+#include "platform/settings.h"
+#include "store/schema.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+using namespace tomarel;
+using tomarel::test::ProgramRun;
+using tomarel::test::runTomarel;
+
+namespace {
+
+// A workstation with the owner, the distributor and waybill 1 "Н/17" of 2021-07-01 with one line.
+QString stationWithWaybill(const QString& folder)
+{
+    QDir().mkpath(folder);
+    EXPECT_TRUE(store::CreateDeliveredCatalogue(QDir(folder).filePath("arm.db")));
+    platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
+    settings.WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
+    settings.WriteParamStr(platform::param::INN, "7712345678");
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(QDir(folder).filePath("arm.db"));
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* sql :
+             {"INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES ('7712345678', 'Издательство')",
+              "INSERT OR IGNORE INTO CLIENTS (INN, CLIENT_NAME) VALUES ('7701001005', 'Варнел')",
+              "INSERT INTO SUPPLY (SUPPLY_NO, SUPPLY_NAME, SUPPLY_DATE, STATUS_NO) "
+              "VALUES (1, 'Н/17', '2021-07-01 00:00:00', 1)",
+              "INSERT INTO SUPPLY_ITEMS (SUPPLY_NO, PRODUCT_ID, RecordReference, QUANTITY, COST, NDS) "
+              "VALUES (1, 'Книга', 'A-1', 3, 100, 10)"})
+            EXPECT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return folder;
+}
+
+class BatchSupply : public test::OfficeTest {};
+
+} // namespace
+
+TEST_F(BatchSupply, StoresBothWorkbooksUnderTheWaybillNumber)
+{
+    const QString folder = stationWithWaybill(m_dir.file("ws"));
+    const QString out = m_dir.file("out/new");
+    const ProgramRun r = runTomarel({"--workdir", folder, "--print-supply", "1", "--out", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString torg12 = QDir(out).filePath("ТОРГ-12 Н17.xls");
+    const QString invoice = QDir(out).filePath("Счет-фактура Н17.xls");
+    EXPECT_EQ(r.out.trimmed().split('\n'), QStringList({torg12, invoice}));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("Templates/Шаблон счета-фактуры 2021.xls")));
+
+    std::unique_ptr<spreadsheet::Document> t = office().open(torg12, false, true);
+    EXPECT_EQ(t->sheet().text(13, 7), "Н/17");
+    EXPECT_EQ(t->sheet().value(19, 12), QVariant(3.0));
+    EXPECT_EQ(t->sheet().value(21, 18), QVariant(330.0));
+    t->close();
+    std::unique_ptr<spreadsheet::Document> f = office().open(invoice, false, true);
+    EXPECT_EQ(f->sheet().value(23, 13), QVariant(330.0)); // the 2021 layout
+    f->close();
+
+    // Again: the files are replaced.
+    const ProgramRun again = runTomarel({"--workdir", folder, "--print-supply", "1", "--out", out, "--calc"});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+}
+
+TEST_F(BatchSupply, UsageErrorsAndAMissingWaybill)
+{
+    const QString folder = stationWithWaybill(m_dir.file("ws"));
+    const struct {
+        QStringList args;
+        int exitCode;
+    } cases[] = {
+        {{"--print-supply", "1", "--kelmar", "--calc", "--out", m_dir.file("o")}, 2},
+        {{"--print-supply", "1"}, 2},
+        {{"--print-supply", "x", "--out", m_dir.file("o")}, 2},
+        {{"--print-supply", "99", "--out", m_dir.file("o")}, 1},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun r = runTomarel(QStringList({"--workdir", folder}) + c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+}

@@ -1,0 +1,154 @@
+// The office layer against a real headless soffice: cells, ranges, row
+// copies and formats survive a store and a reload; the instance is reused and
+// never ended while it holds a document; a dead or hung office ends the work
+// with a failure instead of blocking.
+#include "common/office_fixture.h"
+#include "platform/error.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+using namespace tomarel;
+using namespace tomarel::spreadsheet;
+using tomarel::test::OfficeTest;
+
+TEST_F(OfficeTest, CellsRangesAndRowCopiesSurviveStoreAndReload)
+{
+    const QString file = m_dir.file(QStringLiteral("Проба 1.xls"));
+    {
+        std::unique_ptr<Document> doc = office().newSpreadsheet(true);
+        Sheet& s = doc->sheet();
+        s.setText(1, 1, QStringLiteral("Заголовок"));
+        s.setNumber(1, 2, 12.5);
+        s.setTextFormat(2, 3);
+        s.setText(2, 3, QStringLiteral("0012"));
+        s.setText(2, 4, QStringLiteral("0012")); // a string setter keeps digits as text anyway
+        s.setRange(3, 1, {{QStringLiteral("а"), 1.0, QVariant()}, {QStringLiteral("б"), 2.0, QStringLiteral("x")}});
+        s.setText(6, 1, QStringLiteral("строка"));
+        s.setNumber(6, 2, 7);
+        s.setText(7, 1, QStringLiteral("итог"));
+        s.duplicateRow(6, 4);
+        s.setBold(1, 1, 1, 26);
+        EXPECT_EQ(s.text(1, 1), QStringLiteral("Заголовок"));
+        doc->storeTo(file);
+        doc->close();
+    }
+    ASSERT_TRUE(QFileInfo(file).size() > 0);
+    std::unique_ptr<Document> back = office().open(file, false, true);
+    Sheet& s = back->sheet();
+    EXPECT_EQ(s.value(1, 2), QVariant(12.5));
+    EXPECT_EQ(s.value(2, 3), QVariant(QStringLiteral("0012")));
+    EXPECT_EQ(s.value(2, 4), QVariant(QStringLiteral("0012")));
+    const QList<CellRow> rows = s.range(3, 1, 2, 3);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], (CellRow{QStringLiteral("а"), 1.0, QVariant()}));
+    EXPECT_EQ(rows[1], (CellRow{QStringLiteral("б"), 2.0, QStringLiteral("x")}));
+    for (int r = 6; r <= 10; ++r) {
+        EXPECT_EQ(s.text(r, 1), QStringLiteral("строка")) << r;
+        EXPECT_EQ(s.value(r, 2), QVariant(7.0)) << r;
+    }
+    EXPECT_EQ(s.text(11, 1), QStringLiteral("итог"));
+    int usedRows = 0, usedColumns = 0;
+    s.usedSize(usedRows, usedColumns);
+    EXPECT_EQ(usedRows, 11);
+    EXPECT_GE(usedColumns, 4);
+    back->close();
+}
+
+TEST_F(OfficeTest, ATemplateOpensAsANewDocumentAndStaysUnchanged)
+{
+    const QString templ = m_dir.file(QStringLiteral("Шаблон накладной.ods"));
+    {
+        std::unique_ptr<Document> doc = office().newSpreadsheet(true);
+        doc->sheet().setText(1, 1, QStringLiteral("шаблон"));
+        doc->storeTo(templ);
+        doc->close();
+    }
+    const QByteArray before = [&] { QFile f(templ); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    std::unique_ptr<Document> doc = office().open(templ, true, true);
+    EXPECT_EQ(doc->sheet().text(1, 1), QStringLiteral("шаблон"));
+    doc->sheet().setText(1, 1, QStringLiteral("заполнено"));
+    doc->close();
+    QFile f(templ);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(OfficeTest, TheInstanceIsReusedAndNeverEndedWhileItHoldsADocument)
+{
+    Office* first = &office();
+    const qint64 pid = m_session->startedProcess();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(&office(), first);
+
+    // Another session on the same profile reaches the same soffice and starts none.
+    OfficeSession other(test::headlessOffice(m_dir.path()));
+    std::unique_ptr<Document> doc = other.office(OfficeKind::Excel).newSpreadsheet(true);
+    EXPECT_EQ(other.startedProcess(), 0);
+    EXPECT_TRUE(other.endOwnInstance());
+    EXPECT_EQ(office().documentCount(), 1);
+
+    EXPECT_FALSE(m_session->endOwnInstance(1000));
+    EXPECT_TRUE(ProcessAlive(pid));
+    doc->close();
+    doc.reset();
+    EXPECT_TRUE(m_session->endOwnInstance());
+    EXPECT_FALSE(ProcessAlive(pid));
+}
+
+TEST_F(OfficeTest, AnOfficeThatDiesOrHangsMidDocumentFailsTheCall)
+{
+    for (const int signal : {SIGKILL, SIGSTOP}) {
+        SCOPED_TRACE(signal);
+        OfficeOptions o = test::headlessOffice(m_dir.file(QString::number(signal)));
+        o.callTimeoutMs = 3000;
+        OfficeSession session(o);
+        std::unique_ptr<Document> doc = session.office(OfficeKind::Calc).newSpreadsheet(true);
+        doc->sheet().setText(1, 1, QStringLiteral("начало"));
+        const qint64 pid = session.officeProcess();
+        ASSERT_GT(pid, 0);
+        ::kill(pid_t(pid), signal);
+        QElapsedTimer clock;
+        clock.start();
+        QString reason;
+        try {
+            for (int row = 2; row < 1000; ++row)
+                doc->sheet().setText(row, 1, QStringLiteral("строка"));
+        } catch (const OfficeFailure& e) {
+            reason = e.reason();
+        }
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_THROW(doc->sheet().text(1, 1), OfficeFailure);
+        doc.reset();
+        ::kill(pid_t(pid), SIGKILL);
+        test::endOffice(session);
+    }
+}
+
+TEST(OfficeStart, AStartThatFailsGivesTheCommandsText)
+{
+    test::TempDir dir;
+    const struct {
+        bool badPlugin;
+        OfficeKind kind;
+        const QString& text;
+    } cases[] = {
+        {false, OfficeKind::Excel, msg::CannotCreateExcel},
+        {false, OfficeKind::Calc, msg::CannotCreateCalc},
+        {true, OfficeKind::Calc, msg::CannotCreateCalc},
+    };
+    for (const auto& c : cases) {
+        OfficeOptions o = test::headlessOffice(dir.path());
+        o.program = dir.file(QStringLiteral("no-soffice"));
+        if (c.badPlugin)
+            o.pluginPath = dir.file(QStringLiteral("missing.so"));
+        OfficeSession session(o);
+        try {
+            session.office(c.kind);
+            ADD_FAILURE() << "started";
+        } catch (const platform::TomarelError& e) {
+            EXPECT_EQ(e.text(), c.text);
+        }
+    }
+}
