@@ -165,6 +165,8 @@ public:
     bool isBusy() const { return m_busy > 0; }
 
     QAction* action(const QString& name) const { return m_actions.value(name); }
+    // The user's office, started at the first spreadsheet command.
+    spreadsheet::OfficeSession& officeSession();
     // Gives a command that is not available yet (the product card, attribute
     // administration, clients, orders, waybills, labels, the spreadsheet
     // exchange) its work: enables the action and runs `run` on it, errors
@@ -209,7 +211,6 @@ private:
     void FormDestroy();
     void createActions();
     void connectSheetCommands();
-    spreadsheet::OfficeSession& officeSession();
     void createMenus();
     void createToolBar();
     QWidget* createPriceTab();

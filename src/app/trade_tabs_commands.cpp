@@ -13,10 +13,14 @@
 #include "app/order_card.h"
 #include "app/supply_card.h"
 #include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/settings.h"
+#include "spreadsheet/office_session.h"
 #include "store/dataset.h"
 #include "store/tdm.h"
 #include "trade/order_exchange.h"
 #include "trade/order_to_supply.h"
+#include "trade/supply_workbooks.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -89,6 +93,27 @@ void TradeTabs::connectCommands()
         }
         PrintLabels(m_dm, m_dialogs, &m_window, currentLineOnly, allSupplies, source, lineQuantity);
     };
+    // The waybill's TORG-12 and invoice, left open in the office for the user.
+    const auto printSupply = [this](bool kelmar, bool calc) {
+        if (!m_dm.isOpen() || !m_dm.tbSupply().isOpen() || m_dm.tbSupply().isEmpty())
+            return;
+        const BusyScope busy = m_window.busyScope();
+        const qlonglong supplyNo = m_dm.tbSupply().value(QStringLiteral("SUPPLY_NO")).toLongLong();
+        const bool useTemplates =
+            m_settings.ReadParamBool(platform::param::UseTemplates, platform::param::DefaultUseTemplates);
+        trade::PrintedSupply printed = trade::PrintSupply(m_window.officeSession(), m_dm, m_dm.workstationFolder(),
+                                                          supplyNo, kelmar, calc, useTemplates);
+        try {
+            for (const auto* book : {&printed.books.torg12, &printed.books.invoice})
+                if (*book)
+                    (*book)->show();
+        } catch (const spreadsheet::OfficeFailure& e) {
+            throw platform::TomarelError(spreadsheet::FillFailureText(e));
+        }
+    };
+    set("actSupplyPrint", [printSupply] { printSupply(false, false); });
+    set("ActSupplyKelmarPrint", [printSupply] { printSupply(true, false); });
+    set("actSupplyToCalc", [printSupply] { printSupply(false, true); });
     set("actPrintLabel", [labels] { labels(false, false); });
     set("actPrintLabelSelect", [labels] { labels(true, false); });
     set("actPrintLabelAll", [labels] { labels(false, true); });
