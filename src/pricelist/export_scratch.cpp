@@ -1,5 +1,6 @@
 #include "pricelist/export_scratch.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,8 @@ namespace {
 // A leading dot keeps the folder out of the file dialogs' listings.
 const QString kPrefix = QStringLiteral(".tomarel-export-");
 const QString kLockName = QStringLiteral("export.lock");
+// Seconds after which a lock naming no owner is taken for a killed run's.
+constexpr qint64 kUnnamedLockAge = 10;
 
 } // namespace
 
@@ -41,12 +44,23 @@ void RemoveLeftScratchFolders(const QString& parent)
                                            QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QString& name : left) {
         const QString folder = dir.filePath(name);
-        QLockFile lock(QDir(folder).filePath(kLockName));
+        const QString lockName = QDir(folder).filePath(kLockName);
+        QLockFile lock(lockName);
         lock.setStaleLockTime(0);
         // Taken only when its owner is gone (or never got to lock it).
-        if (!lock.tryLock(0))
-            continue;
-        lock.unlock();
+        if (lock.tryLock(0)) {
+            lock.unlock();
+        } else {
+            // A run killed between making its lock file and writing who owns
+            // it leaves a lock that names no one; a live owner writes itself
+            // in at once.
+            qint64 pid = 0;
+            QString host, application;
+            const QFileInfo info(lockName);
+            if (lock.getLockInfo(&pid, &host, &application) || !info.exists()
+                || info.lastModified().secsTo(QDateTime::currentDateTime()) < kUnnamedLockAge)
+                continue;
+        }
         QDir(folder).removeRecursively();
     }
 }

@@ -7,14 +7,13 @@
 // The moments come from a seeded generator: TOMAREL_KILL_SEED repeats a run,
 // TOMAREL_KILLS sets how many kills each command gets (scripts/kill_test.sh).
 
-#include "common/test_support.h"
-#include "platform/settings.h"
-#include "store/schema.h"
+#include "app/batch_station.h"
 #include "store/tdm.h"
 #include "transfer/zip_archives.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -23,12 +22,6 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QThread>
-#include <QUuid>
 
 #include <functional>
 #include <iostream>
@@ -36,79 +29,15 @@
 using namespace tomarel;
 using tomarel::test::ProgramRun;
 using tomarel::test::runTomarel;
+using tomarel::test::Catalogue;
 
 namespace {
-
-const QString kOwner = QStringLiteral("7712345678");
 
 int envNumber(const char* name, int fallback)
 {
     bool ok = false;
     const int n = qEnvironmentVariable(name).toInt(&ok);
     return ok && n > 0 ? n : fallback;
-}
-
-// One connection to a workstation's catalogue for the length of a check.
-class Catalogue {
-public:
-    explicit Catalogue(const QString& folder) : m_name(QUuid::createUuid().toString())
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", m_name);
-        db.setDatabaseName(QDir(folder).filePath("arm.db"));
-        EXPECT_TRUE(db.open()) << folder.toStdString();
-    }
-    ~Catalogue() { QSqlDatabase::removeDatabase(m_name); }
-    Catalogue(const Catalogue&) = delete;
-    Catalogue& operator=(const Catalogue&) = delete;
-
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-    void exec(const QString& sql)
-    {
-        QSqlQuery q(db());
-        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
-    }
-    // Every row of the statement, its columns joined by '|'.
-    QStringList rows(const QString& sql)
-    {
-        QSqlQuery q(db());
-        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
-        QStringList out;
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
-            out << cells.join('|');
-        }
-        return out;
-    }
-
-private:
-    QString m_name;
-};
-
-QString station(const QString& folder)
-{
-    QDir().mkpath(folder);
-    EXPECT_TRUE(store::CreateDeliveredCatalogue(QDir(folder).filePath("arm.db")));
-    platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
-    settings.WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
-    settings.WriteParamStr(platform::param::INN, kOwner);
-    Catalogue(folder).exec("INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES ('" + kOwner + "', 'Издательство')");
-    return folder;
-}
-
-void writeFile(const QString& file, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(file).path());
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << file.toStdString();
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString program() { return QStringLiteral(TOMAREL_BINARY_DIR "/src/app/tomarel"); }
@@ -183,9 +112,9 @@ QMap<QString, QStringList> products(const QString& folder)
             const QFileInfo file(QDir(folder).filePath(link.section('|', 1).replace('\\', '/')));
             // A copy the kill caught between the commit and its renaming is
             // put in place by the next import.
-            QByteArray bytes = readFile(file.filePath());
+            QByteArray bytes = test::ReadFile(file.filePath());
             if (!file.exists())
-                bytes = readFile(file.dir().filePath(".import-" + file.fileName()));
+                bytes = test::ReadFile(file.dir().filePath(".import-" + file.fileName()));
             whole << link.section('|', 0, 0) + '|' + file.fileName() + '|' + QString::fromUtf8(bytes);
         }
     }
@@ -231,7 +160,7 @@ QString numbered(int count)
 
 QString priceMessage(const QString& body)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ONIXMessage><Header><FromSAN>" + kOwner
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ONIXMessage><Header><FromSAN>" + test::kStationOwner
            + "</FromSAN></Header>" + body + "</ONIXMessage>";
 }
 
@@ -245,7 +174,7 @@ TEST(CrashSafety, AKilledImportLeavesEveryProductWholeOrAbsent)
     const int total = 1500;
     QString body;
     for (int i = 0; i < total; ++i) {
-        writeFile(in.filePath(QString("k-%1.jpg").arg(i)), QString("картинка %1").arg(i).toUtf8());
+        test::WriteFile(in.filePath(QString("k-%1.jpg").arg(i)), QString("картинка %1").arg(i).toUtf8());
         body += QString("<Product><RecordReference>K-%1</RecordReference><NotificationType>03</NotificationType>"
                         "<Title><TitleType>01</TitleType><TitleText>Книга %1</TitleText><Subtitle>Повесть</Subtitle>"
                         "</Title><Contributor><ContributorRole>A01</ContributorRole><KeyNames>Автор%1</KeyNames>"
@@ -260,18 +189,18 @@ TEST(CrashSafety, AKilledImportLeavesEveryProductWholeOrAbsent)
                     .arg(i % 50)
                     .arg(100 + i % 900);
     }
-    writeFile(in.filePath("price.xml"), priceMessage(body).toUtf8());
+    test::WriteFile(in.filePath("price.xml"), priceMessage(body).toUtf8());
     const QStringList args{"--import-onix", in.filePath("price.xml")};
 
     // What a whole run stores is what each product must be, or absent.
-    const QString reference = station(d.file("reference"));
+    const QString reference = test::Station(d.file("reference"));
     const int whole = timedRun(QStringList{"--workdir", reference} + args);
     const QMap<QString, QStringList> expected = products(reference);
     ASSERT_EQ(expected.size(), total);
     ASSERT_EQ(expected.first().filter("|k-").size(), 1) << expected.first().join('\n').toStdString();
 
     // One catalogue for every kill: the later runs replace what the earlier stored.
-    const QString ws = station(d.file("ws"));
+    const QString ws = test::Station(d.file("ws"));
     for (const int ms : moments(run.random, whole, run.kills)) {
         SCOPED_TRACE(QString("killed after %1 ms of %2").arg(ms).arg(whole).toStdString());
         runAndKill(QStringList{"--workdir", ws} + args, ms);
@@ -286,7 +215,7 @@ TEST(CrashSafety, AKilledOrderLoadLeavesEveryOrderWholeOrAbsent)
 {
     KillRun run;
     test::TempDir d;
-    const QString ws = station(d.file("ws"));
+    const QString ws = test::Station(d.file("ws"));
     const int lines = 3000;
     Catalogue(ws).exec(numbered(lines) + "INSERT INTO PPUBLICATION (RecordReference, F200a, STATUS_NO, PACK_QUANTITY) "
                                          "SELECT 'Z-' || k, 'Книга ' || k, 3, 10 FROM n");
@@ -297,7 +226,7 @@ TEST(CrashSafety, AKilledOrderLoadLeavesEveryOrderWholeOrAbsent)
                          .arg(i)
                          .arg(1 + i % 7);
     const QString order = d.file("order.xml");
-    writeFile(order, ("<?xml version=\"1.0\" encoding=\"utf-8\"?><ONIXMessage><Header><MessageNumber>З-1</MessageNumber>"
+    test::WriteFile(order, ("<?xml version=\"1.0\" encoding=\"utf-8\"?><ONIXMessage><Header><MessageNumber>З-1</MessageNumber>"
                       "<SentDate>20261225</SentDate></Header><CommercialDocument><DocumentType>Order</DocumentType>"
                       + positions + "</CommercialDocument></ONIXMessage>")
                          .toUtf8());
@@ -333,7 +262,7 @@ TEST(CrashSafety, AKilledExportLeavesNoPartialFileUnderTheUsersName)
 {
     KillRun run;
     test::TempDir d;
-    const QString ws = station(d.file("ws"));
+    const QString ws = test::Station(d.file("ws"));
     const int total = 3000;
     {
         Catalogue c(ws);
@@ -347,7 +276,7 @@ TEST(CrashSafety, AKilledExportLeavesNoPartialFileUnderTheUsersName)
     for (int i = 0; i < 40; ++i) {
         QByteArray noise(64 << 10, Qt::Uninitialized);
         QRandomGenerator(i).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-        writeFile(QDir(ws).filePath(QString("Pictures/e-%1.jpg").arg(i)), noise);
+        test::WriteFile(QDir(ws).filePath(QString("Pictures/e-%1.jpg").arg(i)), noise);
     }
     const QString out = d.file("out");
     QDir().mkpath(out);
@@ -357,7 +286,7 @@ TEST(CrashSafety, AKilledExportLeavesNoPartialFileUnderTheUsersName)
         test::TempDir unpacked;
         if (!transfer::UnzipArchiveChecked(out + "/price.zip", unpacked.path()).ok())
             return false;
-        const QByteArray xml = readFile(unpacked.file("price.xml"));
+        const QByteArray xml = test::ReadFile(unpacked.file("price.xml"));
         int pictures = 0;
         for (QDirIterator it(unpacked.path(), {"e-*.jpg"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();
              it.next())
@@ -375,6 +304,13 @@ TEST(CrashSafety, AKilledExportLeavesNoPartialFileUnderTheUsersName)
             EXPECT_TRUE(hidden == "price.zip" || hidden.startsWith(".tomarel-export-")) << hidden.toStdString();
         EXPECT_TRUE(wholeArchive());
         expectSoundCatalogue(ws);
+    }
+    // The next export, a while later, removes what the killed ones left (a
+    // lock naming no owner counts as left only once it is some seconds old).
+    for (const QString& left : QDir(out).entryList({".tomarel-export-*"}, QDir::Dirs | QDir::Hidden)) {
+        QFile lock(out + '/' + left + "/export.lock");
+        if (lock.open(QIODevice::ReadWrite))
+            lock.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
     }
     timedRun(args);
     EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"price.zip"});

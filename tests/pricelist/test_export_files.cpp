@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -218,6 +219,15 @@ TEST(ExportFiles, TheWorkingFoldersOfKilledRunsGoAtTheNextExport)
     // Killed before they took their lock, or after: no live owner either way.
     write(s.dir.file(QStringLiteral(".tomarel-export-aaaaaa/body.xml")), "<RUSONIXMessage>");
     write(out.file(QStringLiteral(".tomarel-export-bbbbbb/out/price.xml")), "<RUSONIXMessage>");
+    // Killed between making its lock file and writing its owner into it: the
+    // lock names no one. One just made that way may be a live run's still.
+    write(out.file(QStringLiteral(".tomarel-export-dddddd/export.lock")), "");
+    {
+        QFile unnamed(out.file(QStringLiteral(".tomarel-export-dddddd/export.lock")));
+        ASSERT_TRUE(unnamed.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(unnamed.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    write(out.file(QStringLiteral(".tomarel-export-eeeeee/export.lock")), "");
     // One of an export that is still running.
     QDir().mkpath(out.file(QStringLiteral(".tomarel-export-cccccc")));
     QLockFile running(out.file(QStringLiteral(".tomarel-export-cccccc/export.lock")));
@@ -229,6 +239,7 @@ TEST(ExportFiles, TheWorkingFoldersOfKilledRunsGoAtTheNextExport)
     TTomarelXML x(*s.dm, s.dialogs, protocol);
     ASSERT_TRUE(x.SavePriceList(std::nullopt, false));
     EXPECT_EQ(workingFolders(s.folder), QStringList());
-    EXPECT_EQ(workingFolders(out.path()), QStringList{QStringLiteral(".tomarel-export-cccccc")});
+    EXPECT_EQ(workingFolders(out.path()),
+              (QStringList{QStringLiteral(".tomarel-export-cccccc"), QStringLiteral(".tomarel-export-eeeeee")}));
     EXPECT_EQ(visible(out.path()), QStringList{QStringLiteral("price.xml")});
 }
