@@ -36,6 +36,10 @@ inline const QString SaveOrderCaption = QStringLiteral("Сохранить за�
 inline const QString SaveSupplyCaption = QStringLiteral("Сохранить накладную в файл...");
 // Our own text for a failure the system leaves unnamed.
 inline const QString CannotWrite = QStringLiteral("Не удается записать файл: ");
+// Our own texts for what the order's tables cannot hold.
+inline const QString InvalidValue = QStringLiteral("Недопустимое значение «%1» поля %2 позиции %3 (артикул %4)");
+inline const QString LongValue = QStringLiteral("Значение «%1» позиции %2 (артикул %3) длиннее %4 символов");
+inline const QString LongOrderNumber = QStringLiteral("Номер заказа «%1» длиннее %2 символов");
 } // namespace trademsg
 
 // Where a long run shows how far it is (the tab's progress bar); it may let
