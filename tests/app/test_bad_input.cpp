@@ -398,6 +398,9 @@ QList<Row> rows()
     const Reader s = Reader::SettingsFile;
     const QString level = QString("ModificNo=%1\r\nINN=%2\r\n").arg(store::kSchemaLevel).arg(kStationOwner);
     table += {
+        // Readable but saying nothing: no level, and the upgrade finds the schema current.
+        {"empty file", s, bytes({}), 0, "База данных каталога"},
+        {"truncated file", s, text("[Params]\r\nModificNo=18\r\nIN"), 0, "База данных каталога"},
         {"binary junk", s, bytes("[Params]\r\n" + level.toLatin1() + junk()), 0, "База данных каталога"},
         {"a folder in its place", s, {}, 1, "на его месте папка", {}, {}, true},
         {"over the size limit", s, bytes("[Params]\r\n" + level.toLatin1() + QByteArray(17 << 20, ';')), 1,

@@ -201,6 +201,7 @@ TEST(CrashSafety, AKilledImportLeavesEveryProductWholeOrAbsent)
 
     // One catalogue for every kill: the later runs replace what the earlier stored.
     const QString ws = test::Station(d.file("ws"));
+    QStringList present;
     for (const int ms : moments(run.random, whole, run.kills)) {
         SCOPED_TRACE(QString("killed after %1 ms of %2").arg(ms).arg(whole).toStdString());
         runAndKill(QStringList{"--workdir", ws} + args, ms);
@@ -208,7 +209,10 @@ TEST(CrashSafety, AKilledImportLeavesEveryProductWholeOrAbsent)
         const QMap<QString, QStringList> found = products(ws);
         for (auto it = found.cbegin(); it != found.cend(); ++it)
             EXPECT_EQ(it.value(), expected.value(it.key())) << it.key().toStdString();
+        present << QString::number(found.size());
     }
+    std::cout << "whole import " << whole << " ms; products present after each kill: "
+              << present.join(' ').toStdString() << std::endl;
 }
 
 TEST(CrashSafety, AKilledOrderLoadLeavesEveryOrderWholeOrAbsent)
