@@ -199,11 +199,20 @@ TEST(CrashSafety, AKilledImportLeavesEveryProductWholeOrAbsent)
     ASSERT_EQ(expected.size(), total);
     ASSERT_EQ(expected.first().filter("|k-").size(), 1) << expected.first().join('\n').toStdString();
 
-    // One catalogue for every kill: the later runs replace what the earlier stored.
-    const QString ws = test::Station(d.file("ws"));
+    // Every other kill finds the catalogue empty (the new products' path);
+    // the others find what the kills before stored (the replacing path).
+    const QString empty = test::Station(d.file("empty"));
+    const QString ws = d.file("ws");
     QStringList present;
+    int k = 0;
     for (const int ms : moments(run.random, whole, run.kills)) {
         SCOPED_TRACE(QString("killed after %1 ms of %2").arg(ms).arg(whole).toStdString());
+        if (k++ % 2 == 0) {
+            QDir(ws).removeRecursively();
+            QDir().mkpath(ws);
+            for (const char* name : {"arm.db", "tomarel.ini"})
+                ASSERT_TRUE(QFile::copy(QDir(empty).filePath(name), QDir(ws).filePath(name)));
+        }
         runAndKill(QStringList{"--workdir", ws} + args, ms);
         expectSoundCatalogue(ws);
         const QMap<QString, QStringList> found = products(ws);
