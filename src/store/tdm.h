@@ -303,6 +303,8 @@ public:
     int ValueWidth(const QString& attrID, int repeatNo);
     // The width of a text column of PPUBLICATION; 0 for any other column.
     static int PublicationColumnWidth(const QString& column);
+    // The same for a text column of any table of the catalogue.
+    static int ColumnWidth(const QString& table, const QString& column);
     // A text's length as the database counts it: in characters, so that a
     // surrogate pair is one.
     static int StoredLength(QStringView text);

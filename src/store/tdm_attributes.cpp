@@ -27,27 +27,29 @@ const char* const kMsgMirrorTooLong
 
 constexpr int kValueWidth = 255;
 
-// The widths of PPUBLICATION's text columns, as the delivered schema
-// declares them: one source for every check of a column's width.
-const QHash<QString, int>& publicationWidths()
+// The widths of the delivered tables' text columns, by table, as the
+// schema declares them: one source for every check of a column's width.
+const QHash<QString, QHash<QString, int>>& columnWidths()
 {
-    static const QHash<QString, int> widths = [] {
+    static const QHash<QString, QHash<QString, int>> widths = [] {
         // Each column stands on a line of its own: "NAME" TEXT(n) ...
-        QHash<QString, int> out;
-        const QString sql = DeliveredTableSql(QStringLiteral("PPUBLICATION"));
-        for (QStringView line : QStringView(sql).split(QLatin1Char('\n'))) {
-            line = line.trimmed();
-            const qsizetype close = line.indexOf(QLatin1Char('"'), 1);
-            if (!line.startsWith(QLatin1Char('"')) || close < 0)
-                continue;
-            QStringView type = line.mid(close + 1).trimmed();
-            if (!type.startsWith(QLatin1String("TEXT(")))
-                continue;
-            type = type.mid(5);
-            bool ok = false;
-            const int width = type.left(type.indexOf(QLatin1Char(')'))).toInt(&ok);
-            if (ok)
-                out.insert(line.mid(1, close - 1).toString(), width);
+        QHash<QString, QHash<QString, int>> out;
+        for (const QString& table : DeliveredTableNames()) {
+            const QString sql = DeliveredTableSql(table);
+            for (QStringView line : QStringView(sql).split(QLatin1Char('\n'))) {
+                line = line.trimmed();
+                const qsizetype close = line.indexOf(QLatin1Char('"'), 1);
+                if (!line.startsWith(QLatin1Char('"')) || close < 0)
+                    continue;
+                QStringView type = line.mid(close + 1).trimmed();
+                if (!type.startsWith(QLatin1String("TEXT(")))
+                    continue;
+                type = type.mid(5);
+                bool ok = false;
+                const int width = type.left(type.indexOf(QLatin1Char(')'))).toInt(&ok);
+                if (ok)
+                    out[table].insert(line.mid(1, close - 1).toString(), width);
+            }
         }
         return out;
     }();
@@ -69,7 +71,12 @@ void checkMirrorWidth(const QString& column, const QString& value)
         throw platform::TomarelError(QString::fromUtf8(kMsgMirrorTooLong).arg(column).arg(width));
 }
 
-int TDM::PublicationColumnWidth(const QString& column) { return publicationWidths().value(column, 0); }
+int TDM::PublicationColumnWidth(const QString& column) { return ColumnWidth(QStringLiteral("PPUBLICATION"), column); }
+
+int TDM::ColumnWidth(const QString& table, const QString& column)
+{
+    return columnWidths().value(table).value(column, 0);
+}
 
 int TDM::StoredLength(QStringView text)
 {

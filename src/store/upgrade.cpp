@@ -566,6 +566,12 @@ void TDM::RefuseNewerSchema() const
     // A newer program's catalogue may hold what this one would misread or undo.
     if (m_settings.ReadParamInt(platform::param::ModificNo, platform::param::DefaultModificNo) > kSchemaLevel)
         throw platform::TomarelError(msg::SchemaTooNew);
+    // A level past the range of int reads as no level at all, which would
+    // run every modification again: it is newer still.
+    const QString level = m_settings.ReadParamStr(platform::param::ModificNo, QString()).trimmed();
+    static const QRegularExpression digits(QStringLiteral("^\\+?0*[1-9][0-9]{9,}$"));
+    if (digits.match(level).hasMatch())
+        throw platform::TomarelError(msg::SchemaTooNew);
 }
 
 void TDM::UpgradeSchema()

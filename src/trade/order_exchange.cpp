@@ -14,8 +14,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <climits>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace tomarel::trade {
@@ -63,6 +63,45 @@ QString shortDateText(const QVariant& stored)
         out += QLatin1Char(' ') + moment.time().toString(QStringLiteral("HH:mm:ss"));
     return out;
 }
+
+// A value of the file checked against the order's tables before anything is
+// stored: no database text ever stands for it, and no double outside the int
+// range is converted (that conversion is undefined).
+class PositionChecks {
+public:
+    PositionChecks(int position, const QString& article) : m_position(QString::number(position)), m_article(article)
+    {
+    }
+    int whole(double value, const QString& column) const
+    {
+        const double rounded = store::roundHalfEven(value, 0);
+        if (!std::isfinite(rounded) || rounded < double(INT_MIN) || rounded > double(INT_MAX))
+            throw invalid(value, column);
+        return int(rounded);
+    }
+    double amount(double value, const QString& column) const
+    {
+        const double rounded = store::roundHalfEven(value, 4);
+        if (!std::isfinite(rounded))
+            throw invalid(value, column);
+        return rounded;
+    }
+    void fits(const QString& text, const QString& column, const QString& shownName) const
+    {
+        const int width = store::TDM::ColumnWidth(QStringLiteral("ORDERS_ITEMS"), column);
+        if (width > 0 && text.size() > width && store::TDM::StoredLength(text) > width)
+            throw platform::TomarelError(trademsg::LongValue.arg(shownName, m_position, m_article).arg(width));
+    }
+
+private:
+    platform::TomarelError invalid(double value, const QString& column) const
+    {
+        return platform::TomarelError(
+            trademsg::InvalidValue.arg(QString::number(value, 'g', 15), column, m_position, m_article));
+    }
+    QString m_position;
+    QString m_article;
+};
 
 // The bar goes back to 0 on every way out.
 struct ProgressReset {
@@ -122,6 +161,9 @@ bool TTomarelXML::LoadOrderFile(const QString& fileName)
         order.orderDate = QDateTime(header.date, QTime(0, 0));
     order.name = header.number;
     order.destination = header.destination;
+    if (const int width = store::TDM::ColumnWidth(QStringLiteral("ORDERS"), QStringLiteral("ORDER_NAME"));
+        width > 0 && store::TDM::StoredLength(order.name) > width)
+        throw platform::TomarelError(trademsg::LongOrderNumber.arg(order.name).arg(width));
 
     std::vector<store::TDM::NewOrderLine> lines;
     QHash<qlonglong, size_t> lineOfProduct;
@@ -130,23 +172,9 @@ bool TTomarelXML::LoadOrderFile(const QString& fileName)
         if (stopped)
             return;
         progress(i + 1, header.positionCount);
-        // Amounts and prices go into whole-number and money columns: a value
-        // they cannot hold stops the load before anything is stored.
-        const auto checked = [&](double value, const char* element, double limit) {
-            if (!std::isfinite(value) || std::fabs(value) > limit)
-                throw platform::TomarelError(trademsg::BadNumber.arg(QString::number(value, 'g', 15),
-                                                                      QString::fromLatin1(element))
-                                                 .arg(i + 1)
-                                                 .arg(p.article));
-            return value;
-        };
-        constexpr double kIntLimit = std::numeric_limits<int>::max();
-        constexpr double kMoneyLimit = 1e15; // exact to the 4 decimals the columns keep
-        const int qty = int(store::roundHalfEven(checked(p.amount, "Amount", kIntLimit), 0));
-        checked(p.price, "Price", kMoneyLimit);
-        checked(p.recommendedPrice, "RecommendedPrice", kMoneyLimit);
-        checked(p.tax, "TaxRatePercent1", 1000);
         const qlonglong productNo = m_dm.FindProductByArticle(p.article);
+        const PositionChecks checks(i + 1, p.article);
+        const int qty = checks.whole(p.amount, QStringLiteral("QTY"));
         if (productNo == 0) {
             if (m_dialogs.ask(trademsg::MissingArticle.arg(p.article)) != platform::Answer::Yes)
                 stopped = true;
@@ -154,10 +182,14 @@ bool TTomarelXML::LoadOrderFile(const QString& fileName)
         }
         // A position repeated in the file adds to its line.
         if (const auto known = lineOfProduct.constFind(productNo); known != lineOfProduct.constEnd()) {
-            const qint64 sum = qint64(lines[*known].qty) + qty;
-            lines[*known].qty = int(checked(double(sum), "Amount", kIntLimit));
+            lines[*known].qty = checks.whole(double(lines[*known].qty) + qty, QStringLiteral("QTY"));
             return;
         }
+        checks.fits(p.ean, QStringLiteral("BARCODE"), QStringLiteral("Штрих-код"));
+        checks.fits(p.isbn, QStringLiteral("F010a"), QStringLiteral("ISBN"));
+        checks.fits(p.name, QStringLiteral("PRODUCT_ID"), QStringLiteral("Наименование"));
+        checks.fits(p.salePlace, QStringLiteral("SALE_PLACE"), QStringLiteral("Место продажи"));
+        checks.fits(p.ktk, QStringLiteral("KTK"), QStringLiteral("КТК"));
         store::TDM::NewOrderLine l;
         l.productNo = productNo;
         l.article = p.article;
@@ -165,9 +197,9 @@ bool TTomarelXML::LoadOrderFile(const QString& fileName)
         l.isbn = p.isbn;
         l.name = p.name;
         l.qty = qty;
-        l.cost = store::roundHalfEven(p.price, 4);
-        l.price = store::roundHalfEven(p.recommendedPrice, 4);
-        l.tax = int(store::roundHalfEven(p.tax, 0));
+        l.cost = checks.amount(p.price, QStringLiteral("COST"));
+        l.price = checks.amount(p.recommendedPrice, QStringLiteral("PRICE"));
+        l.tax = checks.whole(p.tax, QStringLiteral("TAX"));
         l.salePlace = p.salePlace;
         l.ktk = p.ktk;
         lineOfProduct.insert(productNo, lines.size());

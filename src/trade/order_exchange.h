@@ -25,8 +25,6 @@ namespace trademsg {
 inline const QString NotAnOrder = QStringLiteral("Данный документ (файл XML) не является заказом");
 inline const QString NoPositions = QStringLiteral("Нет позиций в заказе");
 inline const QString NoHeader = QStringLiteral("Ошибка чтения заголовка ONIX сообщения");
-// A number a line's column cannot hold: the value, the element, the position, the article.
-inline const QString BadNumber = QStringLiteral("Недопустимое значение «%1» поля %2 позиции %3 (артикул %4)");
 inline const QString MissingArticle =
     QStringLiteral("Товар в артикулом %1 отсутствует в Вашей базе данных. Продолжить загрузку других товаров?");
 inline const QString OrderLoaded = QStringLiteral("Заказ успешно загружен");
@@ -38,6 +36,10 @@ inline const QString SaveOrderCaption = QStringLiteral("Сохранить за�
 inline const QString SaveSupplyCaption = QStringLiteral("Сохранить накладную в файл...");
 // Our own text for a failure the system leaves unnamed.
 inline const QString CannotWrite = QStringLiteral("Не удается записать файл: ");
+// Our own texts for what the order's tables cannot hold.
+inline const QString InvalidValue = QStringLiteral("Недопустимое значение «%1» поля %2 позиции %3 (артикул %4)");
+inline const QString LongValue = QStringLiteral("Значение «%1» позиции %2 (артикул %3) длиннее %4 символов");
+inline const QString LongOrderNumber = QStringLiteral("Номер заказа «%1» длиннее %2 символов");
 } // namespace trademsg
 
 // Where a long run shows how far it is (the tab's progress bar); it may let

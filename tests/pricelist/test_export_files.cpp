@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -218,6 +219,11 @@ TEST(ExportFiles, TheWorkingFoldersOfKilledRunsGoAtTheNextExport)
     // Killed before they took their lock, or after: no live owner either way.
     write(s.dir.file(QStringLiteral(".tomarel-export-aaaaaa/body.xml")), "<RUSONIXMessage>");
     write(out.file(QStringLiteral(".tomarel-export-bbbbbb/out/price.xml")), "<RUSONIXMessage>");
+    // Killed right after making its lock file: nobody holds the lock, however
+    // new the file.
+    write(out.file(QStringLiteral(".tomarel-export-dddddd/export.lock")), "");
+    // Just made, not locked yet: its export may be about to lock it.
+    QDir().mkpath(out.file(QStringLiteral(".tomarel-export-eeeeee")));
     // One of an export that is still running.
     QDir().mkpath(out.file(QStringLiteral(".tomarel-export-cccccc")));
     QLockFile running(out.file(QStringLiteral(".tomarel-export-cccccc/export.lock")));
@@ -229,6 +235,7 @@ TEST(ExportFiles, TheWorkingFoldersOfKilledRunsGoAtTheNextExport)
     TTomarelXML x(*s.dm, s.dialogs, protocol);
     ASSERT_TRUE(x.SavePriceList(std::nullopt, false));
     EXPECT_EQ(workingFolders(s.folder), QStringList());
-    EXPECT_EQ(workingFolders(out.path()), QStringList{QStringLiteral(".tomarel-export-cccccc")});
+    EXPECT_EQ(workingFolders(out.path()),
+              (QStringList{QStringLiteral(".tomarel-export-cccccc"), QStringLiteral(".tomarel-export-eeeeee")}));
     EXPECT_EQ(visible(out.path()), QStringList{QStringLiteral("price.xml")});
 }

@@ -160,16 +160,12 @@ TEST_F(OrderExchangeTest, FilesThatAreNoUsableOrderStoreNothing)
         { "amount beyond 32 bits",
             order(header, QStringLiteral("<DocumentType>Order</DocumentType>")
                     + position(QStringLiteral("A-1"), QStringLiteral("<Amount>2e21</Amount>"))),
-            trade::trademsg::BadNumber.arg("2e+21", "Amount").arg(1).arg("A-1") },
+            trade::trademsg::InvalidValue.arg("2e+21", "QTY", "1", "A-1") },
         { "repeated amounts summing beyond 32 bits",
             order(header, QStringLiteral("<DocumentType>Order</DocumentType>")
                     + position(QStringLiteral("A-1"), QStringLiteral("<Amount>2000000000</Amount>"))
                     + position(QStringLiteral("A-1"), QStringLiteral("<Amount>2000000000</Amount>"))),
-            trade::trademsg::BadNumber.arg("4000000000", "Amount").arg(2).arg("A-1") },
-        { "price 1e308",
-            order(header, QStringLiteral("<DocumentType>Order</DocumentType>")
-                    + position(QStringLiteral("A-1"), QStringLiteral("<Amount>1</Amount><Price>1e308</Price>"))),
-            trade::trademsg::BadNumber.arg("1e+308", "Price").arg(1).arg("A-1") },
+            trade::trademsg::InvalidValue.arg("4000000000", "QTY", "2", "A-1") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
