@@ -48,6 +48,23 @@ store::Dataset* GridDataset(const QTableView& grid)
     return model ? model->dataset() : nullptr;
 }
 
+QList<store::GridColumn> ArrangedColumns(QTableView& grid)
+{
+    QList<store::GridColumn> columns;
+    const auto* model = qobject_cast<const store::DatasetModel*>(grid.model());
+    if (!model)
+        return columns;
+    GridColumns arranged(grid);
+    for (int i = 0; i < arranged.count(); ++i) {
+        const QString field = arranged.fieldName(i);
+        const int index = model->columnOfField(field);
+        store::GridColumn c = index >= 0 ? model->column(index) : store::GridColumn{field, field};
+        c.visible = arranged.isVisible(i);
+        columns.append(c);
+    }
+    return columns;
+}
+
 QString CellTextAt(const QTableView& grid, int column, int row)
 {
     const store::Dataset* ds = GridDataset(grid);

@@ -63,4 +63,8 @@ QList<int> SelectedGridRows(const QTableView& grid);
 // The dataset shown by the grid, or null.
 store::Dataset* GridDataset(const QTableView& grid);
 
+// The grid's columns as the user arranged them: display order, each with its
+// visibility; what the spreadsheet export writes and the import matches.
+QList<store::GridColumn> ArrangedColumns(QTableView& grid);
+
 } // namespace tomarel::app

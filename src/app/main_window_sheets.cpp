@@ -3,7 +3,7 @@
 // trade fields come back into the listed products.
 #include "app/batch_sheets.h"
 #include "app/busy_scope.h"
-#include "app/layout.h"
+#include "app/grid_utils.h"
 #include "app/main_window.h"
 #include "spreadsheet/office_session.h"
 #include "store/tdm.h"
@@ -13,25 +13,6 @@
 #include <QTableView>
 
 namespace tomarel::app {
-
-namespace {
-
-// The grid's columns in display order with their visibility.
-QList<store::GridColumn> shownColumns(QTableView& view, const PriceListModel& model)
-{
-    QList<store::GridColumn> columns;
-    GridColumns grid(view);
-    for (int i = 0; i < grid.count(); ++i) {
-        const QString field = grid.fieldName(i);
-        const int index = model.columnOfField(field);
-        store::GridColumn c = index >= 0 ? model.column(index) : store::GridColumn{field, field};
-        c.visible = grid.isVisible(i);
-        columns.append(c);
-    }
-    return columns;
-}
-
-} // namespace
 
 void TfmTomarelMain::connectSheetCommands()
 {
@@ -53,7 +34,7 @@ void TfmTomarelMain::PriceToSheet(bool excel)
     if (!m_priceModel || !priceListOpen())
         return;
     const BusyScope busy = busyScope();
-    const QList<store::GridColumn> columns = shownColumns(*m_grPricelist, *m_priceModel);
+    const QList<store::GridColumn> columns = ArrangedColumns(*m_grPricelist);
     if (excel)
         trade::ExportGridToExcel(officeSession(), m_dm.tbPublication(), columns);
     else
@@ -65,8 +46,8 @@ void TfmTomarelMain::PriceFromExcel()
     if (!m_priceModel || !priceListOpen())
         return;
     const BusyScope busy = busyScope();
-    trade::ImportGridFromExcel(officeSession(), m_dm, shownColumns(*m_grPricelist, *m_priceModel), m_dialogs,
-                               m_dm.workstationFolder());
+    trade::ImportGridFromExcel(officeSession(), m_dm, m_dm.tbPublication(), ArrangedColumns(*m_grPricelist),
+                               m_dialogs, m_dm.workstationFolder());
 }
 
 } // namespace tomarel::app

@@ -20,6 +20,7 @@
 #include "store/tdm.h"
 #include "trade/order_exchange.h"
 #include "trade/order_to_supply.h"
+#include "trade/sheet_exchange.h"
 #include "trade/supply_workbooks.h"
 
 #include <QAction>
@@ -111,6 +112,28 @@ void TradeTabs::connectCommands()
             throw platform::TomarelError(spreadsheet::FillFailureText(e));
         }
     };
+    // The lines as the grid shows them, to a new sheet left open; and an order's lines back from a sheet.
+    const auto linesToSheet = [this](QTableView* grid, bool excel) {
+        store::Dataset* lines = GridDataset(*grid);
+        if (!m_dm.isOpen() || !lines || !lines->isOpen() || lines->isEmpty())
+            return;
+        const BusyScope busy = m_window.busyScope();
+        if (excel)
+            trade::ExportGridToExcel(m_window.officeSession(), *lines, ArrangedColumns(*grid));
+        else
+            trade::ExportGridToCalc(m_window.officeSession(), *lines, ArrangedColumns(*grid));
+    };
+    set("actOrderToExcel", [this, linesToSheet] { linesToSheet(m_grOrderItems, true); });
+    set("actOrderToCalc", [this, linesToSheet] { linesToSheet(m_grOrderItems, false); });
+    set("actSupplyToExcel", [this, linesToSheet] { linesToSheet(m_grSupplyItems, true); });
+    set("actOrderFromExcel", [this] {
+        if (!m_dm.isOpen() || !m_dm.tbOrderItems().isOpen())
+            return;
+        const BusyScope busy = m_window.busyScope();
+        trade::ImportGridFromExcel(m_window.officeSession(), m_dm, m_dm.tbOrderItems(),
+                                   ArrangedColumns(*m_grOrderItems), m_dialogs, m_dm.workstationFolder());
+        UpdateStatusBar();
+    });
     set("actSupplyPrint", [printSupply] { printSupply(false, false); });
     set("ActSupplyKelmarPrint", [printSupply] { printSupply(true, false); });
     set("actSupplyToCalc", [printSupply] { printSupply(false, true); });

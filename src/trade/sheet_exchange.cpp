@@ -1,3 +1,7 @@
+// A grid to a spreadsheet and back (see sheet_exchange.h): the export writes
+// whole blocks of rows per office call; both imports read the sheet in one
+// call and then match its rows by article, the price list through the
+// trade-field update of the store, other grids through their own dataset.
 #include "trade/sheet_exchange.h"
 
 #include "platform/dialogs.h"
@@ -6,6 +10,7 @@
 #include "store/tdm.h"
 #include "values/numbers.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 
@@ -175,7 +180,8 @@ QHash<QString, ListedProduct> listedProducts(const store::Dataset& dataset)
     return listed;
 }
 
-int importRows(const QList<CellRow>& cells, store::TDM& dm, const QList<store::GridColumn>& columns)
+// Row 1's titles up to the first empty cell.
+QStringList sheetHeaders(const QList<CellRow>& cells)
 {
     QStringList headers;
     for (const QVariant& v : cells.value(0)) {
@@ -184,24 +190,54 @@ int importRows(const QList<CellRow>& cells, store::TDM& dm, const QList<store::G
             break;
         headers.append(title);
     }
-    int articleColumn = -1;
+    return headers;
+}
+
+// The sheet column of the article; a sheet without one cannot be matched.
+int articleColumnOf(const QList<store::GridColumn>& columns, const QStringList& headers)
+{
+    const QString article = QStringLiteral("RecordReference");
+    int found = -1;
+    for (int c = 0; c < headers.size(); ++c)
+        if (FieldForSheetColumn(columns, headers, c) == article)
+            found = c;
+    if (found >= 0)
+        return found;
+    QString title = article;
+    for (const store::GridColumn& c : columns)
+        if (c.field == article)
+            title = c.title;
+    throw platform::TomarelError(msg::NoArticleColumn.arg(title));
+}
+
+// The used cells of the workbook's first sheet.
+QList<CellRow> readSheet(spreadsheet::OfficeSession& session, const QString& path)
+{
+    spreadsheet::Office& office = session.office(spreadsheet::OfficeKind::Excel);
+    try {
+        std::unique_ptr<spreadsheet::Document> doc = office.open(QFileInfo(path).absoluteFilePath(), false, true);
+        int rows = 0, width = 0;
+        doc->sheet().usedSize(rows, width);
+        QList<CellRow> cells = doc->sheet().range(1, 1, rows, width);
+        doc->close();
+        return cells;
+    } catch (const OfficeFailure& e) {
+        throw platform::TomarelError(spreadsheet::FillFailureText(e));
+    }
+}
+
+int importPriceRows(const QList<CellRow>& cells, store::TDM& dm, const QList<store::GridColumn>& columns)
+{
+    const QStringList headers = sheetHeaders(cells);
+    const int articleColumn = articleColumnOf(columns, headers);
     QList<int> fieldOfColumn; // index into kTradeFields, -1 for another field
     for (int c = 0; c < headers.size(); ++c) {
         const QString field = FieldForSheetColumn(columns, headers, c);
-        if (field == QLatin1String("RecordReference"))
-            articleColumn = c;
         int found = -1;
         for (int f = 0; f < int(std::size(kTradeFields)); ++f)
             if (field == QLatin1String(kTradeFields[f].field))
                 found = f;
         fieldOfColumn.append(found);
-    }
-    if (articleColumn < 0) {
-        QString title = QStringLiteral("RecordReference");
-        for (const store::GridColumn& c : columns)
-            if (c.field == title)
-                title = c.title;
-        throw platform::TomarelError(msg::NoArticleColumn.arg(title));
     }
 
     const QHash<QString, ListedProduct> listed = listedProducts(dm.tbPublication());
@@ -232,6 +268,113 @@ int importRows(const QList<CellRow>& cells, store::TDM& dm, const QList<store::G
             }
         }
         dm.UpdateProductTrade(product->productNo, t);
+        ++loaded;
+    }
+    return loaded;
+}
+
+// A non-empty cell as a value of a field of `type`; `row` and `title` name it in the error.
+QVariant fieldValue(const QVariant& cell, QMetaType type, int row, const QString& title)
+{
+    const QString text = cellText(cell);
+    switch (type.id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong: {
+        if (cell.typeId() == QMetaType::Double) {
+            const double d = cell.toDouble();
+            if (d == std::floor(d) && std::fabs(d) <= 2147483647.0)
+                return qlonglong(d);
+        } else if (int n = 0; values::ParseStrictInt(text, n)) {
+            return qlonglong(n);
+        }
+        throw platform::TomarelError(msg::NotWholeNumber.arg(row).arg(title, text));
+    }
+    case QMetaType::Double: {
+        if (cell.typeId() == QMetaType::Double && std::isfinite(cell.toDouble()))
+            return cell.toDouble();
+        if (double d = 0; cell.typeId() != QMetaType::Double && values::ParseLocalFloat(text, d))
+            return d;
+        throw platform::TomarelError(msg::NotNumber.arg(row).arg(title, text));
+    }
+    default:
+        return text;
+    }
+}
+
+int importLineRows(const QList<CellRow>& cells, store::Dataset& lines, const QList<store::GridColumn>& columns)
+{
+    const QStringList headers = sheetHeaders(cells);
+    const int articleColumn = articleColumnOf(columns, headers);
+    QStringList fields;
+    for (int c = 0; c < headers.size(); ++c)
+        fields.append(FieldForSheetColumn(columns, headers, c));
+
+    if (lines.isEditing())
+        lines.post();
+    // Lines of one article in the grid's order, so that an order holding an
+    // article twice gets each of its rows back into its own line.
+    QHash<QString, QList<store::Bookmark>> byArticle;
+    for (int i = 0; i < lines.recordCount(); ++i)
+        byArticle[lines.rowAt(i).value(QStringLiteral("RecordReference")).toString().toLower()].append(
+            {lines.keyAt(i), i});
+    QHash<QString, int> taken;
+
+    const store::Bookmark back = lines.bookmark();
+    lines.disableControls();
+    struct Restore {
+        store::Dataset& lines;
+        const store::Bookmark& back;
+        ~Restore()
+        {
+            try {
+                if (lines.isEditing())
+                    lines.cancel();
+                lines.gotoBookmark(back);
+            } catch (...) {
+                // The import's own outcome is what the user hears about.
+            }
+            lines.enableControls();
+        }
+    } restore{lines, back};
+
+    int loaded = 0;
+    for (int r = 1; r < cells.size(); ++r) {
+        const CellRow& row = cells[r];
+        if (cellText(row.value(0)).isEmpty())
+            break;
+        const QString article = cellText(row.value(articleColumn)).toLower();
+        const auto found = byArticle.constFind(article);
+        if (found == byArticle.constEnd())
+            continue;
+        const int n = taken[article]++;
+        if (n >= found->size() || !lines.gotoBookmark(found->at(n)))
+            continue;
+        // Every cell is read before the line is touched: a bad one leaves it as it was.
+        QList<std::pair<QString, QVariant>> changes;
+        for (int c = 0; c < headers.size(); ++c) {
+            const QVariant cell = row.value(c);
+            if (c == articleColumn || cellText(cell).isEmpty())
+                continue;
+            const QString& field = fields[c];
+            if (field.isEmpty())
+                throw platform::TomarelError(msg::UnknownColumn.arg(headers[c]));
+            if (field == QLatin1String("RecordReference") || field == QLatin1String("PRODUCT_NO"))
+                continue;
+            const int index = lines.fieldIndex(field);
+            const QVariant value = index < 0 ? QVariant(cellText(cell))
+                                             : fieldValue(cell, lines.fieldType(index), r + 1, headers[c]);
+            if (index < 0 || lines.value(index) != value)
+                changes.append({field, value});
+        }
+        if (!changes.isEmpty()) {
+            lines.edit();
+            for (const auto& [field, value] : changes)
+                lines.setValue(field, value);
+            if (lines.hasField(QStringLiteral("DATE_UPDATE")))
+                lines.setValue(QStringLiteral("DATE_UPDATE"),
+                               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            lines.post();
+        }
         ++loaded;
     }
     return loaded;
@@ -305,25 +448,22 @@ QString FieldForSheetColumn(const QList<store::GridColumn>& columns, const QStri
 int ImportPriceSheet(spreadsheet::OfficeSession& session, store::TDM& dm, const QList<store::GridColumn>& columns,
                      const QString& path)
 {
-    spreadsheet::Office& office = session.office(spreadsheet::OfficeKind::Excel);
-    QList<CellRow> cells;
-    try {
-        std::unique_ptr<spreadsheet::Document> doc = office.open(QFileInfo(path).absoluteFilePath(), false, true);
-        int rows = 0, width = 0;
-        doc->sheet().usedSize(rows, width);
-        cells = doc->sheet().range(1, 1, rows, width);
-        doc->close();
-    } catch (const OfficeFailure& e) {
-        throw platform::TomarelError(spreadsheet::FillFailureText(e));
-    }
-    return importRows(cells, dm, columns);
+    return importPriceRows(readSheet(session, path), dm, columns);
 }
 
-void ImportGridFromExcel(spreadsheet::OfficeSession& session, store::TDM& dm,
+int ImportLinesSheet(spreadsheet::OfficeSession& session, store::Dataset& lines,
+                     const QList<store::GridColumn>& columns, const QString& path)
+{
+    if (!lines.isOpen())
+        return 0;
+    return importLineRows(readSheet(session, path), lines, columns);
+}
+
+void ImportGridFromExcel(spreadsheet::OfficeSession& session, store::TDM& dm, store::Dataset& dataset,
                          const QList<store::GridColumn>& columns, platform::Dialogs& dialogs,
                          const QString& folder)
 {
-    if (!dm.tbPublication().isOpen())
+    if (!dataset.isOpen())
         return;
     struct Refresh {
         store::TDM& dm;
@@ -339,7 +479,8 @@ void ImportGridFromExcel(spreadsheet::OfficeSession& session, store::TDM& dm,
     const QString file = dialogs.openFileName(QString(), folder, msg::SheetFilter);
     if (file.isEmpty())
         return;
-    const int loaded = ImportPriceSheet(session, dm, columns, file);
+    const int loaded = &dataset == &dm.tbPublication() ? ImportPriceSheet(session, dm, columns, file)
+                                                       : ImportLinesSheet(session, dataset, columns, file);
     dialogs.inform(msg::LoadedCount.arg(loaded), msg::ImportCaption);
 }
 

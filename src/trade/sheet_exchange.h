@@ -26,6 +26,11 @@ inline const QString LoadedCount = QStringLiteral("Загружено позиц
 inline const QString ImportCaption = QStringLiteral("Импорт файла Excel");
 inline const QString NoArticleColumn = QStringLiteral("В листе нет столбца \"%1\"");
 inline const QString SheetFilter = QStringLiteral("Таблицы (*.xls *.xlsx *.ods)");
+// Our own texts where the system names none.
+inline const QString UnknownColumn = QStringLiteral("Столбцу листа \"%1\" не соответствует ни один столбец таблицы");
+// %1 the sheet's row, %2 the column's title, %3 the cell.
+inline const QString NotWholeNumber = QStringLiteral("Строка %1, столбец \"%2\": \"%3\" не является целым числом");
+inline const QString NotNumber = QStringLiteral("Строка %1, столбец \"%2\": \"%3\" не является числом");
 } // namespace msg
 
 // The "Excel" export writes numbers as numbers and keeps column 17 as text;
@@ -56,9 +61,20 @@ QString FieldForSheetColumn(const QList<store::GridColumn>& columns, const QStri
 int ImportPriceSheet(spreadsheet::OfficeSession& session, store::TDM& dm, const QList<store::GridColumn>& columns,
                      const QString& path);
 
-// The window's command: asks for the file, imports, reports the count and
-// refreshes the price list in every outcome.
-void ImportGridFromExcel(spreadsheet::OfficeSession& session, store::TDM& dm,
+// The lines of a grid (an order's) from the sheet at `path`: every row up to
+// the first empty cell in column A whose article is one of the lines (letter
+// case aside) writes its non-empty cells into that line's fields, each read
+// by the field's type; the n-th row of an article goes to its n-th line.
+// A non-empty cell under a title of no grid column, or a value its field
+// cannot take, stops the import: the rows before it stay written. Returns
+// the count of rows loaded.
+int ImportLinesSheet(spreadsheet::OfficeSession& session, store::Dataset& lines,
+                     const QList<store::GridColumn>& columns, const QString& path);
+
+// The window's command for the grid over `dataset` (the price list or other
+// lines): asks for the file, imports, reports the count and refreshes the
+// price list in every outcome.
+void ImportGridFromExcel(spreadsheet::OfficeSession& session, store::TDM& dm, store::Dataset& dataset,
                          const QList<store::GridColumn>& columns, platform::Dialogs& dialogs,
                          const QString& folder);
 

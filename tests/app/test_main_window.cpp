@@ -82,7 +82,7 @@ TEST_F(PriceList, MenusToolBarAndCommandsNotAvailableYet)
     EXPECT_EQ(w().pmPricelist()->defaultAction(), w().action("actItemEdit"));
     // The hidden upload command shows no button; commands not available yet are disabled.
     EXPECT_FALSE(w().action("actPriceToVarnel")->isVisible());
-    EXPECT_FALSE(w().action("actSupplyToExcel")->isEnabled());
+    EXPECT_FALSE(w().action("actAttrByDescrTypes")->isEnabled());
     EXPECT_TRUE(w().action("actPriceToExcel")->isEnabled());
     EXPECT_TRUE(w().action("actPriceSave")->isEnabled());
     EXPECT_FALSE(w().action("actItemPaste")->isEnabled());
@@ -618,9 +618,9 @@ TEST_F(PriceList, TheRecipientCardsDiscountReachesTheList)
 
 TEST_F(PriceList, ACommandNotAvailableYetGetsItsWorkAndItsErrorsShown)
 {
-    QAction* save = w().action("actSupplyToExcel");
+    QAction* save = w().action("actAttrByDescrTypes");
     ASSERT_FALSE(save->isEnabled());
-    w().setCommand("actSupplyToExcel", [] { throw platform::TomarelError("Список пуст"); });
+    w().setCommand("actAttrByDescrTypes", [] { throw platform::TomarelError("Список пуст"); });
     EXPECT_TRUE(save->isEnabled());
     save->trigger();
     EXPECT_EQ(s->dialogs.texts(Kind::Error), QStringList({"Список пуст"}));

@@ -3,9 +3,12 @@
 
 #include "test_main_window_fixture.h"
 
+#include "app/grid_utils.h"
+#include "app/layout.h"
 #include "app/supply_card.h"
 #include "app/trade_tabs.h"
 #include "platform/locale.h"
+#include "spreadsheet/office_session.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -197,6 +200,36 @@ TEST_F(TradeTabsTest, WaybillTotalsFollowAnEditOfALine)
     w().action("ActSupplyAllDelete")->trigger();
     EXPECT_EQ(count("SUPPLY") + count("SUPPLY_ITEMS"), 0);
     EXPECT_EQ(tabs->totalWithVat()->text(), "0,00 р.");
+}
+
+TEST_F(TradeTabsTest, TheLinesSpreadsheetCommandsTakeTheGridAsArranged)
+{
+    addOrder(0);
+    tabs->OpenLists();
+    for (const char* action : {"actOrderToExcel", "actOrderToCalc", "actSupplyToExcel", "actOrderFromExcel"})
+        EXPECT_TRUE(w().action(action)->isEnabled()) << action;
+
+    // What the exports write and the import matches: display order, hidden columns marked.
+    QTableView* lines = grid("grOrderItems");
+    app::GridColumns arranged(*lines);
+    arranged.move(3, 0);
+    arranged.setVisible(3, false);
+    const QList<store::GridColumn> columns = app::ArrangedColumns(*lines);
+    ASSERT_EQ(columns.size(), 10);
+    EXPECT_EQ(columns[0].title, "ISBN");
+    EXPECT_EQ(columns[1].title, "Артикул");
+    EXPECT_EQ(columns[3].field, "BARCODE");
+    EXPECT_FALSE(columns[3].visible);
+    EXPECT_TRUE(columns[4].visible);
+
+    // An empty order exports nothing; a cancelled import asks for the sheet only.
+    w().action("actOrderToExcel")->trigger();
+    w().action("actOrderToCalc")->trigger();
+    s->dialogs.fileNames = {QString()};
+    w().action("actOrderFromExcel")->trigger();
+    EXPECT_EQ(s->dialogs.openFilters, QStringList({"Таблицы (*.xls *.xlsx *.ods)"}));
+    EXPECT_EQ(s->dialogs.shown.size(), 1);
+    EXPECT_EQ(w().officeSession().startedProcess(), 0);
 }
 
 TEST_F(TradeTabsTest, TheOrderBecomesWaybillsThroughTheCardAndTheSearchWaitsForATitle)
