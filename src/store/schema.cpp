@@ -5,6 +5,8 @@
 // only when complete.
 
 #include "store/schema.h"
+#include "platform/error.h"
+#include "store/folded_keys.h"
 #include "store/statement.h"
 
 #include <QAtomicInteger>
@@ -156,6 +158,13 @@ bool buildCatalogue(const QString& path, const QStringList& scripts, bool withRe
                         const QString table = QFileInfo(file).completeBaseName();
                         if (!loadReferenceTable(db, table, resourceText(dir.filePath(file)), &failure))
                             break;
+                    }
+                }
+                if (failure.isEmpty()) {
+                    try {
+                        EnsureFoldedKeys(db);
+                    } catch (const platform::TomarelError& e) {
+                        failure = e.text();
                     }
                 }
                 if (failure.isEmpty() && !db.commit())

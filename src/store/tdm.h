@@ -218,7 +218,10 @@ public:
     void DeleteListedProducts();
     // Deletes the current product's PPUBLICATION row only.
     void RemoveProductRow();
+    // Articles, barcodes and ISBNs compare without regard to letter case.
     bool ArticleExists(const QString& article);
+    // The first product of the article in PRODUCT_NO order; 0 when none.
+    qlonglong FindProductByArticle(const QString& article);
     bool ArticleUsedElsewhere(const QString& article, qlonglong productNo);
     bool BarcodeUsedElsewhere(const QString& barcode, qlonglong productNo);
     bool IsbnUsedElsewhere(const QString& isbn, qlonglong productNo);

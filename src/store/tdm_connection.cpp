@@ -11,6 +11,7 @@
 #include "platform/settings.h"
 #include "store/schema.h"
 #include "store/tdm_internal.h"
+#include "store/folded_keys.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -189,6 +190,7 @@ bool TDM::OpenDatabase()
     connectTo(path);
     if (isOpen()) {
         UpgradeSchema();
+        EnsureFoldedKeys(database());
         useScratchWorkTable();
         OpenRecipient();
     }

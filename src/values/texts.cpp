@@ -23,6 +23,8 @@ const std::vector<LetterPair>& CyrillicLetterPairs()
 
 QString FoldCase(const QString& text)
 {
+    if (text.isEmpty())
+        return text; // a null text stays null
     QString folded = text;
     for (QChar& ch : folded) {
         const char16_t c = ch.unicode();
