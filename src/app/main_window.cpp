@@ -283,8 +283,8 @@ void TfmTomarelMain::runCommand(const std::function<void()>& command)
 void TfmTomarelMain::createActions()
 {
     // Price list.
-    addAction(QStringLiteral("actItemAdd"), QStringLiteral("Создать карточку описания..."));
-    addAction(QStringLiteral("actItemEdit"), QStringLiteral("Изменить..."));
+    addAction(QStringLiteral("actItemAdd"), QStringLiteral("Создать карточку описания..."), [this] { ItemEdit(true); });
+    addAction(QStringLiteral("actItemEdit"), QStringLiteral("Изменить..."), [this] { ItemEdit(false); });
     addAction(QStringLiteral("actItemDel"), QStringLiteral("Удалить"), [this] { ItemDel(); });
     addAction(QStringLiteral("actChangeStatus"), QStringLiteral("Изменить статус..."), [this] { ChangeStatus(); });
     addAction(QStringLiteral("actFind"), QStringLiteral("Поиск..."), [this] { Find(); })
@@ -305,7 +305,8 @@ void TfmTomarelMain::createActions()
     addAction(QStringLiteral("actPriceToExcel"), QStringLiteral("Экспорт прайса в &Excel"));
     addAction(QStringLiteral("actPriceToCalc"), QStringLiteral("Экспорт прайса в O&penOffice.Calc"));
     addAction(QStringLiteral("actPriceFromExcel"), QStringLiteral("Импорт прайса из E&xcel..."));
-    addAction(QStringLiteral("actShowLog"), QStringLiteral("Показать протокол проверки прайс-листа..."));
+    addAction(QStringLiteral("actShowLog"), QStringLiteral("Показать протокол проверки прайс-листа..."),
+              [this] { actShowLogExecute(); });
     addAction(QStringLiteral("actItemDelAll"), QStringLiteral("Удалить все..."), [this] { ItemDelAll(); });
     addAction(QStringLiteral("actAddToOrder"), QStringLiteral("Добавить товар к заказу..."))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));

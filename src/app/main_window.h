@@ -139,6 +139,11 @@ public:
     // The ONIX price list: the whole list, the selected rows, or a load.
     void PriceSave(bool selectedOnly);
     void PriceLoad();
+    // The product card of the current product or of a new one, then the
+    // duplicate warnings (main_window_card.cpp).
+    void ItemEdit(bool isNew);
+    // The check protocol over the price list in the protocol window.
+    void actShowLogExecute();
 
     // Rows selected in the price list, in view order.
     QList<int> selectedPriceRows() const;

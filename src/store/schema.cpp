@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -324,6 +325,14 @@ QString DeliveredTableSql(const QString& table)
         if (t.first.compare(table, Qt::CaseInsensitive) == 0)
             return t.second;
     return {};
+}
+
+int DeliveredColumnWidth(const QString& table, const QString& column)
+{
+    const QRegularExpression re(QStringLiteral("\"") + QRegularExpression::escape(column)
+                                + QStringLiteral("\" TEXT\\((\\d+)\\)"));
+    const QRegularExpressionMatch m = re.match(DeliveredTableSql(table));
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
 } // namespace tomarel::store
