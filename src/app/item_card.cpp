@@ -83,6 +83,21 @@ QColor ObligationColour(int obligation)
     }
 }
 
+QLabel* ObligationLegend(int obligation, const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAutoFillBackground(true);
+    QPalette p = label->palette();
+    p.setColor(QPalette::Window, ObligationColour(obligation));
+    label->setPalette(p);
+    if (obligation == 3) {
+        QFont f = label->font();
+        f.setBold(true);
+        label->setFont(f);
+    }
+    return label;
+}
+
 // The working rows in a grid: "Атрибут" on its obligation colour, a
 // dictionary value on yellow, a value only picked never typed.
 class AttrGridModel : public GridModel {
@@ -309,16 +324,7 @@ QWidget* TfmItemCard::createBibliographyPage()
     top->addStretch();
     for (const auto& [obligation, text] : { std::pair{ 3, "Обязательное" }, std::pair{ 2, "Рекомендуемое" },
              std::pair{ 1, "Необязательное" } }) {
-        auto* legend = new QLabel(QString::fromUtf8(text), page);
-        legend->setAutoFillBackground(true);
-        QPalette p = legend->palette();
-        p.setColor(QPalette::Window, ObligationColour(obligation));
-        legend->setPalette(p);
-        if (obligation == 3) {
-            QFont f = legend->font();
-            f.setBold(true);
-            legend->setFont(f);
-        }
+        auto* legend = ObligationLegend(obligation, QString::fromUtf8(text), page);
         top->addWidget(legend);
     }
     box->addLayout(top);

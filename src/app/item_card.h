@@ -38,6 +38,8 @@ class TfmFindRecord;
 
 // The obligation colours of the attribute grids and their legends.
 QColor ObligationColour(int obligation);
+// A legend label on the obligation's colour, bold for a mandatory one.
+QLabel* ObligationLegend(int obligation, const QString& text, QWidget* parent);
 
 class TfmItemCard : public QDialog, public catalogue::CardWindow {
     Q_OBJECT

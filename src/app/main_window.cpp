@@ -319,7 +319,7 @@ void TfmTomarelMain::createActions()
     addAction(QStringLiteral("actPriceToVarnel"), QStringLiteral("Передать прайс в Varnel..."))->setVisible(false);
     addAction(QStringLiteral("actZipSettings"), QStringLiteral("Настройка архиватора..."))->setVisible(false);
     addAction(QStringLiteral("actTest"), QStringLiteral("Test"))->setVisible(false);
-    addAction(QStringLiteral("actAttributes"), QStringLiteral("Атрибуты..."));
+    addAction(QStringLiteral("actAttributes"), QStringLiteral("Атрибуты..."), [this] { ShowAttributes(); });
 
     // Orders and waybills.
     const std::pair<const char*, const char*> trade[] = {
@@ -370,7 +370,8 @@ void TfmTomarelMain::createActions()
             publication()->recalculate(); // the recipient's discount may have changed
     });
     addAction(QStringLiteral("actClients"), QStringLiteral("Клиенты..."));
-    addAction(QStringLiteral("actAttrByDescrTypes"), QStringLiteral("Атрибуты для типов описания..."));
+    addAction(QStringLiteral("actAttrByDescrTypes"), QStringLiteral("Атрибуты для типов описания..."),
+              [this] { ShowAttrByDescrTypes(); });
     addAction(QStringLiteral("actOptions"), QStringLiteral("Настройки..."),
               [this] { EditOptions(m_dm, m_settings, m_dialogs, this); });
     addAction(QStringLiteral("actHelpByType"), QStringLiteral("Пример описания..."), [this] { HelpByType(); });

@@ -144,6 +144,9 @@ public:
     void ItemEdit(bool isNew);
     // The check protocol over the price list in the protocol window.
     void actShowLogExecute();
+    // Attribute administration: the list (in no menu) and the type matrix.
+    void ShowAttributes();
+    void ShowAttrByDescrTypes();
 
     // Rows selected in the price list, in view order.
     QList<int> selectedPriceRows() const;

@@ -1,5 +1,7 @@
-// The main window's commands around the product card and the check protocol.
+// The main window's commands around the product card, the check protocol and
+// attribute administration.
 
+#include "app/attributes_window.h"
 #include "app/item_card.h"
 #include "app/log_window.h"
 #include "app/main_window.h"
@@ -31,6 +33,22 @@ void TfmTomarelMain::actShowLogExecute()
     m_log->ClearLines();
     catalogue::BuildCheckProtocol(*publication(), [this](const QString& line) { m_log->AddLine(line); });
     m_log->ShowModal();
+}
+
+void TfmTomarelMain::ShowAttributes()
+{
+    if (!m_dm.isOpen())
+        return;
+    TfmAttributes list(m_dm, m_settings, m_dialogs, this);
+    list.exec();
+}
+
+void TfmTomarelMain::ShowAttrByDescrTypes()
+{
+    if (!m_dm.isOpen())
+        return;
+    TfmAttrByDescrTypes matrix(m_dm, m_settings, m_dialogs, this);
+    matrix.exec();
 }
 
 } // namespace tomarel::app

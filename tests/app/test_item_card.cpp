@@ -20,6 +20,7 @@
 #include <QTest>
 
 using namespace tomarel;
+using fixture::onModalOf;
 using fixture::StartedWindow;
 using platform::Answer;
 using platform::ScriptedDialogs;
@@ -27,21 +28,6 @@ using platform::ScriptedDialogs;
 namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
-
-// Runs `act` on the next modal dialog of type T once it is shown.
-template <typename T> void onModalOf(std::function<void(T*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(dialog);
-        }
-    });
-    timer->start();
-}
 
 // Real key events for any text (QTest's own take ASCII only).
 void typeText(QWidget* widget, const QString& text)
