@@ -155,7 +155,8 @@ TfmItemCard::TfmItemCard(store::TDM& dm, platform::SettingsStore& settings, plat
 {
     setObjectName(QStringLiteral("fmItemCard"));
     setWindowTitle(QStringLiteral("Карточка описания"));
-    resize(640, 560);
+    // Both attribute columns (265 and 269 pixels) and the help beside them.
+    resize(860, 600);
     auto* box = new QVBoxLayout(this);
 
     auto* header = new QFrame(this);
@@ -333,6 +334,7 @@ QWidget* TfmItemCard::createBibliographyPage()
     middle->addWidget(m_grid1, 3);
     m_help1 = new QPlainTextEdit(page);
     m_help1->setReadOnly(true);
+    m_help1->setMaximumWidth(240);
     middle->addWidget(m_help1, 1);
     box->addLayout(middle, 1);
     box->addWidget(new QLabel(QStringLiteral("Выбор значения из словаря - двойным щелчком"), page));
@@ -348,6 +350,7 @@ QWidget* TfmItemCard::createBibliography2Page()
     middle->addWidget(m_grid2, 3);
     m_help2 = new QPlainTextEdit(page);
     m_help2->setReadOnly(true);
+    m_help2->setMaximumWidth(240);
     middle->addWidget(m_help2, 1);
     box->addLayout(middle, 1);
     m_pnItemAnnot = new QWidget(page);
