@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QHeaderView>
 #include <QToolButton>
 #include <QImage>
@@ -538,4 +539,67 @@ TEST_F(ItemCard, CheckProtocolListsEachProductWithFindings)
     EXPECT_EQ(lines[2], QString());
     EXPECT_EQ(lines[3], u("Артикул: 2: "));
     EXPECT_TRUE(s->list().eof());
+}
+
+TEST_F(ItemCard, TypePickerCancelledStoresNothing)
+{
+    const int before = dm().tbPublication().recordCount();
+    bool cardShown = false;
+    onModalOf<app::TfmSelectType>([](app::TfmSelectType* picker) {
+        EXPECT_EQ(picker->windowTitle(), u("Выбор типа описания"));
+        picker->reject();
+    });
+    onModalOf<app::TfmItemCard>([&cardShown](app::TfmItemCard* card) {
+        cardShown = true;
+        card->reject();
+    });
+    w().action("actItemAdd")->trigger();
+    EXPECT_FALSE(cardShown);
+    EXPECT_EQ(dm().tbPublication().recordCount(), before);
+    QSqlQuery q(dm().database());
+    q.exec("SELECT COUNT(*) FROM PPUBLICATION");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), fixture::kProductCount);
+    EXPECT_TRUE(s->dialogs.shown.isEmpty());
+    // A stray card from the second watcher must not wait for a later test.
+    QTest::qWait(30);
+}
+
+TEST_F(ItemCard, PickersSortAndSearch)
+{
+    moveTo(1);
+    runCard(false, [this](app::TfmItemCard* card) {
+        // The classifier: a title click sorts by its column, bold, and stays on the group.
+        app::TfmSelectKTK ktk(dm(), s->settings, s->dialogs, w().findDialog(), card);
+        ktk.show();
+        ASSERT_TRUE(ktk.dataset().locate("GROUP_INDEX", "01.01"));
+        const int nameColumn = 1;
+        const QPoint title(ktk.grid()->horizontalHeader()->sectionViewportPosition(nameColumn) + 5, 5);
+        QTest::mouseClick(ktk.grid()->horizontalHeader()->viewport(), Qt::LeftButton, {}, title);
+        EXPECT_EQ(ktk.sortField(), "GROUP_ID");
+        EXPECT_TRUE(ktk.model()->headerData(nameColumn, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+        EXPECT_FALSE(ktk.model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+        EXPECT_EQ(ktk.dataset().value("GROUP_INDEX").toString(), "01.01");
+        QStringList names;
+        for (int r = 0; r < ktk.dataset().recordCount(); ++r)
+            names << ktk.dataset().rowAt(r).value("GROUP_ID").toString();
+        QStringList sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(names.first(), sorted.first());
+
+        // A printable character typed in the grid starts the search with it.
+        QString started;
+        onModalOf<app::TfmFindRecord>([&started](app::TfmFindRecord* find) {
+            started = find->edFind()->text();
+            find->reject();
+        });
+        ktk.grid()->setFocus();
+        QTest::keyClick(ktk.grid(), Qt::Key_X);
+        EXPECT_EQ(started, "x");
+
+        // "Пример описания" opens the type's page.
+        card->ShowExample();
+        EXPECT_TRUE(s->shell.last.endsWith("Help/helpBook.htm")) << s->shell.last.toStdString();
+        card->reject();
+    });
 }
