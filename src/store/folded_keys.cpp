@@ -29,34 +29,29 @@ QString replaced(QString expr, int from, int to)
     return expr;
 }
 
-// The statements that make the keys of the products `where` selects: Latin
-// first, then the Cyrillic rounds, only on keys that hold other than ASCII.
-QStringList keyStatements(const QString& insertHead, const QString& sourceRow, const QString& where)
+// The folded text of a column (`source`: "new.\"BARCODE\"" in a trigger).
+// Text of printable ASCII alone needs lower() only; any other goes through
+// the Cyrillic rounds, each a nested SELECT that names its input once.
+QString foldedSql(const QString& source)
 {
-    QString columns, lowered;
-    for (const KeyColumn& k : kKeys) {
-        columns += QStringLiteral(", ") + QLatin1String(k.key);
-        lowered += QStringLiteral(", lower(") + sourceRow + QStringLiteral("\"") + QLatin1String(k.source)
-                   + QStringLiteral("\")");
-    }
-    QStringList out;
-    out << insertHead + QStringLiteral(" INTO PUBLICATION_KEYS (PRODUCT_NO") + columns + QStringLiteral(")")
-               + (sourceRow.isEmpty() ? QStringLiteral(" SELECT PRODUCT_NO") + lowered
-                                            + QStringLiteral(" FROM PPUBLICATION")
-                                      : QStringLiteral(" VALUES (new.PRODUCT_NO") + lowered + QStringLiteral(")"));
+    QString select = QStringLiteral("SELECT ") + replaced(QStringLiteral("lower(") + source + QLatin1Char(')'), 0,
+                                                          kLettersPerRound)
+                     + QStringLiteral(" AS k");
     const int letters = int(values::CyrillicLetterPairs().size());
-    for (int from = 0; from < letters; from += kLettersPerRound) {
-        QString sets, other;
-        for (const KeyColumn& k : kKeys) {
-            const QString c = QLatin1String(k.key);
-            sets += (sets.isEmpty() ? QString() : QStringLiteral(", ")) + c + QStringLiteral(" = ")
-                    + replaced(c, from, from + kLettersPerRound);
-            other += (other.isEmpty() ? QString() : QStringLiteral(" OR ")) + c + QStringLiteral(" GLOB '*[^ -~]*'");
-        }
-        out << QStringLiteral("UPDATE PUBLICATION_KEYS SET ") + sets + QStringLiteral(" WHERE ") + where
-                   + QStringLiteral(" (") + other + QStringLiteral(")");
-    }
-    return out;
+    for (int start = kLettersPerRound; start < letters; start += kLettersPerRound)
+        select = QStringLiteral("SELECT ") + replaced(QStringLiteral("k"), start, start + kLettersPerRound)
+                 + QStringLiteral(" AS k FROM (") + select + QLatin1Char(')');
+    return QStringLiteral("CASE WHEN ") + source + QStringLiteral(" GLOB '*[^ -~]*' THEN (") + select
+           + QStringLiteral(") ELSE lower(") + source + QStringLiteral(") END");
+}
+
+// PRODUCT_NO and the three keys of the row `row` names ("new." or "p.").
+QString foldedColumns(const QString& row)
+{
+    QString columns = row + QStringLiteral("PRODUCT_NO");
+    for (const KeyColumn& k : kKeys)
+        columns += QStringLiteral(", ") + foldedSql(row + QLatin1Char('"') + QLatin1String(k.source) + QLatin1Char('"'));
+    return columns;
 }
 
 bool exists(const QSqlDatabase& db, const QString& type, const QString& name)
@@ -97,13 +92,12 @@ void EnsureFoldedKeys(const QSqlDatabase& db)
         runStatement(db, QStringLiteral("CREATE INDEX \"PUBLICATION_KEYS_") + QLatin1String(k.key)
                              + QStringLiteral("\" ON PUBLICATION_KEYS (") + QLatin1String(k.key)
                              + QLatin1Char(')'));
+    const QString insert = QStringLiteral("INSERT OR REPLACE INTO PUBLICATION_KEYS (PRODUCT_NO, ARTICLE_KEY, "
+                                          "BARCODE_KEY, ISBN_KEY) ");
     // The products already there.
-    for (const QString& sql : keyStatements(QStringLiteral("INSERT"), QString(), QString()))
-        runStatement(db, sql);
-
-    const QString rowKeys = QStringLiteral("PRODUCT_NO = new.PRODUCT_NO AND");
-    const QString body = keyStatements(QStringLiteral("INSERT OR REPLACE"), QStringLiteral("new."), rowKeys)
-                             .join(QStringLiteral(";\n    "));
+    runStatement(db, insert + QStringLiteral("SELECT ") + foldedColumns(QStringLiteral("p."))
+                         + QStringLiteral(" FROM PPUBLICATION AS p"));
+    const QString body = insert + QStringLiteral("VALUES (") + foldedColumns(QStringLiteral("new.")) + QLatin1Char(')');
     runStatement(db, QStringLiteral("CREATE TRIGGER \"PUBLICATION_KEYS_ins\" AFTER INSERT ON PPUBLICATION BEGIN\n    ")
                          + body + QStringLiteral(";\nEND"));
     runStatement(db, QStringLiteral("CREATE TRIGGER \"PUBLICATION_KEYS_upd\" AFTER UPDATE OF PRODUCT_NO, "

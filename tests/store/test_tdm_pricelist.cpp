@@ -1,5 +1,6 @@
 #include "test_tdm_fixture.h"
 #include "store/folded_keys.h"
+#include "values/texts.h"
 
 #include <QFile>
 
@@ -188,6 +189,7 @@ TEST_F(PriceListTest, LookUpsFoldLatinAndCyrillicCaseThroughAnIndex)
         { "AB-1", "ab-1", true },
         { "аб-1", "АБ-1", true },
         { "ЁЖИК-Ґ", "ёжик-ґ", true },
+        { "ЩУКА-Я", "щука-я", true },
         { "ab-1", "ab-2", false },
         { "аб-1", "ab-1", false }, // Cyrillic а is not Latin a
         { "ё-1", "е-1", false },
@@ -206,6 +208,17 @@ TEST_F(PriceListTest, LookUpsFoldLatinAndCyrillicCaseThroughAnIndex)
         EXPECT_EQ(dm->IsbnUsedElsewhere(asked, b), c.found) << c.stored << " / " << c.asked;
         EXPECT_FALSE(dm->ArticleUsedElsewhere(asked, a));
     }
+    // Every capital of the code page folds alike in the keys and in the look-up.
+    QString capitals = QStringLiteral("AZ");
+    for (const values::LetterPair& p : values::CyrillicLetterPairs())
+        capitals += QChar(p.capital);
+    exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = ?"), { capitals.left(36) });
+    exec(QStringLiteral("UPDATE PPUBLICATION SET F010a = ?"), { capitals.mid(36) });
+    EXPECT_TRUE(dm->ArticleExists(values::FoldCase(capitals.left(36))));
+    EXPECT_TRUE(dm->IsbnUsedElsewhere(values::FoldCase(capitals.mid(36)), 0));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ARTICLE_KEY || ISBN_KEY FROM PUBLICATION_KEYS LIMIT 1")).toString(),
+        values::FoldCase(capitals));
+
     // The first of two products of one article, whatever their case.
     exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = 'AB-1'"));
     const qlonglong first = scalar(QStringLiteral("SELECT MIN(PRODUCT_NO) FROM PPUBLICATION")).toLongLong();
