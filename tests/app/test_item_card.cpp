@@ -142,6 +142,9 @@ TEST_F(ItemCard, OkStoresTheRowAndValuesAndShowsTheFindings)
         EXPECT_EQ(card->windowTitle(), u("Карточка описания"));
         EXPECT_EQ(card->edit("RecordReference")->text(), QStringLiteral("A-01"));
         EXPECT_EQ(card->combo("DESCRIPTION_TYPE_NO")->currentText(), u("Книжное издание"));
+        // No more characters than the column holds.
+        EXPECT_EQ(card->edit("BARCODE")->maxLength(), 13);
+        EXPECT_EQ(card->edit("RecordReference")->maxLength(), 36);
         typeField(card, "RecordReference", "NEW-1");
         typeValue(card->grid(1), "F210c", u("Наука"));
         typeField(card, "COST", "200");
