@@ -1,11 +1,10 @@
-// The product card (its commands: item_card_commands.cpp). Five pages over
-// the current product row (edited in
-// place, derived prices following as the user types) and the two working
-// attribute sets, each in its grid with the obligation colours, the yellow
-// dictionary cells and the keys that open the pickers or add a repeat row.
-// The cover page shows the product's JPEG pictures side by side at their
-// natural size. Placement, grid columns and the page are kept in the
-// settings between uses.
+// The product card (its commands are in item_card_commands.cpp). Five pages
+// over the current product row (edited in place, derived prices following
+// as the user types) and the two working attribute sets, each in its grid
+// with the obligation colours, the yellow dictionary cells and the keys that
+// open the pickers or add a repeat row. The cover page shows the product's
+// JPEG pictures side by side at their natural size. Placement, grid columns
+// and the page are kept in the settings between uses.
 
 #include "app/item_card.h"
 
