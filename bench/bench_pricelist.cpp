@@ -8,6 +8,7 @@
 //   BENCH_CPU=1 also prints the CPU time of each export (all its threads).
 
 #include "onix/onix_functions.h"
+#include "bench_memory.h"
 #include "pricelist/tomarel_xml.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings.h"
@@ -41,17 +42,6 @@ void resetPeak()
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
-}
-
-double peakMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
 }
 
 // A workstation folder with the delivered catalogue and the owner.

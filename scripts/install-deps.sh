@@ -8,9 +8,11 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-translations-l10n libqt6sql6-sqlite libsqlite3-dev
   libgl-dev
   libxml2-dev libjpeg62-turbo-dev libzip-dev libcurl4-openssl-dev
+  qtkeychain-qt6-dev
   libzint-dev mdbtools mdbtools-dev libglib2.0-dev
   libreoffice-dev libreoffice-calc-nogui
   libgtest-dev libgmock-dev
+  clang libclang-rt-14-dev
   python3-pyftpdlib zbar-tools poppler-utils xvfb xauth sqlite3
   fonts-dejavu-core locales
   desktop-file-utils appstream

@@ -7,3 +7,5 @@ bash "$root/scripts/build.sh"
 build="${TOMAREL_BUILD_DIR:-$root/build}"
 cd "$build"
 ctest --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"
+# A short fuzzing round over the readers of outside input.
+bash "$root/scripts/fuzz.sh" 10

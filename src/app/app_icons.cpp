@@ -1,7 +1,5 @@
 #include "app/app_icons.h"
 
-#include "app/main_window.h"
-
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -154,17 +152,6 @@ QPixmap AboutPicture()
     for (int i = 0; i < 3; ++i)
         p.fillRect(QRectF(40 + i * 26, 60 - i * 8, 22, 90 + i * 8), spines[i]);
     p.fillRect(QRectF(30, 150, 100, 5), QColor(0xf0, 0xf0, 0xf0));
-    QFont title(QStringLiteral("Sans"));
-    title.setPixelSize(34);
-    title.setBold(true);
-    p.setFont(title);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(150, 55, 200, 44), Qt::AlignLeft | Qt::AlignVCenter, kApplicationTitle);
-    QFont sub(QStringLiteral("Sans"));
-    sub.setPixelSize(14);
-    p.setFont(sub);
-    p.drawText(QRectF(150, 100, 200, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-               QStringLiteral("АРМ издательства: каталог, прайс-лист ONIX, заказы и накладные"));
     return pm;
 }
 

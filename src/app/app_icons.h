@@ -31,7 +31,7 @@ QIcon AppIcon(AppIconKind kind);
 QIcon FallbackIcon(AppIconKind kind);
 // The freedesktop name tried first.
 QString ThemeIconName(AppIconKind kind);
-// The picture of the about box.
+// The picture of the about box; its texts stand on it in labels.
 QPixmap AboutPicture();
 
 } // namespace tomarel::app

@@ -58,7 +58,7 @@ int ExportPriceListBatch(store::TDM& dm, const QString& file, int dialect, bool 
     {
         TTomarelXML x(dm, dialogs, protocol, options);
         if (!x.Owner().found)
-            err << QStringLiteral("Не найдены реквизиты поставщика (владельца каталога)") << Qt::endl;
+            err << climsg::NoOwner << Qt::endl;
         else if (!x.Recipient().found)
             err << store::msg::RecipientNotFound << Qt::endl;
         else if (dm.tbPublication().isEmpty())
@@ -98,8 +98,8 @@ bool ParseUpdateChoice(const QString& update, OverwriteChoice& choice)
     return true;
 }
 
-int ImportPriceListBatch(store::TDM& dm, const QString& file, const OverwriteChoice& choice, QTextStream& out,
-                         QTextStream& err)
+int ImportPriceListBatch(store::TDM& dm, const QString& file, const OverwriteChoice& choice, bool cutLongValues,
+                         QTextStream& out, QTextStream& err)
 {
     if (!OpenCommandCatalogue(dm, err))
         return 1;
@@ -108,7 +108,10 @@ int ImportPriceListBatch(store::TDM& dm, const QString& file, const OverwriteCho
         return 1;
     }
     ConsoleDialogs dialogs = batchDialogs(out, err, absolute(file));
+    // The import's one question is whether to cut over-long values.
+    dialogs.answerQuestions(cutLongValues ? platform::Answer::Yes : platform::Answer::No);
     MemoryProtocol protocol;
+    protocol.onShow = [&](const QString& text) { err << ConsoleText(text).trimmed() << Qt::endl; };
     FixedOverwriteAnswer answer(choice);
     TTomarelXML x(dm, dialogs, protocol);
     bool ok = false;
@@ -116,9 +119,8 @@ int ImportPriceListBatch(store::TDM& dm, const QString& file, const OverwriteCho
         ok = x.LoadPriceListFile(absolute(file), dm.settings().ReadParamInt(platform::param::ImagePathType, 0) == 1,
                                  answer);
     } catch (const platform::TomarelError& e) {
+        // The message says how many products were stored before the failure.
         err << ConsoleText(e.text()) << Qt::endl;
-        if (x.loadedCount() > 0)
-            out << pricemsg::Loaded.arg(x.loadedCount()) << Qt::endl;
         return 1;
     }
     if (!ok)

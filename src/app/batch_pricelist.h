@@ -24,8 +24,10 @@ int ExportPriceListBatch(store::TDM& dm, const QString& file, int dialect, bool 
 // update: "all", "none" (existing products are skipped) or a comma list of
 // "prices", "pack", "stock"; false for anything else.
 bool ParseUpdateChoice(const QString& update, pricelist::OverwriteChoice& choice);
-int ImportPriceListBatch(store::TDM& dm, const QString& file, const pricelist::OverwriteChoice& choice, QTextStream& out,
-                         QTextStream& err);
+// A value longer than its column or attribute allows ends the import unless
+// `cutLongValues`; the cut values are listed on `err`.
+int ImportPriceListBatch(store::TDM& dm, const QString& file, const pricelist::OverwriteChoice& choice,
+                         bool cutLongValues, QTextStream& out, QTextStream& err);
 int CheckPriceListBatch(store::TDM& dm, const QString& file, QTextStream& out, QTextStream& err);
 
 } // namespace tomarel::app

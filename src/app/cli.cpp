@@ -4,7 +4,11 @@
 // console, and the start of the workstation's window otherwise.
 #include "app/cli.h"
 
+#include "app/batch_orders.h"
 #include "app/batch_pricelist.h"
+#include "app/batch_labels.h"
+#include "app/batch_upload.h"
+#include "app/keychain_secrets.h"
 #include "app/console_dialogs.h"
 #include "app/demo_catalogue.h"
 #include "app/main_window.h"
@@ -30,6 +34,8 @@
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace tomarel::app {
@@ -44,6 +50,7 @@ namespace {
 
 // The application title (task bar).
 const QString kTitle = QStringLiteral("Tomarel");
+const QString kMigrationLogHeading = QStringLiteral("Перенос каталога Access, сообщения libmdb");
 
 // A legacy Access catalogue where the catalogue belongs is moved to SQLite
 // before anything takes the folder for a new one. False on a failed move.
@@ -51,8 +58,10 @@ bool migrateLegacyCatalogue(const QString& folder, QTextStream& out, QString* er
                              const store::MigrationProgress& progress = {})
 {
     QString report;
-    if (store::MigrateLegacyCatalogueIfPresent(folder, &report, error, progress))
+    QStringList libraryLines;
+    if (store::MigrateLegacyCatalogueIfPresent(folder, &report, error, progress, &libraryLines))
         out << report << Qt::endl;
+    AppendToLog(folder, kMigrationLogHeading, libraryLines);
     return error->isEmpty();
 }
 
@@ -65,8 +74,10 @@ int runImportMdb(const CommandLine& line, CommandContext& context)
     }
     QString report;
     QString error;
+    QStringList libraryLines;
     const bool ok = store::MigrateMdbCatalogue(line.argument, QDir(folder).filePath(store::kCatalogueFileName),
-                                               {}, &report, &error);
+                                               {}, &report, &error, &libraryLines);
+    AppendToLog(folder, kMigrationLogHeading + QStringLiteral(": ") + line.argument, libraryLines);
     if (!report.isEmpty())
         context.out << ConsoleText(report) << Qt::endl;
     if (!ok) {
@@ -107,6 +118,12 @@ int runUpgrade(const CommandLine& line, CommandContext& context)
     dm.setReferenceUpdater(&referenceUpdate);
     if (!OpenCommandCatalogue(dm, context.err))
         return 1;
+    try {
+        dm.CheckCatalogueIntegrity();
+    } catch (const platform::TomarelError& e) {
+        context.err << ConsoleText(e.text()) << Qt::endl;
+        return 1;
+    }
     context.out << QStringLiteral("База данных каталога: ") << dm.databaseFile() << Qt::endl;
     context.out << settings.ReadParamInt(platform::param::ModificNo, platform::param::DefaultModificNo)
                 << Qt::endl;
@@ -119,20 +136,31 @@ struct PriceOptions {
     int dialect = -1;
     bool pictures = true;
     pricelist::OverwriteChoice update;
+    bool cutLongValues = false;
 };
 
 const QString kOptOnix = QStringLiteral("--onix");
 const QString kOptNoPictures = QStringLiteral("--no-pictures");
 const QString kOptUpdate = QStringLiteral("--update");
+const QString kOptCutLongValues = QStringLiteral("--cut-long-values");
+const QString kOptNoGroupByZone = QStringLiteral("--no-group-by-zone");
 
-// The option's owner command, or empty when it is not a price-list option.
+// The option's owner command, or empty when it is not an option of a command.
 QString priceOptionCommand(const QString& name)
 {
     if (name == kOptOnix || name == kOptNoPictures)
         return QStringLiteral("--export-onix");
-    if (name == kOptUpdate)
+    if (name == kOptUpdate || name == kOptCutLongValues)
         return QStringLiteral("--import-onix");
+    if (name == kOptNoGroupByZone)
+        return QStringLiteral("--order-to-supply");
     return {};
+}
+
+// Options that take no value.
+bool isFlagOption(const QString& name)
+{
+    return name == kOptNoPictures || name == kOptNoGroupByZone || name == kOptCutLongValues;
 }
 
 // Reads the price-list options; a mistake gives its Russian text.
@@ -151,6 +179,10 @@ std::optional<PriceOptions> parsePriceOptions(const QStringList& arguments, QStr
         }
         if (name == kOptNoPictures && !hasValue) {
             o.pictures = false;
+            continue;
+        }
+        if (name == kOptCutLongValues && !hasValue) {
+            o.cutLongValues = true;
             continue;
         }
         if (name != kOptOnix && name != kOptUpdate)
@@ -176,6 +208,20 @@ std::optional<PriceOptions> parsePriceOptions(const QStringList& arguments, QStr
     return o;
 }
 
+// The workstation's catalogue module for a batch command, with the reference
+// update its upgrade may run.
+int withWorkstationCatalogue(const CommandLine& line, CommandContext& context,
+                             const std::function<int(store::TDM&, platform::SettingsStore&)>& run)
+{
+    const QString folder = QDir::cleanPath(QDir(line.workdir).absolutePath());
+    platform::SettingsStore settings(SettingsFilePath(folder));
+    ConsoleDialogs dialogs(context.out, context.err);
+    store::TDM dm(folder, settings, dialogs);
+    store::TDMUpdate referenceUpdate;
+    dm.setReferenceUpdater(&referenceUpdate);
+    return run(dm, settings);
+}
+
 int runPriceCommand(const CommandLine& line, CommandContext& context)
 {
     QString error;
@@ -184,18 +230,50 @@ int runPriceCommand(const CommandLine& line, CommandContext& context)
         context.err << error << Qt::endl;
         return 2;
     }
-    const QString folder = QDir::cleanPath(QDir(line.workdir).absolutePath());
-    platform::SettingsStore settings(SettingsFilePath(folder));
-    ConsoleDialogs dialogs(context.out, context.err);
-    store::TDM dm(folder, settings, dialogs);
-    store::TDMUpdate referenceUpdate;
-    dm.setReferenceUpdater(&referenceUpdate);
-    if (line.command == QLatin1String("--export-onix"))
-        return ExportPriceListBatch(dm, line.argument, o->dialect, o->pictures, context.out, context.err);
-    if (line.command == QLatin1String("--import-onix"))
-        return ImportPriceListBatch(dm, line.argument, o->update, context.out, context.err);
-    return CheckPriceListBatch(dm, line.argument, context.out, context.err);
+    return withWorkstationCatalogue(line, context, [&](store::TDM& dm, platform::SettingsStore& settings) {
+        if (line.command == QLatin1String("--export-onix"))
+            return ExportPriceListBatch(dm, line.argument, o->dialect, o->pictures, context.out, context.err);
+        if (line.command == QLatin1String("--import-onix"))
+            return ImportPriceListBatch(dm, line.argument, o->update, o->cutLongValues, context.out, context.err);
+        if (line.command == QLatin1String("--upload-pricelist")) {
+            KeychainSecrets keyring;
+            return UploadPriceListBatch(dm, settings, &keyring, line.argument, context.out, context.err);
+        }
+        return CheckPriceListBatch(dm, line.argument, context.out, context.err);
+    });
 }
+
+int runOrderCommand(const CommandLine& line, CommandContext& context)
+{
+    const QString& c = line.command;
+    bool numeric = false;
+    line.argument.toLongLong(&numeric);
+    if (c != QLatin1String("--load-order") && !numeric) {
+        context.err << QStringLiteral("Номер документа должен быть целым числом: ") << line.argument << Qt::endl;
+        return 2;
+    }
+    return withWorkstationCatalogue(line, context, [&](store::TDM& dm, platform::SettingsStore&) {
+        if (c == QLatin1String("--load-order"))
+            return LoadOrderBatch(dm, line.argument, context.out, context.err);
+        if (c == QLatin1String("--save-order"))
+            return SaveOrderBatch(dm, line.argument, line.argument2, context.out, context.err);
+        if (c == QLatin1String("--save-supply"))
+            return SaveSupplyBatch(dm, line.argument, line.argument2, context.out, context.err);
+        const bool noGrouping = QCoreApplication::arguments().contains(kOptNoGroupByZone);
+        return OrderToSupplyBatch(dm, line.argument, noGrouping ? 0 : -1, context.out, context.err);
+    });
+}
+
+int runLabelsPdf(const CommandLine& line, CommandContext& context)
+{
+    return withWorkstationCatalogue(line, context, [&](store::TDM& dm, platform::SettingsStore&) {
+        return LabelsPdfBatch(dm, line.argument, line.argument2, context.out, context.err);
+    });
+}
+
+// Commands that paint (fonts and pictures need a GUI application, on no display).
+const QString kLabelsPdf = QStringLiteral("--labels-pdf");
+bool paints(const QString& command) { return command == kLabelsPdf; }
 
 int runVersion(const CommandLine&, CommandContext& context)
 {
@@ -213,11 +291,27 @@ const QList<Command> kCommands{
     {QStringLiteral("--export-onix"), QStringLiteral("FILE"), true,
      QStringLiteral("сохранить прайс-лист в ONIX XML [--onix 2.1|3.0] [--no-pictures]"), &runPriceCommand},
     {QStringLiteral("--import-onix"), QStringLiteral("FILE"), true,
-     QStringLiteral("загрузить прайс из ONIX XML [--update all|prices,pack,stock|none]"), &runPriceCommand},
+     QStringLiteral("загрузить прайс из ONIX XML или zip [--update all|prices,pack,stock|none] [--cut-long-values]"),
+     &runPriceCommand},
     {QStringLiteral("--check-pricelist"), QStringLiteral("FILE"), true,
      QStringLiteral("проверить файл прайс-листа перед отправкой"), &runPriceCommand},
+    {QStringLiteral("--upload-pricelist"), QStringLiteral("FILE"), true,
+     QStringLiteral("передать файл прайс-листа на сервер FTP получателя (раздел [FTP] файла настроек)"),
+     &runPriceCommand},
+    {kLabelsPdf, QStringLiteral("SUPPLY_NO|--all-supplies"), true,
+     QStringLiteral("сохранить этикетки накладной (или всех накладных) в PDF"), &runLabelsPdf, QStringLiteral("FILE")},
     {QStringLiteral("--import-mdb"), QStringLiteral("FILE"), true,
      QStringLiteral("перенести каталог Access (.mdb) в новый arm.db и вывести, что перенесено"), &runImportMdb},
+    {QStringLiteral("--load-order"), QStringLiteral("FILE"), true,
+     QStringLiteral("загрузить заказ из файла XML, вывести номер и название нового заказа"), &runOrderCommand},
+    {QStringLiteral("--order-to-supply"), QStringLiteral("ORDER_NO"), true,
+     QStringLiteral("сформировать накладные из неразмещенных позиций заказа [--no-group-by-zone]"),
+     &runOrderCommand},
+    {QStringLiteral("--save-order"), QStringLiteral("ORDER_NO"), true,
+     QStringLiteral("сохранить заказ в файл XML"), &runOrderCommand, QStringLiteral("FILE")},
+    {QStringLiteral("--save-supply"), QStringLiteral("SUPPLY_NO"), true,
+     QStringLiteral("сохранить накладную в файл XML (статус накладной станет 2)"), &runOrderCommand,
+     QStringLiteral("FILE")},
     {QStringLiteral("--version"), QString(), false, QStringLiteral("вывести версию и папку ресурсов"),
      &runVersion},
 };
@@ -279,6 +373,10 @@ int runGui(int argc, char** argv, const CommandLine& line)
 
     const QString folder =
         line.demo ? DemoWorkstationFolder(line.workdir) : ResolveWorkstationFolder(line.workdir, exeFolder);
+    if (const QString why = platform::SettingsStore(SettingsFilePath(folder)).unreadableReason(); !why.isEmpty()) {
+        dialogs->error(why);
+        return 1;
+    }
     QString migrationError;
     {
         // A large Access catalogue takes a while to copy: show how far it is.
@@ -302,16 +400,14 @@ int runGui(int argc, char** argv, const CommandLine& line)
             return 1;
         }
     }
-    if (IsNewWorkstationFolder(folder)) {
-        try {
-            PrepareCatalogue prepare;
-            if (line.demo)
-                prepare = [](const QString& catalogue) { return FillDemoCatalogue(catalogue); };
-            LayOutWorkstationFolder(folder, DeliveredContentFolder(exeFolder), prepare);
-        } catch (const platform::TomarelError& e) {
-            dialogs->error(e.text());
-            return 1;
-        }
+    try {
+        PrepareCatalogue prepare;
+        if (line.demo)
+            prepare = [](const QString& catalogue) { return FillDemoCatalogue(catalogue); };
+        PrepareWorkstationFolder(folder, DeliveredContentFolder(exeFolder), prepare);
+    } catch (const platform::TomarelError& e) {
+        dialogs->error(e.text());
+        return 1;
     }
 
     platform::SettingsStore settings(SettingsFilePath(folder));
@@ -394,9 +490,9 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
             line.help = true;
         } else if (!priceOptionCommand(name).isEmpty()) {
             priceOptions.append(name);
-            if (name != kOptNoPictures && !inlineValue && !value())
+            if (!isFlagOption(name) && !inlineValue && !value())
                 return fail(climsg::MissingValue + name);
-            if (name == kOptNoPictures && inlineValue)
+            if (isFlagOption(name) && inlineValue)
                 return fail(climsg::UnknownOption + arguments[i]);
         } else if (const Command* command = findCommand(name)) {
             if (!line.command.isEmpty())
@@ -407,6 +503,12 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
                 if (!v)
                     return fail(climsg::MissingValue + name);
                 line.argument = *v;
+                if (!command->argument2Name.isEmpty()) {
+                    if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()
+                        || arguments[i + 1].startsWith(QStringLiteral("--")))
+                        return fail(climsg::MissingValue + name + QLatin1Char(' ') + command->argument2Name);
+                    line.argument2 = arguments[++i];
+                }
             } else if (inlineValue) {
                 return fail(climsg::UnknownOption + arguments[i]);
             }
@@ -429,7 +531,9 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
 
 QString UsageText()
 {
-    QString text = climsg::Usage + QStringLiteral("\n  tomarel [--workdir DIR] [--demo]    запустить рабочее место\n");
+    // Calls and descriptions in two columns, the second two blanks after the longest call.
+    QList<QPair<QString, QString>> rows{
+        {QStringLiteral("  tomarel [--workdir DIR] [--demo]"), QStringLiteral("запустить рабочее место")}};
     for (const Command& c : kCommands) {
         QString call = QStringLiteral("  tomarel ");
         if (c.needsWorkdir)
@@ -437,9 +541,18 @@ QString UsageText()
         call += c.option;
         if (!c.argumentName.isEmpty())
             call += QLatin1Char(' ') + c.argumentName;
-        text += call.leftJustified(38) + c.description + QLatin1Char('\n');
+        if (!c.argument2Name.isEmpty())
+            call += QLatin1Char(' ') + c.argument2Name;
+        rows.append({call, c.description});
     }
-    return text + QStringLiteral("  tomarel --help").leftJustified(38) + QStringLiteral("вывести этот список\n");
+    rows.append({QStringLiteral("  tomarel --help"), QStringLiteral("вывести этот список")});
+    qsizetype width = 0;
+    for (const auto& row : rows)
+        width = std::max(width, row.first.size());
+    QString text = climsg::Usage + QLatin1Char('\n');
+    for (const auto& [call, description] : rows)
+        text += call.leftJustified(width + 2) + description + QLatin1Char('\n');
+    return text;
 }
 
 int RunTomarel(int argc, char** argv)
@@ -461,11 +574,22 @@ int RunTomarel(int argc, char** argv)
         return runGui(argc, argv, *line);
 
     // Commands without a window run without a display.
-    QCoreApplication app(argc, argv);
+    if (paints(line->command))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application = paints(line->command)
+                                                        ? std::make_unique<QGuiApplication>(argc, argv)
+                                                        : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(kTitle);
     QTextStream out(stdout);
     QTextStream err(stderr);
     CommandContext context{QCoreApplication::applicationDirPath(), out, err};
+    if (!line->workdir.isEmpty()) {
+        const platform::SettingsStore settings(SettingsFilePath(QDir(line->workdir).absolutePath()));
+        if (const QString why = settings.unreadableReason(); !why.isEmpty()) {
+            err << ConsoleText(why) << Qt::endl;
+            return 1;
+        }
+    }
     return findCommand(line->command)->run(*line, context);
 }
 

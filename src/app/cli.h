@@ -21,6 +21,7 @@ inline const QString TwoCommands = QStringLiteral("Можно указать т�
 inline const QString NeedsWorkdir = QStringLiteral("Команда требует указать папку рабочего места (--workdir DIR): ");
 inline const QString NoCatalogue = QStringLiteral("В папке рабочего места нет базы данных каталога: ");
 inline const QString Usage = QStringLiteral("Использование:");
+inline const QString NoOwner = QStringLiteral("Не найдены реквизиты поставщика (владельца каталога)");
 } // namespace climsg
 
 // What the command line asks for. Without a command the workstation starts.
@@ -33,6 +34,7 @@ struct CommandLine {
     // The option of the command (e.g. "--init"), empty for the GUI.
     QString command;
     QString argument;
+    QString argument2; // of a command with two arguments
 };
 
 struct CommandContext;
@@ -46,6 +48,7 @@ struct Command {
     bool needsWorkdir;
     QString description;
     int (*run)(const CommandLine& line, CommandContext& context);
+    QString argument2Name = {}; // a second argument after the first, or empty
 };
 
 const QList<Command>& Commands();

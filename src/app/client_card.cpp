@@ -137,10 +137,7 @@ TfmClientCard::TfmClientCard(store::TDM& dm, platform::SettingsStore& settings, 
 void TfmClientCard::updatePanels()
 {
     m_pnRequisites->setVisible(!m_cbUseTemplates->isChecked());
-    if (m_use != Use::EditRecipient)
-        m_pnTemplates->setVisible(false);
-    else
-        m_pnTemplates->setVisible(true);
+    m_pnTemplates->setVisible(recipientUse());
 }
 
 void TfmClientCard::pickTemplate(const QString& column)
@@ -157,18 +154,28 @@ bool TfmClientCard::AddOwner() { return run(Use::AddOwner); }
 
 bool TfmClientCard::EditOwnerOrBuyer(bool owner) { return run(owner ? Use::EditOwner : Use::EditRecipient); }
 
+bool TfmClientCard::AddRecipient() { return run(Use::AddListRecipient); }
+
+bool TfmClientCard::EditRecipient() { return run(Use::EditListRecipient); }
+
 bool TfmClientCard::run(Use use)
 {
     m_use = use;
-    const bool ownerCard = use != Use::EditRecipient;
+    const bool ownerCard = !recipientUse();
+    const bool listUse = use == Use::AddListRecipient || use == Use::EditListRecipient;
     setWindowTitle(ownerCard ? QStringLiteral("Карточка поставщика") : QStringLiteral("Карточка получателя"));
-    m_lbTitle->setText(use == Use::AddOwner        ? QStringLiteral("Создание карточки поставщика")
-                       : use == Use::EditOwner     ? QStringLiteral("Изменение карточки поставщика")
-                                                   : QStringLiteral("Изменение карточки получателя"));
-    m_cbUproshenka->setVisible(ownerCard);
+    m_lbTitle->setText(use == Use::AddOwner           ? QStringLiteral("Создание карточки поставщика")
+                       : use == Use::EditOwner        ? QStringLiteral("Изменение карточки поставщика")
+                       : use == Use::AddListRecipient ? QStringLiteral("Создание карточки получателя")
+                                                      : QStringLiteral("Изменение карточки получателя"));
+    m_cbUproshenka->setVisible(ownerCard || listUse);
 
-    m_set = ownerCard ? &m_dm.tbOwner() : &m_dm.tbVarnel();
-    if (use == Use::AddOwner) {
+    m_set = ownerCard ? &m_dm.tbOwner() : listUse ? &m_dm.tbClients() : &m_dm.tbVarnel();
+    if (use == Use::AddListRecipient) {
+        if (!m_set->isOpen())
+            m_set->open();
+        m_set->append();
+    } else if (use == Use::AddOwner) {
         // The owner's set opens on no row so that the new one can be appended.
         if (!m_set->isOpen()) {
             m_set->setParam(QStringLiteral("inn"), QString());
@@ -211,7 +218,7 @@ void TfmClientCard::accept()
     }
     std::optional<double> discount;
     const QString discountText = m_edits.value(kDiscount)->text().trimmed();
-    if (m_use == Use::EditRecipient && !discountText.isEmpty()) {
+    if (recipientUse() && !discountText.isEmpty()) {
         discount = ParseRegionalNumber(discountText);
         if (!discount) {
             m_dialogs.error(kMsgBadNumber + discountText);
@@ -223,7 +230,7 @@ void TfmClientCard::accept()
             if (it.key() == kDiscount)
                 continue;
             const bool templateField = m_pnTemplates->findChild<QLineEdit*>(it.value()->objectName()) != nullptr;
-            if (templateField && m_use != Use::EditRecipient)
+            if (templateField && !recipientUse())
                 continue;
             const QString text = it.key() == QStringLiteral("INN") ? inn : it.value()->text();
             const QVariant old = m_set->value(it.key());
@@ -233,9 +240,9 @@ void TfmClientCard::accept()
             if (text != old.toString())
                 m_set->setValue(it.key(), text);
         }
-        if (m_use == Use::EditRecipient)
+        if (recipientUse())
             m_set->setValue(kDiscount, discount ? QVariant(*discount) : QVariant(QMetaType::fromType<double>()));
-        if (m_cbUproshenka->isVisible() || m_use != Use::EditRecipient) {
+        if (m_cbUproshenka->isVisible() || !recipientUse()) {
             const QString flag = m_cbUproshenka->isChecked() ? kYes : kNo;
             if (m_set->value(kUproshenka).toString() != flag)
                 m_set->setValue(kUproshenka, flag);
@@ -245,7 +252,7 @@ void TfmClientCard::accept()
     } catch (const platform::TomarelError& e) {
         if (m_set->isEditing())
             m_set->cancel();
-        m_dialogs.error(m_use == Use::EditRecipient ? e.text() : cardmsg::OwnerPostFailed);
+        m_dialogs.error(recipientUse() ? e.text() : cardmsg::OwnerPostFailed);
         QDialog::reject();
         return;
     }

@@ -39,6 +39,9 @@ public:
     bool AddOwner();
     // The owner's row (owner) or the current recipient's row.
     bool EditOwnerOrBuyer(bool owner);
+    // A new row of the counterparty list (tbClients), and its current row.
+    bool AddRecipient();
+    bool EditRecipient();
 
     // The edit of a field by its CLIENTS column name.
     QLineEdit* field(const QString& column) const { return m_edits.value(column); }
@@ -51,7 +54,9 @@ public:
     void accept() override;
 
 private:
-    enum class Use { AddOwner, EditOwner, EditRecipient };
+    enum class Use { AddOwner, EditOwner, EditRecipient, AddListRecipient, EditListRecipient };
+    // A recipient's card: the template panel and the discount.
+    bool recipientUse() const { return m_use != Use::AddOwner && m_use != Use::EditOwner; }
     bool run(Use use);
     void pickTemplate(const QString& column);
     void updatePanels();

@@ -33,6 +33,8 @@ public:
     QString saveFileName(const QString&, const QString&, const QString&, const QString&) override { return m_file; }
     QString folderName(const QString&, const QString&) override { return {}; }
     std::optional<QString> inputLine(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    // A batch run takes no typed secret: it comes from the environment or the secret store.
+    std::optional<QString> secretLine(const QString&, const QString&) override { return std::nullopt; }
 
 private:
     QTextStream& m_out;

@@ -101,18 +101,18 @@ QString hyphenatedIsbn(const QString& digits)
 
 int pickStatus(Random& rnd)
 {
-    // Mostly in stock; every status appears.
+    // Mostly in stock; every defined status appears. None is left undefined
+    // (0): the export refuses such a product, and the demo's whole list
+    // must go out.
     const int r = rnd.below(100);
     if (r < 45)
         return 3;
-    if (r < 60)
+    if (r < 63)
         return 1;
-    if (r < 70)
+    if (r < 75)
         return 2;
-    if (r < 85)
-        return 4;
     if (r < 93)
-        return 0;
+        return 4;
     return 5;
 }
 

@@ -1,5 +1,9 @@
 #include "app/grid_utils.h"
 
+#include <algorithm>
+
+#include <QItemSelectionModel>
+
 #include "app/layout.h"
 
 #include <QEvent>
@@ -169,5 +173,16 @@ LikePattern::LikePattern(const QString& pattern)
 bool LikePattern::matches(const QString& value) const { return m_re.match(value).hasMatch(); }
 
 bool LikeMatches(const QString& pattern, const QString& value) { return LikePattern(pattern).matches(value); }
+
+QList<int> SelectedGridRows(const QTableView& grid)
+{
+    QList<int> rows;
+    if (!grid.selectionModel())
+        return rows;
+    for (const QModelIndex& index : grid.selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
 
 } // namespace tomarel::app

@@ -57,6 +57,9 @@ private:
 };
 bool LikeMatches(const QString& pattern, const QString& value);
 
+// The grid's selected rows in ascending order.
+QList<int> SelectedGridRows(const QTableView& grid);
+
 // The dataset shown by the grid, or null.
 store::Dataset* GridDataset(const QTableView& grid);
 

@@ -7,9 +7,12 @@
 
 #include "app/app_icons.h"
 #include "app/busy_scope.h"
+#include "app/flow_layout.h"
 #include "app/layout.h"
 #include "app/about_dialog.h"
 #include "app/client_card.h"
+#include "app/ftp_upload_dialog.h"
+#include "app/log_window.h"
 #include "app/options_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -315,8 +318,10 @@ void TfmTomarelMain::createActions()
     addAction(QStringLiteral("actItemCopy"), QStringLiteral("Копировать карточку товара"), [this] { ItemCopy(); });
     addAction(QStringLiteral("actItemPaste"), QStringLiteral("Вставить значения полей..."), [this] { ItemPaste(); })
         ->setEnabled(false);
-    // Hidden in the delivered configuration.
-    addAction(QStringLiteral("actPriceToVarnel"), QStringLiteral("Передать прайс в Varnel..."))->setVisible(false);
+    // Hidden in the delivered configuration: Visible=1 in section "FTP" shows it.
+    addAction(QStringLiteral("actPriceToVarnel"), QStringLiteral("Передать прайс в Varnel..."),
+              FtpUploadCommand(m_dm, m_settings, m_dialogs, [this]() -> pricelist::PriceProtocol* { return m_log; }, this))
+        ->setVisible(FtpUploadVisible(m_settings));
     addAction(QStringLiteral("actZipSettings"), QStringLiteral("Настройка архиватора..."))->setVisible(false);
     addAction(QStringLiteral("actTest"), QStringLiteral("Test"))->setVisible(false);
     addAction(QStringLiteral("actAttributes"), QStringLiteral("Атрибуты..."), [this] { ShowAttributes(); });
@@ -450,6 +455,11 @@ void TfmTomarelMain::createMenus()
     addAll(m_pmPricelist, {"actPriceToExcel", "actPriceToCalc", "actPriceFromExcel", "actShowLog", nullptr,
                            "actItemDelAll", nullptr, "actAddToOrder"});
     m_pmPricelist->setDefaultAction(a("actItemEdit"));
+    // A style may draw a checked item's picture framed instead of a check
+    // mark, which hardly shows: a checkable item shows its check alone.
+    for (QAction* act : std::as_const(m_actions))
+        if (act->isCheckable())
+            act->setIconVisibleInMenu(false);
 }
 
 void TfmTomarelMain::createToolBar()
@@ -507,21 +517,31 @@ QWidget* TfmTomarelMain::createPriceTab()
     auto* right = new QWidget(m_priceSplitter);
     auto* rightBox = new QVBoxLayout(right);
     rightBox->setContentsMargins(0, 3, 3, 3);
-    // The strip may be cut on a narrow window rather than squeeze the left panel.
+    // The strip wraps its groups of controls onto further rows on a narrow window.
     auto* strip = new QWidget(right);
-    strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    strip->setObjectName(QStringLiteral("pnFilter"));
     m_pnFilter = strip;
-    auto* filters = new QHBoxLayout(strip);
-    filters->setContentsMargins(0, 0, 0, 0);
-    filters->setSpacing(4);
+    auto* filters = new FlowLayout(strip, 8);
+    // A group stays on one row; a period's two ends wrap together while they can.
+    const auto group = [&](std::initializer_list<QWidget*> controls, bool withPrevious = false) {
+        auto* row = new QWidget(strip);
+        auto* rowBox = new QHBoxLayout(row);
+        rowBox->setContentsMargins(0, 0, 0, 0);
+        rowBox->setSpacing(4);
+        for (QWidget* control : controls)
+            rowBox->addWidget(control);
+        if (withPrevious)
+            filters->addWidgetWithPrevious(row);
+        else
+            filters->addWidget(row);
+    };
     m_cbAll = new QCheckBox(QStringLiteral("Все статусы"), right);
     m_cbAll->setObjectName(QStringLiteral("cbAll"));
     m_cbAll->setChecked(true);
     m_cbxStatus = new QComboBox(right);
     m_cbxStatus->setObjectName(QStringLiteral("cbxStatus"));
-    // Long status names must not widen the strip beyond the window.
-    m_cbxStatus->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_cbxStatus->setMinimumContentsLength(10);
+    // As wide as its longest status name.
+    m_cbxStatus->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_cbxStatus->setEnabled(false);
     m_imIncludeImage = new QLabel(right);
     m_imIncludeImage->setObjectName(QStringLiteral("imIncludeImage"));
@@ -537,31 +557,19 @@ QWidget* TfmTomarelMain::createPriceTab()
     m_dtp2->setObjectName(QStringLiteral("dtp2"));
     m_time2 = new QTimeEdit(right);
     m_time2->setObjectName(QStringLiteral("time2"));
-    // Just wide enough for their texts, so the strip leaves the left panel its width.
-    const QFontMetrics metrics(font());
     for (QDateEdit* d : {m_dtp1, m_dtp2}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         d->setEnabled(false);
-        d->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("00.00.00000")) + 30);
     }
     for (QTimeEdit* t : {m_time1, m_time2}) {
         t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         t->setEnabled(false);
-        t->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("00:00:000")) + 26);
     }
-    filters->addWidget(m_cbAll);
-    filters->addWidget(m_cbxStatus);
-    filters->addSpacing(4);
+    group({m_cbAll, m_cbxStatus});
     filters->addWidget(m_imIncludeImage);
-    filters->addSpacing(4);
-    filters->addWidget(m_cbPeriod);
-    filters->addWidget(m_dtp1);
-    filters->addWidget(m_time1);
-    filters->addWidget(new QLabel(QStringLiteral("по"), right));
-    filters->addWidget(m_dtp2);
-    filters->addWidget(m_time2);
-    filters->addStretch();
+    group({m_cbPeriod, m_dtp1, m_time1});
+    group({new QLabel(QStringLiteral("по"), right), m_dtp2, m_time2}, true);
     rightBox->addWidget(strip);
 
     m_grPricelist = makeGrid("grPricelist", right, true);

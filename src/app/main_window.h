@@ -112,6 +112,8 @@ public:
     // Opens the order and waybill lists at the end of the start step (set by
     // the orders side; nothing while unset).
     std::function<void()> OpenTradeLists;
+    // Writes the status bar on the orders and waybills tabs (set by them).
+    std::function<void()> UpdateTradeStatusBar;
 
     // --- the start step and what it leaves ---
     void tmStartTimer();

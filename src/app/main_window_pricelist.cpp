@@ -345,6 +345,8 @@ void TfmTomarelMain::UpdateStatusBar()
     m_panels[1]->clear();
     if (m_pgcMain->currentIndex() == 0 && priceListOpen())
         m_panels[0]->setText(mainmsg::RecordCount.arg(publication()->recordCount()));
+    else if (UpdateTradeStatusBar)
+        UpdateTradeStatusBar();
 }
 
 void TfmTomarelMain::SetPricelistSortField(int column)
@@ -400,13 +402,7 @@ void TfmTomarelMain::FilterPricelist()
 
 QList<int> TfmTomarelMain::selectedPriceRows() const
 {
-    QList<int> rows;
-    if (!m_grPricelist->selectionModel())
-        return rows;
-    for (const QModelIndex& index : m_grPricelist->selectionModel()->selectedRows())
-        rows << index.row();
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return SelectedGridRows(*m_grPricelist);
 }
 
 QList<qlonglong> TfmTomarelMain::selectedProducts() const

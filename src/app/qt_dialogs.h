@@ -38,6 +38,7 @@ public:
     QString folderName(const QString& caption, const QString& folder) override;
     std::optional<QString> inputLine(const QString& caption, const QString& prompt,
                                      const QString& value = {}) override;
+    std::optional<QString> secretLine(const QString& caption, const QString& prompt) override;
 
     // A filter in the "Description|*.a;*.b|..." form becomes Qt's
     // "Description (*.a *.b);;..."; a Qt filter passes unchanged.

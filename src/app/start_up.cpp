@@ -3,6 +3,7 @@
 #include "app/find_dialog.h"
 #include "app/log_window.h"
 #include "app/main_window.h"
+#include "app/trade_tabs.h"
 #include "store/tdm.h"
 #include "store/tdm_update.h"
 
@@ -19,6 +20,7 @@ Workstation::Workstation(const QString& folder, platform::SettingsStore& setting
     m_dm->setReferenceUpdater(m_update.get());
     m_log = new TfmLog(m_main.get());
     m_main->setLogWindow(m_log);
+    new TradeTabs(*m_main, *m_dm, settings, dialogs); // owned by the main window
 }
 
 Workstation::~Workstation()

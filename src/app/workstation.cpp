@@ -2,8 +2,10 @@
 
 #include "platform/error.h"
 #include "platform/settings.h"
+#include "store/mdb_migration.h"
 #include "store/schema.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -78,6 +80,19 @@ QString DemoWorkstationFolder(const QString& workdir, const QProcessEnvironment&
     return QDir(DataHome(env)).filePath(QStringLiteral("tomarel-demo"));
 }
 
+bool AppendToLog(const QString& folder, const QString& heading, const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return true;
+    QFile log(QDir(folder).filePath(kLogFileName));
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return false;
+    QByteArray text = QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + ' ' + heading.toUtf8() + '\n';
+    for (const QString& line : lines)
+        text += "    " + line.toUtf8() + '\n';
+    return log.write(text) == text.size();
+}
+
 QString SettingsFilePath(const QString& folder) { return QDir(folder).filePath(platform::kSettingsFileName); }
 
 QString CataloguePath(const QString& folder) { return QDir(folder).filePath(store::kCatalogueFileName); }
@@ -87,10 +102,16 @@ bool HoldsWorkstation(const QString& folder)
     return QFileInfo::exists(SettingsFilePath(folder)) || QFileInfo::exists(CataloguePath(folder));
 }
 
-bool HoldsCatalogue(const QString& folder)
+QString FoundCatalogue(const QString& folder)
 {
     const QDir dir(folder);
-    return QFileInfo::exists(CataloguePath(folder)) || QFileInfo::exists(dir.filePath(QStringLiteral("arm.mdb")));
+    for (const QString& name : {store::kCatalogueFileName, store::kLegacyCatalogueFileName, store::kFallbackCatalogue,
+                                store::kLegacyFallbackCatalogue}) {
+        const QString path = QDir::cleanPath(dir.absoluteFilePath(name));
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
 }
 
 QString ResourcesFolder(const QString& executableFolder, const QProcessEnvironment& env)
@@ -122,16 +143,9 @@ QString DeliveredContentFolder(const QString& executableFolder, const QProcessEn
 void LayOutWorkstationFolder(const QString& folder, const QString& contentFolder,
                              const PrepareCatalogue& prepare)
 {
-    if (HoldsCatalogue(folder))
-        throw platform::TomarelError(wsmsg::CatalogueExists + absoluteClean(folder));
-    if (!QDir().mkpath(folder))
-        throw platform::TomarelError(wsmsg::CannotCreateFolder + folder);
-
-    if (!contentFolder.isEmpty() && QFileInfo(contentFolder).isDir())
-        copyTree(contentFolder, folder);
-    for (const QString& sub : {kPicturesFolder, kHelpFolder, kTemplatesFolder})
-        if (!QDir(folder).mkpath(sub))
-            throw platform::TomarelError(wsmsg::CannotCreateFolder + QDir(folder).filePath(sub));
+    if (const QString found = FoundCatalogue(folder); !found.isEmpty())
+        throw platform::TomarelError(wsmsg::CatalogueExists + QDir::toNativeSeparators(found));
+    LayOutContentFolders(folder, contentFolder);
 
     const QString catalogue = CataloguePath(folder);
     QString error;
@@ -153,6 +167,25 @@ void LayOutWorkstationFolder(const QString& folder, const QString& contentFolder
         QFile::remove(catalogue + QStringLiteral("-shm"));
         throw;
     }
+}
+
+void LayOutContentFolders(const QString& folder, const QString& contentFolder)
+{
+    if (!QDir().mkpath(folder))
+        throw platform::TomarelError(wsmsg::CannotCreateFolder + folder);
+    if (!contentFolder.isEmpty() && QFileInfo(contentFolder).isDir())
+        copyTree(contentFolder, folder);
+    for (const QString& sub : {kPicturesFolder, kHelpFolder, kTemplatesFolder})
+        if (!QDir(folder).mkpath(sub))
+            throw platform::TomarelError(wsmsg::CannotCreateFolder + QDir(folder).filePath(sub));
+}
+
+void PrepareWorkstationFolder(const QString& folder, const QString& contentFolder, const PrepareCatalogue& prepare)
+{
+    if (IsNewWorkstationFolder(folder))
+        LayOutWorkstationFolder(folder, contentFolder, prepare);
+    else if (!HoldsWorkstation(folder))
+        LayOutContentFolders(folder, contentFolder);
 }
 
 } // namespace tomarel::app

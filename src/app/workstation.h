@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace tomarel::app {
@@ -35,6 +36,13 @@ QString ResolveWorkstationFolder(const QString& workdir, const QString& executab
 QString DemoWorkstationFolder(const QString& workdir,
                               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
 
+// The workstation's log: technical detail that is not for the user's eye
+// (the English lines of the libraries), appended with the time.
+inline const QString kLogFileName = QStringLiteral("tomarel.log");
+// Appends `heading` and the lines to the log of the folder; nothing when
+// there are no lines. False when the log cannot be written.
+bool AppendToLog(const QString& folder, const QString& heading, const QStringList& lines);
+
 // "tomarel.ini" in the folder.
 QString SettingsFilePath(const QString& folder);
 // "arm.db" in the folder.
@@ -42,10 +50,17 @@ QString CataloguePath(const QString& folder);
 
 // True when the folder holds "tomarel.ini" or "arm.db".
 bool HoldsWorkstation(const QString& folder);
-// A folder without a catalogue and without a settings file is new.
-inline bool IsNewWorkstationFolder(const QString& folder) { return !HoldsWorkstation(folder); }
-// A catalogue, or a legacy Access catalogue that the start would migrate.
-bool HoldsCatalogue(const QString& folder);
+// The catalogue the folder has: "arm.db", the legacy "arm.mdb" the start
+// would migrate, or else one at the fallback place ("../Database/spell.db"
+// or "spell.mdb"). Empty when there is none.
+QString FoundCatalogue(const QString& folder);
+inline bool HoldsCatalogue(const QString& folder) { return !FoundCatalogue(folder).isEmpty(); }
+// A folder is new when it has no settings file and no catalogue, neither
+// its own nor at the fallback place.
+inline bool IsNewWorkstationFolder(const QString& folder)
+{
+    return !HoldsWorkstation(folder) && !HoldsCatalogue(folder);
+}
 
 // The folder of the delivered resources, the first that holds the content
 // subfolder "app/workstation": $TOMAREL_RESOURCES, "resources" beside the
@@ -72,5 +87,16 @@ using PrepareCatalogue = std::function<ParamValues(const QString& catalogue)>;
 // call is removed again on failure, so the folder stays new.
 void LayOutWorkstationFolder(const QString& folder, const QString& contentFolder,
                              const PrepareCatalogue& prepare = {});
+
+// The program's folders (Pictures, Help, Templates) with the delivered
+// content; files already there are kept. Throws platform::TomarelError.
+void LayOutContentFolders(const QString& folder, const QString& contentFolder);
+
+// What the start does to its folder before the catalogue is opened: a new
+// folder is laid out (LayOutWorkstationFolder); one whose catalogue lies only
+// at the fallback place gets the program's folders, never a catalogue of
+// its own; any other is left as it is.
+void PrepareWorkstationFolder(const QString& folder, const QString& contentFolder,
+                              const PrepareCatalogue& prepare = {});
 
 } // namespace tomarel::app

@@ -7,6 +7,7 @@
 
 #include "onix/onix_functions.h"
 #include "values/code_families.h"
+#include "values/measure_units.h"
 #include "values/numbers.h"
 
 #include <QVarLengthArray>
@@ -36,9 +37,113 @@ bool forIndexed(Node node, const char* path, F&& fn)
     return XmlPath(path).forIndexed(node, fn);
 }
 
+bool isXmlBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The UTF-8 bytes without the blanks at both ends.
+QString trimmedUtf8(const char* begin, const char* end)
+{
+    while (begin != end && isXmlBlank(*begin))
+        ++begin;
+    while (end != begin && isXmlBlank(end[-1]))
+        --end;
+    return QString::fromUtf8(begin, end - begin);
+}
+
+bool isLineBreakElement(Node n, bool& paragraph)
+{
+    if (n->type != XML_ELEMENT_NODE)
+        return false;
+    const char* name = reinterpret_cast<const char*>(n->name);
+    paragraph = std::strcmp(name, "p") == 0;
+    return paragraph || std::strcmp(name, "br") == 0;
+}
+
+// The text of an element with markup inside (XHTML of a text composite):
+// every text below it, a line break for each <br/> and around each <p>, the
+// layout blanks beside those breaks dropped.
+class MarkupText {
+public:
+    QByteArray take(Node element)
+    {
+        walk(element);
+        return std::move(m_out);
+    }
+
+private:
+    void walk(Node parent)
+    {
+        for (Node c = parent->children; c; c = c->next) {
+            bool paragraph = false;
+            if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
+                append(reinterpret_cast<const char*>(c->content));
+            } else if (isLineBreakElement(c, paragraph)) {
+                if (!paragraph) {
+                    lineBreak(true);
+                } else {
+                    lineBreak(false);
+                    walk(c);
+                    lineBreak(false);
+                }
+            } else if (c->type == XML_ELEMENT_NODE) {
+                walk(c);
+            }
+        }
+    }
+    void append(const char* text)
+    {
+        if (!text)
+            return;
+        if (m_atBreak) {
+            while (isXmlBlank(*text))
+                ++text;
+            if (!*text)
+                return;
+            m_atBreak = false;
+        }
+        m_out.append(text);
+    }
+    // `always`: a <br/>, which breaks even an empty line; a paragraph only
+    // starts a line of its own.
+    void lineBreak(bool always)
+    {
+        while (!m_out.isEmpty() && (m_out.back() == ' ' || m_out.back() == '\t'))
+            m_out.chop(1);
+        if (always || (!m_out.isEmpty() && !m_out.endsWith('\n')))
+            m_out.append('\n');
+        m_atBreak = true;
+    }
+
+    QByteArray m_out;
+    bool m_atBreak = false;
+};
+
+// What a reader gives for a node: its text trimmed at both ends (line breaks
+// inside stay), XHTML line breaks and paragraphs as line breaks.
+QString readerText(Node node)
+{
+    const xmlChar* text;
+    if (XmlTextInOnePlace(node, text)) {
+        if (!text)
+            return QString();
+        const char* begin = reinterpret_cast<const char*>(text);
+        return trimmedUtf8(begin, begin + std::strlen(begin));
+    }
+    const QByteArray gathered = MarkupText().take(node);
+    return trimmedUtf8(gathered.constData(), gathered.constData() + gathered.size());
+}
+
 QString childText(Node node, const char* path)
 {
-    return XmlText(select(node, path));
+    return readerText(select(node, path));
+}
+
+// The header's texts are compared as the file spells them.
+QString headerText(Node header, const char* path)
+{
+    return XmlText(select(header, path));
 }
 
 bool keyIs(Node n, const char* key, const char* value)
@@ -97,7 +202,7 @@ template <class... Place>
 QString firstOf(Place&&... places)
 {
     QString found;
-    ((found = places(), !found.isEmpty()) || ...);
+    (void)((found = places(), !found.isEmpty()) || ...);
     return found;
 }
 
@@ -187,14 +292,29 @@ Node nthAuthor(Node product, int n)
     return nullptr;
 }
 
-QString measure(Node product, const char* type, const char* convertedUnit, QString (*convert)(const QString&))
+// The measurement of a Measure in the unit the attribute holds; empty when
+// its unit is none the conversions know (ReadMeasureProblems lists it).
+QString measurement(Node m, const char* unit)
 {
-    for (const auto& [path, key] : {std::pair{"Measure", "MeasureTypeCode"}, std::pair{"DescriptiveDetail/Measure", "MeasureType"}}) {
-        const Node m = where(product, path, key, type);
-        const QString value = childText(m, "Measurement");
-        if (value.isEmpty())
-            continue;
-        return XmlTextIs(select(m, "MeasureUnitCode"), convertedUnit) ? convert(value) : value;
+    const QString value = childText(m, "Measurement");
+    if (value.isEmpty())
+        return value;
+    QString converted;
+    if (values::ConvertMeasure(value, childText(m, "MeasureUnitCode"), QString::fromLatin1(unit), converted)
+        == values::MeasureConversion::Unknown)
+        return {};
+    return converted;
+}
+
+const std::pair<const char*, const char*> kMeasurePlaces[] = {{"Measure", "MeasureTypeCode"},
+                                                              {"DescriptiveDetail/Measure", "MeasureType"}};
+
+QString measure(Node product, const char* type, const char* unit)
+{
+    for (const auto& [path, key] : kMeasurePlaces) {
+        const QString value = measurement(where(product, path, key, type), unit);
+        if (!value.isEmpty())
+            return value;
     }
     return {};
 }
@@ -220,7 +340,7 @@ QStringList languages(Node product, const char* flatChild, const char* role)
     QStringList list;
     for (Node c = product ? product->children : nullptr; c; c = c->next)
         if (c->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(c->name), flatChild) == 0)
-            list.append(XmlText(c));
+            list.append(readerText(c));
     if (!list.isEmpty())
         return list;
     for (const char* path : {"Language", "DescriptiveDetail/Language"}) {
@@ -250,25 +370,91 @@ int intOrZero(const QString& s)
     return ok ? v : 0;
 }
 
+// A GTIN-13 of the book prefixes 978 and 979 is an ISBN-13; empty otherwise.
+QString bookGtin(const QString& gtin)
+{
+    QString digits = gtin;
+    digits.remove(QLatin1Char('-'));
+    digits.remove(QLatin1Char(' '));
+    const bool allDigits = std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c.isDigit(); });
+    const bool book = digits.startsWith(QLatin1String("978")) || digits.startsWith(QLatin1String("979"));
+    return digits.size() == 13 && allDigits && book ? gtin : QString();
+}
+
+// Prices of one kind in several currencies: the one in roubles, else the
+// one that names no currency, else the first.
+class PriceChoice {
+public:
+    void offer(Node price)
+    {
+        if (!m_first)
+            m_first = price;
+        const Node currency = select(price, "CurrencyCode");
+        if (XmlTextIs(currency, "") && !m_bare)
+            m_bare = price;
+        else if (!m_rub && XmlTextIs(currency, "RUB"))
+            m_rub = price;
+    }
+    Node best() const { return m_rub ? m_rub : m_bare ? m_bare : m_first; }
+
+private:
+    Node m_rub = nullptr, m_bare = nullptr, m_first = nullptr;
+};
+
+const char* const kPrices21 = "SupplyDetail/Price";
+const char* const kPrices30 = "ProductSupply/SupplyDetail/Price";
+
+// The preferred price among those of the path (in document order) that pass.
+template <class Accept>
+Node price(Node product, const char* path, Accept&& accept)
+{
+    PriceChoice choice;
+    XmlPath(path).forEach(product, [&](Node p) {
+        if (accept(p))
+            choice.offer(p);
+        return false;
+    });
+    return choice.best();
+}
+
+Node priceOfType(Node product, const char* path, const char* typeKey, const char* type)
+{
+    return price(product, path, [&](Node p) { return keyIs(p, typeKey, type); });
+}
+
+Node priceWith(Node product, const char* path, const char* child)
+{
+    return price(product, path, [&](Node p) { return select(p, child) != nullptr; });
+}
+
+// A Tax composite of VAT: TaxType "01", or none at all (it is optional in 3.0).
+Node vatOf(Node price)
+{
+    return XmlPath("Tax").firstIndexed(price, [](Node t) {
+        const Node type = select(t, "TaxType");
+        return !type || keyIs(t, "TaxType", "01");
+    });
+}
+
 } // namespace
 
 // ---- Header ----------------------------------------------------------------
 
 QString ReadSenderId(const TXMLDocument&, XmlNode header)
 {
-    return firstOf([&] { return childText(header, "FromSAN"); },
-                   [&] { return textWhere(header, "Sender/SenderIdentifier", "IDValue", "01", "SenderIDType"); });
+    return firstOf([&] { return headerText(header, "FromSAN"); },
+                   [&] { return headerText(where(header, "Sender/SenderIdentifier", "SenderIDType", "01"), "IDValue"); });
 }
 
 QString ReadMessageNumber(const TXMLDocument&, XmlNode header)
 {
-    return childText(header, "MessageNumber");
+    return headerText(header, "MessageNumber");
 }
 
 QDate ReadSentDate(const TXMLDocument&, XmlNode header)
 {
     for (const char* path : {"SentDate", "MessageDate", "SentDateTime"}) {
-        const QString value = childText(header, path);
+        const QString value = headerText(header, path);
         if (value.isEmpty())
             continue;
         try {
@@ -284,7 +470,7 @@ QDate ReadSentDate(const TXMLDocument&, XmlNode header)
 
 QString ReadMessageNote(const TXMLDocument&, XmlNode header)
 {
-    return childText(header, "MessageNote");
+    return headerText(header, "MessageNote");
 }
 
 // ---- Product ---------------------------------------------------------------
@@ -331,7 +517,8 @@ QString ReadIsbn(const TXMLDocument&, XmlNode product)
 {
     return firstOf([&] { return textWhere(product, "ProductIdentifier", "IDValue", "02", "ProductIDType"); },
                    [&] { return textWhere(product, "ProductIdentifier", "IDValue", "15", "ProductIDType"); },
-                   [&] { return childText(product, "ISBN"); });
+                   [&] { return childText(product, "ISBN"); },
+                   [&] { return bookGtin(textWhere(product, "ProductIdentifier", "IDValue", "03", "ProductIDType")); });
 }
 
 QString ReadAnnotation(const TXMLDocument&, XmlNode product)
@@ -344,24 +531,22 @@ QString ReadAnnotation(const TXMLDocument&, XmlNode product)
 
 double ReadDiscountPercent(const TXMLDocument&, XmlNode product)
 {
-    if (const double d = number(childText(product, "SupplyDetail/Price/DiscountPercent")))
+    if (const double d = number(childText(priceWith(product, kPrices21, "DiscountPercent"), "DiscountPercent")))
         return d;
-    return number(childText(nested(product, "ProductSupply", "SupplyDetail/Price", "PriceType", "05"),
-                            "Discount/DiscountPercent"));
+    return number(childText(priceOfType(product, kPrices30, "PriceType", "05"), "Discount/DiscountPercent"));
 }
 
 double ReadDiscountedPrice(const TXMLDocument&, XmlNode product)
 {
-    if (const double p = number(childText(nested(product, "SupplyDetail", "Price", "PriceTypeCode", "05"), "PriceAmount")))
+    if (const double p = number(childText(priceOfType(product, kPrices21, "PriceTypeCode", "05"), "PriceAmount")))
         return p;
-    if (const double p = number(childText(product, "SupplyDetail/Price/PriceAmount")))
+    if (const double p = number(childText(priceWith(product, kPrices21, "PriceAmount"), "PriceAmount")))
         return p;
-    if (const double p = number(childText(nested(product, "ProductSupply", "SupplyDetail/Price", "PriceType", "05"),
-                                          "PriceAmount")))
+    if (const double p = number(childText(priceOfType(product, kPrices30, "PriceType", "05"), "PriceAmount")))
         return p;
     // A 3.0 message without a price of type "05" still has a price: like the
-    // 2.1 place, take the first one of any type rather than none.
-    return number(childText(product, "ProductSupply/SupplyDetail/Price/PriceAmount"));
+    // 2.1 place, take one of any type rather than none.
+    return number(childText(priceWith(product, kPrices30, "PriceAmount"), "PriceAmount"));
 }
 
 double ReadPackQuantity(const TXMLDocument&, XmlNode product)
@@ -380,9 +565,10 @@ double ReadStockOnHand(const TXMLDocument&, XmlNode product)
 
 double ReadTaxRate(const TXMLDocument&, XmlNode product)
 {
-    if (const double t = number(childText(product, "SupplyDetail/Price/TaxRatePercent1")))
+    if (const double t = number(childText(priceWith(product, kPrices21, "TaxRatePercent1"), "TaxRatePercent1")))
         return t;
-    return number(textWhere(product, "ProductSupply/SupplyDetail/Price/Tax", "TaxRatePercent", "01", "TaxType"));
+    const Node vatPrice = price(product, kPrices30, [](Node p) { return vatOf(p) != nullptr; });
+    return number(childText(vatOf(vatPrice), "TaxRatePercent"));
 }
 
 QString ReadSeriesIssn(const TXMLDocument&, XmlNode product)
@@ -458,6 +644,39 @@ QString ReadAuthorNamesBeforeKeyAt(const TXMLDocument&, XmlNode product, int n)
 {
     const Node c = nthAuthor(product, n);
     return firstOf([&] { return childText(c, "NamesBeforeKey"); }, [&] { return derivedNamesBeforeKey(c); });
+}
+
+QString ReadAuthorList(const TXMLDocument&, XmlNode product)
+{
+    const Node container = authorContainer(product);
+    QList<Node> authors;
+    for (Node c = container ? container->children : nullptr; c; c = c->next)
+        if (XmlElementNamed(c, "Contributor", 11) && keyIs(c, "ContributorRole", "A01"))
+            authors.append(c);
+    QString list;
+    for (qsizetype k = 0; k < authors.size(); ++k) {
+        const Node c = authors[k];
+        // A full PersonName stands for the whole name when KeyNames is missing.
+        QString key = childText(c, "KeyNames");
+        QString before;
+        if (!key.isEmpty()) {
+            before = childText(c, "NamesBeforeKey");
+        } else if (key = childText(c, "PersonName"); key.isEmpty()) {
+            key = derivedKeyNames(c);
+            before = firstOf([&] { return childText(c, "NamesBeforeKey"); }, [&] { return derivedNamesBeforeKey(c); });
+        }
+        const QString name = before.isEmpty() || key.isEmpty() ? QString(before + key) : QString(before + QLatin1Char(' ') + key);
+        if (!name.isEmpty()) {
+            if (!list.isEmpty())
+                list += QStringLiteral(", ");
+            list += name;
+        }
+        if (authors.size() > 4 && k == 2) {
+            list += QStringLiteral(" и др");
+            break;
+        }
+    }
+    return list;
 }
 
 QString ReadSeriesTitle(const TXMLDocument&, XmlNode product)
@@ -549,7 +768,11 @@ QString ReadPages(const TXMLDocument&, XmlNode product)
     return firstOf([&] { return childText(product, "NumberOfPages"); },
                    [&] { return textWhere(product, extents, "ExtentValue", "00", "ExtentType"); },
                    [&] { return textWhere(product, extents, "ExtentValue", "05", "ExtentType"); },
-                   [&] { return textWhere(product, extents, "ExtentValue", "06", "ExtentType"); });
+                   [&] { return textWhere(product, extents, "ExtentValue", "06", "ExtentType"); },
+                   [&] { return textWhere(product, extents, "ExtentValue", "11", "ExtentType"); },
+                   [&] { return textWhere(product, extents, "ExtentValue", "07", "ExtentType"); },
+                   [&] { return textWhere(product, extents, "ExtentValue", "08", "ExtentType"); },
+                   [&] { return textWhere(product, extents, "ExtentValue", "10", "ExtentType"); });
 }
 
 QString ReadUdc(const TXMLDocument&, XmlNode product)
@@ -579,22 +802,22 @@ QString ReadBbk(const TXMLDocument&, XmlNode product)
 
 QString ReadWeight(const TXMLDocument&, XmlNode product)
 {
-    return measure(product, "08", "kg", values::KgToG);
+    return measure(product, "08", "gr");
 }
 
 QString ReadHeight(const TXMLDocument&, XmlNode product)
 {
-    return measure(product, "01", "mm", values::MmToCm);
+    return measure(product, "01", "sm");
 }
 
 QString ReadWidth(const TXMLDocument&, XmlNode product)
 {
-    return measure(product, "02", "mm", values::MmToCm);
+    return measure(product, "02", "sm");
 }
 
 QString ReadThickness(const TXMLDocument&, XmlNode product)
 {
-    return measure(product, "03", "mm", values::MmToCm);
+    return measure(product, "03", "sm");
 }
 
 QString ReadLanguage(const TXMLDocument&, XmlNode product)
@@ -633,8 +856,8 @@ QStringList ReadContributorsByRole(const TXMLDocument&, XmlNode product, const Q
         Node node, role;
     };
     QVarLengthArray<Contributor, 16> flat, grouped;
-    for (auto [path, list] : {std::pair{"Contributor", &flat}, std::pair{"DescriptiveDetail/Contributor", &grouped}})
-        forIndexed(product, path, [list](Node c) {
+    for (const auto& place : {std::pair{"Contributor", &flat}, std::pair{"DescriptiveDetail/Contributor", &grouped}})
+        forIndexed(product, place.first, [list = place.second](Node c) {
             list->append({c, select(c, "ContributorRole")});
             return false;
         });
@@ -827,7 +1050,7 @@ QString ReadSubjectByName(const TXMLDocument&, XmlNode product, const QString& s
                      "SubjectCode");
 }
 
-QString ReadMeasure(const TXMLDocument&, XmlNode product, const QString& measureType)
+QString ReadMeasure(const TXMLDocument&, XmlNode product, const QString& measureType, const QString& unit)
 {
     const XmlUtf8 type(measureType);
     // A book's height, width and thickness share these types; the export
@@ -844,7 +1067,32 @@ QString ReadMeasure(const TXMLDocument&, XmlNode product, const QString& measure
         });
         return found != nullptr;
     });
-    return childText(found, "Measurement");
+    if (unit.isEmpty())
+        return childText(found, "Measurement");
+    return measurement(found, XmlUtf8(unit).get());
+}
+
+QStringList ReadMeasureProblems(const TXMLDocument&, XmlNode product)
+{
+    static const QStringList readTypes{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"),
+                                       QStringLiteral("08"), QStringLiteral("12")};
+    const QString anyTarget = QStringLiteral("mm"); // a unit is unknown whatever it would become
+    QStringList problems;
+    for (const auto& place : kMeasurePlaces) {
+        const auto& key = place.second;
+        XmlPath(place.first).forEach(product, [&](Node m) {
+            const QString unit = childText(m, "MeasureUnitCode");
+            QString ignored;
+            if (values::ConvertMeasure(QString(), unit, anyTarget, ignored) != values::MeasureConversion::Unknown)
+                return false;
+            const QString type = childText(m, key);
+            const QString value = childText(m, "Measurement");
+            if (!value.isEmpty() && readTypes.contains(type))
+                problems.append(UnknownMeasureUnit.arg(value, unit, type));
+            return false;
+        });
+    }
+    return problems;
 }
 
 QString ReadPartItemsWithoutForm(const TXMLDocument&, XmlNode product)
@@ -921,12 +1169,12 @@ const QList<Onix30Field>& Onix30Fields()
     static const QList<Onix30Field> fields = [] {
         using R = Onix30Read;
         auto dd = [](const char* p) -> QString { return QStringLiteral("DescriptiveDetail/") + QString::fromUtf8(p); };
-        auto path = [&](const char* id, const char* p) { return Onix30Field{QString::fromUtf8(id), R::Path, dd(p)}; };
+        auto path = [&](const char* id, const char* p) { return Onix30Field{QString::fromUtf8(id), R::Path, dd(p), {}}; };
         auto subject = [](const char* id, const char* name) {
-            return Onix30Field{QString::fromUtf8(id), R::SubjectName, QString::fromUtf8(name)};
+            return Onix30Field{QString::fromUtf8(id), R::SubjectName, QString::fromUtf8(name), {}};
         };
-        auto measure = [](const char* id, const char* type) {
-            return Onix30Field{QString::fromUtf8(id), R::Measure, QString::fromUtf8(type)};
+        auto measure = [](const char* id, const char* type, const char* unit) {
+            return Onix30Field{QString::fromUtf8(id), R::Measure, QString::fromUtf8(type), QString::fromLatin1(unit)};
         };
         return QList<Onix30Field>{
             path("R014", "Model"),
@@ -956,7 +1204,7 @@ const QList<Onix30Field>& Onix30Fields()
             path("R002", "СaseMaterial"), // Cyrillic "С"
             path("R023", "Suitableforusewith"),
             path("R024", "PartNumber"),
-            Onix30Field{QStringLiteral("P001"), R::PartItems, {}},
+            Onix30Field{QStringLiteral("P001"), R::PartItems, {}, {}},
             path("P002", "StampType"),
             subject("311f", "STANDART"),
             subject("311g", "MICHEL"),
@@ -966,29 +1214,29 @@ const QList<Onix30Field>& Onix30Fields()
             subject("311k", "YVERT"),
             subject("311i", "STANLEY_GIBBONS"),
             path("F9153", "PrintMethod"),
-            measure("P004", "01"),
-            measure("P005", "02"),
+            measure("P004", "01", "mm"),
+            measure("P005", "02", "mm"),
             path("P003", "Perforation"),
             path("A008", "Watermark"),
             path("A009", "Paper"),
             path("A010", "Raster"),
             path("A011", "Illustration"),
-            Onix30Field{QStringLiteral("A013"), R::Used, {}},
+            Onix30Field{QStringLiteral("A013"), R::Used, {}, {}},
             path("A014", "CityOfUse"),
             path("P006", "Theme"),
             path("A012", "KeyWords"),
-            Onix30Field{QStringLiteral("210i"), R::Date12, {}},
+            Onix30Field{QStringLiteral("210i"), R::Date12, {}, {}},
             path("010d", "Denomination"),
-            Onix30Field{QStringLiteral("F700i"), R::KeyNames, QStringLiteral("A07")},
-            Onix30Field{QStringLiteral("F700k"), R::NamesBeforeKey, QStringLiteral("A07")},
-            Onix30Field{QStringLiteral("F700j"), R::KeyNames, QStringLiteral("М01")},       // Cyrillic "М"
-            Onix30Field{QStringLiteral("F700l"), R::NamesBeforeKey, QStringLiteral("М01")}, // Cyrillic "М"
+            Onix30Field{QStringLiteral("F700i"), R::KeyNames, QStringLiteral("A07"), {}},
+            Onix30Field{QStringLiteral("F700k"), R::NamesBeforeKey, QStringLiteral("A07"), {}},
+            Onix30Field{QStringLiteral("F700j"), R::KeyNames, QStringLiteral("М01"), {}},       // Cyrillic "М"
+            Onix30Field{QStringLiteral("F700l"), R::NamesBeforeKey, QStringLiteral("М01"), {}}, // Cyrillic "М"
             path("F3303", "Ruler"),
-            measure("N9114", "12"),
-            measure("R081", "01"),
-            measure("R082", "02"),
-            measure("R083", "03"),
-            measure("9157", "08"),
+            measure("N9114", "12", "mm"),
+            measure("R081", "01", "mm"),
+            measure("R082", "02", "mm"),
+            measure("R083", "03", "mm"),
+            measure("9157", "08", "gr"),
             path("R079", "Preserved"),
             path("N001", "CoinQuality"),
             subject("N3119", "CENTROBANK"),
@@ -1004,8 +1252,8 @@ const QList<Onix30Field>& Onix30Fields()
             path("F9156", "Mint"),
             path("F9158", "Edge"),
             path("N002", "CoinGrading"),
-            Onix30Field{QStringLiteral("M035"), R::Path, QStringLiteral("PublishingDetail/Developer")},
-            Onix30Field{QStringLiteral("135b"), R::Path, QStringLiteral("PublishingDetail/DownloadSize")},
+            Onix30Field{QStringLiteral("M035"), R::Path, QStringLiteral("PublishingDetail/Developer"), {}},
+            Onix30Field{QStringLiteral("135b"), R::Path, QStringLiteral("PublishingDetail/DownloadSize"), {}},
         };
     }();
     return fields;
@@ -1017,7 +1265,7 @@ QStringList ReadOnix30Fields(const TXMLDocument& doc, XmlNode product)
     // Per field, in UTF-8: the first step below DescriptiveDetail and the
     // rest of the path (Path fields there), or the argument (the others).
     struct Place {
-        QByteArray first, rest, arg;
+        QByteArray first, rest, arg, unit;
     };
     static const QList<Place> places = [&fields] {
         QList<Place> list;
@@ -1025,6 +1273,7 @@ QStringList ReadOnix30Fields(const TXMLDocument& doc, XmlNode product)
         for (const Onix30Field& f : fields) {
             Place place;
             place.arg = f.arg.toUtf8();
+            place.unit = f.unit.toUtf8();
             if (f.read == Onix30Read::Path && place.arg.startsWith(detail)) {
                 const QByteArray path = place.arg.mid(detail.size());
                 const qsizetype slash = path.indexOf('/');
@@ -1098,11 +1347,11 @@ QStringList ReadOnix30Fields(const TXMLDocument& doc, XmlNode product)
         const char* arg = place.arg.constData();
         if (!place.first.isEmpty()) {
             const char* rest = place.rest.isEmpty() ? nullptr : place.rest.constData();
-            values.append(XmlText(inRun(place.first.constData(), [&](Node n) { return rest ? select(n, rest) : n; })));
+            values.append(readerText(inRun(place.first.constData(), [&](Node n) { return rest ? select(n, rest) : n; })));
         } else if (f.read == Onix30Read::SubjectName) {
             values.append(childText(firstKeyed(subjects, arg), "SubjectCode"));
         } else if (f.read == Onix30Read::Measure) {
-            values.append(childText(firstKeyed(measures, arg), "Measurement"));
+            values.append(measurement(firstKeyed(measures, arg), place.unit.constData()));
         } else if (!hasDetail && f.read != Onix30Read::Date12 && f.read != Onix30Read::Path) {
             values.append(QString()); // a read inside DescriptiveDetail, and there is none
         } else if (f.read == Onix30Read::KeyNames || f.read == Onix30Read::NamesBeforeKey) {
@@ -1128,7 +1377,7 @@ QString ReadOnix30Field(const TXMLDocument& doc, XmlNode product, const Onix30Fi
     case Onix30Read::SubjectName:
         return ReadSubjectByName(doc, product, field.arg);
     case Onix30Read::Measure:
-        return ReadMeasure(doc, product, field.arg);
+        return ReadMeasure(doc, product, field.arg, field.unit);
     case Onix30Read::Used:
         return ReadUsed(doc, product);
     case Onix30Read::Date12:

@@ -17,7 +17,19 @@ namespace tomarel::onix {
 // default namespace reads like one without it. A null node gives an empty
 // result everywhere.
 //
+// Texts come trimmed at both ends; line breaks inside stay, and the <br/> and
+// <p> of an XHTML text become line breaks. Where a file states a price in
+// several currencies, the price in roubles is read, else the one without a
+// currency, else the first.
+//
+// The measure readers convert to the unit the catalogue holds; a measure in
+// a unit they do not know gives nothing (ReadMeasureProblems names it).
+//
 // The numbers in the comments are the import's reading order.
+
+// A measure not read: its value, its unit and its measure type.
+inline const QString UnknownMeasureUnit =
+    QStringLiteral("размер «%1» в единицах «%2» (тип %3) не загружен: единица измерения неизвестна");
 
 // ---- Header ----------------------------------------------------------------
 
@@ -35,14 +47,16 @@ QString ReadAvailability(const TXMLDocument& doc, XmlNode product);        // 3
 QString ReadBarcode(const TXMLDocument& doc, XmlNode product);             // 4 EAN-13
 QString ReadTitle(const TXMLDocument& doc, XmlNode product);               // 5
 QString ReadAuthorKeyNames(const TXMLDocument& doc, XmlNode product);      // 6 first A01
-QString ReadIsbn(const TXMLDocument& doc, XmlNode product);                // 7
+// 7; a GTIN-13 beginning 978 or 979 when the file gives no ISBN.
+QString ReadIsbn(const TXMLDocument& doc, XmlNode product);
 QString ReadAnnotation(const TXMLDocument& doc, XmlNode product);          // 8
 // Numbers read leniently (12,5 and 12.5 alike); 0 when absent or not a number.
 double ReadDiscountPercent(const TXMLDocument& doc, XmlNode product);      // 9
 double ReadDiscountedPrice(const TXMLDocument& doc, XmlNode product);      // 10
 double ReadPackQuantity(const TXMLDocument& doc, XmlNode product);         // 11
 double ReadStockOnHand(const TXMLDocument& doc, XmlNode product);          // 12
-double ReadTaxRate(const TXMLDocument& doc, XmlNode product);              // 13 VAT, percent
+// 13 VAT, percent; a 3.0 Tax without TaxType is VAT.
+double ReadTaxRate(const TXMLDocument& doc, XmlNode product);
 QString ReadSeriesIssn(const TXMLDocument& doc, XmlNode product);          // 14
 QString ReadProductFormDescription(const TXMLDocument& doc, XmlNode product); // 15
 QString ReadProductForm(const TXMLDocument& doc, XmlNode product);         // 16
@@ -56,6 +70,11 @@ QString ReadContributorStatement(const TXMLDocument& doc, XmlNode product); // 2
 int ReadAuthorCount(const TXMLDocument& doc, XmlNode product);
 QString ReadAuthorKeyNamesAt(const TXMLDocument& doc, XmlNode product, int n);      // 22
 QString ReadAuthorNamesBeforeKeyAt(const TXMLDocument& doc, XmlNode product, int n); // 23
+// The author list of a product without a statement of responsibility: the
+// A01 contributors of 21 as names before key and key names (a PersonName
+// when there are no key names), joined by ", "; of more than four the first
+// three and " и др".
+QString ReadAuthorList(const TXMLDocument& doc, XmlNode product);
 QString ReadSeriesTitle(const TXMLDocument& doc, XmlNode product);         // 24
 QString ReadSubscriptionIndex(const TXMLDocument& doc, XmlNode product);   // 25
 QString ReadDustJacket(const TXMLDocument& doc, XmlNode product);          // 26 "v" or a 2.1 code
@@ -73,11 +92,14 @@ QString ReadUdc(const TXMLDocument& doc, XmlNode product);                 // 37
 QString ReadUdcAuxiliary(const TXMLDocument& doc, XmlNode product);        // 38
 QString ReadKtk(const TXMLDocument& doc, XmlNode product);                 // 39
 QString ReadBbk(const TXMLDocument& doc, XmlNode product);                 // 40
-// 41-44: grams and centimetres; "kg" and "mm" values are converted.
+// 41-44: grams and centimetres.
 QString ReadWeight(const TXMLDocument& doc, XmlNode product);              // 41
 QString ReadHeight(const TXMLDocument& doc, XmlNode product);              // 42
 QString ReadWidth(const TXMLDocument& doc, XmlNode product);               // 43
 QString ReadThickness(const TXMLDocument& doc, XmlNode product);           // 44
+// Every Measure of a type the readers take (01, 02, 03, 08, 12) whose unit
+// none of them knows, as UnknownMeasureUnit texts in document order.
+QStringList ReadMeasureProblems(const TXMLDocument& doc, XmlNode product);
 QString ReadLanguage(const TXMLDocument& doc, XmlNode product);            // 45, role "01"
 QString ReadOriginalLanguage(const TXMLDocument& doc, XmlNode product);    // 46, role "02"
 QString ReadAgeRating(const TXMLDocument& doc, XmlNode product);           // 47, "16+"
@@ -120,9 +142,11 @@ QString ReadDecor(const TXMLDocument& doc, XmlNode product);               // 82
 QString ReadProductPath(const TXMLDocument& doc, XmlNode product, const QString& path);
 // 84: a stamp or coin class by its scheme name ("MICHEL", ...).
 QString ReadSubjectByName(const TXMLDocument& doc, XmlNode product, const QString& schemeName);
-// 85: the first Measure of the type in a DescriptiveDetail, unconverted;
-// measures in "sm" (a book's own dimensions) are passed over.
-QString ReadMeasure(const TXMLDocument& doc, XmlNode product, const QString& measureType);
+// 85: the first Measure of the type in a DescriptiveDetail, in `unit`
+// ("mm", "gr"; empty: unconverted); measures in "sm" (a book's own
+// dimensions) are passed over.
+QString ReadMeasure(const TXMLDocument& doc, XmlNode product, const QString& measureType,
+                    const QString& unit = QString());
 // The NumberOfItemsOfThisForm of the first DescriptiveDetail/ProductPart that
 // names no ProductForm; the carrier parts (ReadNumberOfParts) name "AC".
 QString ReadPartItemsWithoutForm(const TXMLDocument& doc, XmlNode product);
@@ -165,11 +189,14 @@ struct Onix30Field {
     QString attrId; // the catalogue's attribute
     Onix30Read read;
     QString arg;
+    QString unit; // of a Measure: the unit the attribute holds
 };
 
 // Every attribute the export writes only in ONIX 3.0, in the order of the
 // export, with the reader that gives it back.
 const QList<Onix30Field>& Onix30Fields();
+// Each value belongs to the product classes whose description types carry
+// the attribute; the import keeps it only for those.
 QString ReadOnix30Field(const TXMLDocument& doc, XmlNode product, const Onix30Field& field);
 // All of them at once, in the order of Onix30Fields(): what ReadOnix30Field
 // gives for each, for a fraction of the walks.

@@ -6,6 +6,7 @@
 #include "onix/xml_document.h"
 
 #include "onix/xml_encoding.h"
+#include "onix/xml_read_guard.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -176,22 +177,7 @@ bool hasEntityReference(xmlNode* node)
     return false;
 }
 
-// Set by the entity-declaration hook: refusing at the declaration keeps a
-// "billion laughs" document from costing time or memory at all.
-struct LoadGuard {
-    bool entityDeclared = false;
-};
-
-void refuseEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
-{
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    if (ctxt && ctxt->_private)
-        static_cast<LoadGuard*>(ctxt->_private)->entityDeclared = true;
-    xmlStopParser(ctxt);
-}
-
 void silentError(void*, const char*, ...) {}
-void silentStructuredError(void*, xmlErrorPtr) {}
 
 int writeToQIODevice(void* context, const char* buffer, int len)
 {
@@ -328,17 +314,14 @@ XmlNode TXMLDocument::NewDocument(const QString& rootName, const QString& attrib
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt)
         return nullptr;
-    LoadGuard guard;
+    XmlReadGuard guard;
     ctxt->_private = &guard;
-    ctxt->sax->entityDecl = refuseEntityDecl;
-    ctxt->sax->error = silentError;
-    ctxt->sax->warning = silentError;
-    ctxt->sax->serror = silentStructuredError;
+    guard.install(*ctxt->sax);
     ctxt->vctxt.error = silentError;
     ctxt->vctxt.warning = silentError;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), bytes.size(), nullptr, "UTF-8",
                                       XML_PARSE_NONET | XML_PARSE_NOBLANKS);
-    const bool ok = doc && ctxt->wellFormed && !guard.entityDeclared;
+    const bool ok = doc && guard.fault(ctxt).ok();
     xmlFreeParserCtxt(ctxt);
     if (!ok) {
         if (doc)
@@ -369,22 +352,20 @@ XmlNode TXMLDocument::NewDocument(const QString& rootName, const QString& attrib
 bool TXMLDocument::LoadFromFile(const QString& fileName, bool validate)
 {
     reset(nullptr);
+    m_loadFault = {};
     const QFileInfo info(fileName);
-    if (fileName.isEmpty() || !info.isFile())
-        return false;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (fileName.isEmpty() || !info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        m_loadFault.kind = XmlFault::Kind::Unreadable;
         return false;
+    }
 
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt)
         return false;
-    LoadGuard guard;
+    XmlReadGuard guard;
     ctxt->_private = &guard;
-    ctxt->sax->entityDecl = refuseEntityDecl;
-    ctxt->sax->error = silentError;
-    ctxt->sax->warning = silentError;
-    ctxt->sax->serror = silentStructuredError;
+    guard.install(*ctxt->sax);
     ctxt->vctxt.error = silentError;
     ctxt->vctxt.warning = silentError;
     // Validation would need the DTD loaded from outside; it is never used
@@ -393,16 +374,14 @@ bool TXMLDocument::LoadFromFile(const QString& fileName, bool validate)
     const QByteArray url = QFile::encodeName(info.absoluteFilePath());
     xmlDocPtr doc = xmlCtxtReadFd(ctxt, file.handle(), url.constData(), nullptr,
                                   XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA);
-    const bool ok = doc && ctxt->wellFormed && !guard.entityDeclared;
+    m_loadFault = guard.fault(ctxt);
     xmlFreeParserCtxt(ctxt);
-    if (!ok) {
+    xmlNode* root = doc && m_loadFault.ok() ? xmlDocGetRootElement(doc) : nullptr;
+    if (m_loadFault.ok() && (!root || hasEntityReference(doc->children)))
+        m_loadFault.kind = root ? XmlFault::Kind::Entities : XmlFault::Kind::Malformed;
+    if (!m_loadFault.ok()) {
         if (doc)
             xmlFreeDoc(doc);
-        return false;
-    }
-    xmlNode* root = xmlDocGetRootElement(doc);
-    if (!root || hasEntityReference(doc->children)) {
-        xmlFreeDoc(doc);
         return false;
     }
     dropBlankText(root);

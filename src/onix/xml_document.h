@@ -2,6 +2,7 @@
 
 #include "onix/string_identity_cache.h"
 #include "onix/xml_path.h"
+#include "onix/xml_read_guard.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,7 +39,11 @@ public:
     // Any encoding libxml2 knows; whitespace-only text between elements is
     // dropped. False for a missing, unreadable, malformed or unsafe file
     // (entity declarations are refused); the document is then empty.
+    // The HTML 4 character entities of ONIX 2.1's DTD are read as their
+    // characters (XmlReadGuard).
     bool LoadFromFile(const QString& fileName, bool validate = false);
+    // Why the last LoadFromFile failed.
+    const XmlFault& loadFault() const { return m_loadFault; }
     // Writes in the encoding the declaration names (windows-1251 for
     // documents made by NewDocument); characters that encoding cannot hold
     // become character references. The file is replaced only on success.
@@ -90,6 +95,7 @@ private:
     xmlNode* spareNode(xmlElementType type);
 
     xmlDocPtr m_doc = nullptr;
+    XmlFault m_loadFault;
     mutable XmlPathCursor m_cursor;
     std::vector<xmlNode*> m_spare; // unlinked nodes of no tree, from xmlMalloc
     mutable StringIdentityCache<const xmlChar*> m_names; // in the document's dictionary

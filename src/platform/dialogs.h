@@ -39,6 +39,8 @@ public:
     // std::nullopt when the user cancelled.
     virtual std::optional<QString> inputLine(const QString& caption, const QString& prompt,
                                              const QString& value = {}) = 0;
+    // A line typed masked (a password); std::nullopt when cancelled.
+    virtual std::optional<QString> secretLine(const QString& caption, const QString& prompt) = 0;
 };
 
 } // namespace tomarel::platform

@@ -36,15 +36,18 @@ static QString takeName(std::deque<QString>& q)
     return s;
 }
 
-QString ScriptedDialogs::openFileName(const QString& caption, const QString&, const QString&)
+QString ScriptedDialogs::openFileName(const QString& caption, const QString&, const QString& filter)
 {
     shown.append({Kind::OpenFile, caption, {}});
+    openFilters.append(filter);
     return takeName(fileNames);
 }
 
-QString ScriptedDialogs::saveFileName(const QString& caption, const QString&, const QString&, const QString&)
+QString ScriptedDialogs::saveFileName(const QString& caption, const QString&, const QString&,
+                                      const QString& suggestedName)
 {
-    shown.append({Kind::SaveFile, caption, {}});
+    // The text of a save prompt is the name it proposes.
+    shown.append({Kind::SaveFile, caption, suggestedName});
     return takeName(fileNames);
 }
 
@@ -61,6 +64,17 @@ std::optional<QString> ScriptedDialogs::inputLine(const QString& caption, const 
     if (!inputs.empty()) {
         v.swap(inputs.front());
         inputs.pop_front();
+    }
+    return v;
+}
+
+std::optional<QString> ScriptedDialogs::secretLine(const QString& caption, const QString& prompt)
+{
+    shown.append({Kind::Secret, caption, prompt});
+    std::optional<QString> v;
+    if (!secrets.empty()) {
+        v.swap(secrets.front());
+        secrets.pop_front();
     }
     return v;
 }

@@ -10,7 +10,7 @@ namespace tomarel::platform {
 // Test double: records every box shown and answers from queues.
 class ScriptedDialogs : public Dialogs {
 public:
-    enum class Kind { Inform, Warn, Error, Ask, OpenFile, SaveFile, Folder, Input };
+    enum class Kind { Inform, Warn, Error, Ask, OpenFile, SaveFile, Folder, Input, Secret };
     struct Shown {
         Kind kind;
         QString caption;
@@ -23,9 +23,11 @@ public:
     std::deque<Answer> answers;
     std::deque<QString> fileNames;
     std::deque<std::optional<QString>> inputs;
+    std::deque<std::optional<QString>> secrets; // answers of secretLine
     Answer defaultAnswer = Answer::Cancel;
 
     QList<Shown> shown;
+    QStringList openFilters; // of every open dialog, in order
 
     void inform(const QString& text, const QString& caption = kCaptionInfo) override;
     void warn(const QString& text, const QString& caption = kCaptionWarning) override;
@@ -38,6 +40,7 @@ public:
     QString folderName(const QString& caption, const QString& folder) override;
     std::optional<QString> inputLine(const QString& caption, const QString& prompt,
                                      const QString& value = {}) override;
+    std::optional<QString> secretLine(const QString& caption, const QString& prompt) override;
 
     // Texts of the boxes of one kind, in the order shown.
     QStringList texts(Kind kind) const;

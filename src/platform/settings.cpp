@@ -14,11 +14,31 @@ namespace {
 // Settings files are a few kilobytes; anything far larger is not ours.
 constexpr qint64 kMaxIniSize = 16 * 1024 * 1024;
 
-QStringList readLines(const QString& fileName)
+// Why an existing file cannot be read; empty when it can or is missing.
+QString readProblem(const QString& fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxIniSize)
+    const QFileInfo info(fileName);
+    if (!info.exists())
         return {};
+    if (info.isDir())
+        return QStringLiteral("на его месте папка");
+    if (info.size() > kMaxIniSize)
+        return QStringLiteral("размер больше 16 МБ");
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("нет права на чтение");
+    return {};
+}
+
+// Nothing when the file exists but cannot be read: a write must then leave
+// it alone instead of replacing what it holds with the one new key.
+std::optional<QStringList> readLinesIfReadable(const QString& fileName)
+{
+    if (!readProblem(fileName).isEmpty())
+        return std::nullopt;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringList();
     const QString text = fromCp1251(f.readAll());
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& l : lines)
@@ -28,6 +48,8 @@ QStringList readLines(const QString& fileName)
         lines.removeLast();
     return lines;
 }
+
+QStringList readLines(const QString& fileName) { return readLinesIfReadable(fileName).value_or(QStringList()); }
 
 bool isSectionLine(const QString& line, QString* name)
 {
@@ -146,6 +168,12 @@ std::optional<int> parseIniInt(const QString& text)
 
 SettingsStore::SettingsStore(QString fileName) : m_fileName(std::move(fileName)) {}
 
+QString SettingsStore::unreadableReason() const
+{
+    const QString why = readProblem(m_fileName);
+    return why.isEmpty() ? QString() : QString::fromUtf8(kMsgSettingsUnreadable).arg(QDir::toNativeSeparators(m_fileName), why);
+}
+
 QString SettingsStore::readString(const QString& section, const QString& key, const QString& defaultValue) const
 {
     return readIniValue(m_fileName, section, key, defaultValue);
@@ -170,7 +198,12 @@ bool SettingsStore::readBool(const QString& section, const QString& key, bool de
 
 bool SettingsStore::writeValues(const QString& section, const QList<QPair<QString, QString>>& values)
 {
-    QStringList lines = readLines(m_fileName);
+    std::optional<QStringList> read = readLinesIfReadable(m_fileName);
+    if (!read) {
+        m_lastWriteOk = false;
+        return false;
+    }
+    QStringList lines = std::move(*read);
     for (const auto& kv : values)
         setValue(lines, section, kv.first, kv.second);
     m_lastWriteOk = writeLines(m_fileName, lines);

@@ -44,17 +44,24 @@ constexpr int DefaultSgAttrWidth1 = 180;
 
 inline const QString kParamsSection = QStringLiteral("Params");
 inline const QString kSettingsFileName = QStringLiteral("tomarel.ini");
+inline const char* const kMsgSettingsUnreadable = "Не удается прочитать файл настроек %1: %2";
 
 // The workstation's ini file in windows-1251. Every call reads or rewrites
 // the file, so a value written is seen by the next read at once, also by a
 // second running copy. Writes replace the file atomically (temporary file,
 // sync, rename): a crash or a full disk leaves the previous contents.
-// A missing, unreadable or malformed file reads as the callers' defaults.
+// A missing, unreadable or malformed file reads as the callers' defaults;
+// an existing file that cannot be read is never written over.
 class SettingsStore {
 public:
     explicit SettingsStore(QString fileName);
 
     const QString& fileName() const { return m_fileName; }
+
+    // The message that stops a start on a file that exists but cannot be
+    // read (a folder in its place, over the size limit, no read right);
+    // empty when the file is missing or readable.
+    QString unreadableReason() const;
 
     bool ReadParamBool(const QString& key, bool defaultValue) const;
     void WriteParamBool(const QString& key, bool value);

@@ -4,6 +4,7 @@
 #include "pricelist/tomarel_xml.h"
 
 #include "pricelist/export_refs.h"
+#include "pricelist/price_file.h"
 #include "store/exchange.h"
 
 #include "onix/onix_functions.h"
@@ -25,6 +26,7 @@
 
 #include <csetjmp>
 #include <filesystem>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 
@@ -468,49 +470,99 @@ bool TTomarelXML::CheckPriceListFile(const QString& fileName)
 bool TTomarelXML::CheckZippedPriceList(const QString& archive)
 {
     const QFileInfo info(archive);
+    if (!info.isFile()) {
+        m_dialogs.error(pricemsg::CannotLoad + archive, platform::kCaptionError);
+        return false;
+    }
     const QString base = info.completeBaseName();
     // A fresh folder, never one that already holds the user's files: the
     // folder is emptied and removed afterwards.
     QTemporaryDir folder(info.absoluteDir().filePath(base + QStringLiteral("-XXXXXX")));
-    if (!folder.isValid() || !UnzipTo(archive, folder.path()))
+    transfer::UnzipOutcome outcome{transfer::UnzipStatus::WriteFailed, info.absolutePath()};
+    if (folder.isValid()) {
+        transfer::CheckUnzipLibrary();
+        outcome = transfer::UnzipArchiveChecked(archive, folder.path());
+    }
+    if (!outcome.ok()) {
+        m_dialogs.error(transfer::UnzipFailureText(archive, outcome), platform::kCaptionError);
         return false;
-    return CheckPriceListXml(QDir(folder.path()).filePath(base + QStringLiteral(".xml")));
+    }
+    const QString name = base + QStringLiteral(".xml");
+    const QString xml = QDir(folder.path()).filePath(name);
+    if (!QFileInfo(xml).isFile()) {
+        m_dialogs.error(pricemsg::NoFileInArchive.arg(archive, name), platform::kCaptionError);
+        return false;
+    }
+    return checkPriceListXml(xml, pricemsg::FileInArchive.arg(name, archive));
 }
 
-bool TTomarelXML::CheckPriceListXml(const QString& fileName)
+bool TTomarelXML::CheckPriceListXml(const QString& fileName) { return checkPriceListXml(fileName, fileName); }
+
+namespace {
+
+// The check's pass over the products: each is built, checked and freed, so a
+// file of any size is checked in the memory of one product.
+struct CheckPass : FilePass {
+    std::function<bool(XmlNode)> check; // false ends the pass
+    bool failed = false;
+    bool wants(const xmlChar* name) override { return named(name, "Product"); }
+    void built(xmlNode* product) override
+    {
+        xmlUnlinkNode(product);
+        const bool ok = check(product);
+        xmlFreeNode(product);
+        if (!ok) {
+            failed = true;
+            stopped = true;
+            xmlStopParser(ctxt);
+        }
+    }
+};
+
+} // namespace
+
+bool TTomarelXML::checkPriceListXml(const QString& fileName, const QString& shownName)
 {
     const Counterparty owner = Owner();
     if (!owner.found || !Recipient().found)
         return false;
-    QSet<QString> articles, barcodes, isbns;
-    TXMLDocument doc;
-    doc.LoadFromFile(fileName);
-    XmlNode header = doc.DocSelectNode(QStringLiteral("ONIXMessage/Header"));
-    if (!header)
-        header = doc.DocSelectNode(QStringLiteral("RUSONIXMessage/Header"));
-    if (ReadSenderId(doc, header) != owner.inn) {
+    // A file that cannot be read is refused for that, before its sender.
+    FileScan scan;
+    scan.run(fileName);
+    const QString problem = scan.problem(shownName);
+    if (!problem.isEmpty() && problem != pricemsg::NoProducts) {
+        m_dialogs.error(problem, platform::kCaptionError);
+        return false;
+    }
+    const bool knownRoot = scan.root == QLatin1String("ONIXMessage") || scan.root == QLatin1String("RUSONIXMessage");
+    if (ReadSenderId(scan.headerDoc, knownRoot ? scan.header : nullptr) != owner.inn) {
         m_dialogs.error(pricemsg::ForeignInn, platform::kCaptionError);
         return false;
     }
-    QString root = QStringLiteral("ONIXMessage/Product");
-    int count = doc.DocCountNodes(root);
-    if (count == 0) {
-        root = QStringLiteral("RUSONIXMessage/Product");
-        count = doc.DocCountNodes(root);
-    }
-    if (count == 0) {
-        m_dialogs.error(pricemsg::NoProducts, platform::kCaptionError);
+    if (!problem.isEmpty()) {
+        m_dialogs.error(problem, platform::kCaptionError);
         return false;
     }
-    for (int i = 0; i < count; ++i) {
+    QSet<QString> articles, barcodes, isbns;
+    const TXMLDocument doc; // the readers' document argument; the products live in the parser's
+    int position = 0;
+    CheckPass pass;
+    pass.check = [&](XmlNode product) {
         processEvents();
-        const XmlNode product = doc.DocSelectNode(root + QStringLiteral("[%1]").arg(i));
         CriticalText.clear();
-        if (!CheckProductRecord(ReadRecordReference(doc, product), ReadBarcode(doc, product), i + 1, articles,
-                                barcodes, isbns, ReadNotificationType(doc, product), ReadIsbn(doc, product)))
-            return false;
-    }
-    return true;
+        ++position;
+        return CheckProductRecord(ReadRecordReference(doc, product), ReadBarcode(doc, product), position, articles,
+                                  barcodes, isbns, ReadNotificationType(doc, product), ReadIsbn(doc, product));
+    };
+    if (pass.run(fileName))
+        return true;
+    if (pass.failed)
+        return false;
+    // Changed or unreadable since the first pass.
+    m_dialogs.error(FaultText(shownName, pass.fault.ok() ? onix::XmlFault{onix::XmlFault::Kind::Malformed, {}, 0}
+                                                           : pass.fault),
+                    platform::kCaptionError);
+    return false;
 }
 
 } // namespace tomarel::pricelist

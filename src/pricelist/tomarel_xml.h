@@ -42,19 +42,42 @@ inline const QString DuplicateIsbn = QStringLiteral("Задублирован IS
 inline const QString DuplicateBarcode = QStringLiteral("Задублирован штрих-код %1");
 inline const QString WrongCheckDigit = QStringLiteral("неправильную контрольную");
 inline const QString NoProducts = QStringLiteral("Нет позиций в прайс-листе");
+inline const QString NotXml = QStringLiteral("Файл %1 не является правильным XML: %2 (строка %3)");
+inline const QString ShortTags = QStringLiteral(
+    "Файл %1 записан в ONIX с короткими тегами; загрузите файл ONIX с полными именами элементов");
+inline const QString EntityDeclarations =
+    QStringLiteral("Файл %1 содержит объявления сущностей XML, которые не загружаются");
+inline const QString ReadBrokeOff =
+    QStringLiteral("Чтение файла %1 прервано на позиции %2%3: %4. Загружено позиций до нее: %5");
+inline const QString AtArticle = QStringLiteral(" (артикул %1)");
+inline const QString NoXmlInArchive = QStringLiteral("В архиве %1 нет файла XML");
+inline const QString EmptyArchive = QStringLiteral(": архив пуст");
+inline const QString ArchiveHolds = QStringLiteral("; в нем: %1");
+inline const QString AndMore = QStringLiteral(" и еще %1");
+inline const QString SeveralXmlInArchive = QStringLiteral("В архиве %1 несколько файлов XML: %2");
+inline const QString NoFileInArchive = QStringLiteral("В архиве %1 нет файла %2");
+inline const QString FileInArchive = QStringLiteral("%1 в архиве %2");
 inline const QString ForeignInn = QStringLiteral("В выбранном прайс-листе указан чужой ИНН");
 inline const QString Loaded = QStringLiteral("Загружено позиций: %1");
 inline const QString Overwrite =
     QStringLiteral("Запись в артикулом %1 уже существет в Вашей базе данных. Перезаписать?");
 inline const QString XmlFilter = QStringLiteral("*.xml|*.xml");
+// The import's open dialog: the XML file, or the zip that holds it with its pictures.
+inline const QString ImportFilter =
+    QStringLiteral("Прайс-лист ONIX (*.xml *.zip)|*.xml;*.zip|XML (*.xml)|*.xml|Архив zip (*.zip)|*.zip");
 inline const QString TempFile = QStringLiteral("temp.xml");
 inline const QString PicturesFolder = QStringLiteral("Pictures");
 inline const QString NoteOnix21 = QStringLiteral("Tomarel 3.5 ONIX 2.1-Varnel");
 inline const QString NoteOnix30 = QStringLiteral("Tomarel 3.5 RUSONIX");
 // Our own texts for failures the system leaves unnamed.
 inline const QString CannotWrite = QStringLiteral("Не удается записать файл прайс-листа: ");
+// A stored number the message cannot carry (critical) or should not (a warning).
+inline const QString InvalidNumber = QStringLiteral("Недопустимое значение «%1» поля %2 (артикул %3)");
+inline const QString NegativeNumber = QStringLiteral("Отрицательное значение «%1» поля %2 (артикул %3)");
 inline const QString CannotReadPicture = QStringLiteral("Не удается прочитать изображение: ");
 inline const QString CannotLoad = QStringLiteral("Не удается прочитать файл прайс-листа: ");
+// A value of an imported product the readers could not take: position, article, what.
+inline const QString NotRead = QStringLiteral("Позиция %1 (артикул %2): %3\r\n");
 inline const QString CommandMenuSave = QStringLiteral("Сохранить прайс в ONIX XML...");
 inline const QString CommandMenuSaveSelected =
     QStringLiteral("Сохранить прайс в ONIX XML для выделенных позиций...");
@@ -116,8 +139,9 @@ public:
     bool LoadPriceList(bool relativeLinks, OverwriteQuestion& question);
     // The import of a chosen file; true when it ran to the end (the counter
     // message has been shown). Throws platform::TomarelError for a file
-    // without products and for an error while a product is stored (products
-    // stored before it remain).
+    // without products and for a product that cannot be stored: a number its
+    // column cannot hold, an over-long value the user does not let cut, a
+    // refusal by the catalogue (products stored before it remain).
     bool LoadPriceListFile(const QString& fileName, bool relativeLinks, OverwriteQuestion& question);
     int loadedCount() const { return m_loaded; }
     const ExchangeOptions& options() const { return m_options; }
@@ -168,8 +192,14 @@ public:
     struct ExportRun;
 
 private:
+    bool checkPriceListXml(const QString& fileName, const QString& shownName);
     bool WriteProduct(ExportRun& run);
+    // Infinite or NaN numbers of the row go to the record check's problems
+    // (false when there is one), negative ones to the writers' problems.
+    bool checkStoredNumbers(const store::RowRef& row, const QString& article);
     bool saveRun(ExportRun& run, const std::optional<QList<store::Bookmark>>& selected, bool includePictures);
+    // Renames the finished file (or the archive packed from it) to the chosen name.
+    bool placeResult(ExportRun& run, const QString& body, const QString& target);
     void loadProductValues(qlonglong productNo, store::ValuesAhead* ahead);
     QString mapValue(int slot, const QString& value);
     ExportRefs& refs();

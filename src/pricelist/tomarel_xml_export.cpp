@@ -1,8 +1,14 @@
 // The price-list export: one Product per row of the price list, written to
 // the file as soon as it is finished.
+//
+// The file is written in a hidden working folder (ExportScratch) and only
+// renamed to the name the user chose once it is whole, the zip with the
+// pictures likewise: a failed or killed run leaves the user's files as they
+// were, and the working folder of a killed run goes at the next export.
 #include "pricelist/tomarel_xml.h"
 
 #include "pricelist/export_refs.h"
+#include "pricelist/export_scratch.h"
 
 #include "onix/onix_functions.h"
 #include "onix/onix_writers.h"
@@ -17,8 +23,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QVariant>
+
+#include <cmath>
 
 namespace tomarel::pricelist {
 
@@ -41,6 +48,10 @@ QString picturePath(const QString& folder, const QString& link)
 } // namespace
 
 struct TTomarelXML::ExportRun {
+    // First, so that it goes last: every file below lies in it.
+    std::unique_ptr<ExportScratch> scratch;
+    // The one beside the target, when that is another folder.
+    std::unique_ptr<ExportScratch> besideTarget;
     TXMLDocument doc;
     XmlNode root = nullptr;
     // Before the writer, which hands it the file's bytes: it must outlive it.
@@ -182,6 +193,29 @@ QString TTomarelXML::ReadRightsAttr(const QString& attrID)
     return v ? *v : QString();
 }
 
+bool TTomarelXML::checkStoredNumbers(const store::RowRef& row, const QString& article)
+{
+    bool finite = true;
+    for (const char* column : {"COST", "PRICE", "DISCOUNT_DIF", "TAX", "QTY", "PACK_QUANTITY"}) {
+        const QString name = QString::fromLatin1(column);
+        const QVariant v = row.value(name);
+        if (v.isNull())
+            continue;
+        bool number = false;
+        const double d = v.toDouble(&number);
+        if (!number)
+            continue;
+        if (!std::isfinite(d)) {
+            finite = false;
+            if (ReportCheckError(pricemsg::InvalidNumber.arg(QString::number(d), name, article)))
+                return false;
+        } else if (d < 0) {
+            OnWriterError(pricemsg::NegativeNumber.arg(QString::number(d), name, article));
+        }
+    }
+    return finite;
+}
+
 bool TTomarelXML::WriteProduct(ExportRun& run)
 {
     // One view of the row for all its values: each look-up through the set
@@ -197,10 +231,15 @@ bool TTomarelXML::WriteProduct(ExportRun& run)
     CriticalText.clear();
     ErrorText = pricemsg::ProductError.arg(productNo).arg(run.row) + QStringLiteral("\r\n");
 
-    if (!CheckProductRecord(pub.value(QStringLiteral("RecordReference")).toString(),
-                            pub.value(QStringLiteral("BARCODE")).toString(), run.row, run.articles, run.barcodes,
-                            run.isbns, pub.value(QStringLiteral("STATUS_NO")).toString(),
-                            pub.value(QStringLiteral("F010a")).toString())) {
+    const QString article = pub.value(QStringLiteral("RecordReference")).toString();
+    bool recordOk = CheckProductRecord(article, pub.value(QStringLiteral("BARCODE")).toString(), run.row,
+                                       run.articles, run.barcodes, run.isbns,
+                                       pub.value(QStringLiteral("STATUS_NO")).toString(),
+                                       pub.value(QStringLiteral("F010a")).toString());
+    // A failed check without non-stop has shown its box and ends the export.
+    if (recordOk || m_options.nonStop)
+        recordOk = checkStoredNumbers(pub, article) && recordOk;
+    if (!recordOk) {
         m_protocol.AppendLog(QStringLiteral("\r\n") + ErrorText + pricemsg::Critical + CriticalText
                                  + QStringLiteral("\r\n"),
                              true);
@@ -285,20 +324,20 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     WriteMessageNote(run.doc, header, dialect == 0 ? pricemsg::NoteOnix21 : pricemsg::NoteOnix30, dialect);
 
     // The products go to a file of their own until the user names the target.
-    QTemporaryFile body(folder.filePath(QStringLiteral("temp-XXXXXX.xml")));
-    if (!body.open())
-        throw platform::TomarelError(pricemsg::CannotWrite + body.fileName());
-    const QString bodyName = body.fileName();
-    body.close();
+    RemoveLeftScratchFolders(folder.path());
+    run.scratch = std::make_unique<ExportScratch>(folder.path());
+    if (!run.scratch->ok())
+        throw platform::TomarelError(pricemsg::CannotWrite + m_dm.workstationFolder());
+    const QString bodyName = run.scratch->file(QStringLiteral("body.xml"));
     run.writer = std::make_unique<TXMLStreamWriter>(run.doc);
     // With pictures the file ends up in an archive: it is deflated on a
     // second thread while it is written, so packing only copies the result.
     if (run.includePictures) {
-        run.deflate = std::make_unique<transfer::BackgroundDeflate>(folder.path());
+        run.deflate = std::make_unique<transfer::BackgroundDeflate>(run.scratch->path());
         run.writer->setCopy([d = run.deflate.get()](const char* data, qint64 size) { d->write(data, size); });
     }
     if (!run.writer->Open(bodyName))
-        throw platform::TomarelError(pricemsg::CannotWrite + bodyName);
+        throw platform::TomarelError(pricemsg::CannotWrite + m_dm.workstationFolder());
 
     auto stop = [&] {
         run.ahead.reset();
@@ -354,7 +393,7 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     }
     run.ahead.reset();
     if (!run.writer->Close())
-        throw platform::TomarelError(pricemsg::CannotWrite + bodyName);
+        throw platform::TomarelError(pricemsg::CannotWrite + m_dm.workstationFolder());
     snapshot.release();
     if (run.deflate && (run.pictures.isEmpty() || !run.deflate->finish())) {
         // Not needed, or failed: the archive compresses the file itself.
@@ -373,19 +412,50 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
         return false;
     if (QFileInfo(target).suffix().isEmpty())
         target += QStringLiteral(".xml");
-    if (QFileInfo::exists(target))
-        QFile::remove(target);
-    if (!QFile::rename(bodyName, target) && !QFile::copy(bodyName, target))
-        throw platform::TomarelError(pricemsg::CannotWrite + target);
+    return placeResult(run, bodyName, QFileInfo(target).absoluteFilePath());
+}
+
+bool TTomarelXML::placeResult(ExportRun& run, const QString& body, const QString& target)
+{
+    const QFileInfo t(target);
+    const QString targetFolder = QDir::cleanPath(t.absolutePath());
+    const ExportScratch* place = run.scratch.get();
+    if (QFileInfo(targetFolder).canonicalFilePath() != QFileInfo(place->parent()).canonicalFilePath()) {
+        RemoveLeftScratchFolders(targetFolder);
+        run.besideTarget = std::make_unique<ExportScratch>(targetFolder);
+        if (!run.besideTarget->ok())
+            throw platform::TomarelError(pricemsg::CannotWrite + QDir::toNativeSeparators(target));
+        place = run.besideTarget.get();
+    }
+    // In a folder of its own, so that no name the user picks meets the
+    // working files; the archive is packed beside it.
+    const QString staging = place->file(QStringLiteral("out"));
+    const QString staged = QDir(staging).filePath(t.fileName());
+    if (!QDir().mkpath(staging) || !QFile::rename(body, staged))
+        throw platform::TomarelError(pricemsg::CannotWrite + QDir::toNativeSeparators(target));
     if (run.pictures.isEmpty()) {
+        if (!RenameReplacing(staged, target))
+            throw platform::TomarelError(pricemsg::CannotWrite + QDir::toNativeSeparators(target));
         m_savedFile = target;
         return true;
     }
-    const QFileInfo t(target);
-    const bool packed = PackPriceList(target, run.pictures, run.deflate.get());
-    if (packed)
-        m_savedFile = t.absoluteDir().filePath(t.completeBaseName() + QStringLiteral(".zip"));
-    return packed;
+
+    const QString zipName = t.completeBaseName() + QStringLiteral(".zip");
+    const QString archive = QDir(targetFolder).filePath(zipName);
+    const QString stagedArchive = QDir(staging).filePath(zipName);
+    // An archive of that name is updated, not replaced: its copy is packed into.
+    if (QFileInfo(archive).isFile() && !CopyReplacing(archive, stagedArchive))
+        throw platform::TomarelError(pricemsg::CannotWrite + QDir::toNativeSeparators(archive));
+    if (!PackPriceList(staged, run.pictures, run.deflate.get()) || !QFileInfo(stagedArchive).isFile())
+        throw platform::TomarelError(pricemsg::CannotWrite + QDir::toNativeSeparators(archive));
+    // The XML of that name now lives in the archive only. Removed first, so
+    // that no moment shows it beside an archive it does not belong to.
+    if (t.exists() && !t.isDir() && !QFile::remove(target))
+        throw platform::TomarelError(pricemsg::CannotWrite + QDir::toNativeSeparators(target));
+    if (!RenameReplacing(stagedArchive, archive))
+        throw platform::TomarelError(pricemsg::CannotWrite + QDir::toNativeSeparators(archive));
+    m_savedFile = archive;
+    return true;
 }
 
 } // namespace tomarel::pricelist

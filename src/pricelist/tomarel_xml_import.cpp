@@ -1,9 +1,11 @@
 // The price-list import: new products with all their values and pictures,
 // existing ones replaced or partly updated as the user chooses. Each product
-// is one transaction.
+// is one transaction, its pictures copied in the same step (import_values.h).
 #include "pricelist/tomarel_xml.h"
 
 #include "pricelist/export_refs.h"
+#include "pricelist/import_values.h"
+#include "pricelist/price_file.h"
 
 #include "onix/onix_functions.h"
 #include "onix/onix_readers.h"
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <exception>
 #include <thread>
+#include <utility>
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -58,18 +61,6 @@ private:
     QString m_text;
 };
 
-int roundInt(double v) { return int(store::roundHalfEven(v, 0)); }
-
-// COST from the discounted price. A discount of 100 percent or more leaves
-// nothing to divide by: the price is then taken as it stands.
-double costOf(double price, double discount, bool* derived = nullptr)
-{
-    const bool ok = discount < 100;
-    if (derived)
-        *derived = ok;
-    return ok ? store::roundHalfEven(price * 100 / (100 - discount), 2) : price;
-}
-
 // The file a picture link names inside the XML file's folder; empty when the
 // link is absolute, missing, or leads out of that folder (also through links).
 QString pictureSource(const QDir& xmlFolder, const QString& link)
@@ -98,6 +89,10 @@ struct ProductRecord {
     QString form, formDescription, seriesIssn;
     double price = 0, discount = 0, pack = 0, stock = 0, tax = 0;
     QList<AttrValue> values; // non-empty values in the order they are stored
+    // The values only ONIX 3.0 carries, after `values`: each is kept only
+    // for a description type that carries its attribute.
+    QList<AttrValue> classValues;
+    QStringList problems; // what the readers could not take, for the protocol
     QList<QPair<QString, QString>> links; // picture link, media type
 };
 
@@ -138,18 +133,8 @@ ProductRecord readProduct(const TXMLDocument& doc, XmlNode p)
     put(QStringLiteral("F700b"), ReadAuthorNamesBeforeKey(doc, p));
     put(QStringLiteral("F205a"), ReadEdition(doc, p));
     QString statement = ReadContributorStatement(doc, p);
-    if (statement.isEmpty()) {
-        const int n = ReadAuthorCount(doc, p);
-        for (int k = 0; k < n; ++k) {
-            if (!statement.isEmpty())
-                statement += QStringLiteral(", ");
-            statement += ReadAuthorNamesBeforeKeyAt(doc, p, k) + QLatin1Char(' ') + ReadAuthorKeyNamesAt(doc, p, k);
-            if (n > 4 && k == 2) {
-                statement += QStringLiteral(" и др");
-                break;
-            }
-        }
-    }
+    if (statement.isEmpty())
+        statement = ReadAuthorList(doc, p);
     put(QStringLiteral("F200f"), statement);
     put(QStringLiteral("F225a"), ReadSeriesTitle(doc, p));
     put(QStringLiteral("F110b"), ReadSubscriptionIndex(doc, p));
@@ -204,7 +189,10 @@ ProductRecord readProduct(const TXMLDocument& doc, XmlNode p)
     put(QStringLiteral("b202"), ReadOriginalTitle(doc, p));
     put(QStringLiteral("F210h"), ReadYearFirstPublished(doc, p));
     put(QStringLiteral("ФЗ"), ReadCarrierFormat(doc, p));
-    put(QStringLiteral("b284"), ReadContentType(doc, p));
+    // ONIX 3.0 states a content type for every product; only the types that
+    // carry it keep it, or a book's export would state it twice.
+    if (const QString contentType = ReadContentType(doc, p); !contentType.isEmpty())
+        r.classValues.append({QStringLiteral("b284"), 0, contentType});
     put(QStringLiteral("M038R"), ReadRegionsIncluded(doc, p));
     put(QStringLiteral("M039R"), ReadRegionsExcluded(doc, p));
     put(QStringLiteral("M038"), ReadCountriesIncluded(doc, p));
@@ -230,7 +218,9 @@ ProductRecord readProduct(const TXMLDocument& doc, XmlNode p)
     const QList<Onix30Field>& fields = Onix30Fields();
     const QStringList onix30 = ReadOnix30Fields(doc, p);
     for (qsizetype k = 0; k < fields.size(); ++k)
-        put(fields[k].attrId, onix30[k]);
+        if (!onix30[k].isEmpty())
+            r.classValues.append({fields[k].attrId, 0, onix30[k]});
+    r.problems = ReadMeasureProblems(doc, p);
 
     r.links = {{ReadMediaFileLink(doc, p, QStringLiteral("04")), QStringLiteral("04")},
                {ReadMediaFileLink(doc, p, QStringLiteral("07")), QStringLiteral("07")}};
@@ -239,186 +229,6 @@ ProductRecord readProduct(const TXMLDocument& doc, XmlNode p)
         r.links.append({ReadPicture(doc, p, k).link, QStringLiteral("04")});
     return r;
 }
-
-// ---- the file, read in two passes ----
-
-// Whitespace-only text beside elements is layout: it goes as the document
-// loader drops it. Called for each element as it ends, so for a whole tree.
-void dropBlankChildren(xmlNode* element)
-{
-    bool hasElement = false;
-    for (xmlNode* c = element->children; c && !hasElement; c = c->next)
-        hasElement = c->type == XML_ELEMENT_NODE;
-    for (xmlNode* c = element->children; hasElement && c;) {
-        xmlNode* following = c->next;
-        if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c)) {
-            xmlUnlinkNode(c);
-            xmlFreeNode(c);
-        }
-        c = following;
-    }
-}
-
-bool named(const xmlChar* name, const char* what)
-{
-    return std::strcmp(reinterpret_cast<const char*>(name), what) == 0;
-}
-
-// One pass over the file with SAX. Only the subtrees of the root's children
-// that the pass wants are built, into the parser's document; the rest of the
-// file is parsed (so every fault is still found) but builds nothing.
-struct FilePass {
-    virtual ~FilePass() = default;
-    // The root element's name; `buildRoot` makes it an element of the tree.
-    virtual void rootElement(const xmlChar*) {}
-    // Whether to build this child of the root.
-    virtual bool wants(const xmlChar* name) = 0;
-    // A wanted child, complete; it stays the pass's until it is freed.
-    virtual void built(xmlNode* element) = 0;
-
-    bool buildRoot = false;
-    int depth = 0; // of the element being read: 0 = the root
-    bool building = false;
-    bool refused = false; // an entity declared or referred to
-    bool stopped = false;
-    xmlParserCtxtPtr ctxt = nullptr;
-
-    // False when the file is not well-formed to its end or refers to entities.
-    bool run(const QString& fileName);
-
-private:
-    static FilePass& of(void* ctx) { return *static_cast<FilePass*>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
-    static void refuse(void* ctx)
-    {
-        of(ctx).refused = true;
-        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
-    }
-    bool inTree() const { return building || (depth == 0 && buildRoot); }
-    static void start(void* ctx, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri, int nbNs,
-                      const xmlChar** ns, int nbAttrs, int nbDefaulted, const xmlChar** attrs)
-    {
-        FilePass& p = of(ctx);
-        const int depth = p.depth++;
-        if (p.stopped)
-            return;
-        if (depth == 0)
-            p.rootElement(name);
-        else if (depth == 1)
-            p.building = p.wants(name);
-        if (p.building || (depth == 0 && p.buildRoot))
-            xmlSAX2StartElementNs(ctx, name, prefix, uri, nbNs, ns, nbAttrs, nbDefaulted, attrs);
-    }
-    static void end(void* ctx, const xmlChar* name, const xmlChar* prefix, const xmlChar* uri)
-    {
-        FilePass& p = of(ctx);
-        --p.depth;
-        if (p.stopped || !p.inTree())
-            return;
-        xmlNode* element = static_cast<xmlParserCtxtPtr>(ctx)->node;
-        dropBlankChildren(element);
-        xmlSAX2EndElementNs(ctx, name, prefix, uri);
-        if (p.depth == 1) {
-            p.building = false;
-            p.built(element);
-        }
-    }
-};
-
-void silentError(void*, const char*, ...) {}
-void silentStructuredError(void*, xmlErrorPtr) {}
-
-int readFromFile(void* file, char* buffer, int len)
-{
-    const size_t n = std::fread(buffer, 1, size_t(len), static_cast<FILE*>(file));
-    return n == 0 && std::ferror(static_cast<FILE*>(file)) ? -1 : int(n);
-}
-
-int closeFile(void* file)
-{
-    std::fclose(static_cast<FILE*>(file));
-    return 0;
-}
-
-// The document loader's options: no network, blank text dropped, CDATA as
-// text, no messages; entity declarations and references are refused.
-bool FilePass::run(const QString& fileName)
-{
-    xmlSAXHandler sax{};
-    sax.initialized = XML_SAX2_MAGIC;
-    sax.startDocument = xmlSAX2StartDocument;
-    sax.startElementNs = start;
-    sax.endElementNs = end;
-    sax.entityDecl = [](void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) { refuse(ctx); };
-    sax.unparsedEntityDecl = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*) {
-        refuse(ctx);
-    };
-    sax.reference = [](void* ctx, const xmlChar*) { refuse(ctx); };
-    sax.characters = [](void* ctx, const xmlChar* ch, int len) {
-        if (of(ctx).building)
-            xmlSAX2Characters(ctx, ch, len);
-    };
-    sax.comment = [](void* ctx, const xmlChar* value) {
-        if (of(ctx).building)
-            xmlSAX2Comment(ctx, value);
-    };
-    sax.processingInstruction = [](void* ctx, const xmlChar* target, const xmlChar* data) {
-        if (of(ctx).building)
-            xmlSAX2ProcessingInstruction(ctx, target, data);
-    };
-    sax.warning = silentError;
-    sax.error = silentError;
-    sax.fatalError = silentError;
-    sax.serror = silentStructuredError;
-    FILE* file = std::fopen(QFile::encodeName(fileName).constData(), "rb");
-    if (!file)
-        return false;
-    // On failure the input, and with it the file, is closed already.
-    ctxt = xmlCreateIOParserCtxt(&sax, nullptr, readFromFile, closeFile, file, XML_CHAR_ENCODING_NONE);
-    if (!ctxt)
-        return false;
-    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA);
-    ctxt->vctxt.error = silentError;
-    ctxt->vctxt.warning = silentError;
-    ctxt->_private = this;
-    xmlParseDocument(ctxt);
-    const bool ok = ctxt->wellFormed && !refused && !stopped && depth == 0;
-    if (ctxt->myDoc)
-        xmlFreeDoc(ctxt->myDoc);
-    xmlFreeParserCtxt(ctxt);
-    ctxt = nullptr;
-    return ok;
-}
-
-// The first pass: the file must be well-formed to its end and declare and
-// refer to no entity before anything is stored. It builds nothing but a copy
-// of the first Header, and counts the Products under the root.
-struct FileScan : FilePass {
-    QString root;
-    int count = 0;
-    TXMLDocument headerDoc;
-    XmlNode header = nullptr;
-
-    void rootElement(const xmlChar* name) override { root = QString::fromUtf8(reinterpret_cast<const char*>(name)); }
-    bool wants(const xmlChar* name) override
-    {
-        if (named(name, "Product")) {
-            ++count;
-            return false;
-        }
-        return !header && named(name, "Header");
-    }
-    void built(xmlNode* element) override
-    {
-        // The parser's document goes with the parser.
-        xmlUnlinkNode(element);
-        if (XmlNode root = headerDoc.NewDocument(QStringLiteral("Message"), QString())) {
-            header = xmlDocCopyNode(element, headerDoc.handle(), 1);
-            if (header)
-                xmlAddChild(root, header);
-        }
-        xmlFreeNode(element);
-    }
-};
 
 // The second pass, on a thread of its own: each Product under the root is
 // built as a small tree, read into a ProductRecord and freed; the records
@@ -439,14 +249,35 @@ public:
     ProductFeed(const ProductFeed&) = delete;
     ProductFeed& operator=(const ProductFeed&) = delete;
 
-    // The next product in file order; false at the end of the file. A
+    // The next product in file order; false at the end of the file, or
+    // where it stopped being readable (brokeOffText then says why). A
     // reader's failure comes out here, after the products before it.
     bool next(ProductRecord& out) { return m_ready.pop(out); }
+
+    // After next() gave false before the last product: where and why the
+    // file stopped being readable, and how many products were stored.
+    QString brokeOffText(const QString& shownName, int stored) const
+    {
+        XmlFault fault = m_fault;
+        if (fault.ok())
+            fault.kind = XmlFault::Kind::Malformed; // fewer products than the first pass counted
+        const QString article = m_brokenArticle.isEmpty() ? QString() : pricemsg::AtArticle.arg(m_brokenArticle);
+        QString reason = FaultText(shownName, fault);
+        if (fault.kind == XmlFault::Kind::Malformed)
+            reason = (fault.reason.isEmpty() ? QStringLiteral("файл прочитан не до конца") : fault.reason)
+                     + QStringLiteral(" (строка %1)").arg(fault.line);
+        return pricemsg::ReadBrokeOff.arg(shownName).arg(m_position).arg(article, reason).arg(stored);
+    }
 
 private:
     struct Products : FilePass {
         explicit Products(ProductFeed& f) : feed(f) { buildRoot = true; } // the namespaces in scope
-        bool wants(const xmlChar* name) override { return named(name, "Product"); }
+        bool wants(const xmlChar* name) override
+        {
+            const bool product = named(name, "Product");
+            started += product;
+            return product;
+        }
         void built(xmlNode* product) override
         {
             xmlUnlinkNode(product);
@@ -455,13 +286,25 @@ private:
                 xmlStopParser(ctxt);
             }
         }
+        void brokeOff(xmlNode* product) override
+        {
+            try {
+                feed.m_brokenArticle = ReadRecordReference(feed.m_doc, product);
+            } catch (...) {
+            }
+        }
         ProductFeed& feed;
+        int started = 0;
     };
 
     void readFile()
     {
         Products pass(*this);
-        pass.run(m_file);
+        if (!pass.run(m_file) && !pass.stopped) {
+            // Written before finish(), read after pop() has seen it.
+            m_fault = pass.fault;
+            m_position = pass.building ? pass.started : pass.started + 1;
+        }
         m_ready.finish();
     }
 
@@ -485,6 +328,9 @@ private:
 
     const QString m_file;
     const TXMLDocument m_doc; // the readers' document argument; the products live in the parser's
+    XmlFault m_fault;
+    int m_position = 0;
+    QString m_brokenArticle;
     platform::ReadAheadQueue<ProductRecord> m_ready{32};
     std::thread m_worker; // last: started when everything above exists
 };
@@ -496,19 +342,24 @@ bool TTomarelXML::LoadPriceList(bool relativeLinks, OverwriteQuestion& question)
     if (!Recipient().found)
         return false;
     const QString file = m_dialogs.openFileName(pricemsg::CommandMenuLoad, m_dm.workstationFolder(),
-                                                pricemsg::XmlFilter);
+                                                pricemsg::ImportFilter);
     if (file.isEmpty())
         return false;
     return LoadPriceListFile(file, relativeLinks, question);
 }
 
-bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks, OverwriteQuestion& question)
+bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLinks, OverwriteQuestion& question)
 {
     m_loaded = 0;
     const Counterparty recipient = Recipient();
     if (!recipient.found)
         return false;
     const Counterparty owner = Owner();
+    if (!QFileInfo(chosenFile).isFile())
+        throw platform::TomarelError(pricemsg::CannotLoad + chosenFile);
+    // An archive is unpacked into a scratch folder that goes on every path.
+    const PriceFileSource source(chosenFile);
+    const QString& fileName = source.xmlFile();
     const QDir xmlFolder = QFileInfo(fileName).absoluteDir();
     const QString pictureFolder = QDir(m_dm.workstationFolder()).filePath(pricemsg::PicturesFolder);
     QDir().mkpath(pictureFolder);
@@ -518,25 +369,48 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         ~Finally() { x.progressPos(0); }
     } finally{*this};
 
-    if (!QFileInfo(fileName).isFile())
-        throw platform::TomarelError(pricemsg::CannotLoad + fileName);
     const TXMLDocument doc; // the header readers' document argument
     FileScan scan;
-    const bool readable = scan.run(fileName) && !scan.root.isEmpty();
-    const bool knownRoot = scan.root == QLatin1String("ONIXMessage") || scan.root == QLatin1String("RUSONIXMessage");
-    const int count = readable && knownRoot ? scan.count : 0;
-    if (count == 0)
-        throw platform::TomarelError(pricemsg::NoProducts);
+    scan.run(fileName);
+    if (const QString problem = scan.problem(source.shownName()); !problem.isEmpty())
+        throw platform::TomarelError(problem);
+    const int count = scan.count;
     // The note of an ONIXMessage header decides; RUSONIXMessage is never legacy.
     const bool legacy = scan.root == QLatin1String("ONIXMessage") && IsLegacyNote(ReadMessageNote(doc, scan.header));
     progressMax(count);
 
     ExportRefs& r = refs();
     store::ProductImport st(m_dm);
-    QStringList picturesToCopy;
     bool answeredForAll = false;
     OverwriteChoice choice; // "Все поля" on until a dialog says otherwise
     NowText nowText;
+    const QHash<int, QSet<QString>> carried = store::TypeAttributeBindings(m_dm);
+    m_protocol.ClearLog();
+    LongValues longValues(m_dm, r.attrs, m_dialogs, m_protocol);
+    PictureCopies::settleLeftovers(pictureFolder);
+    const int articleWidth = store::TDM::PublicationColumnWidth(QStringLiteral("RecordReference"));
+    const int barcodeWidth = store::TDM::PublicationColumnWidth(QStringLiteral("BARCODE"));
+    const int availabilityWidth = store::TDM::PublicationColumnWidth(QStringLiteral("AVAILABILITY_STATUS"));
+    // What the run put in the protocol (cut values, warnings) is shown
+    // however it ends.
+    struct ProtocolAtEnd {
+        PriceProtocol& protocol;
+        bool shown = false;
+        void show()
+        {
+            if (!std::exchange(shown, true) && !protocol.IsLogEmpty())
+                protocol.ShowLog();
+        }
+        ~ProtocolAtEnd() { show(); }
+    } protocolAtEnd{m_protocol};
+    // A refusal the checks did not foresee, told with the product's place.
+    auto storeChecked = [&](const ImportPlace& place, const auto& write) {
+        try {
+            write();
+        } catch (const store::ProductRefused& e) {
+            throw platform::TomarelError(RefusedText(e, longValues, place));
+        }
+    };
 
     ProductFeed feed(fileName);
     for (int i = 0; i < count; ++i) {
@@ -544,7 +418,9 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         processEvents();
         ProductRecord pr;
         if (!feed.next(pr))
-            break;
+            throw platform::TomarelError(feed.brokeOffText(source.shownName(), m_loaded));
+        ImportPlace place{i + 1, pr.article};
+        longValues.fit(pr.article, articleWidth, QStringLiteral("RecordReference"), place);
         const QString& article = pr.article;
 
         const qlonglong existing = st.find(article);
@@ -571,16 +447,20 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
             update.stamp = nowText();
             if (choice.prices) {
                 bool derived = true;
-                const double cost = costOf(price, discount, &derived);
+                const double cost = ImportCost(price, discount, place, &derived);
                 if (derived)
                     update.cost = cost;
-                update.discountDif = roundInt(discount);
+                update.discountDif = ImportInteger(discount, QStringLiteral("DISCOUNT_DIF"), place);
+                WarnNegative(m_protocol, price, QStringLiteral("COST"), place);
+                WarnNegative(m_protocol, discount, QStringLiteral("DISCOUNT_DIF"), place);
             }
             if (choice.pack)
-                update.pack = roundInt(pr.pack);
-            if (choice.stock)
-                update.qty = roundInt(pr.stock);
-            st.update(existing, update);
+                update.pack = ImportInteger(pr.pack, QStringLiteral("PACK_QUANTITY"), place);
+            if (choice.stock) {
+                update.qty = ImportInteger(pr.stock, QStringLiteral("QTY"), place);
+                WarnNegative(m_protocol, pr.stock, QStringLiteral("QTY"), place);
+            }
+            storeChecked(place, [&] { st.update(existing, update); });
             ++m_loaded;
             continue;
         }
@@ -609,11 +489,16 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         row.article = article;
         row.barcode = pr.barcode;
         row.annotation = pr.annotation;
-        row.cost = costOf(price, discount);
-        row.discountDif = roundInt(discount);
-        row.pack = roundInt(pr.pack);
-        row.qty = roundInt(pr.stock);
-        row.tax = roundInt(pr.tax);
+        row.cost = ImportCost(price, discount, place);
+        row.discountDif = ImportInteger(discount, QStringLiteral("DISCOUNT_DIF"), place);
+        row.pack = ImportInteger(pr.pack, QStringLiteral("PACK_QUANTITY"), place);
+        row.qty = ImportInteger(pr.stock, QStringLiteral("QTY"), place);
+        row.tax = ImportInteger(pr.tax, QStringLiteral("TAX"), place);
+        WarnNegative(m_protocol, price, QStringLiteral("COST"), place);
+        WarnNegative(m_protocol, discount, QStringLiteral("DISCOUNT_DIF"), place);
+        WarnNegative(m_protocol, pr.stock, QStringLiteral("QTY"), place);
+        longValues.fit(row.barcode, barcodeWidth, QStringLiteral("BARCODE"), place);
+        longValues.fit(row.availability, availabilityWidth, QStringLiteral("AVAILABILITY_STATUS"), place);
 
         QList<AttrValue>& values = row.values;
         values.reserve(pr.values.size() + 1);
@@ -646,6 +531,10 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         }
         for (const AttrValue& v : pr.values)
             put(v.id, v.value, v.seq);
+        const QSet<QString> typeCarries = carried.value(type);
+        for (const AttrValue& v : pr.classValues)
+            if (typeCarries.contains(v.id))
+                put(v.id, v.value, v.seq);
 
         // Stored as the dictionary's text when given as one of its codes.
         for (AttrValue& v : values) {
@@ -654,30 +543,34 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
                 v.value = text;
         }
 
-        // Pictures lying beside the XML file.
-        QStringList sources;
+        for (AttrValue& v : values)
+            longValues.fitValue(v, place);
+
+        // Pictures lying beside the XML file, copied with the product.
+        PictureCopies copies(pictureFolder);
         for (const auto& [link, mediaType] : pr.links) {
             const QString source = pictureSource(xmlFolder, link);
             if (source.isEmpty())
                 continue;
+            if (!copies.stage(source)) {
+                m_protocol.AppendLog(
+                    pricemsg::PictureNotCopied.arg(QString::number(place.position), article, source), false);
+                continue;
+            }
             const QString name = QFileInfo(source).fileName();
             const QString stored = relativeLinks ? pricemsg::PicturesFolder + QLatin1Char('\\') + name
                                                  : QDir(pictureFolder).filePath(name);
             row.pictures.append({mediaType, stored});
-            sources.append(source);
         }
-        st.store(row, existing);
-        picturesToCopy.append(sources);
+        storeChecked(place, [&] { st.store(row, existing); });
+        for (const QString& source : copies.commit())
+            m_protocol.AppendLog(
+                pricemsg::PictureNotCopied.arg(QString::number(place.position), article, source), false);
         ++m_loaded;
+        for (const QString& problem : pr.problems)
+            m_protocol.AppendLog(pricemsg::NotRead.arg(i + 1).arg(article, problem), false);
     }
-
-    const QDir pictures(pictureFolder);
-    for (const QString& source : picturesToCopy) {
-        const QString target = pictures.filePath(QFileInfo(source).fileName());
-        if (QFileInfo(target).absoluteFilePath() == source)
-            continue;
-        CopyReplacing(source, target);
-    }
+    protocolAtEnd.show();
     m_dialogs.inform(pricemsg::Loaded.arg(m_loaded), platform::kCaptionInfo);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "store/dataset.h"
 #include "store/dataset_messages.h"
 #include "store/sqlite_handle.h"
+#include "store/statement.h"
 
 #include "platform/error.h"
 
@@ -79,7 +80,7 @@ bool RowSource::passesFilters(const std::shared_ptr<RowData>& row) const
 void RowSource::prepareAndBind(QSqlQuery& q, const QString& sql) const
 {
     if (!q.prepare(sql))
-        throw TomarelError(msg(kMsgDbError).arg(q.lastError().text()));
+        throwQueryError(q);
     bindParams(q, {});
 }
 
@@ -255,7 +256,7 @@ std::shared_ptr<QSqlQuery> RowSource::cachedStatement(const QString& sql) const
     auto q = std::make_shared<QSqlQuery>(m_db);
     q->setForwardOnly(true);
     if (!q->prepare(sql))
-        throw TomarelError(msg(kMsgDbError).arg(q->lastError().text()));
+        throwQueryError(*q);
     if (it == m_statements.cend()) {
         if (m_statements.size() >= 32)
             m_statements.clear();
@@ -395,7 +396,7 @@ void RowSource::loadPrefetched(bool withFields, RowCache& rows)
         m_prefetchQuery->setForwardOnly(true);
         m_prefetchSql.clear();
         if (!m_prefetchQuery->prepare(sql))
-            throw TomarelError(msg(kMsgDbError).arg(m_prefetchQuery->lastError().text()));
+            throwQueryError(*m_prefetchQuery);
         m_prefetchSql = sql;
     }
     QSqlQuery& q = *m_prefetchQuery;

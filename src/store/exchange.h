@@ -3,7 +3,11 @@
 // its export and the CLIENTS row it names in a message's header. The export's reads are in values_ahead.h, the
 // attributes and types it needs in the reference cache (tdm.h).
 
+#include "platform/error.h"
+
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -20,6 +24,9 @@ struct ClientRow {
 };
 // The first CLIENTS row of the INN in CLIENT_NO order.
 ClientRow FindClientByInn(TDM& dm, const QString& inn);
+
+// The attributes each description type carries (DESCR_ATTR_TYPE), by TYPE_NO.
+QHash<int, QSet<QString>> TypeAttributeBindings(TDM& dm);
 
 // One read transaction for a walk over the catalogue, so that each look-up
 // skips starting its own; none when the caller has a transaction open.
@@ -70,6 +77,17 @@ struct TradeUpdate {
     std::optional<int> discountDif, pack, qty;
 };
 
+// The catalogue refused a product's row, value or picture: the text is the
+// store's usual one; `field` names what was refused (an attribute
+// identifier, a PPUBLICATION column, or empty when the database does not
+// say), `detail` is the database's own words.
+class ProductRefused : public platform::TomarelError {
+public:
+    ProductRefused(QString field, QString detail);
+    QString field;
+    QString detail;
+};
+
 // The import's statements, prepared once per run; every change is one
 // transaction. While it exists a commit need not wait for the disk.
 class ProductImport {
@@ -85,11 +103,15 @@ public:
     // Stores the product, in place of `replaced` (0: none) with its values
     // and pictures; the new PRODUCT_NO. Throws platform::TomarelError, and
     // nothing has changed then (a mirrored column too narrow for its value
-    // is refused before anything is written).
+    // is refused before anything is written); ProductRefused when the
+    // database refuses a row.
     qlonglong store(const ImportedProduct& product, qlonglong replaced = 0);
     void update(qlonglong productNo, const TradeUpdate& update);
 
 private:
+    // The identifier of the first of the values the database refuses.
+    QString refusedValue(const QList<ExchangeValue>& values, qlonglong productNo);
+
     struct Statements;
     TDM& m_dm;
     std::unique_ptr<Statements> m_st;

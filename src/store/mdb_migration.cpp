@@ -30,6 +30,7 @@ namespace {
 const QString kTargetExists = QStringLiteral("Файл уже существует: ");
 const QString kNoSource = QStringLiteral("Файл не найден: ");
 const QString kUnknownSource = QStringLiteral("Файл не является базой данных Microsoft Access: ");
+const QString kNotACatalogue = QStringLiteral("Файл %1 не является базой данных каталога");
 const QString kCannotCreate = QStringLiteral("Не удается создать файл базы данных: ");
 const QString kTableFailed = QStringLiteral("Не удалось перенести таблицу %1: %2");
 const QString kRenameFailed = QStringLiteral("Не удается записать файл ");
@@ -37,6 +38,7 @@ const QString kReportHead = QStringLiteral("Перенос базы данных
 const QString kReportTable = QStringLiteral("%1: строк %2, столбцов %3");
 const QString kReportTotal = QStringLiteral("Перенесено таблиц: %1, строк: %2");
 const QString kReportFailed = QStringLiteral("Перенос не выполнен: %1");
+const QString kReportLacking = QStringLiteral("Нет таблиц каталога: ");
 
 void setText(QString* out, const QString& text)
 {
@@ -391,16 +393,35 @@ SourceKind sourceKind(const QString& path)
     return SourceKind::Access;
 }
 
-} // namespace
+// The catalogue's own tables that every catalogue has had since before the
+// numbered modifications (the upgrade adds the others).
+QStringList lackingCatalogueTables(const QStringList& tables)
+{
+    QStringList lacking;
+    for (const QString& name : DeliveredTableNames()) {
+        if (name == QLatin1String("ATTR_VALUES_TEMP") || name == QLatin1String("BARCODES"))
+            continue;
+        if (!tables.contains(name, Qt::CaseInsensitive))
+            lacking.append(name);
+    }
+    return lacking;
+}
 
-bool MigrateMdbCatalogue(const QString& mdbPath, const QString& dbPath, const MigrationProgress& progress,
-                         QString* report, QString* error)
+bool copyTables(const QString& mdbPath, const QString& dbPath, const MigrationProgress& progress, QString* report,
+                QString* error, QStringList* libraryLines, bool catalogueOnly)
 {
     QStringList lines{kReportHead.arg(QDir::toNativeSeparators(mdbPath), QDir::toNativeSeparators(dbPath))};
+    // Before the source, so that the reader closes while its lines are still collected.
+    std::unique_ptr<MdbLibraryOutput> libraryOutput;
+    auto giveLibraryLines = [&] {
+        if (libraryLines)
+            *libraryLines = libraryOutput ? libraryOutput->lines() : QStringList();
+    };
     auto failed = [&](const QString& why) {
         lines.append(kReportFailed.arg(why));
         setText(report, lines.join(QLatin1Char('\n')));
         setText(error, why);
+        giveLibraryLines();
         return false;
     };
 
@@ -421,6 +442,7 @@ bool MigrateMdbCatalogue(const QString& mdbPath, const QString& dbPath, const Mi
     }
     case SourceKind::Access:
     case SourceKind::Unknown: {
+        libraryOutput = std::make_unique<MdbLibraryOutput>();
         auto s = std::make_unique<AccessSource>();
         if (!s->open(mdbPath, &why))
             return failed(why);
@@ -429,9 +451,16 @@ bool MigrateMdbCatalogue(const QString& mdbPath, const QString& dbPath, const Mi
     }
     }
 
+    const QStringList names = source->tables();
+    if (catalogueOnly) {
+        if (const QStringList lacking = lackingCatalogueTables(names); !lacking.isEmpty()) {
+            lines.append(kReportLacking + lacking.join(QStringLiteral(", ")));
+            return failed(kNotACatalogue.arg(QDir::toNativeSeparators(mdbPath)));
+        }
+    }
     QList<SourceTable> tables;
     int total = 0;
-    for (const QString& name : source->tables()) {
+    for (const QString& name : names) {
         SourceTable t;
         if (!source->describe(name, &t, &why))
             return failed(kTableFailed.arg(name, why));
@@ -543,12 +572,29 @@ bool MigrateMdbCatalogue(const QString& mdbPath, const QString& dbPath, const Mi
     lines.append(kReportTotal.arg(tables.size()).arg(copiedRows));
     setText(report, lines.join(QLatin1Char('\n')));
     setText(error, QString());
+    giveLibraryLines();
     return true;
 }
 
-bool MigrateLegacyCatalogueIfPresent(const QString& workstationFolder, QString* report, QString* error,
-                                     const MigrationProgress& progress)
+} // namespace
+
+bool MigrateMdbCatalogue(const QString& mdbPath, const QString& dbPath, const MigrationProgress& progress,
+                         QString* report, QString* error, QStringList* libraryLines)
 {
+    return copyTables(mdbPath, dbPath, progress, report, error, libraryLines, true);
+}
+
+bool CopyDatabaseTables(const QString& mdbPath, const QString& dbPath, const MigrationProgress& progress,
+                        QString* report, QString* error, QStringList* libraryLines)
+{
+    return copyTables(mdbPath, dbPath, progress, report, error, libraryLines, false);
+}
+
+bool MigrateLegacyCatalogueIfPresent(const QString& workstationFolder, QString* report, QString* error,
+                                     const MigrationProgress& progress, QStringList* libraryLines)
+{
+    if (libraryLines)
+        libraryLines->clear();
     setText(error, QString());
     const QDir dir(workstationFolder);
     const QString db = dir.filePath(kCatalogueFileName);
@@ -556,14 +602,14 @@ bool MigrateLegacyCatalogueIfPresent(const QString& workstationFolder, QString* 
         return false;
     const QString mdb = dir.filePath(kLegacyCatalogueFileName);
     if (QFileInfo(mdb).isFile())
-        return MigrateMdbCatalogue(mdb, db, progress, report, error);
+        return MigrateMdbCatalogue(mdb, db, progress, report, error, libraryLines);
     // The fallback place is used only when the folder has no catalogue.
     const QString fallbackDb = QDir::cleanPath(dir.filePath(kFallbackCatalogue));
     if (QFileInfo::exists(fallbackDb))
         return false;
     const QString fallbackMdb = QDir::cleanPath(dir.filePath(kLegacyFallbackCatalogue));
     if (QFileInfo(fallbackMdb).isFile())
-        return MigrateMdbCatalogue(fallbackMdb, fallbackDb, progress, report, error);
+        return MigrateMdbCatalogue(fallbackMdb, fallbackDb, progress, report, error, libraryLines);
     return false;
 }
 

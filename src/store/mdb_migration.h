@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace tomarel::store {
@@ -20,9 +21,18 @@ using MigrationProgress = std::function<void(int done, int total)>;
 // indexes are kept. The target must not exist: it is built under a
 // temporary name beside it and renamed at the end, so a failure leaves no
 // file. `report` receives the text listing the tables and their rows (also
-// what was done when it fails part-way); `error` a Russian reason.
+// what was done when it fails part-way); `error` a Russian reason;
+// `libraryLines` what libmdb had to say about an Access file (English, for
+// the log, never for the user).
+// A file that lacks any of the catalogue's own tables (PPUBLICATION,
+// ATTRIBUTES, ATTR_VALUES, ...) is refused with "Файл %s не является базой
+// данных каталога" before anything is written.
 bool MigrateMdbCatalogue(const QString& mdbPath, const QString& dbPath, const MigrationProgress& progress,
-                         QString* report, QString* error);
+                         QString* report, QString* error, QStringList* libraryLines = nullptr);
+
+// The copy behind MigrateMdbCatalogue, for a file whatever tables it has.
+bool CopyDatabaseTables(const QString& mdbPath, const QString& dbPath, const MigrationProgress& progress,
+                        QString* report, QString* error, QStringList* libraryLines = nullptr);
 
 // Start-up step before the catalogue is opened: when the workstation folder
 // has no "arm.db" but an "arm.mdb", migrates it to "arm.db"; otherwise, when
@@ -35,6 +45,7 @@ bool MigrateMdbCatalogue(const QString& mdbPath, const QString& dbPath, const Mi
 // stay what the workstation had (0 without a settings file) for the upgrade
 // to bring it up to date.
 bool MigrateLegacyCatalogueIfPresent(const QString& workstationFolder, QString* report = nullptr,
-                                     QString* error = nullptr, const MigrationProgress& progress = {});
+                                     QString* error = nullptr, const MigrationProgress& progress = {},
+                                     QStringList* libraryLines = nullptr);
 
 } // namespace tomarel::store

@@ -12,9 +12,12 @@
 
 #include <mdbtools.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 namespace tomarel::store {
 
@@ -610,6 +613,63 @@ QString MdbReader::sqliteType(const MdbColumn& column)
     case MdbType::Other: break;
     }
     return QStringLiteral("BLOB");
+}
+
+namespace {
+// Whether an MdbLibraryOutput has the stream now: there is only one stderr.
+std::atomic<bool> s_collecting{false};
+} // namespace
+
+MdbLibraryOutput::MdbLibraryOutput()
+{
+    bool expected = false;
+    if (!s_collecting.compare_exchange_strong(expected, true))
+        return;
+    std::fflush(stderr);
+    m_file = std::tmpfile();
+    m_savedStderr = m_file ? ::dup(STDERR_FILENO) : -1;
+    if (m_savedStderr < 0 || ::dup2(::fileno(m_file), STDERR_FILENO) < 0) {
+        if (m_savedStderr >= 0)
+            ::close(m_savedStderr);
+        if (m_file)
+            std::fclose(m_file);
+        m_savedStderr = -1;
+        m_file = nullptr;
+        s_collecting = false;
+    }
+}
+
+MdbLibraryOutput::~MdbLibraryOutput()
+{
+    if (!m_file)
+        return;
+    std::fflush(stderr);
+    ::dup2(m_savedStderr, STDERR_FILENO);
+    ::close(m_savedStderr);
+    std::fclose(m_file);
+    s_collecting = false;
+}
+
+QStringList MdbLibraryOutput::lines() const
+{
+    if (!m_file)
+        return {};
+    std::fflush(stderr);
+    // pread leaves the offset alone, where libmdb goes on writing.
+    QByteArray all;
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(::fileno(m_file), buffer, sizeof buffer, at);
+        if (n <= 0)
+            break;
+        all.append(buffer, qsizetype(n));
+        at += n;
+    }
+    QStringList out;
+    for (const QByteArray& line : all.split('\n'))
+        if (!line.trimmed().isEmpty())
+            out.append(QString::fromLocal8Bit(line.trimmed()));
+    return out;
 }
 
 } // namespace tomarel::store

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cstdio>
 #include <memory>
 
 namespace tomarel::store {
@@ -109,6 +110,26 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
     QString m_path;
+};
+
+// libmdb reports what it finds wrong in a file as English lines on stderr.
+// While an object of this class lives they are collected instead, so that
+// they can go to the log rather than before the user. The stream is the
+// process's own: only the first of overlapping objects collects, the others
+// stay empty.
+class MdbLibraryOutput {
+public:
+    MdbLibraryOutput();
+    ~MdbLibraryOutput();
+    MdbLibraryOutput(const MdbLibraryOutput&) = delete;
+    MdbLibraryOutput& operator=(const MdbLibraryOutput&) = delete;
+
+    // The non-empty lines written so far.
+    QStringList lines() const;
+
+private:
+    int m_savedStderr = -1;
+    std::FILE* m_file = nullptr;
 };
 
 } // namespace tomarel::store

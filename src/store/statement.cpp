@@ -7,6 +7,8 @@
 
 #include "platform/error.h"
 
+#include <QDir>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -15,21 +17,46 @@
 namespace tomarel::store
 {
 
+void throwIfDamaged(sqlite3* db, int code, const QString& detail)
+{
+    const int primary = code & 0xff;
+    if (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)
+        return;
+    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    const QString shown = file ? QDir::toNativeSeparators(QString::fromUtf8(file)) : QString();
+    throw DamagedCatalogue(QString::fromUtf8(kMsgDamaged).arg(shown, detail));
+}
+
 QString sqliteErrorText(sqlite3* db)
 {
     return QString::fromUtf8(kMsgDbError).arg(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
+void throwQueryError(const QSqlQuery& q)
+{
+    const QSqlError error = q.lastError();
+    bool isCode = false;
+    const int code = error.nativeErrorCode().toInt(&isCode);
+    if (isCode && q.driver()) {
+        const QVariant handle = q.driver()->handle();
+        sqlite3* db = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+            ? *static_cast<sqlite3* const*>(handle.data())
+            : nullptr;
+        throwIfDamaged(db, code, error.databaseText());
+    }
+    throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(error.text()));
+}
+
 void execOrThrow(QSqlQuery& q)
 {
     if (!q.exec())
-        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(q.lastError().text()));
+        throwQueryError(q);
 }
 
 void prepareOrThrow(QSqlQuery& q, const QString& sql)
 {
     if (!q.prepare(sql))
-        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(q.lastError().text()));
+        throwQueryError(q);
 }
 
 QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
@@ -120,8 +147,10 @@ void DirectStatement::prepare(sqlite3* db, const QString& sql, bool persistent)
 {
     if (!db)
         throw platform::TomarelError(QString::fromUtf8(kMsgNotConnected));
-    if (!tryPrepare(db, sql, persistent))
+    if (!tryPrepare(db, sql, persistent)) {
+        throwIfDamaged(db, sqlite3_extended_errcode(db), m_errorText);
         throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(m_errorText));
+    }
 }
 
 bool DirectStatement::tryPrepare(sqlite3* db, const QString& sql, bool persistent)
@@ -195,6 +224,7 @@ bool DirectStatement::step()
     m_error = sqlite3_extended_errcode(m_db);
     m_errorText = QString::fromUtf8(sqlite3_errmsg(m_db));
     sqlite3_reset(m_stmt);
+    throwIfDamaged(m_db, m_error, m_errorText);
     throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(m_errorText));
 }
 

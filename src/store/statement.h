@@ -8,6 +8,8 @@
 // paths see the same rows. Beside it: the Qt SQL helpers that throw the
 // database's text, and the one quoting of identifiers in SQL text.
 
+#include "platform/error.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -29,6 +31,20 @@ namespace tomarel::store
 inline const char* const kMsgDbError = "Ошибка базы данных: %1";
 inline const char* const kMsgNotConnected = "База данных каталога не открыта";
 
+inline const char* const kMsgDamaged = "База данных каталога %1 повреждена: %2. Восстановите её из резервной копии.";
+
+// SQLite found the catalogue's file damaged. Thrown in place of the plain
+// database error, so that commands end on it instead of going on writing.
+class DamagedCatalogue : public platform::TomarelError
+{
+public:
+    using platform::TomarelError::TomarelError;
+};
+
+// Throws DamagedCatalogue when `code` (plain or extended) says the file is
+// damaged or not a database.
+void throwIfDamaged(sqlite3* db, int code, const QString& detail);
+
 // A value bound and a column read as Qt's SQLite driver binds and returns
 // them (NULL reads as a null text).
 int bindSqliteValue(sqlite3_stmt* stmt, int index, const QVariant& value);
@@ -36,7 +52,9 @@ QVariant sqliteColumnValue(sqlite3_stmt* stmt, int column);
 // The database's last error in the words the error box shows.
 QString sqliteErrorText(sqlite3* db);
 
-// Qt SQL statements. Throw platform::TomarelError with the database's text.
+// Qt SQL statements. Throw platform::TomarelError with the database's text
+// (DamagedCatalogue where that says so).
+[[noreturn]] void throwQueryError(const QSqlQuery& q);
 void execOrThrow(QSqlQuery& q);
 void prepareOrThrow(QSqlQuery& q, const QString& sql);
 // A one-off statement with positional values.

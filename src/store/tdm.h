@@ -6,8 +6,9 @@
 // tdm_sets.cpp (datasets, caches, prepared statements), tdm_attributes.cpp
 // and tdm_worktables.cpp (a product's values and the card's working rows),
 // tdm_catalogue.cpp and tdm_pricelist.cpp (catalogue and price-list
-// operations). tdm_internal.h holds what those files share.
+// operations), tdm_orders.cpp (orders and waybills). tdm_internal.h holds what those files share.
 
+#include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
@@ -52,6 +53,7 @@ inline const QString ReadOnlyDatabase = QStringLiteral("Файл базы дан
 inline const QString LockedDatabase =
     QStringLiteral("База данных каталога занята другой программой, попробуйте позже: ");
 inline const QString CannotOpenDatabase = QStringLiteral("Не удается открыть базу данных каталога: ");
+inline const QString SchemaTooNew = QStringLiteral("Схема каталога новее этой версии программы");
 // Followed by the database's own text.
 inline const QString UpgradeFailed = QStringLiteral("Не удалось обновить структуру базы данных каталога: ");
 inline const QString DriverMissing = QStringLiteral("Не найден драйвер SQLite (QSQLITE) библиотеки Qt");
@@ -102,6 +104,11 @@ public:
     // Applies the modifications above the stored "ModificNo" and stores the
     // level reached when something ran.
     void UpgradeSchema();
+    // SQLite's quick check of the whole file; throws DamagedCatalogue when
+    // it finds damage. Reads every page: for maintenance, not for each start.
+    void CheckCatalogueIntegrity();
+    // Throws when "ModificNo" is above the level this program knows.
+    void RefuseNewerSchema() const;
     // Opens the recipient row (tbVarnel) by "BuyerINN", else the
     // distributor's INN; throws platform::TomarelError when it is missing.
     void OpenRecipient();
@@ -293,10 +300,77 @@ public:
 
     // The 28 PPUBLICATION columns that copy an attribute of the same name.
     static const QStringList& MirroredColumns();
+    // How many characters a stored value of the attribute may have: its
+    // SIZE within the 255 of CURR_VALUE (SIZE 0 or none: 255), and for repeat
+    // 0 of a mirrored attribute within its column as well.
+    int ValueWidth(const QString& attrID, int repeatNo);
+    // The width of a text column of PPUBLICATION; 0 for any other column.
+    static int PublicationColumnWidth(const QString& column);
+    // A text's length as the database counts it: in characters, so that a
+    // surrogate pair is one.
+    static int StoredLength(QStringView text);
     static bool IsGroupA(const QString& attrID);
     // Drops the cached attributes, dictionaries and bindings (they are
     // dropped by themselves when those tables change through this connection).
     void InvalidateReferenceCache();
+
+    // ==== Orders and waybills (tdm_orders.cpp) ====
+    Dataset& tbOrders();
+    // Lines of one order by TAX, SALE_PLACE, RecordReference (the grouping
+    // of waybills relies on it); keyed by rowid.
+    Dataset& tbOrderItems();
+    Dataset& tbOrderStatuses();
+    Dataset& tbSupply();
+    Dataset& tbSupplyItems();
+    Dataset& tbSupplyStatuses();
+    // After the lines of the new current order (waybill) are open.
+    std::function<void()> OnOrdersChange;
+    std::function<void()> OnSupplyChange;
+
+    // All orders, or only those of status 1.
+    void OpenOrders(bool showProcessed);
+    void OpenOrderItems(qlonglong orderNo);
+    void OpenSupplies(bool showProcessed);
+    void OpenSupplyItems(qlonglong supplyNo);
+    // One order line from the current price-list row.
+    void AddProductToOrder(qlonglong orderNo);
+    // A new waybill of status 1 for the owner and the current recipient.
+    qlonglong AppendSupply(const QString& orderName, const QString& supplyName, const QString& destination,
+                           const QDate& supplyDate);
+    // The current order line into the waybill; the line is marked placed.
+    void CopyOrderItemToSupply(qlonglong supplyNo);
+    int CountOrderTaxRates(qlonglong orderNo);
+    int CountOrderSalePlaces(qlonglong orderNo);
+    // Also reopen their lists with the filter they had.
+    void DeleteAllOrders();
+    void DeleteAllSupplies();
+    // Running sums kept to 4 decimals after each line.
+    struct SupplyTotals {
+        double vat = 0;
+        double net = 0;
+    };
+    SupplyTotals GetSupplyTotals(qlonglong supplyNo);
+    // PRODUCT_NO of the article, 0 when no product has it.
+    qlonglong FindProductByArticle(const QString& article);
+    // The current order (waybill) with its lines, in one transaction.
+    void DeleteOrder();
+    void DeleteSupply();
+
+    // An order read from a message, stored whole in one transaction.
+    struct NewOrder {
+        QDateTime dateInsert;
+        QString inn, name, destination;
+        QDateTime orderDate; // invalid: none
+    };
+    struct NewOrderLine {
+        qlonglong productNo = 0;
+        QString article, barcode, isbn, name, salePlace, ktk;
+        int qty = 0;
+        double cost = 0, price = 0;
+        int tax = 0;
+    };
+    // The new ORDER_NO; throws platform::TomarelError and stores nothing on failure.
+    qlonglong StoreOrder(const NewOrder& order, const std::vector<NewOrderLine>& lines);
 
 private:
     struct Sets;
@@ -304,6 +378,12 @@ private:
     struct Statements;
     Sets& sets();
     void releaseSets();
+    // The order and waybill sets, made with the others (tdm_orders.cpp).
+    void makeOrderSets(Sets& s);
+    void ordersScrolled();
+    void supplyScrolled();
+    bool m_showProcessedOrders = false;
+    bool m_showProcessedSupplies = false;
     RefCache& refs();
     int typeOfProductForm(const QString& code);
     Statements& statements();
@@ -352,6 +432,62 @@ private:
     std::unique_ptr<RefCache> m_refs;
     std::unique_ptr<Statements> m_statements;
     LoadedValues m_loadedValues, m_loadedValuesA;
+    // ==== Labels: the label table BARCODES of the label sheet (tdm_labels.cpp) ====
+public:
+    // One label of the table, as its four columns (and the picture) hold it.
+    struct LabelCell {
+        QString productId, ktk, price, ageCategory;
+        QByteArray picture;
+    };
+    // A row of BARCODES: four cells, the first `used` filled.
+    struct LabelRow {
+        LabelCell cells[4];
+        int used = 0;
+    };
+    // Draws a line's barcode picture; sets `drawn` false when the code could
+    // not be drawn exactly as stored (the picture then shows it without bars).
+    using BarcodeDrawer = std::function<QByteArray(const QString& code, bool* drawn)>;
+    // Where the labels come from: the waybill list in its order, the current
+    // waybill and its current line (the line's rowid in SUPPLY_ITEMS).
+    struct LabelSource {
+        QList<qlonglong> supplies;
+        qlonglong currentSupply = -1;
+        qlonglong currentLine = -1;
+    };
+    // The row being filled and the cell counter of one PrepareLabels.
+    struct LabelFill;
+
+    // Empties BARCODES and fills it: the current line `count` times, every
+    // waybill of the list, or the current waybill; each line as many times
+    // as its quantity truncated. All or nothing. Returns the articles whose
+    // code could not be drawn, each once, in the order met.
+    QStringList PrepareLabels(bool currentLineOnly, bool allSupplies, int count, const LabelSource& source,
+                              const BarcodeDrawer& draw);
+    // Appends `count` labels of the line, in the cell after the last one used.
+    void AddLineLabels(LabelFill& fill, qlonglong lineRowid, int count);
+    // The product's age category (attribute "ВК", repeat 0), empty without one.
+    QString ReadAgeCategory(qlonglong productNo);
+    // The rows of BARCODES in table order.
+    std::vector<LabelRow> ReadLabelRows();
+    // Every waybill (SUPPLY_NO) in table order; only status 1 with `onlyNew`.
+    QList<qlonglong> SupplyNumbers(bool onlyNew = false);
+    // The lines of a waybill (their rowids) in table order.
+    QList<qlonglong> SupplyLines(qlonglong supplyNo);
+};
+
+// The changes of one command as one transaction (nested inside a caller's
+// own): kept by commit(), undone when it ends otherwise.
+class CommandTransaction {
+public:
+    // Throws platform::TomarelError when the database refuses to begin.
+    explicit CommandTransaction(TDM& dm);
+    ~CommandTransaction();
+    CommandTransaction(const CommandTransaction&) = delete;
+    CommandTransaction& operator=(const CommandTransaction&) = delete;
+    void commit();
+
+private:
+    std::unique_ptr<class Savepoint> m_savepoint;
 };
 
 } // namespace tomarel::store

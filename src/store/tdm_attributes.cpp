@@ -6,9 +6,12 @@
 #include "store/tdm_internal.h"
 
 #include "platform/error.h"
+#include "store/schema.h"
 #include "values/value_checks.h"
 
 #include <QSqlError>
+
+#include <algorithm>
 
 namespace tomarel::store
 {
@@ -24,29 +27,31 @@ const char* const kMsgMirrorTooLong
 
 constexpr int kValueWidth = 255;
 
-// Widths of the mirrored PPUBLICATION columns that are narrower than a value.
-int mirrorWidth(const QString& column)
+// The widths of PPUBLICATION's text columns, as the delivered schema
+// declares them: one source for every check of a column's width.
+const QHash<QString, int>& publicationWidths()
 {
-    static const QHash<QString, int> widths = {
-        { QStringLiteral("F200a"), 200 },
-        { QStringLiteral("F700a"), 50 },
-        { QStringLiteral("F010a"), 50 },
-        { QStringLiteral("F210c"), 32 },
-        { QStringLiteral("F210a"), 50 },
-        { QStringLiteral("F210d"), 20 },
-        { QStringLiteral("F215a"), 20 },
-        { QStringLiteral("F215d"), 20 },
-        { QStringLiteral("F9121"), 20 },
-        { QStringLiteral("F9122"), 20 },
-        { QStringLiteral("F675a"), 20 },
-        { QStringLiteral("F9123"), 20 },
-        { QStringLiteral("A001"), 10 },
-        { QStringLiteral("A002"), 50 },
-        { QStringLiteral("A003"), 50 },
-        { QStringLiteral("A004"), 50 },
-        { QStringLiteral("A005"), 50 },
-    };
-    return widths.value(column, kValueWidth);
+    static const QHash<QString, int> widths = [] {
+        // Each column stands on a line of its own: "NAME" TEXT(n) ...
+        QHash<QString, int> out;
+        const QString sql = DeliveredTableSql(QStringLiteral("PPUBLICATION"));
+        for (QStringView line : QStringView(sql).split(QLatin1Char('\n'))) {
+            line = line.trimmed();
+            const qsizetype close = line.indexOf(QLatin1Char('"'), 1);
+            if (!line.startsWith(QLatin1Char('"')) || close < 0)
+                continue;
+            QStringView type = line.mid(close + 1).trimmed();
+            if (!type.startsWith(QLatin1String("TEXT(")))
+                continue;
+            type = type.mid(5);
+            bool ok = false;
+            const int width = type.left(type.indexOf(QLatin1Char(')'))).toInt(&ok);
+            if (ok)
+                out.insert(line.mid(1, close - 1).toString(), width);
+        }
+        return out;
+    }();
+    return widths;
 }
 
 bool isKeyViolation(int code, const QString& text)
@@ -59,8 +64,32 @@ bool isKeyViolation(int code, const QString& text)
 
 void checkMirrorWidth(const QString& column, const QString& value)
 {
-    if (value.size() > mirrorWidth(column))
-        throw platform::TomarelError(QString::fromUtf8(kMsgMirrorTooLong).arg(column).arg(mirrorWidth(column)));
+    const int width = TDM::PublicationColumnWidth(column);
+    if (width > 0 && value.size() > width && TDM::StoredLength(value) > width)
+        throw platform::TomarelError(QString::fromUtf8(kMsgMirrorTooLong).arg(column).arg(width));
+}
+
+int TDM::PublicationColumnWidth(const QString& column) { return publicationWidths().value(column, 0); }
+
+int TDM::StoredLength(QStringView text)
+{
+    qsizetype length = text.size();
+    for (const QChar c : text)
+        if (c.isLowSurrogate())
+            --length;
+    return int(length);
+}
+
+int TDM::ValueWidth(const QString& attrID, int repeatNo)
+{
+    RefCache& c = refs();
+    if (!c.attrsLoaded)
+        c.ensureAttrs(database());
+    const auto it = c.attrs.constFind(attrID);
+    int width = it != c.attrs.cend() && it->size > 0 ? std::min(it->size, kValueWidth) : kValueWidth;
+    if (repeatNo == 0 && MirroredColumns().contains(attrID))
+        width = std::min(width, PublicationColumnWidth(attrID));
+    return width;
 }
 
 void reopenSet(Dataset& ds, std::initializer_list<std::pair<const char*, QVariant>> params)
@@ -181,7 +210,7 @@ QString TDM::storedText(const QString& attrID, const QString& value)
         const QString text = CodeToValue(attrID, stored);
         if (!text.isEmpty())
             stored = text;
-        if (stored.size() > kValueWidth)
+        if (stored.size() > kValueWidth && StoredLength(stored) > kValueWidth)
             throw platform::TomarelError(QString::fromUtf8(kMsgValueTooLong).arg(attrID).arg(kValueWidth));
     }
     return stored;

@@ -10,6 +10,8 @@
 #include "platform/locale.h"
 #include "platform/settings.h"
 #include "store/schema.h"
+#include "store/sqlite_handle.h"
+#include "store/statement.h"
 #include "store/tdm_internal.h"
 #include "store/folded_keys.h"
 
@@ -134,6 +136,19 @@ bool TDM::isOpen() const
 
 QSqlDatabase TDM::database() const { return QSqlDatabase::database(m_connectionName, false); }
 
+void TDM::CheckCatalogueIntegrity()
+{
+    if (!isOpen())
+        throw platform::TomarelError(QString::fromUtf8(kMsgNotConnected));
+    sqlite3* db = sqliteHandle(database());
+    DirectStatement check;
+    check.prepare(db, QStringLiteral("PRAGMA quick_check(1)"));
+    const QString verdict = check.step() ? check.text(0).simplified() : QString();
+    check.reset();
+    if (verdict != QLatin1String("ok"))
+        throw DamagedCatalogue(QString::fromUtf8(kMsgDamaged).arg(QDir::toNativeSeparators(databaseFile()), verdict));
+}
+
 double TDM::recipientDiscount() const
 {
     // Read live, so an edit of the recipient's card counts from the next row computed.
@@ -187,6 +202,7 @@ bool TDM::OpenDatabase()
     const QString path = BuildConnectionString();
     if (path.isEmpty())
         return false;
+    RefuseNewerSchema();
     connectTo(path);
     if (isOpen()) {
         UpgradeSchema();

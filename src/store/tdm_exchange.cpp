@@ -10,6 +10,7 @@
 #include "store/tdm_internal.h"
 #include "values/texts.h"
 
+#include <QRegularExpression>
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -57,6 +58,15 @@ ClientRow FindClientByInn(TDM& dm, const QString& inn)
         c.name = q.value(1).toString();
     }
     return c;
+}
+
+QHash<int, QSet<QString>> TypeAttributeBindings(TDM& dm)
+{
+    QHash<int, QSet<QString>> bindings;
+    QSqlQuery q = runStatement(dm.database(), QStringLiteral("SELECT TYPE_NO, ATTR_ID FROM DESCR_ATTR_TYPE"));
+    while (q.next())
+        bindings[q.value(0).toInt()].insert(q.value(1).toString());
+    return bindings;
 }
 
 ReadSnapshot::ReadSnapshot(TDM& dm) : m_dm(dm), m_open(dm.database().transaction()) {}
@@ -240,6 +250,24 @@ private:
 
 } // namespace
 
+ProductRefused::ProductRefused(QString field_, QString detail_)
+    : platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(detail_)), field(std::move(field_)),
+      detail(std::move(detail_))
+{
+}
+
+namespace {
+
+// The column a refused row names: the schema's width checks read
+// length("COLUMN") <= n in the database's words.
+QString refusedColumn(const QString& detail)
+{
+    static const QRegularExpression named(QStringLiteral("length\\(\"([^\"]+)\"\\)"));
+    return named.match(detail).captured(1);
+}
+
+} // namespace
+
 ProductImport::ProductImport(TDM& dm) : m_dm(dm), m_st(std::make_unique<Statements>(dm.database())) {}
 
 ProductImport::~ProductImport() = default;
@@ -296,7 +324,11 @@ qlonglong ProductImport::store(const ImportedProduct& p, qlonglong replaced)
             row.bind(at++, qlonglong(number));
         for (const QString* m : st.mirrorValues)
             st.texts.bindOrNull(row, at++, m ? *m : QString());
-        row.step();
+        try {
+            row.step();
+        } catch (const platform::TomarelError&) {
+            throw ProductRefused(refusedColumn(row.errorText()), row.errorText());
+        }
     }
     const qlonglong productNo = sqlite3_last_insert_rowid(st.db);
 
@@ -315,7 +347,11 @@ qlonglong ProductImport::store(const ImportedProduct& p, qlonglong replaced)
             q.bind(4 * k + 3, qlonglong(v.seq));
             st.texts.bind(q, 4 * k + 4, v.value);
         }
-        q.step();
+        try {
+            q.step();
+        } catch (const platform::TomarelError&) {
+            throw ProductRefused(refusedValue(p.values.mid(from, rows), productNo), q.errorText());
+        }
     }
 
     for (const ImportedProduct::Picture& picture : p.pictures) {
@@ -323,10 +359,39 @@ qlonglong ProductImport::store(const ImportedProduct& p, qlonglong replaced)
         q.bind(1, productNo);
         q.bind(2, picture.typeCode);
         q.bind(3, picture.link);
-        q.run();
+        try {
+            q.run();
+        } catch (const platform::TomarelError&) {
+            throw ProductRefused(QStringLiteral("MEDIA_FILE_LINK"), q.errorText());
+        }
     }
     tx.commit();
     return productNo;
+}
+
+QString ProductImport::refusedValue(const QList<ExchangeValue>& values, qlonglong productNo)
+{
+    // A statement of several rows does not say which one failed: each is
+    // tried again alone, inside the product's transaction, which is rolled
+    // back in any case. A failure that ended the transaction leaves nothing
+    // to try in.
+    Statements& st = *m_st;
+    if (sqlite3_get_autocommit(st.db))
+        return {};
+    DirectStatement& q = st.values(1);
+    for (const ExchangeValue& v : values) {
+        StatementUse use(q);
+        q.bind(1, productNo);
+        q.bind(2, v.id);
+        q.bind(3, qlonglong(v.seq));
+        q.bind(4, v.value);
+        try {
+            q.step();
+        } catch (const platform::TomarelError&) {
+            return v.id;
+        }
+    }
+    return {};
 }
 
 void ProductImport::update(qlonglong productNo, const TradeUpdate& u)

@@ -28,6 +28,7 @@ struct TDM::Sets {
         tbDublAttrValues2, tbAttrByType, tbAttrByType2, tbAllAttrByType, tbAttributes, tbAttributes2,
         tbAttrValuesTemp, tbAttrValuesTemp2, tbAttrValuesTempAll, tbDictionary, tbHint, tbStatuses,
         tbDescrTypes, tbOblTypes, tbAvailability, tbKTK, tbMediaFiles, tbOwner, tbVarnel, tbClients;
+    std::unique_ptr<Dataset> tbOrders, tbOrderItems, tbOrderStatuses, tbSupply, tbSupplyItems, tbSupplyStatuses;
 };
 
 // One attribute as the value checks and the card need it.

@@ -255,6 +255,7 @@ TDM::Sets& TDM::sets()
              s->tbAttrValuesTemp2.get(), s->tbAttrValuesTempAll.get(), s->tbDictionary.get(),
              s->tbMediaFiles.get(), s->tbOwner.get(), s->tbVarnel.get() })
         ds->setPrefetchRows(true);
+    makeOrderSets(*s);
     m_sets = std::move(s);
     return *m_sets;
 }

@@ -561,10 +561,18 @@ void modification18(Runner& r)
 
 } // namespace
 
+void TDM::RefuseNewerSchema() const
+{
+    // A newer program's catalogue may hold what this one would misread or undo.
+    if (m_settings.ReadParamInt(platform::param::ModificNo, platform::param::DefaultModificNo) > kSchemaLevel)
+        throw platform::TomarelError(msg::SchemaTooNew);
+}
+
 void TDM::UpgradeSchema()
 {
     if (!isOpen())
         return;
+    RefuseNewerSchema();
     const int stored = m_settings.ReadParamInt(platform::param::ModificNo, platform::param::DefaultModificNo);
     int reached = stored;
     Runner r(database());

@@ -702,6 +702,35 @@ UnzipOutcome UnzipArchiveChecked(const QString& archive, const QString& folder,
     return {};
 }
 
+QString UnzipFailureText(const QString& archive, const UnzipOutcome& outcome)
+{
+    const QString entry = QStringLiteral("«%1»").arg(outcome.entry);
+    switch (outcome.status) {
+    case UnzipStatus::Ok:
+        return {};
+    case UnzipStatus::CannotOpen:
+        return QStringLiteral("Файл %1 не является архивом zip или поврежден").arg(archive);
+    case UnzipStatus::UnsafeName:
+        return QStringLiteral("Архив %1 не распакован: элемент %2 выходит за пределы своей папки").arg(archive, entry);
+    case UnzipStatus::TooLarge:
+        if (outcome.entry.isEmpty())
+            return QStringLiteral("Архив %1 не распакован: его содержимое больше допустимого размера или "
+                                  "свободного места на диске")
+                .arg(archive);
+        return QStringLiteral("Архив %1 не распакован: элемент %2 больше допустимого размера или сжат сильнее "
+                              "допустимого")
+            .arg(archive, entry);
+    case UnzipStatus::Corrupt:
+        if (outcome.entry.isEmpty())
+            return QStringLiteral("Архив %1 поврежден").arg(archive);
+        return QStringLiteral("Архив %1 поврежден: не удается прочитать элемент %2").arg(archive, entry);
+    case UnzipStatus::WriteFailed:
+        return QStringLiteral("Не удается распаковать архив %1: не удается записать %2")
+            .arg(archive, outcome.entry.isEmpty() ? QStringLiteral("файлы") : entry);
+    }
+    return {};
+}
+
 bool UnzipArchive(const QString& archive, const QString& folder)
 {
     CheckUnzipLibrary();

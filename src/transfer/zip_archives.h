@@ -99,6 +99,10 @@ struct UnzipOutcome {
 UnzipOutcome UnzipArchiveChecked(const QString& archive, const QString& folder,
                                  const UnzipLimits& limits = {});
 
+// Why the archive was not unpacked, in Russian, naming the archive and the
+// entry at fault.
+QString UnzipFailureText(const QString& archive, const UnzipOutcome& outcome);
+
 // The same with the check of the library first (which raises
 // platform::TomarelError); true when every entry was unpacked.
 bool UnzipArchive(const QString& archive, const QString& folder);

@@ -3,20 +3,31 @@
 // status.
 
 #include "common/test_support.h"
+#include "onix/xml_document.h"
 #include "platform/settings.h"
 #include "store/schema.h"
 #include "store/tdm.h"
+#include "transfer/zip_archives.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
 
 using namespace tomarel;
+
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -123,4 +134,314 @@ TEST(BatchPriceList, WrongOptionsAreRefused)
     }
     const ProgramRun missing = runTomarel({"--workdir", a, "--import-onix", d.file("none.xml")});
     EXPECT_EQ(missing.exitCode, 1);
+}
+
+// A batch export killed at any moment leaves under the user's names only the
+// archive of an earlier run, whole; the next run cleans up after it.
+TEST(BatchPriceList, AKilledExportLeavesTheEarlierResultWhole)
+{
+    test::TempDir d;
+    const QString ws = station(d.file("ws"), {});
+    const int products = 4000;
+    {
+        QDir().mkpath(ws + "/Pictures");
+        QFile picture(ws + "/Pictures/big.jpg");
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        QByteArray noise(4 << 20, Qt::Uninitialized);
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        picture.write(noise);
+    }
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(ws + "/arm.db");
+        ASSERT_TRUE(db.open());
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare("INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, F200a, COST, QTY, DESCRIPTION_TYPE_NO) "
+                  "VALUES (?, 3, ?, 100, 1, 1)");
+        for (int i = 1; i <= products; ++i) {
+            q.addBindValue(QString("K-%1").arg(i));
+            q.addBindValue(QString("Книга номер %1 с длинным названием, чтобы файл рос").arg(i));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        ASSERT_TRUE(q.exec("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
+                           "MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK) SELECT min(PRODUCT_NO), '04', '03', '06', "
+                           "'Pictures\\big.jpg' FROM PPUBLICATION"));
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    const QString out = d.file("out");
+    QDir().mkpath(out);
+    const QStringList args{"--workdir", ws, "--export-onix", out + "/price.xml", "--onix", "2.1"};
+    auto start = [&](QProcess& p) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TOMAREL_BINARY_DIR "/src/app/tomarel"), args);
+        return p.waitForStarted(10000);
+    };
+    auto wholeArchive = [&] {
+        test::TempDir unpacked;
+        if (!transfer::UnzipArchiveChecked(out + "/price.zip", unpacked.path()).ok())
+            return false;
+        onix::TXMLDocument doc;
+        return doc.LoadFromFile(unpacked.file("price.xml"))
+               && doc.SelectNodes(doc.DocumentNode(), "RUSONIXMessage/Product").size() == products;
+    };
+    const QStringList onlyTheArchive{"price.zip"};
+
+    QElapsedTimer timer;
+    timer.start();
+    {
+        QProcess first;
+        ASSERT_TRUE(start(first));
+        ASSERT_TRUE(first.waitForFinished(120000));
+        ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    }
+    const qint64 whole = timer.elapsed();
+    ASSERT_TRUE(wholeArchive());
+
+    // Moments spread over writing the products, packing and renaming.
+    for (int percent : {10, 40, 70, 90, 97}) {
+        SCOPED_TRACE(percent);
+        QProcess p;
+        ASSERT_TRUE(start(p));
+        QThread::msleep(unsigned(whole * percent / 100));
+        p.kill();
+        p.waitForFinished(10000);
+        EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), onlyTheArchive);
+        EXPECT_TRUE(wholeArchive());
+    }
+
+    const ProgramRun last = runTomarel(args);
+    ASSERT_EQ(last.exitCode, 0) << last.err.toStdString();
+    EXPECT_TRUE(wholeArchive());
+    for (const QString& folder : {ws, out})
+        EXPECT_EQ(QDir(folder).entryList({".tomarel-export-*"}, QDir::Dirs | QDir::Hidden), QStringList()) << folder.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), onlyTheArchive);
+}
+
+namespace {
+
+void execSql(const QString& folder, const QString& sql)
+{
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(QDir(folder).filePath("arm.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+int countRows(const QString& folder, const QString& table)
+{
+    const QString name = QUuid::createUuid().toString();
+    int n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(QDir(folder).filePath("arm.db"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec("SELECT COUNT(*) FROM " + table) && q.next())
+                n = q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return n;
+}
+
+void writeBytes(const QString& file, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(file).path());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+// The zip the export writes (the price list with its pictures) is what the
+// import reads back: products and pictures.
+TEST(BatchPriceList, TheExportsOwnZipImportsWithItsPictures)
+{
+    test::TempDir d;
+    const QString a = station(d.file("a"), {{"Z-1", 2}});
+    QByteArray bmp(54, 0); // a 1x1 BMP
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    bmp[2] = 54;
+    bmp[10] = 54;
+    bmp[14] = 40;
+    bmp[18] = 1;
+    bmp[22] = 1;
+    bmp[26] = 1;
+    bmp[28] = 24;
+    writeBytes(QDir(a).filePath("Pictures/z1.bmp"), bmp);
+    execSql(a, "INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
+               "MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK) SELECT PRODUCT_NO, '04', '03', '06', 'Pictures\\z1.bmp' "
+               "FROM PPUBLICATION");
+    const ProgramRun exported = runTomarel({"--workdir", a, "--export-onix", d.file("price.xml"), "--onix", "2.1"});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(d.file("price.zip"))) << exported.out.toStdString();
+
+    const QString b = station(d.file("b"), {});
+    const ProgramRun imported = runTomarel({"--workdir", b, "--import-onix", d.file("price.zip")});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    EXPECT_TRUE(imported.out.contains("Загружено позиций: 1")) << imported.out.toStdString();
+    EXPECT_EQ(countRows(b, "PPUBLICATION"), 1);
+    EXPECT_EQ(countRows(b, "MEDIA_FILES"), 1);
+    QFile copied(QDir(b).filePath("Pictures/z1.bmp"));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), bmp);
+}
+
+// A file that is not read to its end is never reported as loaded, and a file
+// that does not parse is refused for that by the check, not for its sender.
+TEST(BatchPriceList, UnreadableFilesEndWithTheirReasonAndExitOne)
+{
+    test::TempDir d;
+    const QString a = station(d.file("a"), {});
+    auto product = [](const QString& article, const QString& text) -> QString {
+        return "<Product><RecordReference>" + article + "</RecordReference><NotificationType>03</NotificationType>"
+               "<Title><TitleType>01</TitleType><TitleText>" + text + "</TitleText></Title></Product>";
+    };
+    const QString head = "<?xml version=\"1.0\"?><ONIXMessage><Header><FromSAN>" + kOwner + "</FromSAN></Header>";
+    writeBytes(d.file("huge.xml"), (head + product("F-1", "a") + product("F-2", QString(11 << 20, 'x'))
+                                    + product("F-3", "c") + "</ONIXMessage>")
+                                       .toUtf8());
+    const ProgramRun huge = runTomarel({"--workdir", a, "--import-onix", d.file("huge.xml")});
+    EXPECT_EQ(huge.exitCode, 1);
+    EXPECT_TRUE(huge.err.contains("прервано на позиции 2 (артикул F-2)")) << huge.err.toStdString();
+    EXPECT_TRUE(huge.err.contains("Загружено позиций до нее: 1")) << huge.err.toStdString();
+    EXPECT_FALSE(huge.out.contains("Загружено позиций")) << huge.out.toStdString();
+    EXPECT_EQ(countRows(a, "PPUBLICATION"), 1);
+
+    writeBytes(d.file("cut.xml"), (head + product("G-1", "a")).toUtf8());
+    for (const char* command : {"--import-onix", "--check-pricelist"}) {
+        SCOPED_TRACE(command);
+        const ProgramRun cut = runTomarel({"--workdir", a, command, d.file("cut.xml")});
+        EXPECT_EQ(cut.exitCode, 1);
+        EXPECT_TRUE(cut.err.contains("не является правильным XML")) << cut.err.toStdString();
+        EXPECT_FALSE(cut.err.contains("чужой ИНН")) << cut.err.toStdString();
+    }
+}
+
+// An over-long value ends the batch import with its message unless the
+// command line allows cutting; the cut values are listed on stderr.
+TEST(BatchPriceList, LongValuesNeedTheOptionToBeCut)
+{
+    test::TempDir d;
+    const QString file = d.file("long.xml");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ONIXMessage><Header><FromSAN>%1</FromSAN>"
+                               "</Header><Product><RecordReference>L-1</RecordReference><Title><TitleType>01"
+                               "</TitleType><TitleText>Книга</TitleText><Subtitle>%2</Subtitle></Title></Product>"
+                               "</ONIXMessage>")
+                    .arg(kOwner, QString(260, QChar(0x0436)))
+                    .toUtf8());
+    }
+    const QString refused = "Значение «Сведения, относящиеся к заглавию» позиции 1 (артикул L-1) длиннее 255 символов.";
+    const QString a = station(d.file("a"), {});
+    const ProgramRun stopped = runTomarel({"--workdir", a, "--import-onix", file});
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_TRUE(stopped.err.contains(refused)) << stopped.err.toStdString();
+    EXPECT_FALSE(stopped.out.contains("Загружено позиций"));
+
+    const ProgramRun cut = runTomarel({"--workdir", a, "--import-onix", file, "--cut-long-values"});
+    EXPECT_EQ(cut.exitCode, 0) << cut.err.toStdString();
+    EXPECT_TRUE(cut.out.contains("Загружено позиций: 1")) << cut.out.toStdString();
+    EXPECT_TRUE(cut.err.contains("Позиция 1 (артикул L-1): значение «Сведения, относящиеся к заглавию» обрезано до "
+                                 "255 символов, было 260"))
+        << cut.err.toStdString();
+    EXPECT_EQ(runTomarel({"--workdir", a, "--import-onix", file, "--cut-long-values=yes"}).exitCode, 2);
+}
+
+// A batch import killed in the middle leaves every product it stored with its
+// picture file; a copy the kill caught between the product's commit and its
+// renaming is put in place by the next import.
+TEST(BatchPriceList, AKilledImportLeavesEveryStoredProductWithItsPicture)
+{
+    test::TempDir d;
+    const QString a = station(d.file("a"), {});
+    const QDir in(d.file("in"));
+    QDir().mkpath(in.path());
+    const int total = 4000;
+    QString products;
+    for (int i = 0; i < total; ++i) {
+        QFile picture(in.filePath(QString("k-%1.bmp").arg(i)));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        picture.write(QByteArray("picture ") + QByteArray::number(i));
+        products += QString("<Product><RecordReference>K-%1</RecordReference><Title><TitleType>01</TitleType>"
+                            "<TitleText>Книга %1</TitleText></Title><MediaFile><MediaFileTypeCode>04"
+                            "</MediaFileTypeCode><MediaFileLink>k-%1.bmp</MediaFileLink></MediaFile></Product>")
+                        .arg(i);
+    }
+    auto writeMessage = [&](const QString& name, const QString& body) {
+        QFile f(in.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ONIXMessage><Header><FromSAN>%1</FromSAN>"
+                        "</Header>%2</ONIXMessage>")
+                    .arg(kOwner, body)
+                    .toUtf8());
+        return f.fileName();
+    };
+    const QString file = writeMessage("many.xml", products);
+
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(QDir(a).filePath("arm.db"));
+        ASSERT_TRUE(db.open());
+        auto stored = [&] {
+            QSqlQuery q(db);
+            return q.exec("SELECT COUNT(*) FROM PPUBLICATION") && q.next() ? q.value(0).toInt() : 0;
+        };
+        QProcess p;
+        p.start(QStringLiteral(TOMAREL_BINARY_DIR "/src/app/tomarel"), {"--workdir", a, "--import-onix", file});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        while (p.state() == QProcess::Running && stored() < 200)
+            QThread::msleep(5);
+        p.kill();
+        p.waitForFinished(10000);
+        // Whatever moment the kill came at, nothing of a product is missing
+        // but a copy waiting for its rename.
+        QSqlQuery links(db);
+        ASSERT_TRUE(links.exec("SELECT MEDIA_FILE_LINK FROM MEDIA_FILES"));
+        int pictures = 0;
+        while (links.next()) {
+            const QFileInfo link(links.value(0).toString());
+            EXPECT_TRUE(link.exists() || QFileInfo::exists(link.dir().filePath(".import-" + link.fileName())))
+                << link.filePath().toStdString();
+            ++pictures;
+        }
+        EXPECT_EQ(pictures, stored());
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    const ProgramRun next = runTomarel({"--workdir", a, "--import-onix", writeMessage("one.xml", products.left(
+                                                                                          products.indexOf("</Product>") + 10)),
+                                        "--update", "none"});
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(QDir(a).filePath("arm.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery links(db);
+        ASSERT_TRUE(links.exec("SELECT RecordReference, MEDIA_FILE_LINK FROM PPUBLICATION JOIN MEDIA_FILES USING "
+                               "(PRODUCT_NO)"));
+        while (links.next()) {
+            QFile picture(links.value(1).toString());
+            ASSERT_TRUE(picture.open(QIODevice::ReadOnly)) << picture.fileName().toStdString();
+            EXPECT_EQ(picture.readAll(), "picture " + links.value(0).toString().mid(2).toUtf8());
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
 }

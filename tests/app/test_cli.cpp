@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <algorithm>
+#include <functional>
+
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 using namespace tomarel;
 
@@ -86,6 +93,10 @@ TEST(CommandLine, UsageNamesEveryCallWithItsOptions)
         {"tomarel --workdir DIR --export-onix FILE", "[--onix 2.1|3.0] [--no-pictures]"},
         {"tomarel --workdir DIR --import-onix FILE", "[--update all|prices,pack,stock|none]"},
         {"tomarel --workdir DIR --check-pricelist FILE"},
+        {"tomarel --workdir DIR --load-order FILE"},
+        {"tomarel --workdir DIR --order-to-supply ORDER_NO", "[--no-group-by-zone]"},
+        {"tomarel --workdir DIR --save-order ORDER_NO FILE"},
+        {"tomarel --workdir DIR --save-supply SUPPLY_NO FILE"},
         {"tomarel --version"},
         {"tomarel --help"},
     };
@@ -95,6 +106,19 @@ TEST(CommandLine, UsageNamesEveryCallWithItsOptions)
         });
         EXPECT_TRUE(listed) << parts.join(' ').toStdString();
     }
+    // Every description starts in one column, at least two blanks after the longest call.
+    QSet<qsizetype> columns;
+    for (const QString& line : lines.mid(1)) {
+        if (line.isEmpty())
+            continue;
+        const qsizetype gap = line.indexOf("  ", 2);
+        ASSERT_GT(gap, 2) << line.toStdString();
+        qsizetype column = gap;
+        while (column < line.size() && line[column] == ' ')
+            ++column;
+        columns.insert(column);
+    }
+    EXPECT_EQ(columns.size(), 1) << app::UsageText().toStdString();
 }
 
 TEST(CommandLine, InitLaysOutOnceThenRefuses)
@@ -115,6 +139,66 @@ TEST(CommandLine, InitLaysOutOnceThenRefuses)
     EXPECT_NE(second.exitCode, 0);
     EXPECT_TRUE(second.err.contains("Папка уже содержит базу данных каталога")) << second.err.toStdString();
     EXPECT_EQ(fileHash(ws + "/arm.db"), before);
+}
+
+// Beside ../Database/spell.db the folder is not new: --init refuses it, and
+// the start (here the screenshot run, offscreen) opens that catalogue with
+// the program's folders laid out and no catalogue of its own.
+TEST(CommandLine, ACatalogueAtTheFallbackPlaceIsOpenedNotReplaced)
+{
+    test::TempDir dir;
+    ASSERT_EQ(runTomarel({"--workdir", dir.file("made"), "--init"}).exitCode, 0);
+    QDir().mkpath(dir.file("Database"));
+    ASSERT_TRUE(QFile::rename(dir.file("made/arm.db"), dir.file("Database/spell.db")));
+    {
+        // The owner through ../data.ini, since the folder has no settings yet.
+        QFile ini(dir.file("data.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[owner]\ninn=7712345678\n");
+    }
+    {
+        const QString name = "fallback-owner";
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(dir.file("Database/spell.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES ('7712345678', 'Издательство')"));
+    }
+    QSqlDatabase::removeDatabase("fallback-owner");
+    const QString ws = dir.file("ws");
+    QDir().mkpath(ws);
+    const QByteArray before = fileHash(dir.file("Database/spell.db"));
+
+    ProgramRun init = runTomarel({"--workdir", ws, "--init"});
+    EXPECT_NE(init.exitCode, 0);
+    EXPECT_TRUE(init.err.contains("Папка уже содержит базу данных каталога")) << init.err.toStdString();
+    EXPECT_EQ(QDir(ws).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(fileHash(dir.file("Database/spell.db")), before);
+
+    ProgramRun start = runTomarel({"--workdir", ws, "--screenshot", dir.file("shot.png")});
+    EXPECT_EQ(start.exitCode, 0) << start.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(ws + "/arm.db"));
+    EXPECT_TRUE(QFileInfo::exists(ws + "/Help/index.html"));
+    EXPECT_TRUE(QFileInfo(ws + "/Pictures").isDir());
+    EXPECT_TRUE(QFileInfo(ws + "/Templates").isDir());
+    ProgramRun upgrade = runTomarel({"--workdir", ws, "--upgrade"});
+    EXPECT_EQ(upgrade.exitCode, 0) << upgrade.err.toStdString();
+    EXPECT_TRUE(upgrade.out.contains(QDir::cleanPath(dir.file("Database/spell.db")))) << upgrade.out.toStdString();
+}
+
+// The demo is a new user's first look: its whole list goes out as delivered.
+TEST(CommandLine, AFreshDemoExportsItsWholeListWithoutACriticalError)
+{
+    test::TempDir dir;
+    const QString ws = dir.file("demo");
+    ASSERT_EQ(runTomarel({"--workdir", ws, "--init", "--demo"}).exitCode, 0);
+    for (const char* dialect : {"2.1", "3.0"}) {
+        SCOPED_TRACE(dialect);
+        ProgramRun r = runTomarel({"--workdir", ws, "--export-onix", dir.file("price.xml"), "--onix", dialect});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("КРИТИЧЕСКАЯ ОШИБКА")) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("Прайс-лист успешно сохранен")) << r.out.toStdString();
+    }
 }
 
 TEST(CommandLine, UpgradePrintsTheSchemaLevelReached)
@@ -154,4 +238,101 @@ TEST(CommandLine, UpgradeWithoutACatalogueFails)
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(r.err.contains("нет базы данных каталога")) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.file("arm.db")));
+}
+
+// Two commands that open the catalogue and read it.
+QList<QStringList> openingCommands(const QString& ws, const QString& outFile)
+{
+    return {{"--workdir", ws, "--upgrade"}, {"--workdir", ws, "--export-onix", outFile}};
+}
+
+// A settings file the start cannot read stops every command before anything
+// is written, so the owner's INN in it is never lost to a rewrite.
+TEST(CommandLine, UnreadableSettingsFileStopsTheStart)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& ini)> spoil;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"folder", [](const QString& ini) { QFile::remove(ini); QDir().mkpath(ini); }, "на его месте папка"},
+        {"huge",
+         [](const QString& ini) {
+             QFile f(ini);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write(QByteArray(17 * 1024 * 1024, ';'));
+         },
+         "размер больше 16 МБ"},
+        {"no read right",
+         [](const QString& ini) { QFile::setPermissions(ini, QFileDevice::WriteOwner); },
+         "нет права на чтение"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "no read right" && geteuid() == 0)
+            continue; // root reads whatever the mode says
+        test::TempDir dir;
+        const QString ws = dir.file("ws");
+        ASSERT_EQ(runTomarel({"--workdir", ws, "--init"}).exitCode, 0);
+        const QString ini = ws + "/tomarel.ini";
+        c.spoil(ini);
+        const QByteArray before = fileHash(ini);
+        for (const QStringList& args : openingCommands(ws, dir.file("out.xml"))) {
+            ProgramRun r = runTomarel(args);
+            EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
+            EXPECT_TRUE(r.err.contains("Не удается прочитать файл настроек")) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
+        }
+        EXPECT_EQ(fileHash(ini), before);
+        QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+TEST(CommandLine, CatalogueOfANewerProgramIsNeitherUpgradedNorOpened)
+{
+    test::TempDir dir;
+    const QString ws = dir.file("ws");
+    ASSERT_EQ(runTomarel({"--workdir", ws, "--init"}).exitCode, 0);
+    {
+        QFile f(ws + "/tomarel.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Params]\r\nModificNo=99\r\n");
+    }
+    const QByteArray iniBefore = fileHash(ws + "/tomarel.ini");
+    const QByteArray dbBefore = fileHash(ws + "/arm.db");
+    for (const QStringList& args : openingCommands(ws, dir.file("out.xml"))) {
+        ProgramRun r = runTomarel(args);
+        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(store::msg::SchemaTooNew)) << r.err.toStdString();
+    }
+    EXPECT_EQ(fileHash(ws + "/tomarel.ini"), iniBefore);
+    EXPECT_EQ(fileHash(ws + "/arm.db"), dbBefore);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("out.xml")));
+}
+
+// Bytes overwritten in the middle of the file, as a failing disk leaves it.
+TEST(CommandLine, DamagedCatalogueEndsCommandsWithItsOwnMessage)
+{
+    test::TempDir dir;
+    const QString ws = dir.file("ws");
+    ASSERT_EQ(runTomarel({"--workdir", ws, "--init", "--demo"}).exitCode, 0);
+    {
+        QFile f(ws + "/arm.db");
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        ASSERT_GT(size, 200 * 1024);
+        QByteArray junk(80 * 1024, '\0');
+        for (int i = 0; i < junk.size(); ++i)
+            junk[i] = char((i * 7919 + 13) % 251);
+        f.seek(size / 3);
+        f.write(junk);
+    }
+    for (const QStringList& args : openingCommands(ws, dir.file("out.xml"))) {
+        ProgramRun r = runTomarel(args);
+        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString() << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("База данных каталога " + ws + "/arm.db повреждена: ")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("Восстановите её из резервной копии.")) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.file("out.xml")));
 }

@@ -25,6 +25,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTimer>
 #include <QUuid>
 
@@ -195,6 +196,9 @@ inline void onModal(std::function<void(QWidget*)> act)
         if (QWidget* modal = QApplication::activeModalWidget()) {
             timer->stop();
             timer->deleteLater();
+            // A user types once the dialog has come to the front.
+            EXPECT_TRUE(QTest::qWaitFor([modal] { return QApplication::activeWindow() == modal; }))
+                << modal->metaObject()->className();
             act(modal);
         }
     });

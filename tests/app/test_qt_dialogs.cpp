@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -137,4 +139,27 @@ TEST(QtDialogs, QtsOwnTextsComeInRussian)
     ASSERT_TRUE(app::InstallQtTranslations(*QCoreApplication::instance()))
         << "qtbase_ru.qm missing (package qt6-translations-l10n)";
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Отмена");
+}
+
+TEST(QtDialogs, TheSecretLineIsTypedMasked)
+{
+    app::QtDialogs dialogs;
+    QLineEdit::EchoMode mode = QLineEdit::Normal;
+    QTimer::singleShot(0, [&] {
+        std::function<void()> poll = [&] {
+            auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!input) {
+                QTimer::singleShot(10, poll);
+                return;
+            }
+            mode = input->textEchoMode();
+            auto* edit = input->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            QTest::keyClicks(edit, QStringLiteral("s3cret"));
+            input->accept();
+        };
+        poll();
+    });
+    EXPECT_EQ(dialogs.secretLine(QStringLiteral("FTP"), QStringLiteral("Пароль")), QStringLiteral("s3cret"));
+    EXPECT_EQ(mode, QLineEdit::Password);
 }

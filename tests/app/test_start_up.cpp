@@ -79,7 +79,8 @@ TEST(StartUp, TheActiveTabComesBackAndIsStoredOnExit)
         Session s(ws);
         EXPECT_EQ(s.window().pgcMain()->currentIndex(), 2);
         ASSERT_TRUE(s.start());
-        EXPECT_TRUE(s.window().statusPanel(0)->text().isEmpty()); // not the price-list tab
+        // Not the price list's count: the waybills tab's own.
+        EXPECT_EQ(s.window().statusPanel(0)->text(), "Накладных: 0");
         s.window().pgcMain()->setCurrentIndex(1);
         s.window().action("actExit")->trigger();
         EXPECT_FALSE(s.window().isVisible());

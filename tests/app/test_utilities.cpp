@@ -239,6 +239,28 @@ TEST(AboutBox, ShowsTheVersionAndClosesOnKeys)
     EXPECT_FALSE(about.isVisible());
 }
 
+// Every line of every text is inside its label, and the label inside what holds it.
+TEST(AboutBox, EveryTextFitsItsLabel)
+{
+    app::TfmAbout about;
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    QStringList texts;
+    for (QLabel* label : about.findChildren<QLabel*>()) {
+        if (label->text().isEmpty())
+            continue;
+        texts << label->text();
+        const QRect room = label->contentsRect();
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        const QRect needed = label->fontMetrics().boundingRect(room, flags, label->text());
+        EXPECT_TRUE(room.contains(needed)) << label->text().toStdString();
+        EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry())) << label->text().toStdString();
+    }
+    EXPECT_TRUE(texts.contains("АРМ издательства: каталог, прайс-лист ONIX, заказы и накладные"))
+        << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("Версия 3.5"));
+}
+
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 // What xdg-open would find: the type's default, or for a page a browser.
 TEST(QtShell, KnowsWhetherTheDesktopHasAProgramForAFile)

@@ -202,6 +202,41 @@ TEST(WorkstationFolder, LayOutRefusesAFolderWithACatalogueAndLeavesItUntouched)
     }
 }
 
+// A catalogue at the fallback place belongs to the folder: the start lays
+// out only the program's folders beside it, and laying out a new folder is
+// refused.
+TEST(WorkstationFolder, ACatalogueAtTheFallbackPlaceIsNotANewFolder)
+{
+    for (const char* fallback : {"Database/spell.db", "Database/spell.mdb"}) {
+        SCOPED_TRACE(fallback);
+        test::TempDir dir;
+        touch(dir.file(fallback), "catalogue");
+        const QString ws = dir.file("ws");
+        QDir().mkpath(ws);
+        EXPECT_FALSE(app::IsNewWorkstationFolder(ws));
+        try {
+            app::LayOutWorkstationFolder(ws, test::dataPath("app/content"));
+            ADD_FAILURE() << "no error";
+        } catch (const platform::TomarelError& e) {
+            EXPECT_EQ(e.text(), app::wsmsg::CatalogueExists + dir.file(fallback));
+        }
+        EXPECT_EQ(QDir(ws).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+        app::PrepareWorkstationFolder(ws, test::dataPath("app/content"));
+        EXPECT_EQ(QDir(ws).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  (QStringList{"Help", "Pictures", "Templates"}));
+        EXPECT_EQ(readAll(ws + "/Templates/old/a.txt"), readAll(test::dataPath("app/content/Templates/old/a.txt")));
+        EXPECT_EQ(readAll(dir.file(fallback)), QByteArray("catalogue"));
+    }
+    // The start lays out a new folder whole and leaves a set-up one alone.
+    test::TempDir dir;
+    app::PrepareWorkstationFolder(dir.file("new"), {});
+    EXPECT_TRUE(QFileInfo::exists(dir.file("new/arm.db")));
+    touch(dir.file("set-up/tomarel.ini"), "[Params]\n");
+    app::PrepareWorkstationFolder(dir.file("set-up"), test::dataPath("app/content"));
+    EXPECT_EQ(QDir(dir.file("set-up")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"tomarel.ini"});
+}
+
 TEST(WorkstationFolder, FailingPreparationLeavesTheFolderNew)
 {
     test::TempDir dir;
@@ -235,7 +270,7 @@ TEST(DemoCatalogue, FillsAConsistentRealisticCatalogue)
     // The distributor of the delivered catalogue is still there.
     EXPECT_EQ(db.scalar("SELECT count(*) FROM CLIENTS").toInt(), 2);
     EXPECT_EQ(db.column("SELECT DISTINCT CAST(STATUS_NO AS INTEGER) FROM PPUBLICATION ORDER BY 1"),
-              (QStringList{"0", "1", "2", "3", "4", "5"}));
+              (QStringList{"1", "2", "3", "4", "5"}));
     EXPECT_GT(db.scalar("SELECT count(*) FROM PPUBLICATION WHERE DESCRIPTION_TYPE_NO = 1").toInt(),
               app::kDemoProductCount * 3 / 4);
     EXPECT_GE(db.scalar("SELECT count(DISTINCT DESCRIPTION_TYPE_NO) FROM PPUBLICATION").toInt(), 3);

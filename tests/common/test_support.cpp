@@ -21,13 +21,21 @@ QString corpusPath(const QString& relative)
 
 TempDir::TempDir() : m_dir(QDir::tempPath() + QStringLiteral("/tomarel-test-XXXXXX")) {}
 
-ProgramRun runTomarel(const QStringList& arguments)
+ProgramRun runTomarel(const QStringList& arguments) { return runTomarel(arguments, {}); }
+
+ProgramRun runTomarel(const QStringList& arguments, const QList<QPair<QString, QString>>& environment)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("TOMAREL_HOME"));
+    for (const auto& [name, value] : environment) {
+        if (value.isNull())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(TOMAREL_BINARY_DIR "/src/app/tomarel"), arguments);
     ProgramRun r;

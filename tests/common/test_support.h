@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -27,6 +29,8 @@ struct ProgramRun {
     QString err;
 };
 ProgramRun runTomarel(const QStringList& arguments);
+// The same with variables set (a value) or removed (a null string) in its environment.
+ProgramRun runTomarel(const QStringList& arguments, const QList<QPair<QString, QString>>& environment);
 
 } // namespace tomarel::test
 

@@ -443,6 +443,137 @@ QList<Case> cases()
              return ReadProductPath(d, p, QStringLiteral("DescriptiveDetail/Screen/SсreenType"));
          },
          "IPS"},
+        // Files of other publishers.
+        {"price in roubles among three currencies, 2.1",
+         "<SupplyDetail><Price><PriceTypeCode>05</PriceTypeCode><CurrencyCode>AUD</CurrencyCode><PriceAmount>30"
+         "</PriceAmount></Price><Price><PriceTypeCode>05</PriceTypeCode><CurrencyCode>RUB</CurrencyCode>"
+         "<PriceAmount>1500</PriceAmount></Price><Price><PriceTypeCode>05</PriceTypeCode><CurrencyCode>EUR"
+         "</CurrencyCode><PriceAmount>20</PriceAmount></Price></SupplyDetail>",
+         [](const TXMLDocument& d, XmlNode p) { return num(ReadDiscountedPrice(d, p)); }, "1500"},
+        {"price without a currency before foreign ones, 3.0",
+         "<ProductSupply><SupplyDetail><Price><PriceType>05</PriceType><CurrencyCode>GBP</CurrencyCode><PriceAmount>"
+         "9</PriceAmount></Price><Price><PriceType>05</PriceType><PriceAmount>700</PriceAmount></Price></SupplyDetail>"
+         "<SupplyDetail><Price><PriceType>05</PriceType><CurrencyCode>EUR</CurrencyCode><PriceAmount>8</PriceAmount>"
+         "</Price></SupplyDetail></ProductSupply>",
+         [](const TXMLDocument& d, XmlNode p) { return num(ReadDiscountedPrice(d, p)); }, "700"},
+        {"only foreign prices: the first",
+         "<ProductSupply><SupplyDetail><Price><PriceType>02</PriceType><CurrencyCode>AUD</CurrencyCode><PriceAmount>"
+         "30</PriceAmount></Price><Price><PriceType>02</PriceType><CurrencyCode>GBP</CurrencyCode><PriceAmount>15"
+         "</PriceAmount></Price></SupplyDetail></ProductSupply>",
+         [](const TXMLDocument& d, XmlNode p) { return num(ReadDiscountedPrice(d, p)); }, "30"},
+        {"discount of the rouble price",
+         "<ProductSupply><SupplyDetail><Price><PriceType>05</PriceType><CurrencyCode>USD</CurrencyCode><Discount>"
+         "<DiscountPercent>40</DiscountPercent></Discount><PriceAmount>6</PriceAmount></Price><Price><PriceType>05"
+         "</PriceType><CurrencyCode>RUB</CurrencyCode><Discount><DiscountPercent>25</DiscountPercent></Discount>"
+         "<PriceAmount>600</PriceAmount></Price></SupplyDetail></ProductSupply>",
+         [](const TXMLDocument& d, XmlNode p) { return num(ReadDiscountPercent(d, p)); }, "25"},
+        {"VAT of a Tax without TaxType, of the rouble price",
+         "<ProductSupply><SupplyDetail><Price><PriceType>02</PriceType><CurrencyCode>GBP</CurrencyCode><Tax>"
+         "<TaxRatePercent>0</TaxRatePercent></Tax></Price><Price><PriceType>02</PriceType><CurrencyCode>RUB"
+         "</CurrencyCode><Tax><TaxRatePercent>10</TaxRatePercent></Tax></Price></SupplyDetail></ProductSupply>",
+         [](const TXMLDocument& d, XmlNode p) { return num(ReadTaxRate(d, p)); }, "10"},
+        {"VAT: a Tax of another type is not VAT",
+         "<ProductSupply><SupplyDetail><Price><PriceType>01</PriceType><Tax><TaxType>02</TaxType><TaxRatePercent>5"
+         "</TaxRatePercent></Tax></Price></SupplyDetail></ProductSupply>",
+         [](const TXMLDocument& d, XmlNode p) { return num(ReadTaxRate(d, p)); }, "0"},
+        {"pages of extent type 11 before 07, 08 and 10",
+         "<DescriptiveDetail><Extent><ExtentType>10</ExtentType><ExtentValue>4</ExtentValue></Extent><Extent>"
+         "<ExtentType>08</ExtentType><ExtentValue>3</ExtentValue></Extent><Extent><ExtentType>07</ExtentType>"
+         "<ExtentValue>2</ExtentValue></Extent><Extent><ExtentType>11</ExtentType><ExtentValue>1</ExtentValue>"
+         "</Extent></DescriptiveDetail>",
+         ReadPages, "1"},
+        {"pages of extent type 07 before 08 and 10",
+         "<DescriptiveDetail><Extent><ExtentType>10</ExtentType><ExtentValue>4</ExtentValue></Extent><Extent>"
+         "<ExtentType>08</ExtentType><ExtentValue>3</ExtentValue></Extent><Extent><ExtentType>07</ExtentType>"
+         "<ExtentValue>2</ExtentValue></Extent></DescriptiveDetail>",
+         ReadPages, "2"},
+        {"pages of extent type 08 before 10",
+         "<DescriptiveDetail><Extent><ExtentType>10</ExtentType><ExtentValue>4</ExtentValue></Extent><Extent>"
+         "<ExtentType>08</ExtentType><ExtentValue>3</ExtentValue></Extent></DescriptiveDetail>",
+         ReadPages, "3"},
+        {"pages of extent type 10",
+         "<DescriptiveDetail><Extent><ExtentType>10</ExtentType><ExtentValue>4</ExtentValue></Extent></DescriptiveDetail>",
+         ReadPages, "4"},
+        {"pages: type 06 before type 11",
+         "<DescriptiveDetail><Extent><ExtentType>11</ExtentType><ExtentValue>1</ExtentValue></Extent><Extent>"
+         "<ExtentType>06</ExtentType><ExtentValue>6</ExtentValue></Extent></DescriptiveDetail>",
+         ReadPages, "6"},
+        {"ISBN of a GTIN-13 of a book",
+         "<ProductIdentifier><ProductIDType>03</ProductIDType><IDValue>9785699123452</IDValue></ProductIdentifier>",
+         ReadIsbn, "9785699123452"},
+        {"ISBN of a GTIN-13 with prefix 979",
+         "<ProductIdentifier><ProductIDType>03</ProductIDType><IDValue>979-10-90636-07-1</IDValue></ProductIdentifier>",
+         ReadIsbn, "979-10-90636-07-1"},
+        {"no ISBN of another GTIN-13",
+         "<ProductIdentifier><ProductIDType>03</ProductIDType><IDValue>4600000000008</IDValue></ProductIdentifier>",
+         ReadIsbn, ""},
+        {"an ISBN-13 before a GTIN-13",
+         "<ProductIdentifier><ProductIDType>03</ProductIDType><IDValue>9785000000001</IDValue></ProductIdentifier>"
+         "<ProductIdentifier><ProductIDType>15</ProductIDType><IDValue>9785699123452</IDValue></ProductIdentifier>",
+         ReadIsbn, "9785699123452"},
+        {"height in inches becomes cm",
+         "<DescriptiveDetail><Measure><MeasureType>01</MeasureType><Measurement>8.5</Measurement>"
+         "<MeasureUnitCode>in</MeasureUnitCode></Measure></DescriptiveDetail>",
+         ReadHeight, decimal("21", "59")},
+        {"width in cm as written",
+         "<DescriptiveDetail><Measure><MeasureType>02</MeasureType><Measurement>14.5</Measurement>"
+         "<MeasureUnitCode>cm</MeasureUnitCode></Measure></DescriptiveDetail>",
+         ReadWidth, "14.5"},
+        {"weight in pounds becomes grams",
+         "<DescriptiveDetail><Measure><MeasureType>08</MeasureType><Measurement>1.5</Measurement>"
+         "<MeasureUnitCode>lb</MeasureUnitCode></Measure></DescriptiveDetail>",
+         ReadWeight, decimal("680", "39")},
+        {"weight in ounces becomes grams",
+         "<Measure><MeasureTypeCode>08</MeasureTypeCode><Measurement>10</Measurement><MeasureUnitCode>oz"
+         "</MeasureUnitCode></Measure>",
+         ReadWeight, decimal("283", "5")},
+        {"weight in g as written", "<Measure><MeasureTypeCode>08</MeasureTypeCode><Measurement>300</Measurement>"
+                                   "<MeasureUnitCode>g</MeasureUnitCode></Measure>",
+         ReadWeight, "300"},
+        {"measure without a unit as written",
+         "<Measure><MeasureTypeCode>03</MeasureTypeCode><Measurement>2,5</Measurement></Measure>", ReadThickness, "2,5"},
+        {"measure in an unknown unit is not read, the next place is",
+         "<Measure><MeasureTypeCode>01</MeasureTypeCode><Measurement>800</Measurement><MeasureUnitCode>px"
+         "</MeasureUnitCode></Measure><DescriptiveDetail><Measure><MeasureType>01</MeasureType><Measurement>20"
+         "</Measurement><MeasureUnitCode>cm</MeasureUnitCode></Measure></DescriptiveDetail>",
+         ReadHeight, "20"},
+        {"stamp measure in cm becomes mm",
+         "<DescriptiveDetail><Measure><MeasureType>12</MeasureType><Measurement>2.5</Measurement><MeasureUnitCode>cm"
+         "</MeasureUnitCode></Measure></DescriptiveDetail>",
+         [](const TXMLDocument& d, XmlNode p) { return ReadMeasure(d, p, QStringLiteral("12"), QStringLiteral("mm")); },
+         "25"},
+        {"coin weight in ounces becomes grams",
+         "<DescriptiveDetail><Measure><MeasureType>08</MeasureType><Measurement>1</Measurement><MeasureUnitCode>oz"
+         "</MeasureUnitCode></Measure></DescriptiveDetail>",
+         [](const TXMLDocument& d, XmlNode p) { return ReadMeasure(d, p, QStringLiteral("08"), QStringLiteral("gr")); },
+         decimal("28", "35")},
+        {"author list: a name without names before key has no blank",
+         "<Contributor><ContributorRole>A01</ContributorRole><KeyNames>Гомер</KeyNames></Contributor>"
+         "<Contributor><ContributorRole>A01</ContributorRole><NamesBeforeKey>Лев</NamesBeforeKey><KeyNames>Толстой"
+         "</KeyNames></Contributor>",
+         ReadAuthorList, "Гомер, Лев Толстой"},
+        {"author list: the person name when key names are missing",
+         "<DescriptiveDetail><Contributor><ContributorRole>A01</ContributorRole><PersonName>Jane Smith</PersonName>"
+         "</Contributor><Contributor><ContributorRole>A01</ContributorRole><PersonNameInverted>Küng, Hans"
+         "</PersonNameInverted></Contributor><Contributor><ContributorRole>A01</ContributorRole><CorporateName>"
+         "ООО</CorporateName></Contributor></DescriptiveDetail>",
+         ReadAuthorList, "Jane Smith, Hans Küng"},
+        {"title trimmed at both ends",
+         "<Title><TitleType>01</TitleType><TitleText>\n    Война и мир  \n</TitleText></Title>", ReadTitle,
+         "Война и мир"},
+        {"indented annotation trimmed, its lines kept",
+         "<OtherText><TextTypeCode>01</TextTypeCode><Text>\n      Первая строка.\n      Вторая строка.\n    </Text>"
+         "</OtherText>",
+         ReadAnnotation, "Первая строка.\n      Вторая строка."},
+        {"XHTML paragraphs and breaks become line breaks",
+         "<CollateralDetail><TextContent><TextType>03</TextType><Text textformat=\"05\">\n  <p>Первый абзац.</p>\n"
+         "  <p>\n    Второй <b>абзац</b>,<br/>с переносом.\n  </p>\n</Text></TextContent></CollateralDetail>",
+         ReadAnnotation, "Первый абзац.\nВторой абзац,\nс переносом."},
+        {"XHTML of a namespace, two breaks in a row",
+         "<CollateralDetail><TextContent><TextType>03</TextType><Text textformat=\"05\"><x:div "
+         "xmlns:x=\"http://www.w3.org/1999/xhtml\">Строка<x:br/><x:br/>Через одну</x:div></Text></TextContent>"
+         "</CollateralDetail>",
+         ReadAnnotation, "Строка\n\nЧерез одну"},
         {"2.1 picture of type 07",
          "<MediaFile><MediaFileTypeCode>04</MediaFileTypeCode><MediaFileLink>a.jpg</MediaFileLink></MediaFile>"
          "<MediaFile><MediaFileTypeCode>07</MediaFileTypeCode><MediaFileLink>b.jpg</MediaFileLink></MediaFile>",

@@ -421,23 +421,66 @@ TEST(XmlDocument, SaveFailureLeavesNothingBehind)
 
 // ---- Refused inputs ----------------------------------------------------
 
-class XmlRefused : public ::testing::TestWithParam<const char*> {};
+struct RefusedCase {
+    const char* file;
+    XmlFault::Kind kind;
+};
+
+class XmlRefused : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(XmlRefused, LoadFails)
 {
+    const RefusedCase c = GetParam();
     TXMLDocument doc;
     ASSERT_NE(doc.NewDocument(QStringLiteral("Old"), QString()), nullptr);
-    EXPECT_FALSE(doc.LoadFromFile(fixture(GetParam()), false)) << GetParam();
+    EXPECT_FALSE(doc.LoadFromFile(fixture(c.file), false)) << c.file;
     EXPECT_EQ(doc.DocumentElement(), nullptr);
     EXPECT_EQ(doc.DocChildText(QStringLiteral("ONIXMessage/Product/RecordReference")), QString());
+    EXPECT_EQ(int(doc.loadFault().kind), int(c.kind)) << c.file;
+    if (c.kind == XmlFault::Kind::Malformed) {
+        EXPECT_FALSE(doc.loadFault().reason.isEmpty()) << c.file;
+        EXPECT_GT(doc.loadFault().line, 0) << c.file;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, XmlRefused,
-                         ::testing::Values("billion_laughs.xml", "external_entity.xml",
-                                           "external_parameter_entity.xml", "undeclared_entity.xml",
-                                           "entity_declared_unused.xml",
-                                           "malformed.xml", "truncated.xml", "empty.xml",
-                                           "does_not_exist.xml"));
+                         ::testing::Values(RefusedCase{"billion_laughs.xml", XmlFault::Kind::Entities},
+                                           RefusedCase{"external_entity.xml", XmlFault::Kind::Entities},
+                                           RefusedCase{"external_parameter_entity.xml", XmlFault::Kind::Entities},
+                                           RefusedCase{"unknown_entity.xml", XmlFault::Kind::Entities},
+                                           RefusedCase{"entity_declared_unused.xml", XmlFault::Kind::Entities},
+                                           RefusedCase{"malformed.xml", XmlFault::Kind::Malformed},
+                                           RefusedCase{"truncated.xml", XmlFault::Kind::Malformed},
+                                           RefusedCase{"empty.xml", XmlFault::Kind::Malformed},
+                                           RefusedCase{"does_not_exist.xml", XmlFault::Kind::Unreadable}));
+
+// ONIX 2.1 files name the standard's DTD for its HTML 4 character entities;
+// those read as their characters without the DTD being read, in any of the
+// three sets, in a file with or without the DOCTYPE.
+TEST(XmlDocument, HtmlCharacterEntitiesReadAsTheirCharacters)
+{
+    TXMLDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(fixture("undeclared_entity.xml"), false));
+    EXPECT_EQ(doc.DocChildText(QStringLiteral("ONIXMessage/Product/RecordReference")), QStringLiteral("Café"));
+
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("e.xml"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"windows-1251\"?><R><T>a&nbsp;b&ndash;c&eacute;&Omega;&euro;&amp;"
+            "&#1046;\xc6</T></R>");
+    f.close();
+    ASSERT_TRUE(doc.LoadFromFile(file, false));
+    EXPECT_EQ(doc.DocChildText(QStringLiteral("R/T")), QStringLiteral("a\u00A0b–céΩ€&ЖЖ"));
+
+    // In an attribute value libxml2 would keep only the first byte of the
+    // character: refused instead of stored broken.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("<?xml version=\"1.0\"?><R><T a=\"&eacute;\">x</T></R>");
+    f.close();
+    EXPECT_FALSE(doc.LoadFromFile(file, false));
+    EXPECT_NE(int(doc.loadFault().kind), int(XmlFault::Kind::None));
+}
 
 TEST(XmlDocument, DirectoryAndOddNamesAreRefused)
 {

@@ -121,3 +121,20 @@ TEST(Settings, OwnerInnFallbackFromParentDataIni)
     writeRaw(dir.file("data.ini"), "[owner]\r\ninn=7812014560\r\n");
     EXPECT_EQ(SettingsStore::ownerInnFallback(dir.file("work")), "7812014560");
 }
+
+TEST(Settings, FileThatCannotBeReadIsNeverWrittenOver)
+{
+    TempDir dir;
+    const QString ini = dir.file("tomarel.ini");
+    QByteArray big = "[Params]\r\nINN=7701234567\r\n";
+    big += QByteArray(17 * 1024 * 1024, ';');
+    writeRaw(ini, big);
+    SettingsStore s(ini);
+    EXPECT_FALSE(s.unreadableReason().isEmpty());
+    EXPECT_FALSE(s.writeString(kParamsSection, param::BuyerINN, "1"));
+    EXPECT_FALSE(s.lastWriteOk());
+    EXPECT_EQ(readRaw(ini), big);
+
+    SettingsStore missing(dir.file("none.ini"));
+    EXPECT_TRUE(missing.unreadableReason().isEmpty());
+}

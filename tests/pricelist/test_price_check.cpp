@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <zip.h>
 
 using namespace tomarel;
 using namespace tomarel::onix;
@@ -44,22 +43,6 @@ QString write(const QString& file, const QByteArray& bytes)
     QFile f(file);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-    return file;
-}
-
-// An archive with the given entries (name -> data), names taken as they are.
-QString rawZip(const QString& file, const QList<QPair<QByteArray, QByteArray>>& entries)
-{
-    int error = 0;
-    zip_t* za = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    EXPECT_NE(za, nullptr);
-    QList<QByteArray> keep;
-    for (const auto& [name, data] : entries) {
-        keep.append(data);
-        zip_source_t* src = zip_source_buffer(za, keep.last().constData(), zip_uint64_t(keep.last().size()), 0);
-        EXPECT_GE(zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8), 0);
-    }
-    EXPECT_EQ(zip_close(za), 0);
     return file;
 }
 
@@ -123,9 +106,10 @@ TEST(CheckPriceListFile, ArchivesAreUnpackedBesideThemAndCleanedUp)
 
     Check c(s);
     EXPECT_TRUE(c.x.CheckPriceListFile(d.file("price.zip")));
-    // The XML inside has another base name: not found, so the INN reads empty.
+    // The XML inside is looked for by the archive's base name.
     EXPECT_FALSE(c.x.CheckPriceListFile(d.file("renamed.zip")));
-    EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Error), QStringList{pricemsg::ForeignInn});
+    EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Error),
+              QStringList{pricemsg::NoFileInArchive.arg(d.file("renamed.zip"), "renamed.xml")});
     // A RAR archive cannot be read by the zip unpacking.
     EXPECT_FALSE(c.x.CheckPriceListFile(write(d.file("price.rar"), QByteArray("Rar!\x1a\x07\x00", 7) + QByteArray(64, 'x'))));
     EXPECT_FALSE(c.x.CheckPriceListFile(d.file("missing.zip")));
@@ -143,10 +127,10 @@ TEST(CheckPriceListFile, HostileArchivesAreRefusedAndWriteNothingOutside)
     const QString d = root.file("in");
     QDir().mkpath(d);
     const QByteArray good = priceList(test::kOwnerInn, {"A"}).toUtf8();
-    rawZip(d + "/slip.zip", {{"slip.xml", good}, {"../../evil.txt", "boom"}});
-    rawZip(d + "/abs.zip", {{"abs.xml", good}, {"/tmp/tomarel-evil.txt", "boom"}});
+    test::rawZip(d + "/slip.zip", {{"slip.xml", good}, {"../../evil.txt", "boom"}});
+    test::rawZip(d + "/abs.zip", {{"abs.xml", good}, {"/tmp/tomarel-evil.txt", "boom"}});
     // 64 MB of zeros packs into a few dozen kilobytes.
-    rawZip(d + "/bomb.zip", {{"bomb.xml", good}, {"zeros.bin", QByteArray(64 << 20, '\0')}});
+    test::rawZip(d + "/bomb.zip", {{"bomb.xml", good}, {"zeros.bin", QByteArray(64 << 20, '\0')}});
     Check c(s);
     for (const char* name : {"slip.zip", "abs.zip", "bomb.zip"}) {
         SCOPED_TRACE(name);
@@ -158,4 +142,50 @@ TEST(CheckPriceListFile, HostileArchivesAreRefusedAndWriteNothingOutside)
     QStringList left = QDir(d).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     left.sort();
     EXPECT_EQ(left, (QStringList{"abs.zip", "bomb.zip", "slip.zip"}));
+}
+
+// A file that does not parse is refused for that, with the import's texts,
+// not as another publisher's; a refused archive says why.
+TEST(CheckPriceListFile, UnreadableFilesAndRefusedArchivesSayWhy)
+{
+    Station s;
+    test::TempDir d;
+    const QByteArray good = priceList(test::kOwnerInn, {"A"}).toUtf8();
+    struct Case {
+        QString file;
+        QString text; // the error shown, or its start (up to the parser's reason)
+    };
+    const QString cut = write(d.file("cut.xml"), good.chopped(12));
+    const QString shortTags = write(d.file("short.xml"), "<ONIXmessage><header/><product><a001>A</a001></product>"
+                                                         "</ONIXmessage>");
+    const QString declared =
+        write(d.file("decl.xml"), "<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage [<!ENTITY x \"y\">]>" + good.mid(38));
+    const QString zipped = write(d.file("zcut.xml"), good.chopped(12));
+    ASSERT_TRUE(transfer::ArchiveFiles(d.file("zcut.zip"), {zipped}));
+    QFile::remove(zipped);
+    const QList<Case> cases{
+        {write(d.file("empty.xml"), ""), pricemsg::NotXml.arg(d.file("empty.xml"))},
+        {write(d.file("junk.xml"), "\x01\x02 junk"), pricemsg::NotXml.arg(d.file("junk.xml"))},
+        {cut, pricemsg::NotXml.arg(cut)},
+        {d.file("zcut.zip"), pricemsg::NotXml.arg(pricemsg::FileInArchive.arg("zcut.xml", d.file("zcut.zip")))},
+        {shortTags, pricemsg::ShortTags.arg(shortTags)},
+        {declared, pricemsg::EntityDeclarations.arg(declared)},
+        {write(d.file("damaged.zip"), QByteArray("PK\x03\x04", 4) + QByteArray(64, 'x')),
+         transfer::UnzipFailureText(d.file("damaged.zip"), {transfer::UnzipStatus::CannotOpen, {}})},
+        {test::rawZip(d.file("slip.zip"), {{"slip.xml", good}, {"../evil.txt", "boom"}}),
+         transfer::UnzipFailureText(d.file("slip.zip"), {transfer::UnzipStatus::UnsafeName, "../evil.txt"})},
+        {test::rawZip(d.file("bomb.zip"), {{"bomb.xml", good}, {"zeros.bin", QByteArray(64 << 20, '\0')}}),
+         transfer::UnzipFailureText(d.file("bomb.zip"), {transfer::UnzipStatus::TooLarge, "zeros.bin"})},
+        {d.file("missing.zip"), pricemsg::CannotLoad + d.file("missing.zip")},
+    };
+    Check c(s);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.file.toStdString());
+        s.dialogs.clear();
+        EXPECT_FALSE(c.x.CheckPriceListFile(k.file));
+        const QStringList shown = s.dialogs.texts(ScriptedDialogs::Kind::Error);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(k.text.section(QStringLiteral("%2"), 0, 0))) << shown[0].toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(d.file("evil.txt")));
 }

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+#include <zip.h>
+
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace tomarel::test {
@@ -180,6 +182,22 @@ inline void writeBmp(const QString& file, int width, int height)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(d);
+}
+
+// An archive with the given entries (name -> data), names taken as they are.
+inline QString rawZip(const QString& file, const QList<QPair<QByteArray, QByteArray>>& entries)
+{
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(za, nullptr);
+    QList<QByteArray> keep;
+    for (const auto& [name, data] : entries) {
+        keep.append(data);
+        zip_source_t* src = zip_source_buffer(za, keep.last().constData(), zip_uint64_t(keep.last().size()), 0);
+        EXPECT_GE(zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8), 0);
+    }
+    EXPECT_EQ(zip_close(za), 0);
+    return file;
 }
 
 inline QByteArray readAll(const QString& file)

@@ -24,6 +24,8 @@
 
 #include <zip.h>
 
+#include <limits>
+
 using namespace tomarel;
 using namespace tomarel::onix;
 using namespace tomarel::pricelist;
@@ -351,6 +353,8 @@ TEST(SavePriceList, CriticalProblemsStopTheExportUnsaved)
     noStatus.status = 0;
     TestProduct badIsbn = book(QStringLiteral("C-3"));
     badIsbn.isbn = QStringLiteral("12345");
+    TestProduct infinite = book(QStringLiteral("C-4"));
+    infinite.cost = std::numeric_limits<double>::infinity();
     const QList<Case> cases{
         {"duplicate article", {book("C-1"), book("C-1")}, pricemsg::DuplicateArticle.arg("C-1")},
         {"duplicate article in other case", {book("ab-1"), book("AB-1")}, pricemsg::DuplicateArticle.arg("AB-1")},
@@ -363,6 +367,7 @@ TEST(SavePriceList, CriticalProblemsStopTheExportUnsaved)
          {book("C-1", "4600000000008"), book("C-2", "4600000000008")},
          pricemsg::DuplicateBarcode.arg("4600000000008")},
         {"no article", {book("C-1"), book("")}, pricemsg::NoArticle.arg(2)},
+        {"cost not finite", {book("C-1"), infinite}, pricemsg::InvalidNumber.arg("inf", "COST", "C-4")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -418,6 +423,39 @@ TEST(SavePriceList, NonStopListsEveryCriticalProductAndJoinsItsProblems)
     EXPECT_TRUE(e.protocol.text().contains(pricemsg::DuplicateArticle.arg("D-1") + QStringLiteral("; ")
                                            + pricemsg::UndefinedStatus.arg("D-1") + QStringLiteral("; ")
                                            + pricemsg::DuplicateBarcode.arg("4600000000008")));
+}
+
+// Numbers that cannot be written are critical, each named; negative ones
+// are written as stored after the question.
+TEST(SavePriceList, NumbersNotFiniteAreCriticalAndNegativeOnesAskToGoOn)
+{
+    Station s(true);
+    s.add(book(QStringLiteral("V-1")));
+    s.add(book(QStringLiteral("V-2")));
+    s.exec(QStringLiteral("UPDATE PPUBLICATION SET QTY = -9e999, PACK_QUANTITY = 9e999 WHERE RecordReference = 'V-1'"));
+    s.exec(QStringLiteral("UPDATE PPUBLICATION SET QTY = -3, DISCOUNT_DIF = -2.5 WHERE RecordReference = 'V-2'"));
+    s.reopen();
+    s.dialogs.answers.push_back(Answer::Yes);
+    Export e(s);
+    EXPECT_FALSE(e.run(1));
+    EXPECT_TRUE(e.protocol.text().contains(pricemsg::Critical + pricemsg::InvalidNumber.arg("-inf", "QTY", "V-1")
+                                           + QStringLiteral("; ")
+                                           + pricemsg::InvalidNumber.arg("inf", "PACK_QUANTITY", "V-1")))
+        << e.protocol.text().toStdString();
+    const QStringList asked = s.dialogs.texts(ScriptedDialogs::Kind::Ask);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(pricemsg::NegativeNumber.arg("-2.5", "DISCOUNT_DIF", "V-2"))) << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].contains(pricemsg::NegativeNumber.arg("-3", "QTY", "V-2"))) << asked[0].toStdString();
+
+    // Without the critical product the negative one goes out as stored.
+    s.exec(QStringLiteral("DELETE FROM PPUBLICATION WHERE RecordReference = 'V-1'"));
+    s.reopen();
+    s.dialogs.answers.push_back(Answer::Yes);
+    Export again(s);
+    ASSERT_TRUE(again.run(1));
+    TXMLDocument doc;
+    ASSERT_TRUE(doc.LoadFromFile(again.saved));
+    EXPECT_EQ(ReadStockOnHand(doc, doc.DocSelectNode(QStringLiteral("RUSONIXMessage/Product[0]"))), -3);
 }
 
 // A wrong check digit is the writer's problem, not the record check's: the
@@ -759,17 +797,14 @@ TEST(PriceListRoundTrip, ExportThenImportGivesBackTheProducts)
                 EXPECT_EQ(x1.columns.value(c), x0.columns.value(c)) << c;
             for (auto it = x0.attrs.cbegin(); it != x0.attrs.cend(); ++it)
                 EXPECT_EQ(x1.attrs.value(it.key()), it.value()) << it.key().toStdString();
-            // ONIX 3.0 also states the weight as a measure and a book's
-            // content type; the import keeps both.
+            // ONIX 3.0 also states a book's content type and measures; a
+            // book carries neither a content type nor a coin's weight, so
+            // nothing is added.
             QStringList extra;
             for (const QString& key : x1.attrs.keys())
                 if (!x0.attrs.contains(key))
                     extra.append(key);
-            if (dialect == 0 || article == QStringLiteral("RT-2")) {
-                EXPECT_EQ(extra, QStringList());
-            } else {
-                EXPECT_EQ(extra, (QStringList{"9157#0", "b284#0"}));
-            }
+            EXPECT_EQ(extra, QStringList());
         }
         EXPECT_EQ(after[QStringLiteral("RT-1")].media, QStringList{QStringLiteral("04|Pictures\\b1.jpg")});
         EXPECT_TRUE(QFileInfo::exists(b.dir.file(QStringLiteral("Pictures/b1.jpg"))));

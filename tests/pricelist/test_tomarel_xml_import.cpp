@@ -9,12 +9,15 @@
 
 #include "platform/error.h"
 #include "test_price_fixture.h"
+#include "transfer/zip_archives.h"
+#include "values/numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using namespace tomarel;
 using namespace tomarel::onix;
@@ -61,6 +64,17 @@ struct Import {
     bool run(const QString& file, OverwriteQuestion& q, bool relative = true)
     {
         return x->LoadPriceListFile(file, relative, q);
+    }
+    // The text of the error the import ends with.
+    QString error(const QString& file, OverwriteQuestion& q)
+    {
+        try {
+            run(file, q);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::TomarelError& e) {
+            return e.text();
+        }
+        return {};
     }
 };
 
@@ -224,44 +238,221 @@ TEST(LoadPriceList, LegacyFilesMapStatusFourToDeleted)
     }
 }
 
-TEST(LoadPriceList, NoProductsChangesNothing)
+// A file the import cannot take is refused whole, before any product is
+// stored, with the reason: the parser's own words and line for a file that is
+// not well-formed, the short tags named, entities refused.
+TEST(LoadPriceList, FilesThatCannotBeTakenAreRefusedWithTheirReason)
 {
     Station s;
     s.add(article("E-1"));
     test::TempDir in;
-    // Also refused whole, before any product is stored: a file that breaks
-    // off after its products, and one that declares entities.
-    const QString truncated = message(product21("E-2")).chopped(10);
-    const QString entities = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage [<!ENTITY x \"y\">]>")
-                             + message(product21("E-3")).section(QStringLiteral("?>"), 1);
-    // An external DTD is never loaded, so a reference to one of its entities
-    // stays unresolved: refused rather than read as empty text.
-    const QString external = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage SYSTEM "
-                                            "\"http://www.editeur.org/onix/2.1/reference/onix-international.dtd\">")
-                             + message(product21("E-4", "<Subtitle>a&nbsp;b</Subtitle>")).section(QStringLiteral("?>"), 1);
-    const QString unparsed = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage [<!NOTATION jpg SYSTEM "
-                                            "\"image/jpeg\"><!ENTITY c SYSTEM \"c.jpg\" NDATA jpg>]>")
-                             + message(product21("E-5")).section(QStringLiteral("?>"), 1);
+    const QString file = in.file("e.xml");
+    enum Expect { NoProducts, NotXml, ShortTags, Entities };
+    const QString doctype21 = QStringLiteral(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE ONIXMessage SYSTEM "
+        "\"http://www.editeur.org/onix/2.1/reference/onix-international.dtd\">\n");
+    const QString body = message(product21("E-2")).section(QStringLiteral("?>"), 1);
     // Far more products than are read ahead, then the fault.
     QString many;
     for (int i = 0; i < 200; ++i)
         many += product21(QStringLiteral("M-%1").arg(i));
-    const QString lateFault = message(many + "<Product><RecordReference>x</Product>");
-    for (const QString& text : {message(QString()), QStringLiteral("<a>not onix</a>"), QStringLiteral("broken <"), truncated,
-                                entities, external, unparsed, lateFault}) {
-        SCOPED_TRACE(text.left(120).toStdString());
-        const QString file = writeFile(in.file("e.xml"), text);
+    struct Case {
+        QString text;
+        Expect expect;
+        int line = 0; // of a file that is not well-formed, when it matters
+    };
+    const QList<Case> cases{
+        {message(QString()), NoProducts},
+        {QStringLiteral("<a>not onix</a>"), NoProducts},
+        {QString(), NotXml, 1},
+        {QStringLiteral("   \n"), NotXml},
+        {QStringLiteral("Артикул;Цена\nA-1;100\n"), NotXml, 1},
+        {QStringLiteral("broken <"), NotXml},
+        {message(product21("E-2")).chopped(10), NotXml},
+        {message(product21("E-2")) + QStringLiteral("\n\n<junk/>"), NotXml, 3},
+        {message(many + "<Product><RecordReference>x</Product>"), NotXml},
+        {QStringLiteral("<?xml version=\"1.0\"?><ONIXmessage><header><m174>7712345678</m174></header><product>"
+                        "<a001>S-1</a001></product></ONIXmessage>"),
+         ShortTags},
+        {QStringLiteral("<?xml version=\"1.0\"?><ONIXMessage><product><a001>S-1</a001></product></ONIXMessage>"),
+         ShortTags},
+        {QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage [<!ENTITY x \"y\">]>") + body, Entities},
+        {QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage [<!NOTATION jpg SYSTEM \"image/jpeg\">"
+                        "<!ENTITY c SYSTEM \"c.jpg\" NDATA jpg>]>")
+             + body,
+         Entities},
+        {QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage [<!ENTITY x SYSTEM \"/etc/passwd\">]>") + body,
+         Entities},
+        // Named by the DTD, which is never read, and not a character entity.
+        {doctype21 + message(product21("E-4", "<Subtitle>a&notachar;b</Subtitle>")).section(QStringLiteral("?>"), 1),
+         Entities},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(120).toStdString());
+        writeFile(file, c.text);
         FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
         Import imp(s);
-        try {
-            imp.run(file, q);
-            ADD_FAILURE() << "no error";
-        } catch (const platform::TomarelError& e) {
-            EXPECT_EQ(e.text(), pricemsg::NoProducts);
+        const QString text = imp.error(file, q);
+        switch (c.expect) {
+        case NoProducts:
+            EXPECT_EQ(text, pricemsg::NoProducts);
+            break;
+        case NotXml: {
+            const QString head = pricemsg::NotXml.section(QStringLiteral("%2"), 0, 0).arg(file);
+            EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral(": (\\S.*) \\(строка (\\d+)\\)$")).match(text);
+            ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+            if (c.line)
+                EXPECT_EQ(m.captured(2).toInt(), c.line);
+            else
+                EXPECT_GT(m.captured(2).toInt(), 0);
+            break;
+        }
+        case ShortTags:
+            EXPECT_EQ(text, pricemsg::ShortTags.arg(file));
+            break;
+        case Entities:
+            EXPECT_EQ(text, pricemsg::EntityDeclarations.arg(file));
+            break;
         }
         EXPECT_EQ(s.count("PPUBLICATION"), 1);
+        EXPECT_TRUE(s.dialogs.texts(ScriptedDialogs::Kind::Inform).isEmpty());
     }
 }
+
+// ONIX 2.1 files name the standard's DTD and write characters as the HTML 4
+// entities it declares; they are read without the DTD.
+TEST(LoadPriceList, Onix21CharacterEntitiesAreReadWithoutTheDtd)
+{
+    Station s;
+    test::TempDir in;
+    const QString text = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<!DOCTYPE ONIXMessage SYSTEM "
+        "\"http://www.editeur.org/onix/2.1/reference/onix-international.dtd\">\n")
+        + message(product21("D-1").replace(QStringLiteral("Книга D-1"),
+                                           QStringLiteral("Caf&eacute; &ndash; a&nbsp;b &laquo;&#1046;&raquo;")))
+              .section(QStringLiteral("?>"), 1);
+    QFile f(in.file("d.xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(platform::toCp1251(text));
+    f.close();
+    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+    Import imp(s);
+    ASSERT_TRUE(imp.run(in.file("d.xml"), q));
+    EXPECT_EQ(s.products()["D-1"].columns["F200a"], QStringLiteral("Café – a\u00A0b «Ж»"));
+}
+
+// The second pass builds each product; one that libxml2 will not build (a
+// text over its 10 MB limit) ends the import there, saying where and how
+// many products were stored, never with the counter of a finished run.
+TEST(LoadPriceList, AFileThatStopsBeingReadableEndsTheImportThere)
+{
+    const QString huge(11 << 20, QLatin1Char('x'));
+    for (int total : {1, 20}) {
+        SCOPED_TRACE(total);
+        Station s;
+        const int at = total == 1 ? 1 : 11;
+        QString products;
+        for (int i = 1; i <= total; ++i)
+            products += product21(QStringLiteral("H-%1").arg(i),
+                                  i == at ? QStringLiteral("<OtherText><TextTypeCode>01</TextTypeCode><Text>%1</Text>"
+                                                           "</OtherText>")
+                                                .arg(huge)
+                                          : QString());
+        test::TempDir in;
+        const QString file = writeFile(in.file("h.xml"), message(products));
+        FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+        Import imp(s);
+        const QString text = imp.error(file, q);
+        EXPECT_TRUE(text.startsWith(pricemsg::ReadBrokeOff.section(QStringLiteral(": "), 0, 0)
+                                        .arg(file)
+                                        .arg(at)
+                                        .arg(pricemsg::AtArticle.arg(QStringLiteral("H-%1").arg(at)))))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(". Загружено позиций до нее: %1").arg(at - 1))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("(строка "))) << text.toStdString();
+        EXPECT_EQ(imp.x->loadedCount(), at - 1);
+        EXPECT_EQ(s.count("PPUBLICATION"), at - 1);
+        EXPECT_TRUE(s.dialogs.texts(ScriptedDialogs::Kind::Inform).isEmpty());
+    }
+}
+
+// A zip archive is unpacked into a scratch folder: its one XML file is read
+// whatever its name, the pictures are taken from beside it, and the scratch
+// folder goes on every path.
+TEST(LoadPriceList, ArchivesAreReadWithThePicturesBesideTheirXml)
+{
+    Station s;
+    test::TempDir in;
+    test::TempDir scratch;
+    struct Tmp {
+        const QByteArray old = qgetenv("TMPDIR");
+        ~Tmp() { qputenv("TMPDIR", old); }
+    } restore;
+    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    auto picture = [](const QString& file) {
+        return QStringLiteral("<MediaFile><MediaFileTypeCode>04</MediaFileTypeCode><MediaFileLink>%1</MediaFileLink>"
+                              "</MediaFile>")
+            .arg(file);
+    };
+    auto zip = [&](const QString& name, const QList<QPair<QByteArray, QByteArray>>& entries) {
+        return test::rawZip(in.file(name), entries);
+    };
+    test::writeBmp(in.file("c.bmp"), 2, 2);
+    const QByteArray bmp = test::readAll(in.file("c.bmp"));
+    // As the export packs it: the XML and its pictures side by side.
+    const QString own = zip("price.zip", {{"price.xml", message(product21("Z-1", picture("c.bmp"))).toUtf8()},
+                                          {"c.bmp", bmp}});
+    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+    {
+        Import imp(s);
+        ASSERT_TRUE(imp.run(own, q));
+    }
+    EXPECT_EQ(s.products()["Z-1"].media, QStringList{"04|Pictures\\c.bmp"});
+    EXPECT_EQ(test::readAll(s.dir.file("Pictures/c.bmp")), bmp);
+
+    struct Case {
+        QString archive;
+        QString error; // empty: imported
+    };
+    QFile damaged(in.file("damaged.zip"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray("PK\x03\x04", 4) + QByteArray(100, 'x'));
+    damaged.close();
+    const QByteArray xml = message(product21("Z-2")).toUtf8();
+    const QList<Case> cases{
+        {zip("nested.zip", {{"sub/Other Name.XML", message(product21("Z-3", picture("d.bmp"))).toUtf8()},
+                            {"sub/d.bmp", bmp}}),
+         QString()},
+        {zip("none.zip", {{"c.bmp", bmp}, {"a/b.txt", "b"}}),
+         pricemsg::NoXmlInArchive.arg(in.file("none.zip")) + pricemsg::ArchiveHolds.arg("a/b.txt, c.bmp")},
+        {zip("two.zip", {{"b.xml", xml}, {"a.xml", xml}}),
+         pricemsg::SeveralXmlInArchive.arg(in.file("two.zip"), "a.xml, b.xml")},
+        {in.file("damaged.zip"),
+         transfer::UnzipFailureText(in.file("damaged.zip"), {transfer::UnzipStatus::CannotOpen, {}})},
+        {zip("broken.zip", {{"broken.xml", "<ONIXMessage><Product>"}}),
+         pricemsg::NotXml.arg(pricemsg::FileInArchive.arg("broken.xml", in.file("broken.zip")))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive.toStdString());
+        Import imp(s);
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(imp.run(c.archive, q));
+        } else {
+            const QString text = imp.error(c.archive, q);
+            // The parser's reason and line follow the file's name.
+            if (c.error.contains(QStringLiteral("%2")))
+                EXPECT_TRUE(text.startsWith(c.error.section(QStringLiteral("%2"), 0, 0))) << text.toStdString();
+            else
+                EXPECT_EQ(text, c.error);
+        }
+    }
+    EXPECT_EQ(s.products()["Z-3"].media, QStringList{"04|Pictures\\d.bmp"});
+    EXPECT_EQ(s.count("PPUBLICATION"), 2);
+    EXPECT_TRUE(QDir(scratch.path()).isEmpty());
+}
+
 
 TEST(LoadPriceList, OverwriteChoices)
 {
@@ -383,7 +574,7 @@ TEST(LoadPriceList, AllFieldsReplacesTheProductAsAWhole)
     EXPECT_EQ(left.value(0).toInt(), 0);
 }
 
-TEST(LoadPriceList, NoSkipsAndCancelStopsWithoutPicturesOrMessage)
+TEST(LoadPriceList, NoSkipsAndCancelStopsWithThePicturesOfWhatWasLoaded)
 {
     Station s;
     s.add(article("K-1", 77));
@@ -403,9 +594,10 @@ TEST(LoadPriceList, NoSkipsAndCancelStopsWithoutPicturesOrMessage)
     const auto p = s.products();
     EXPECT_EQ(p.keys(), (QStringList{"K-1", "K-2", "NEW"}));
     EXPECT_EQ(p["K-1"].columns["COST"], "77");
-    // The product loaded before the stop stays, its picture is not copied.
+    // The product loaded before the stop stays with its picture file.
     EXPECT_EQ(p["NEW"].media, QStringList{"04|Pictures\\new.bmp"});
-    EXPECT_FALSE(QFileInfo::exists(s.dir.file("Pictures/new.bmp")));
+    EXPECT_EQ(test::readAll(s.dir.file("Pictures/new.bmp")), test::readAll(in.file("new.bmp")));
+    EXPECT_EQ(QDir(s.dir.file("Pictures")).entryList(QDir::Files | QDir::Hidden), QStringList{"new.bmp"});
     EXPECT_TRUE(s.dialogs.texts(ScriptedDialogs::Kind::Inform).isEmpty());
 }
 
@@ -449,38 +641,74 @@ TEST(LoadPriceList, PicturesComeOnlyFromTheFilesFolder)
     }
 }
 
-// A product whose values the catalogue refuses ends the import with the
-// database's message; it is absent as a whole and the ones before stay.
+// A product the catalogue refuses ends the import with a message naming it;
+// it is absent as a whole with its pictures (an older file of the same name
+// stays as it was) and the products before stay whole.
 TEST(LoadPriceList, EachProductIsStoredWhollyOrNotAtAll)
 {
-    // Refused by the product row (a title beyond its column, named before
-    // anything is written) and by an attribute value (a subtitle beyond 255
-    // characters, stored after the row).
     const QString tooLong = QString(300, QLatin1Char('x'));
+    const QString picture = "<MediaFile><MediaFileTypeCode>04</MediaFileTypeCode><MediaFileLink>%1</MediaFileLink>"
+                            "</MediaFile>";
     struct Fault {
-        QString from, to, named;
+        QString extra;    // inside the second product
+        QString expected; // the error; %1 stands for the database's words
+        QString trigger = {}; // the refusing trigger's table and the value it looks at
+        QString title = "Книга T-2";
     };
     const QList<Fault> faults{
-        {"<TitleText>Книга T-2</TitleText>", "<TitleText>" + tooLong + "</TitleText>", "\"F200a\""},
-        {"<TitleText>Книга T-2</TitleText>", "<TitleText>Книга T-2</TitleText><Subtitle>" + tooLong + "</Subtitle>",
-         "CURR_VALUE"}};
-    for (const auto& [from, to, named] : faults) {
+        // Over-long values the check finds before anything is written, the
+        // question answered No: a mirrored column, then an attribute value.
+        {"", "Значение «Основное заглавие» позиции 2 (артикул T-2) длиннее 200 символов.", {}, tooLong},
+        {"<Subtitle>" + tooLong + "</Subtitle>",
+         "Значение «Сведения, относящиеся к заглавию» позиции 2 (артикул T-2) длиннее 255 символов."},
+        // The third value of the product (title, author, ISBN) refused by
+        // the database itself, and the product's row.
+        {"<Contributor><ContributorRole>A01</ContributorRole><KeyNames>Автор</KeyNames></Contributor>"
+         "<ProductIdentifier><ProductIDType>02</ProductIDType><IDValue>отказ</IDValue></ProductIdentifier>",
+         "Не удается записать значение «ISBN» позиции 2 (артикул T-2): %1", "ATTR_VALUES WHEN NEW.CURR_VALUE"},
+        {"", "Не удается записать позицию 2 (артикул T-2): %1",
+         "PPUBLICATION WHEN NEW.RecordReference"},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.expected.toStdString());
         Station s;
+        const QString refusal = QStringLiteral("значение отвергнуто");
+        if (!f.trigger.isEmpty())
+            s.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 IN ('отказ', 'T-2') "
+                                  "BEGIN SELECT RAISE(ABORT, '%2'); END")
+                       .arg(f.trigger, refusal));
         test::TempDir in;
-        const QString file = writeFile(in.file("p.xml"), message(product21("T-1")
-                                                                 + product21("T-2", "<Edition>2</Edition>").replace(from, to)
-                                                                 + product21("T-3")));
+        test::writeBmp(in.file("one.bmp"), 2, 2);
+        test::writeBmp(in.file("two.bmp"), 3, 3);
+        QDir().mkpath(s.dir.file("Pictures"));
+        QFile old(s.dir.file("Pictures/two.bmp"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older picture");
+        old.close();
+        const QString file =
+            writeFile(in.file("p.xml"), message(product21("T-1", "<EditionStatement>2-е изд.</EditionStatement>" + picture.arg("one.bmp"))
+                                                + product21("T-2", f.extra + picture.arg("two.bmp")).replace("Книга T-2", f.title)
+                                                + product21("T-3")));
         FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+        s.dialogs.answers = {platform::Answer::No};
         Import imp(s);
         try {
             imp.run(file, q);
             ADD_FAILURE() << "no error";
         } catch (const platform::TomarelError& e) {
-            EXPECT_TRUE(e.text().contains(named)) << e.text().toStdString();
+            EXPECT_EQ(e.text(), f.expected.contains("%1") ? f.expected.arg(refusal) : f.expected);
         }
-        EXPECT_EQ(s.products().keys(), QStringList{"T-1"});
-        QSqlQuery orphans =
-            s.exec("SELECT COUNT(*) FROM ATTR_VALUES WHERE PRODUCT_NO NOT IN (SELECT PRODUCT_NO FROM PPUBLICATION)");
+        EXPECT_EQ(imp.x->loadedCount(), 1);
+        const auto p = s.products();
+        EXPECT_EQ(p.keys(), QStringList{"T-1"});
+        EXPECT_EQ(p["T-1"].attrs.keys(), (QStringList{"F200a#0", "F205a#0"}));
+        EXPECT_EQ(p["T-1"].media, QStringList{"04|Pictures\\one.bmp"});
+        EXPECT_EQ(QDir(s.dir.file("Pictures")).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"one.bmp", "two.bmp"}));
+        EXPECT_EQ(test::readAll(s.dir.file("Pictures/two.bmp")), QByteArray("older picture"));
+        QSqlQuery orphans = s.exec("SELECT (SELECT COUNT(*) FROM ATTR_VALUES WHERE PRODUCT_NO NOT IN "
+                                   "(SELECT PRODUCT_NO FROM PPUBLICATION)) + (SELECT COUNT(*) FROM MEDIA_FILES WHERE "
+                                   "PRODUCT_NO NOT IN (SELECT PRODUCT_NO FROM PPUBLICATION))");
         ASSERT_TRUE(orphans.next());
         EXPECT_EQ(orphans.value(0).toInt(), 0);
     }
@@ -488,7 +716,8 @@ TEST(LoadPriceList, EachProductIsStoredWhollyOrNotAtAll)
 
 // Products are read ahead of the one being stored. A long file still comes
 // in file order, and a stop in the middle, by "Отмена" or by a product the
-// catalogue refuses, leaves exactly the products before it.
+// catalogue refuses, leaves exactly the products before it, each with its
+// picture file, and no picture of a product after it.
 TEST(LoadPriceList, LongFilesKeepTheirOrderAndStopWhereTheyStop)
 {
     enum class Stop { None, Cancel, Fault };
@@ -498,14 +727,18 @@ TEST(LoadPriceList, LongFilesKeepTheirOrderAndStopWhereTheyStop)
         SCOPED_TRACE(int(stop));
         Station s;
         const qlonglong present = stop == Stop::Cancel ? s.add(article(QStringLiteral("L-%1").arg(at))) : 0;
+        test::TempDir in;
         QString products;
         for (int i = 0; i < n; ++i) {
-            QString one = product21(QStringLiteral("L-%1").arg(i));
+            test::writeBmp(in.file(QStringLiteral("l-%1.bmp").arg(i)), 1 + i % 7, 1 + i / 7);
+            QString one = product21(QStringLiteral("L-%1").arg(i),
+                                    QStringLiteral("<MediaFile><MediaFileTypeCode>04</MediaFileTypeCode>"
+                                                   "<MediaFileLink>l-%1.bmp</MediaFileLink></MediaFile>")
+                                        .arg(i));
             if (stop == Stop::Fault && i == at)
                 one.replace(QStringLiteral("Книга L-%1").arg(i), QString(300, QLatin1Char('x')));
             products += one;
         }
-        test::TempDir in;
         const QString file = writeFile(in.file("p.xml"), message(products));
         QueuedAnswers q;
         q.answers = {only(OverwriteAnswer::Cancel, true, true, true)};
@@ -524,9 +757,12 @@ TEST(LoadPriceList, LongFilesKeepTheirOrderAndStopWhereTheyStop)
                 continue;
             EXPECT_EQ(rows.value(1).toString(), QStringLiteral("L-%1").arg(i));
             EXPECT_EQ(rows.value(2).toString(), QStringLiteral("Книга L-%1").arg(i));
+            const QString picture = QStringLiteral("l-%1.bmp").arg(i);
+            EXPECT_EQ(test::readAll(s.dir.file("Pictures/" + picture)), test::readAll(in.file(picture))) << i;
             ++i;
         }
         EXPECT_EQ(i, stored);
+        EXPECT_EQ(QDir(s.dir.file("Pictures")).entryList(QDir::Files | QDir::Hidden).size(), stored);
     }
 }
 
@@ -637,6 +873,77 @@ TEST(LoadPriceList, RealOnixFilesImportWithTheirTitlesAuthorsIsbnsAndPrices)
     }
 }
 
+// A 3.0 file of another publisher: a book with foreign prices, an untyped
+// VAT, measures in inches, pounds and an unknown unit, and an illustrator; a
+// stamp with its measure in centimetres and its engraver's names. Each keeps
+// only the values of the ONIX 3.0 product classes its type carries.
+TEST(LoadPriceList, OtherPublishersValuesGoWhereTheTypeCarriesThem)
+{
+    Station s(false, 10);
+    test::TempDir in;
+    auto measure = [](const char* type, const char* value, const char* unit) {
+        return QStringLiteral("<Measure><MeasureType>%1</MeasureType><Measurement>%2</Measurement>"
+                              "<MeasureUnitCode>%3</MeasureUnitCode></Measure>")
+            .arg(QLatin1String(type), QLatin1String(value), QLatin1String(unit));
+    };
+    auto contributor = [](const char* role, const char* key, const char* before) {
+        return QStringLiteral("<Contributor><ContributorRole>%1</ContributorRole><KeyNames>%2</KeyNames>%3"
+                              "</Contributor>")
+            .arg(QString::fromUtf8(role), QString::fromUtf8(key),
+                 *before ? QStringLiteral("<NamesBeforeKey>%1</NamesBeforeKey>").arg(QString::fromUtf8(before))
+                         : QString());
+    };
+    auto price = [](const char* currency, const char* amount, const char* tax) {
+        return QStringLiteral("<Price><PriceType>05</PriceType><CurrencyCode>%1</CurrencyCode><PriceAmount>%2"
+                              "</PriceAmount><Tax><TaxRatePercent>%3</TaxRatePercent></Tax></Price>")
+            .arg(QLatin1String(currency), QLatin1String(amount), QLatin1String(tax));
+    };
+    const QString book =
+        QStringLiteral("<Product><RecordReference>B-1</RecordReference><NotificationType>03</NotificationType>"
+                       "<ProductIdentifier><ProductIDType>03</ProductIDType><IDValue>9785699123452</IDValue>"
+                       "</ProductIdentifier><DescriptiveDetail><ProductForm>BB</ProductForm>")
+        + measure("01", "8.5", "in") + measure("02", "800", "px") + measure("08", "1", "lb")
+        + contributor("A01", "Гомер", "") + contributor("A07", "Художников", "И.")
+        + QStringLiteral("<TitleDetail><TitleType>01</TitleType><TitleElement><TitleText>  Илиада\n</TitleText>"
+                         "</TitleElement></TitleDetail></DescriptiveDetail><ProductSupply><SupplyDetail>")
+        + price("USD", "12", "0") + price("RUB", "900", "10") + price("EUR", "11", "7")
+        + QStringLiteral("</SupplyDetail></ProductSupply></Product>");
+    const QString stamp = QStringLiteral("<Product><RecordReference>S-1</RecordReference><DescriptiveDetail>"
+                                         "<ProductForm>PZ</ProductForm>")
+        + measure("01", "2.5", "cm") + contributor("A07", "Гравёров", "П.")
+        + QStringLiteral("</DescriptiveDetail></Product>");
+    const QString file = writeFile(in.file("p.xml"), message(book + stamp, QStringLiteral("Издательство"),
+                                                             QStringLiteral("ONIXMessage")));
+    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+    Import imp(s);
+    ASSERT_TRUE(imp.run(file, q));
+    const auto p = s.products();
+
+    const test::StoredProduct& b = p["B-1"];
+    EXPECT_EQ(b.columns["DESCRIPTION_TYPE_NO"], "1");
+    EXPECT_EQ(b.columns["F010a"], "9785699123452");
+    EXPECT_EQ(b.columns["F200a"], "Илиада");
+    EXPECT_EQ(b.columns["F200f"], "Гомер");
+    // The rouble price with the recipient's 10 percent, and its VAT.
+    EXPECT_EQ(b.columns["COST"], "1000");
+    EXPECT_EQ(b.columns["TAX"], "10");
+    EXPECT_EQ(b.attrs["F215d#0"], values::FloatToLocalStr(21.59));
+    EXPECT_EQ(b.attrs["F9123#0"], values::FloatToLocalStr(453.59));
+    EXPECT_FALSE(b.attrs.contains("F9121#0"));
+    EXPECT_EQ(b.attrs["b035A07#0"], "Художников");
+    for (const char* other : {"P004#0", "R081#0", "9157#0", "F700i#0", "F700k#0"})
+        EXPECT_FALSE(b.attrs.contains(other)) << other;
+    EXPECT_EQ(imp.protocol.text(),
+              pricemsg::NotRead.arg(1).arg("B-1", UnknownMeasureUnit.arg("800", "px", "02")));
+
+    const test::StoredProduct& st = p["S-1"];
+    EXPECT_EQ(st.columns["DESCRIPTION_TYPE_NO"], "39");
+    EXPECT_EQ(st.attrs["P004#0"], "25");
+    EXPECT_EQ(st.attrs["F700i#0"], "Гравёров");
+    EXPECT_EQ(st.attrs["F700k#0"], "П.");
+    EXPECT_FALSE(st.attrs.contains("R081#0"));
+}
+
 // The main window's command: the file from the open dialog, links by the
 // setting, errors in the error box, and the list shows the new products.
 TEST(LoadPriceListCommand, ImportsTheChosenFileAndRefreshesTheList)
@@ -654,6 +961,9 @@ TEST(LoadPriceListCommand, ImportsTheChosenFileAndRefreshesTheList)
     EXPECT_EQ(s.dm->tbPublication().recordCount(), 0);
     ASSERT_TRUE(LoadPriceListCommand(*s.dm, s.dialogs, protocol, nullptr, q));
     EXPECT_EQ(s.dm->tbPublication().recordCount(), 1);
+    // The open dialog offers the zip with pictures beside the XML file.
+    ASSERT_EQ(s.dialogs.openFilters.size(), 1);
+    EXPECT_TRUE(s.dialogs.openFilters[0].contains("*.xml;*.zip")) << s.dialogs.openFilters[0].toStdString();
     EXPECT_EQ(s.products()["CMD-1"].media, QStringList{"04|" + s.dir.file("Pictures") + "/c.bmp"});
 
     // Cancelled file dialog: nothing; a file without products: the error box.
@@ -663,4 +973,174 @@ TEST(LoadPriceListCommand, ImportsTheChosenFileAndRefreshesTheList)
     s.dialogs.fileNames.push_back(writeFile(in.file("e.xml"), message(QString())));
     EXPECT_FALSE(LoadPriceListCommand(*s.dm, s.dialogs, protocol, nullptr, q));
     EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Error), QStringList{pricemsg::NoProducts});
+}
+
+// The numbers of a product's columns must be ones the columns can hold: a
+// value that is not stops the import at that product, those before it stay.
+// Negative prices, discounts and stock are stored and listed.
+TEST(LoadPriceList, NumbersOutOfRangeStopAndNegativeOnesAreListed)
+{
+    auto supply = [](const QString& price, const QString& more, const QString& stock, const QString& pack) {
+        return QStringLiteral("<SupplyDetail><Price><PriceTypeCode>05</PriceTypeCode>%1<PriceAmount>%2</PriceAmount>"
+                              "</Price><Stock><OnHand>%3</OnHand></Stock><PackQuantity>%4</PackQuantity>"
+                              "</SupplyDetail>")
+            .arg(more, price, stock, pack);
+    };
+    struct Case {
+        const char* name;
+        QString supply;
+        QString error;      // the message; empty when the product is stored
+        QString column = {};  // stored: the column to look at
+        QString stored = {};  // and its value
+        QString warning = {}; // in the protocol
+        bool existing = false; // the product is present and only its prices are updated
+    };
+    const QString invalid = QStringLiteral("Недопустимое значение «%1» поля %2 позиции 2 (артикул V-2)");
+    const QString negative = QStringLiteral("Внимание! Отрицательное значение «%1» поля %2 позиции 2 (артикул V-2)");
+    const QList<Case> cases{
+        {"price 1e308", supply("1e308", "", "3", "20"), invalid.arg("1e+308", "COST")},
+        {"price 1e308, prices updated", supply("1e308", "", "3", "20"), invalid.arg("1e+308", "COST"), {}, {}, {}, true},
+        {"price NaN", supply("NaN", "", "3", "20"), {}, "COST", "0"},
+        {"price -1", supply("-1", "", "3", "20"), {}, "COST", "-1.11", negative.arg("-1", "COST")},
+        {"price -1, prices updated", supply("-1", "", "3", "20"), {}, "COST", "-1.11", negative.arg("-1", "COST"), true},
+        {"discount -1", supply("900", "<DiscountPercent>-1</DiscountPercent>", "3", "20"), {}, "COST", "891.09",
+         negative.arg("-1", "DISCOUNT_DIF")},
+        {"discount 1e308", supply("900", "<DiscountPercent>-1e308</DiscountPercent>", "3", "20"),
+         invalid.arg("-1e+308", "DISCOUNT_DIF")},
+        {"stock 1e20", supply("900", "", "1e20", "20"), invalid.arg("1e+20", "QTY")},
+        {"stock beyond 32 bits", supply("900", "", "2147483648", "20"), invalid.arg("2147483648", "QTY")},
+        {"stock at 32 bits", supply("900", "", "2147483647", "20"), {}, "QTY", "2147483647"},
+        {"stock -1", supply("900", "", "-1", "20"), {}, "QTY", "-1", negative.arg("-1", "QTY")},
+        {"stock NaN", supply("900", "", "NaN", "20"), {}, "QTY", "0"},
+        {"pack 1e20", supply("900", "", "3", "1e20"), invalid.arg("1e+20", "PACK_QUANTITY")},
+        {"tax 1e20", supply("900", "<TaxRatePercent1>1e20</TaxRatePercent1>", "3", "20"), invalid.arg("1e+20", "TAX")},
+        {"text", supply("много", "", "нет", "20"), {}, "QTY", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station s(false, 10);
+        if (c.existing)
+            s.add(article("V-2", 5));
+        test::TempDir in;
+        const QString v2 = product21("V-2").replace(QRegularExpression("<SupplyDetail>.*</SupplyDetail>"), c.supply);
+        const QString file = writeFile(in.file("p.xml"), message(product21("V-1") + v2 + product21("V-3")));
+        FixedOverwriteAnswer q(only(OverwriteAnswer::YesForAll, true, false, false));
+        Import imp(s);
+        if (!c.error.isEmpty()) {
+            try {
+                imp.run(file, q);
+                ADD_FAILURE() << "no error";
+            } catch (const platform::TomarelError& e) {
+                EXPECT_EQ(e.text(), c.error);
+            }
+            const auto p = s.products();
+            EXPECT_EQ(p["V-1"].columns["COST"], "1000");
+            EXPECT_FALSE(p.contains("V-3"));
+            if (c.existing) {
+                EXPECT_EQ(p["V-2"].columns["COST"], "5");
+            } else {
+                EXPECT_FALSE(p.contains("V-2"));
+            }
+            continue;
+        }
+        ASSERT_TRUE(imp.run(file, q));
+        EXPECT_EQ(s.products()["V-2"].columns[c.column], c.stored);
+        EXPECT_EQ(imp.protocol.text(), c.warning.isEmpty() ? QString() : c.warning + "\r\n");
+        EXPECT_EQ(imp.protocol.shownCount(), c.warning.isEmpty() ? 0 : 1);
+    }
+}
+
+// Values longer than the catalogue keeps are measured against the
+// attribute's SIZE (0: the 255 of a value) and the row's columns. One
+// question for the run; Yes cuts each on a character boundary and lists it.
+TEST(LoadPriceList, LongValuesAreCutOnceTheUserAgrees)
+{
+    Station s;
+    s.exec("UPDATE ATTRIBUTES SET SIZE = 10 WHERE ATTR_ID = 'F205a'");
+    s.exec("UPDATE ATTRIBUTES SET SIZE = 0 WHERE ATTR_ID = 'F200e'");
+    // A character outside the basic plane is two UTF-16 units and one character.
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString title = QString(199, QChar(0x044F)) + smile + "xyz";
+    const QString longArticle = QString(40, QLatin1Char('A'));
+    test::TempDir in;
+    const QString file = writeFile(
+        in.file("p.xml"),
+        message(product21("C-1", "<EditionStatement>Второе издание</EditionStatement>")
+                + product21("C-2", "<Subtitle>" + QString(300, QChar(0x0436)) + "</Subtitle>").replace("Книга C-2", title)
+                + product21(longArticle)));
+    s.dialogs.answers = {platform::Answer::Yes};
+    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+    Import imp(s);
+    ASSERT_TRUE(imp.run(file, q));
+    EXPECT_EQ(imp.x->loadedCount(), 3);
+    EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Ask),
+              QStringList{"Значение «Сведения об издании» позиции 1 (артикул C-1) длиннее 10 символов. Обрезать "
+                          "такие значения и продолжить загрузку?"});
+    const auto p = s.products();
+    EXPECT_EQ(p["C-1"].attrs["F205a#0"], "Второе изд");
+    EXPECT_EQ(p["C-2"].columns["F200a"], QString(199, QChar(0x044F)) + smile);
+    EXPECT_EQ(p["C-2"].attrs["F200a#0"], QString(199, QChar(0x044F)) + smile);
+    EXPECT_EQ(p["C-2"].attrs["F200e#0"], QString(255, QChar(0x0436)));
+    const QString cutArticle = longArticle.left(36);
+    ASSERT_TRUE(p.contains(cutArticle));
+    EXPECT_EQ(imp.protocol.text(),
+              "Позиция 1 (артикул C-1): значение «Сведения об издании» обрезано до 10 символов, было 14\r\n"
+              "Позиция 2 (артикул C-2): значение «Основное заглавие» обрезано до 200 символов, было 203\r\n"
+              "Позиция 2 (артикул C-2): значение «Сведения, относящиеся к заглавию» обрезано до 255 символов, было "
+              "300\r\n"
+              "Позиция 3 (артикул " + longArticle + "): значение «Артикул» обрезано до 36 символов, было 40\r\n");
+    EXPECT_EQ(imp.protocol.shownCount(), 1);
+}
+
+// A run killed between a product's commit and its pictures' renaming leaves
+// their copies; the next import puts a copy in place when its file is
+// missing and otherwise keeps the file that is there.
+TEST(LoadPriceList, CopiesLeftByAKilledRunAreSettled)
+{
+    Station s;
+    const QDir pictures(s.dir.file("Pictures"));
+    QDir().mkpath(pictures.path());
+    auto write = [&](const QString& name, const QByteArray& data) {
+        QFile f(pictures.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    write(".import-a.bmp", "copied a");
+    write(".import-b.bmp", "copied b");
+    write("b.bmp", "older b");
+    test::TempDir in;
+    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+    Import imp(s);
+    ASSERT_TRUE(imp.run(writeFile(in.file("p.xml"), message(product21("S-1"))), q));
+    EXPECT_EQ(pictures.entryList(QDir::Files | QDir::Hidden), (QStringList{"a.bmp", "b.bmp"}));
+    EXPECT_EQ(test::readAll(pictures.filePath("a.bmp")), QByteArray("copied a"));
+    EXPECT_EQ(test::readAll(pictures.filePath("b.bmp")), QByteArray("older b"));
+}
+
+// A picture that cannot be copied costs its row, not the product: the
+// product is stored with its other pictures and the failure is listed.
+TEST(LoadPriceList, APictureThatCannotBeCopiedIsListedAndLeftOut)
+{
+    Station s;
+    const QDir pictures(s.dir.file("Pictures"));
+    // Nothing can be written where the copy of bad.bmp goes.
+    QDir().mkpath(pictures.filePath(".import-bad.bmp"));
+    test::TempDir in;
+    test::writeBmp(in.file("bad.bmp"), 2, 2);
+    test::writeBmp(in.file("good.bmp"), 3, 3);
+    const QString file = writeFile(
+        in.file("p.xml"),
+        message(product21("PC-1", "<MediaFile><MediaFileTypeCode>04</MediaFileTypeCode><MediaFileLink>bad.bmp"
+                                  "</MediaFileLink></MediaFile><MediaFile><MediaFileTypeCode>07</MediaFileTypeCode>"
+                                  "<MediaFileLink>good.bmp</MediaFileLink></MediaFile>")));
+    FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
+    Import imp(s);
+    ASSERT_TRUE(imp.run(file, q));
+    EXPECT_EQ(imp.x->loadedCount(), 1);
+    EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Inform), QStringList{pricemsg::Loaded.arg(1)});
+    EXPECT_EQ(s.products()["PC-1"].media, QStringList{"07|Pictures\\good.bmp"});
+    EXPECT_EQ(imp.protocol.text(), "Позиция 1 (артикул PC-1): не удается скопировать изображение "
+                                       + QFileInfo(in.file("bad.bmp")).canonicalFilePath() + "\r\n");
+    EXPECT_EQ(imp.protocol.shownCount(), 1);
+    EXPECT_EQ(pictures.entryList(QDir::Files), QStringList{"good.bmp"});
 }

@@ -62,8 +62,8 @@ TEST(Migration, CopiesEveryTableColumnOrderAndRowOfAnAccessFile)
     const QString target = dir.file(QStringLiteral("arm.db"));
     QList<QPair<int, int>> calls;
     QString report, error;
-    ASSERT_TRUE(MigrateMdbCatalogue(source, target, [&](int done, int total) { calls.append({done, total}); },
-                                    &report, &error))
+    ASSERT_TRUE(CopyDatabaseTables(source, target, [&](int done, int total) { calls.append({done, total}); },
+                                   &report, &error))
         << error.toStdString();
     EXPECT_EQ(digest(source), before);
     ASSERT_FALSE(calls.isEmpty());
@@ -99,7 +99,7 @@ TEST(Migration, KeepsUnicodeText)
     TempDir dir;
     const QString target = dir.file(QStringLiteral("arm.db"));
     QString error;
-    ASSERT_TRUE(MigrateMdbCatalogue(corpusPath(kUnicode), target, {}, nullptr, &error)) << error.toStdString();
+    ASSERT_TRUE(CopyDatabaseTables(corpusPath(kUnicode), target, {}, nullptr, &error)) << error.toStdString();
     Connection db(target);
     EXPECT_EQ(db.count(QStringLiteral("Table")), 8);
     EXPECT_EQ(db.rows(QStringLiteral("SELECT Unicode FROM \"Table\" WHERE ID IN (3, 5) ORDER BY ID")),
@@ -152,7 +152,7 @@ TEST(Migration, FailurePartWayLeavesNoTarget)
     }
     const QString target = dir.file(QStringLiteral("arm.db"));
     QString report, error;
-    EXPECT_FALSE(MigrateMdbCatalogue(source, target, {}, &report, &error));
+    EXPECT_FALSE(CopyDatabaseTables(source, target, {}, &report, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("ATTRIBUTES"))) << error.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("EXTRA: строк 2"))) << report.toStdString();
     EXPECT_EQ(filesBesides(dir.path(), {"legacy.sqlite"}), QStringList());
@@ -210,27 +210,29 @@ TEST(Migration, LegacyCatalogueKeepsItsShapeAndUpgradesToTheCurrentLevel)
 
 TEST(Migration, StartUpMigratesALegacyCatalogueOnlyWhenThereIsNoCatalogue)
 {
-    TOMAREL_REQUIRE_CORPUS(kV2000);
     TempDir root;
     const QDir top(root.path());
     ASSERT_TRUE(top.mkpath(QStringLiteral("work")));
     ASSERT_TRUE(top.mkpath(QStringLiteral("Database")));
     const QString work = root.file(QStringLiteral("work"));
+    // A legacy catalogue of the SQLite kind stands in for an Access one.
+    const QString legacy = root.file(QStringLiteral("legacy.sqlite"));
     QString report, error;
+    ASSERT_TRUE(CreateLegacyCatalogue(legacy, 0, &error)) << error.toStdString();
 
     EXPECT_FALSE(MigrateLegacyCatalogueIfPresent(work, &report, &error));
     EXPECT_TRUE(error.isEmpty());
 
     // The fallback place first, while the folder has nothing of its own.
-    ASSERT_TRUE(QFile::copy(corpusPath(kV2000), root.file(QStringLiteral("Database/spell.mdb"))));
+    ASSERT_TRUE(QFile::copy(legacy, root.file(QStringLiteral("Database/spell.mdb"))));
     EXPECT_TRUE(MigrateLegacyCatalogueIfPresent(work, &report, &error)) << error.toStdString();
     EXPECT_TRUE(QFile::exists(root.file(QStringLiteral("Database/spell.db"))));
     EXPECT_TRUE(QFile::exists(root.file(QStringLiteral("Database/spell.mdb"))));
-    EXPECT_TRUE(report.contains(QStringLiteral("Table1: строк 2"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("STATUS_TYPES: строк 6"))) << report.toStdString();
     EXPECT_FALSE(MigrateLegacyCatalogueIfPresent(work, &report, &error));
 
     // arm.mdb in the folder wins over a fallback catalogue.
-    ASSERT_TRUE(QFile::copy(corpusPath(kV2000), work + QStringLiteral("/arm.mdb")));
+    ASSERT_TRUE(QFile::copy(legacy, work + QStringLiteral("/arm.mdb")));
     EXPECT_TRUE(MigrateLegacyCatalogueIfPresent(work, &report, &error)) << error.toStdString();
     EXPECT_TRUE(QFile::exists(work + QStringLiteral("/arm.db")));
     EXPECT_FALSE(MigrateLegacyCatalogueIfPresent(work, &report, &error));
@@ -247,6 +249,37 @@ TEST(Migration, StartUpMigratesALegacyCatalogueOnlyWhenThereIsNoCatalogue)
     EXPECT_EQ(filesBesides(other.path(), {"arm.mdb"}), QStringList());
 }
 
+// Another program's database (a real Access file, an SQLite file with some
+// of the tables) is not taken for a catalogue: refused before anything is
+// written, at the start as by the command.
+TEST(Migration, AFileWithoutTheCatalogueTablesIsRefused)
+{
+    TempDir dir;
+    QList<QPair<QString, QString>> sources; // (what, file)
+    if (!corpusPath(kV2000).isEmpty())
+        sources.append({QStringLiteral("third-party Access file"), corpusPath(kV2000)});
+    const QString partial = dir.file(QStringLiteral("partial.sqlite"));
+    {
+        Connection src(partial);
+        src.exec(QStringLiteral("CREATE TABLE PPUBLICATION (PRODUCT_NO INTEGER)"));
+        src.exec(QStringLiteral("CREATE TABLE attributes (ATTR_ID TEXT)"));
+    }
+    sources.append({QStringLiteral("some of the tables"), partial});
+    for (const auto& [what, source] : sources) {
+        SCOPED_TRACE(what.toStdString());
+        TempDir work;
+        ASSERT_TRUE(QFile::copy(source, work.file(QStringLiteral("arm.mdb"))));
+        QString report, error;
+        const QString expected = QStringLiteral("Файл %1 не является базой данных каталога");
+        EXPECT_FALSE(MigrateMdbCatalogue(source, work.file(QStringLiteral("arm.db")), {}, &report, &error));
+        EXPECT_EQ(error, expected.arg(source));
+        EXPECT_TRUE(report.contains(QStringLiteral("ATTR_VALUES"))) << report.toStdString();
+        EXPECT_FALSE(MigrateLegacyCatalogueIfPresent(work.path(), &report, &error));
+        EXPECT_EQ(error, expected.arg(work.file(QStringLiteral("arm.mdb"))));
+        EXPECT_EQ(filesBesides(work.path(), {"arm.mdb"}), QStringList());
+    }
+}
+
 TEST(Migration, DamagedAccessFileLeavesNoTarget)
 {
     TOMAREL_REQUIRE_CORPUS(kV2000);
@@ -261,9 +294,14 @@ TEST(Migration, DamagedAccessFileLeavesNoTarget)
     cut.write(bytes);
     cut.close();
     QString report, error;
-    EXPECT_FALSE(MigrateMdbCatalogue(cut.fileName(), dir.file(QStringLiteral("arm.db")), {}, &report, &error));
+    QStringList libraryLines;
+    EXPECT_FALSE(CopyDatabaseTables(cut.fileName(), dir.file(QStringLiteral("arm.db")), {}, &report, &error,
+                                    &libraryLines));
     EXPECT_TRUE(error.contains(QStringLiteral("прочитано строк 0 из 2"))) << error.toStdString();
     EXPECT_EQ(filesBesides(dir.path(), {"arm.mdb"}), QStringList());
+    // libmdb's own words about the page are kept apart from the Russian ones.
+    EXPECT_TRUE(libraryLines.join('\n').contains(QStringLiteral("page 27"))) << libraryLines.join('\n').toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("page"))) << error.toStdString();
 }
 
 TEST(Migration, LegacyColumnWiderThanTheSchemaKeepsItsValues)
@@ -278,7 +316,7 @@ TEST(Migration, LegacyColumnWiderThanTheSchemaKeepsItsValues)
     }
     const QString target = dir.file(QStringLiteral("arm.db"));
     QString error;
-    ASSERT_TRUE(MigrateMdbCatalogue(source, target, {}, nullptr, &error)) << error.toStdString();
+    ASSERT_TRUE(CopyDatabaseTables(source, target, {}, nullptr, &error)) << error.toStdString();
     Connection db(target);
     EXPECT_EQ(db.rows(QStringLiteral("SELECT F010a FROM ORDERS_ITEMS")), QStringList{isbn});
     // The schema's width where the legacy one is not wider.

@@ -119,6 +119,14 @@ protected:
             QStringLiteral("SELECT \"%1\" FROM PPUBLICATION WHERE PRODUCT_NO = ?").arg(name), { productNo })
             .toString();
     }
+    // The publisher's own CLIENTS row (INN 5000000001), found as the owner.
+    void addOwner()
+    {
+        exec(QStringLiteral("INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES ('5000000001', ?)"),
+            { QString::fromUtf8("Издательство") });
+        settings->WriteParamStr(QStringLiteral("INN"), QStringLiteral("5000000001"));
+        ASSERT_TRUE(dm->FindOwner());
+    }
     void openAllProducts() { dm->OpenPriceList(true, false, 0, QString(), {}, {}); }
     // Values of one field over the rows of a set, in order.
     static QStringList fieldOf(store::Dataset& ds, const QString& field)

@@ -393,7 +393,7 @@ TEST(Upgrade, FromLevelThirteenRunsFourteenToEighteen)
 
 TEST(Upgrade, AtLevelEighteenNothingRunsAndNothingIsWritten)
 {
-    for (int stored : { 18, 25 }) {
+    for (int stored : { 18 }) {
         Workstation w(-1);
         w.settings().WriteParamInt(platform::param::ModificNo, stored);
         const QStringList before = w.schemaText();
@@ -408,6 +408,25 @@ TEST(Upgrade, AtLevelEighteenNothingRunsAndNothingIsWritten)
         EXPECT_EQ(ini.readAll(), iniBefore);
         EXPECT_EQ(w.schemaText(), before);
     }
+}
+
+TEST(Upgrade, LevelAboveTheProgramsStopsTheOpenWithoutTouchingAnything)
+{
+    Workstation w(-1);
+    w.settings().WriteParamInt(platform::param::ModificNo, 25);
+    const QStringList before = w.schemaText();
+    TDM dm(w.folder(), w.settings(), w.dialogs());
+    dm.setReferenceUpdater(&w.updater());
+    try {
+        dm.OpenDatabase();
+        FAIL() << "a newer catalogue was opened";
+    } catch (const platform::TomarelError& e) {
+        EXPECT_EQ(e.text(), msg::SchemaTooNew);
+    }
+    EXPECT_FALSE(dm.isOpen());
+    EXPECT_EQ(w.updater().runs, 0);
+    EXPECT_EQ(w.modificNo(), 25);
+    EXPECT_EQ(w.schemaText(), before);
 }
 
 TEST(Upgrade, UpToDateFileWithoutLevelGetsNothingTwice)

@@ -1,0 +1,166 @@
+// The order and waybill commands of the real program on a small workstation:
+// an order loaded, cut into waybills and saved, each step's output line and
+// exit status.
+
+#include "common/test_support.h"
+#include "platform/settings.h"
+#include "store/schema.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+using namespace tomarel;
+using tomarel::test::ProgramRun;
+using tomarel::test::runTomarel;
+
+namespace {
+
+// Runs statements on a workstation's catalogue; the first column of the last row read.
+QVariant sql(const QString& folder, const QString& statement)
+{
+    const QString name = QUuid::createUuid().toString();
+    QVariant result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(QDir(folder).filePath("arm.db"));
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(statement)) << q.lastError().text().toStdString();
+        while (q.next())
+            result = q.value(0);
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+QString station(const QString& folder)
+{
+    QDir().mkpath(folder);
+    EXPECT_TRUE(store::CreateDeliveredCatalogue(QDir(folder).filePath("arm.db")));
+    platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
+    settings.WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
+    settings.WriteParamStr(platform::param::INN, "7712345678");
+    sql(folder, "INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES ('7712345678', 'Издательство')");
+    sql(folder, "INSERT INTO PPUBLICATION (RecordReference, F200a, STATUS_NO, PACK_QUANTITY) VALUES "
+                "('B-1', 'Книга 1', 3, 10), ('B-2', 'Книга 2', 3, 20), ('B-3', 'Книга 3', 3, 0)");
+    return folder;
+}
+
+QString writeOrder(const QString& file, const QString& positions)
+{
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("<?xml version=\"1.0\" encoding=\"utf-8\"?><ONIXMessage><Header><MessageNumber>З-12/5</MessageNumber>"
+             "<SentDate>20261225</SentDate></Header><CommercialDocument><DocumentType>Order</DocumentType>" +
+             positions + "</CommercialDocument></ONIXMessage>")
+                .toUtf8());
+    return file;
+}
+
+QString position(const char* article, int tax, const char* zone)
+{
+    return QString("<Position><RecordReference>%1</RecordReference><Amount>2</Amount><Price>10.5</Price>"
+                   "<TaxRatePercent1>%2</TaxRatePercent1><SalePlace>%3</SalePlace></Position>")
+        .arg(article)
+        .arg(tax)
+        .arg(QString::fromUtf8(zone));
+}
+
+} // namespace
+
+TEST(BatchOrders, AnOrderGoesFromFileToSavedWaybills)
+{
+    test::TempDir d;
+    const QString ws = station(d.file("ws"));
+    const QString order = writeOrder(d.file("order.xml"), position("B-1", 10, "А") + position("B-2", 10, "Б") +
+                                                              position("B-3", 20, "А"));
+    const ProgramRun loaded = runTomarel({"--workdir", ws, "--load-order", order});
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();
+    const QString orderNo = sql(ws, "SELECT ORDER_NO FROM ORDERS").toString();
+    EXPECT_EQ(loaded.out, orderNo + "\tЗ-12/5\n");
+
+    // Grouping off: the zones no longer cut, the rates still do.
+    const ProgramRun made = runTomarel({"--workdir", ws, "--order-to-supply", orderNo, "--no-group-by-zone"});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QStringList rows = made.out.trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 2) << made.out.toStdString();
+    EXPECT_TRUE(rows[0].endsWith("\tЗ-12/5-1\t2")) << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].endsWith("\tЗ-12/5-2\t1")) << rows[1].toStdString();
+    EXPECT_EQ(sql(ws, "SELECT STATUS_NO FROM ORDERS").toInt(), 4);
+    EXPECT_EQ(sql(ws, "SELECT SUPPLY_DATE FROM SUPPLY LIMIT 1").toString(),
+              QDate::currentDate().toString("yyyy-MM-dd") + " 00:00:00");
+
+    // Nothing left to place.
+    const ProgramRun again = runTomarel({"--workdir", ws, "--order-to-supply", orderNo});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.out.isEmpty());
+    EXPECT_TRUE(again.err.contains("В заказе нет неразмещенных позиций")) << again.err.toStdString();
+
+    const QString supplyNo = rows[0].section('\t', 0, 0);
+    const QString waybill = d.file("waybill.xml");
+    QFile::remove(waybill);
+    {
+        QFile old(waybill);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+    }
+    const ProgramRun savedSupply = runTomarel({"--workdir", ws, "--save-supply", supplyNo, waybill});
+    ASSERT_EQ(savedSupply.exitCode, 0) << savedSupply.err.toStdString();
+    EXPECT_EQ(savedSupply.out, "Накладная успешно сохранена: " + waybill + "\n");
+    QFile written(waybill);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray xml = written.readAll();
+    EXPECT_TRUE(xml.contains("<DocumentType>PayableBill</DocumentType>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<PackQuantity>10</PackQuantity>")) << xml.toStdString();
+    EXPECT_EQ(sql(ws, "SELECT STATUS_NO FROM SUPPLY WHERE SUPPLY_NO = " + supplyNo).toInt(), 2);
+
+    const QString saved = d.file("again.xml");
+    const ProgramRun savedOrder = runTomarel({"--workdir", ws, "--save-order", orderNo, saved});
+    ASSERT_EQ(savedOrder.exitCode, 0) << savedOrder.err.toStdString();
+    EXPECT_EQ(savedOrder.out, "Заказ успешно сохранен: " + saved + "\n");
+    const ProgramRun reloaded = runTomarel({"--workdir", ws, "--load-order", saved});
+    EXPECT_EQ(reloaded.exitCode, 0) << reloaded.err.toStdString();
+    EXPECT_TRUE(reloaded.out.endsWith("\tЗ-12/5\n")) << reloaded.out.toStdString();
+}
+
+TEST(BatchOrders, FailuresAndMistakesEndWithTheirStatus)
+{
+    test::TempDir d;
+    const QString ws = station(d.file("ws"));
+    const QString missing = writeOrder(d.file("missing.xml"), position("B-1", 10, "А") + position("NO-1", 10, "А"));
+    const QString notOrder = d.file("price.xml");
+    {
+        QFile f(notOrder);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<ONIXMessage><Header/><Product/></ONIXMessage>");
+    }
+    const struct {
+        QStringList args;
+        int exitCode;
+        QString err;
+    } cases[] = {
+        // An article not in the catalogue stops the load as a No would: nothing stored.
+        {{"--load-order", missing}, 1, "Товар в артикулом NO-1 отсутствует"},
+        {{"--load-order", notOrder}, 1, "Данный документ (файл XML) не является заказом"},
+        {{"--load-order", d.file("none.xml")}, 1, "Не удается прочитать файл заказа"},
+        {{"--order-to-supply", "999"}, 1, "Заказ не найден: 999"},
+        {{"--order-to-supply", "x1"}, 2, "Номер документа должен быть целым числом: x1"},
+        {{"--save-supply", "5", d.file("w.xml")}, 1, "Накладная не найдена: 5"},
+        {{"--save-order", "5"}, 2, "Не указано значение параметра: --save-order FILE"},
+        {{"--load-order", missing, "--no-group-by-zone"}, 2, "Неизвестный параметр командной строки: --no-group-by-zone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ProgramRun run = runTomarel(QStringList{"--workdir", ws} + c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.err)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+    EXPECT_EQ(sql(ws, "SELECT COUNT(*) FROM ORDERS").toInt() + sql(ws, "SELECT COUNT(*) FROM ORDERS_ITEMS").toInt(), 0);
+}

@@ -1,0 +1,277 @@
+// The orders and waybills tabs driven through their actions, grids and the
+// waybill card, offscreen, with scripted boxes.
+
+#include "test_main_window_fixture.h"
+
+#include "app/supply_card.h"
+#include "app/trade_tabs.h"
+#include "platform/locale.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tomarel;
+using platform::Answer;
+using platform::ScriptedDialogs;
+
+namespace {
+
+class TradeTabsTest : public fixture::StartedWindow {
+protected:
+    void SetUp() override
+    {
+        platform::setWorkstationLocale({QLatin1Char(','), QStringLiteral("dd.MM.yyyy")});
+        fixture::StartedWindow::SetUp();
+        tabs = w().findChild<app::TradeTabs*>(QStringLiteral("TradeTabs"));
+        ASSERT_NE(tabs, nullptr);
+    }
+    store::TDM& dm() { return s->ws.dm(); }
+    QSqlQuery sql(const QString& statement, const QVariantList& values = {})
+    {
+        QSqlQuery q(dm().database());
+        EXPECT_TRUE(q.prepare(statement)) << q.lastError().text().toStdString();
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        return q;
+    }
+    qlonglong addOrder(int lines)
+    {
+        const qlonglong order =
+            sql("INSERT INTO ORDERS (ORDER_NAME, STATUS_NO, INN) VALUES ('55', 1, '7701001005')").lastInsertId().toLongLong();
+        for (int i = 1; i <= lines; ++i)
+            sql("INSERT INTO ORDERS_ITEMS (ORDER_NO, PRODUCT_NO, RecordReference, PRODUCT_ID, QTY, COST, TAX) "
+                "VALUES (?, ?, ?, ?, 1, 10, 10)",
+                {order, i, QString("A-%1").arg(i, 2, 10, QChar('0')), QString("Книга %1").arg(i)});
+        return order;
+    }
+    QTableView* grid(const char* name) { return w().grid(QString::fromLatin1(name)); }
+    void selectRows(QTableView* g, const QList<int>& rows)
+    {
+        g->clearSelection();
+        for (int row : rows)
+            g->selectionModel()->select(g->model()->index(row, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    int count(const char* table) { return scalar(QString("SELECT COUNT(*) FROM ") + table).toInt(); }
+    QVariant scalar(const QString& statement)
+    {
+        QSqlQuery q = sql(statement);
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    app::TradeTabs* tabs = nullptr;
+};
+
+TEST_F(TradeTabsTest, OrderTabShowsItsCountsColoursAndDeletesSelectedLinesWithTheirCount)
+{
+    addOrder(4);
+    tabs->OpenLists();
+    w().pgcMain()->setCurrentIndex(1);
+    EXPECT_EQ(w().statusPanel(0)->text(), "Заказов: 1");
+    EXPECT_EQ(w().statusPanel(1)->text(), "Позиций в заказе: 4");
+    EXPECT_EQ(grid("grOrders")->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(218, 255, 215));
+    EXPECT_EQ(grid("grOrderItems")->model()->headerData(5, Qt::Horizontal).toString(), "Отп. цена без НДС");
+
+    QTableView* lines = grid("grOrderItems");
+    selectRows(lines, {1, 3});
+    s->dialogs.answers = {Answer::Yes};
+    w().action("actOrderItemDel")->trigger();
+    ASSERT_EQ(s->dialogs.shown.size(), 1);
+    EXPECT_EQ(s->dialogs.shown[0].text, "Вы действительно хотите удалить выделенные позиции (2 шт.)?");
+    EXPECT_EQ(s->dialogs.shown[0].caption, "Подтверждение удаления");
+    EXPECT_EQ(s->dialogs.shown[0].preselected, Answer::No);
+    EXPECT_EQ(scalar("SELECT group_concat(RecordReference) FROM ORDERS_ITEMS").toString(), "A-01,A-03");
+    EXPECT_EQ(w().statusPanel(1)->text(), "Позиций в заказе: 2");
+
+    // One row: the single-line question, and No keeps it.
+    s->dialogs.clear();
+    selectRows(lines, {0});
+    s->dialogs.answers = {Answer::No};
+    w().action("actOrderItemDel")->trigger();
+    EXPECT_EQ(s->dialogs.texts(ScriptedDialogs::Kind::Ask), QStringList({"Вы действительно хотите удалить позицию?"}));
+    EXPECT_EQ(count("ORDERS_ITEMS"), 2);
+
+    // A deleted order takes its lines with it.
+    s->dialogs.answers = {Answer::Yes};
+    w().action("actOrderDel")->trigger();
+    EXPECT_EQ(count("ORDERS") + count("ORDERS_ITEMS"), 0);
+    EXPECT_EQ(w().statusPanel(0)->text(), "Заказов: 0");
+}
+
+TEST_F(TradeTabsTest, SelectedProductsGoIntoTheCurrentOrder)
+{
+    const qlonglong order = addOrder(0);
+    tabs->OpenLists();
+    w().pgcMain()->setCurrentIndex(0);
+    s->selectRows({2, 4});
+    w().action("actAddToOrder")->trigger();
+    EXPECT_EQ(w().pgcMain()->currentIndex(), 1);
+    QStringList articles;
+    for (int r = 0; r < dm().tbOrderItems().recordCount(); ++r)
+        articles << dm().tbOrderItems().rowAt(r).value("RecordReference").toString();
+    EXPECT_EQ(articles, QStringList({"A-03", "A-05"}));
+    EXPECT_EQ(w().statusPanel(1)->text(), "Позиций в заказе: 2");
+    // One row selected: the current product alone, again even when it is there already.
+    s->selectRows({2});
+    s->list().moveTo(2);
+    w().action("actAddToOrder")->trigger();
+    EXPECT_EQ(scalar(QString("SELECT COUNT(*) FROM ORDERS_ITEMS WHERE ORDER_NO = %1 AND RecordReference = 'A-03'")
+                         .arg(order))
+                  .toInt(),
+              2);
+}
+
+TEST_F(TradeTabsTest, TheMissingArticleQuestionAnsweredYesAndNo)
+{
+    const QString file = dir.file("order.xml");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<ONIXMessage><Header><MessageNumber>7</MessageNumber></Header><CommercialDocument>"
+                "<DocumentType>Order</DocumentType><Position><RecordReference>A-01</RecordReference></Position>"
+                "<Position><RecordReference>X-99</RecordReference></Position></CommercialDocument></ONIXMessage>");
+    }
+    w().pgcMain()->setCurrentIndex(1);
+    s->dialogs.fileNames = {file};
+    s->dialogs.answers = {Answer::No};
+    w().action("actOrderLoad")->trigger();
+    EXPECT_EQ(s->dialogs.texts(ScriptedDialogs::Kind::Ask),
+              QStringList({"Товар в артикулом X-99 отсутствует в Вашей базе данных. Продолжить загрузку других товаров?"}));
+    EXPECT_TRUE(s->dialogs.texts(ScriptedDialogs::Kind::Inform).isEmpty());
+    EXPECT_EQ(count("ORDERS"), 0);
+
+    s->dialogs.clear();
+    s->dialogs.fileNames = {file};
+    s->dialogs.answers = {Answer::Yes};
+    w().action("actOrderLoad")->trigger();
+    EXPECT_EQ(s->dialogs.texts(ScriptedDialogs::Kind::Inform), QStringList({"Заказ успешно загружен"}));
+    EXPECT_EQ(w().statusPanel(0)->text(), "Заказов: 1");
+    EXPECT_EQ(w().statusPanel(1)->text(), "Позиций в заказе: 1");
+    EXPECT_EQ(tabs->ordersProgress()->value(), 0);
+}
+
+TEST_F(TradeTabsTest, WaybillTotalsFollowAnEditOfALine)
+{
+    sql("INSERT INTO SUPPLY (SUPPLY_NO, SUPPLY_NAME, STATUS_NO) VALUES (1, 'W', 1)");
+    sql("INSERT INTO SUPPLY_ITEMS (SUPPLY_NO, RecordReference, QUANTITY, COST, NDS) VALUES "
+        "(1, 'A-01', 3, 10, 10), (1, 'A-02', 1, 0.333, 20)");
+    tabs->OpenLists();
+    w().pgcMain()->setCurrentIndex(2);
+    EXPECT_EQ(w().statusPanel(0)->text(), "Накладных: 1");
+    EXPECT_EQ(w().statusPanel(1)->text(), "Позиций в накладной: 2");
+    EXPECT_EQ(tabs->totalWithoutVat()->text(), "30,33 р.");
+    EXPECT_EQ(tabs->totalVat()->text(), "3,07 р.");
+    EXPECT_EQ(tabs->totalWithVat()->text(), "33,40 р.");
+
+    QAbstractItemModel* model = grid("grSupplyItems")->model();
+    ASSERT_TRUE(model->setData(model->index(0, 4), 4));
+    tabs->postSupplyItem()->click();
+    EXPECT_EQ(scalar("SELECT QUANTITY FROM SUPPLY_ITEMS WHERE RecordReference = 'A-01'").toInt(), 4);
+    EXPECT_EQ(tabs->totalWithoutVat()->text(), "40,33 р.");
+    EXPECT_EQ(tabs->totalVat()->text(), "4,07 р.");
+    // Only the marked columns may be edited.
+    EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model->flags(model->index(0, 13)) & Qt::ItemIsEditable);
+
+    // Both commands that delete every waybill preselect No.
+    for (const char* action : {"actSupplyDelAll", "ActSupplyAllDelete"}) {
+        s->dialogs.clear();
+        s->dialogs.answers = {Answer::Cancel};
+        w().action(action)->trigger();
+        ASSERT_EQ(s->dialogs.shown.size(), 1) << action;
+        EXPECT_EQ(s->dialogs.shown[0].preselected, Answer::No) << action;
+        EXPECT_EQ(count("SUPPLY"), 1);
+    }
+    s->dialogs.answers = {Answer::Yes};
+    w().action("ActSupplyAllDelete")->trigger();
+    EXPECT_EQ(count("SUPPLY") + count("SUPPLY_ITEMS"), 0);
+    EXPECT_EQ(tabs->totalWithVat()->text(), "0,00 р.");
+}
+
+TEST_F(TradeTabsTest, TheOrderBecomesWaybillsThroughTheCardAndTheSearchWaitsForATitle)
+{
+    addOrder(16);
+    tabs->OpenLists();
+    w().pgcMain()->setCurrentIndex(1);
+    QAction* find = w().action("actFindOrderItem");
+    EXPECT_FALSE(find->isEnabled());
+    QHeaderView* header = grid("grOrderItems")->horizontalHeader();
+    Q_EMIT header->sectionClicked(1);
+    EXPECT_TRUE(find->isEnabled());
+    EXPECT_EQ(tabs->OrderItemsSearchField(), "PRODUCT_ID");
+    EXPECT_TRUE(tabs->orderItemsModel()->headerData(1, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(tabs->orderItemsModel()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+
+    // Cancelled: no waybill row at all, the order stays new.
+    fixture::onModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+    w().action("actOrderToSupply")->trigger();
+    EXPECT_EQ(count("SUPPLY"), 0);
+    EXPECT_EQ(scalar("SELECT STATUS_NO FROM ORDERS").toInt(), 1);
+    EXPECT_EQ(w().pgcMain()->currentIndex(), 1);
+
+    int shown = 0;
+    fixture::onModal([&](QWidget* modal) {
+        auto* card = qobject_cast<app::TfmSupplyCard*>(modal);
+        ASSERT_NE(card, nullptr);
+        ++shown;
+        EXPECT_EQ(card->edSupplyName()->text(), "55");
+        EXPECT_EQ(card->lbPositions()->count(), 16);
+        EXPECT_EQ(card->lbPositions()->item(0)->text(), "A-01 - Книга 1");
+        card->accept();
+    });
+    w().action("actOrderToSupply")->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(scalar("SELECT group_concat(SUPPLY_NAME) FROM SUPPLY").toString(), "55-1,55-2");
+    EXPECT_EQ(scalar("SELECT STATUS_NO FROM ORDERS").toInt(), 4);
+    EXPECT_EQ(w().pgcMain()->currentIndex(), 2);
+    EXPECT_EQ(w().statusPanel(0)->text(), "Накладных: 2");
+}
+
+TEST_F(TradeTabsTest, TheWaybillCardsChecksSpareThePlacedLines)
+{
+    addOrder(3);
+    sql("UPDATE ORDERS_ITEMS SET RELATED_SUPPLY_NO = 9 WHERE RecordReference = 'A-02'");
+    tabs->OpenLists();
+    app::TfmSupplyCard card(dm(), s->settings, &w());
+    card.beforeShow = [](app::TfmSupplyCard& c) {
+        QListWidget* list = c.lbPositions();
+        EXPECT_FALSE(list->item(1)->flags() & Qt::ItemIsEnabled);
+        c.SetAllChecks(false);
+        c.SetAllChecks(true);
+        EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+        list->item(2)->setCheckState(Qt::Unchecked);
+        // Clicking the box stores the setting at once.
+        c.cbGroupByZone()->click();
+        c.accept();
+    };
+    const auto pass = card.PrepareSupplyFromOrder("55");
+    ASSERT_TRUE(pass);
+    EXPECT_EQ(pass->checked.size(), 1);
+    EXPECT_FALSE(pass->allPositionsTaken);
+    EXPECT_FALSE(pass->groupByZone);
+    EXPECT_FALSE(s->settings.ReadParamBool(platform::param::GroupByZone, true));
+
+    card.beforeShow = [](app::TfmSupplyCard& c) {
+        c.ActivateAllPositions();
+        EXPECT_TRUE(c.lbPositions()->item(1)->flags() & Qt::ItemIsEnabled);
+        EXPECT_EQ(c.lbPositions()->item(1)->checkState(), Qt::Checked);
+        c.accept();
+    };
+    const auto all = card.PrepareSupplyFromOrder("55");
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->checked.size(), 3);
+    EXPECT_TRUE(all->allPositionsTaken);
+}
+
+} // namespace
