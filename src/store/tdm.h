@@ -350,8 +350,6 @@ public:
         double net = 0;
     };
     SupplyTotals GetSupplyTotals(qlonglong supplyNo);
-    // PRODUCT_NO of the article, 0 when no product has it.
-    qlonglong FindProductByArticle(const QString& article);
     // The current order (waybill) with its lines, in one transaction.
     void DeleteOrder();
     void DeleteSupply();
