@@ -115,7 +115,7 @@ bool loadReferenceTable(QSqlDatabase& db, const QString& table, const QString& t
 // Builds a catalogue file beside `path` under a temporary name and moves it
 // into place only when complete, so a failure leaves nothing behind and an
 // existing file is never replaced.
-bool buildCatalogue(const QString& path, const QStringList& scripts, bool withReference, QString* error)
+bool buildCatalogue(const QString& path, const QStringList& scripts, bool delivered, QString* error)
 {
     const QFileInfo target(path);
     if (target.exists() || target.isSymLink()) {
@@ -151,7 +151,7 @@ bool buildCatalogue(const QString& path, const QStringList& scripts, bool withRe
                     }
                     ExecSqlScript(db, text, &failure);
                 }
-                if (failure.isEmpty() && withReference) {
+                if (failure.isEmpty() && delivered) {
                     QDir dir(kReferenceFolder);
                     const QStringList files
                         = dir.entryList({ QStringLiteral("*.tsv") }, QDir::Files, QDir::Name);
@@ -161,7 +161,9 @@ bool buildCatalogue(const QString& path, const QStringList& scripts, bool withRe
                             break;
                     }
                 }
-                if (failure.isEmpty()) {
+                // What the program adds at open belongs to today's level
+                // only: a catalogue laid out at an old one gets it when opened.
+                if (failure.isEmpty() && delivered) {
                     try {
                         EnsureFoldedKeys(db);
                     } catch (const platform::TomarelError& e) {
