@@ -54,6 +54,12 @@ QString foldedColumns(const QString& row)
     return columns;
 }
 
+// The plain indexes the keys take over: every look-up by these columns folds
+// case, so nothing searches them any more, and keeping them up to date would
+// cost each product's write as much as its keys do.
+constexpr const char* kPlainIndexes[] = { "PPUBLICATION_RecordReference", "PPUBLICATION_BARCODE",
+    "PPUBLICATION_F010a" };
+
 bool exists(const QSqlDatabase& db, const QString& type, const QString& name)
 {
     QSqlQuery q = runStatement(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"),
@@ -61,28 +67,17 @@ bool exists(const QSqlDatabase& db, const QString& type, const QString& name)
     return q.next();
 }
 
-} // namespace
-
-QString FoldedKeyColumn(FoldedKey key) { return QLatin1String(kKeys[int(key)].key); }
-
-QString FoldedKeyOf(const QString& publicationColumn)
+bool anyPlainIndex(const QSqlDatabase& db)
 {
-    for (const KeyColumn& k : kKeys)
-        if (publicationColumn == QLatin1String(k.source))
-            return QLatin1String(k.key);
-    return {};
+    for (const char* name : kPlainIndexes)
+        if (exists(db, QStringLiteral("index"), QLatin1String(name)))
+            return true;
+    return false;
 }
 
-void EnsureFoldedKeys(const QSqlDatabase& db)
+// The key table, its indexes and triggers, laid out anew and filled.
+void createKeys(const QSqlDatabase& db)
 {
-    const QString table = QStringLiteral("PUBLICATION_KEYS");
-    const bool haveTable = exists(db, QStringLiteral("table"), table);
-    const bool haveTriggers = exists(db, QStringLiteral("trigger"), QStringLiteral("PUBLICATION_KEYS_ins"))
-                              && exists(db, QStringLiteral("trigger"), QStringLiteral("PUBLICATION_KEYS_upd"))
-                              && exists(db, QStringLiteral("trigger"), QStringLiteral("PUBLICATION_KEYS_del"));
-    if (haveTable && haveTriggers)
-        return;
-    Savepoint sp(db, QStringLiteral("folded_keys"));
     for (const char* name : { "PUBLICATION_KEYS_ins", "PUBLICATION_KEYS_upd", "PUBLICATION_KEYS_del" })
         runStatement(db, QStringLiteral("DROP TRIGGER IF EXISTS \"") + QLatin1String(name) + QLatin1Char('"'));
     runStatement(db, QStringLiteral("DROP TABLE IF EXISTS PUBLICATION_KEYS"));
@@ -106,6 +101,34 @@ void EnsureFoldedKeys(const QSqlDatabase& db)
                          + body + QStringLiteral(";\nEND"));
     runStatement(db, QStringLiteral("CREATE TRIGGER \"PUBLICATION_KEYS_del\" AFTER DELETE ON PPUBLICATION BEGIN\n"
                                     "    DELETE FROM PUBLICATION_KEYS WHERE PRODUCT_NO = old.PRODUCT_NO;\nEND"));
+}
+
+} // namespace
+
+QString FoldedKeyColumn(FoldedKey key) { return QLatin1String(kKeys[int(key)].key); }
+
+QString FoldedKeyOf(const QString& publicationColumn)
+{
+    for (const KeyColumn& k : kKeys)
+        if (publicationColumn == QLatin1String(k.source))
+            return QLatin1String(k.key);
+    return {};
+}
+
+void EnsureFoldedKeys(const QSqlDatabase& db)
+{
+    const QString table = QStringLiteral("PUBLICATION_KEYS");
+    const bool haveTable = exists(db, QStringLiteral("table"), table);
+    const bool haveTriggers = exists(db, QStringLiteral("trigger"), QStringLiteral("PUBLICATION_KEYS_ins"))
+                              && exists(db, QStringLiteral("trigger"), QStringLiteral("PUBLICATION_KEYS_upd"))
+                              && exists(db, QStringLiteral("trigger"), QStringLiteral("PUBLICATION_KEYS_del"));
+    if (haveTable && haveTriggers && !anyPlainIndex(db))
+        return;
+    Savepoint sp(db, QStringLiteral("folded_keys"));
+    for (const char* name : kPlainIndexes)
+        runStatement(db, QStringLiteral("DROP INDEX IF EXISTS \"") + QLatin1String(name) + QLatin1Char('"'));
+    if (!haveTable || !haveTriggers)
+        createKeys(db);
     sp.release();
 }
 

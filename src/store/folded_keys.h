@@ -8,6 +8,8 @@
 // capital): any connection can write the products, with or without this
 // program's own code, and the keys follow. A look-up compares a key with the
 // value folded by values::FoldCase, the same mapping, and is an index search.
+// The keys replace the plain indexes of those three columns, which are
+// dropped, so a product's write costs what it cost before the keys.
 
 #include <QSqlDatabase>
 #include <QString>
@@ -21,8 +23,9 @@ QString FoldedKeyColumn(FoldedKey key);
 // F010a; empty for any other column.
 QString FoldedKeyOf(const QString& publicationColumn);
 
-// Creates the key table, its indexes and triggers where they are missing and
-// fills the keys of the products already there. Idempotent.
+// Creates the key table, its indexes and triggers where they are missing,
+// fills the keys of the products already there and drops the plain indexes
+// the keys replace. Idempotent.
 void EnsureFoldedKeys(const QSqlDatabase& db);
 
 } // namespace tomarel::store

@@ -255,9 +255,15 @@ TEST_F(PriceListTest, FoldedKeysFollowEveryWriteAndFillAnOlderCatalogue)
     const qlonglong b = addProduct();
     exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = ? WHERE PRODUCT_NO = ?"), { u("ЁЖ-1"), b });
     exec(QStringLiteral("DROP TABLE PUBLICATION_KEYS"));
+    // Its plain index of the articles, which the keys replace, goes: two
+    // indexes of one column would make every product's write dearer.
+    exec(QStringLiteral("CREATE INDEX \"PPUBLICATION_RecordReference\" ON PPUBLICATION (RecordReference)"));
     openTdm();
     EXPECT_EQ(dm->FindProductByArticle(u("ёж-1")), b);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PUBLICATION_KEYS")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(name) FROM sqlite_master WHERE type = 'index' "
+                                    "AND tbl_name = 'PPUBLICATION' AND sql IS NOT NULL")).toString(),
+        QStringLiteral("PPUBLICATION_DATE_UPDATE"));
 }
 
 TEST_F(PriceListTest, UpdateProductTradeWritesNumbersAndStampsTheChange)
