@@ -288,8 +288,8 @@ void TfmTomarelMain::runCommand(const std::function<void()>& command)
 void TfmTomarelMain::createActions()
 {
     // Price list.
-    addAction(QStringLiteral("actItemAdd"), QStringLiteral("Создать карточку описания..."));
-    addAction(QStringLiteral("actItemEdit"), QStringLiteral("Изменить..."));
+    addAction(QStringLiteral("actItemAdd"), QStringLiteral("Создать карточку описания..."), [this] { ItemEdit(true); });
+    addAction(QStringLiteral("actItemEdit"), QStringLiteral("Изменить..."), [this] { ItemEdit(false); });
     addAction(QStringLiteral("actItemDel"), QStringLiteral("Удалить"), [this] { ItemDel(); });
     addAction(QStringLiteral("actChangeStatus"), QStringLiteral("Изменить статус..."), [this] { ChangeStatus(); });
     addAction(QStringLiteral("actFind"), QStringLiteral("Поиск..."), [this] { Find(); })
@@ -310,7 +310,8 @@ void TfmTomarelMain::createActions()
     addAction(QStringLiteral("actPriceToExcel"), QStringLiteral("Экспорт прайса в &Excel"));
     addAction(QStringLiteral("actPriceToCalc"), QStringLiteral("Экспорт прайса в O&penOffice.Calc"));
     addAction(QStringLiteral("actPriceFromExcel"), QStringLiteral("Импорт прайса из E&xcel..."));
-    addAction(QStringLiteral("actShowLog"), QStringLiteral("Показать протокол проверки прайс-листа..."));
+    addAction(QStringLiteral("actShowLog"), QStringLiteral("Показать протокол проверки прайс-листа..."),
+              [this] { actShowLogExecute(); });
     addAction(QStringLiteral("actItemDelAll"), QStringLiteral("Удалить все..."), [this] { ItemDelAll(); });
     addAction(QStringLiteral("actAddToOrder"), QStringLiteral("Добавить товар к заказу..."))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -325,7 +326,7 @@ void TfmTomarelMain::createActions()
         ->setVisible(FtpUploadVisible(m_settings));
     addAction(QStringLiteral("actZipSettings"), QStringLiteral("Настройка архиватора..."))->setVisible(false);
     addAction(QStringLiteral("actTest"), QStringLiteral("Test"))->setVisible(false);
-    addAction(QStringLiteral("actAttributes"), QStringLiteral("Атрибуты..."));
+    addAction(QStringLiteral("actAttributes"), QStringLiteral("Атрибуты..."), [this] { ShowAttributes(); });
 
     // Orders and waybills.
     const std::pair<const char*, const char*> trade[] = {
@@ -376,7 +377,8 @@ void TfmTomarelMain::createActions()
             publication()->recalculate(); // the recipient's discount may have changed
     });
     addAction(QStringLiteral("actClients"), QStringLiteral("Клиенты..."));
-    addAction(QStringLiteral("actAttrByDescrTypes"), QStringLiteral("Атрибуты для типов описания..."));
+    addAction(QStringLiteral("actAttrByDescrTypes"), QStringLiteral("Атрибуты для типов описания..."),
+              [this] { ShowAttrByDescrTypes(); });
     addAction(QStringLiteral("actOptions"), QStringLiteral("Настройки..."),
               [this] { EditOptions(m_dm, m_settings, m_dialogs, this); });
     addAction(QStringLiteral("actHelpByType"), QStringLiteral("Пример описания..."), [this] { HelpByType(); });

@@ -152,6 +152,14 @@ public:
     // The spreadsheet commands of the price list (main_window_sheets.cpp).
     void PriceToSheet(bool excel);
     void PriceFromExcel();
+    // The product card of the current product or of a new one, then the
+    // duplicate warnings (main_window_card.cpp).
+    void ItemEdit(bool isNew);
+    // The check protocol over the price list in the protocol window.
+    void actShowLogExecute();
+    // Attribute administration: the list (in no menu) and the type matrix.
+    void ShowAttributes();
+    void ShowAttrByDescrTypes();
 
     // Rows selected in the price list, in view order.
     QList<int> selectedPriceRows() const;

@@ -12,6 +12,7 @@
 #include "app/find_dialog.h"
 #include "app/layout.h"
 #include "app/options_dialog.h"
+#include "app/price_list_delegate.h"
 #include "app/log_window.h"
 #include "app/status_dialog.h"
 #include "pricelist/tomarel_xml.h"
@@ -257,6 +258,7 @@ void TfmTomarelMain::attachPriceList()
         return;
     m_priceModel = new PriceListModel(&m_dm.tbPublication(), this);
     m_grPricelist->setModel(m_priceModel);
+    m_grPricelist->setItemDelegate(new PriceListDelegate(m_grPricelist));
     ApplyDesignedColumns(*m_grPricelist);
     connect(m_grPricelist->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& index) {
@@ -586,7 +588,7 @@ void TfmTomarelMain::ItemPaste()
     ds->refreshCurrent();
     m_dm.LoadAttrValues(productNo);
     publicationChanged();
-    m_dialogs.inform(mainmsg::Pasted, platform::kCaptionInfo);
+    m_dialogs.warn(mainmsg::Pasted, platform::kCaptionInfo); // the warning icon under "Информация"
 }
 
 void TfmTomarelMain::Find(const QString& startText)

@@ -15,6 +15,7 @@
 #include "store/tdm.h"
 #include "transfer/zip_archives.h"
 #include "values/identifiers.h"
+#include "values/texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -230,29 +231,30 @@ bool TTomarelXML::CheckProductRecord(const QString& article, const QString& barc
 {
     if (article.isEmpty() && ReportCheckError(pricemsg::NoArticle.arg(position)))
         return false;
-    if (articles.contains(article)) {
+    // The sets hold folded texts: "ab-1" repeats "AB-1".
+    if (articles.contains(values::FoldCase(article))) {
         if (ReportCheckError(pricemsg::DuplicateArticle.arg(article)))
             return false;
     } else {
-        articles.insert(article);
+        articles.insert(values::FoldCase(article));
     }
     if ((status.isEmpty() || status == QLatin1String("00") || status == QLatin1String("0"))
         && ReportCheckError(pricemsg::UndefinedStatus.arg(article)))
         return false;
-    if (!isbn.isEmpty() && isbns.contains(isbn)) {
+    if (!isbn.isEmpty() && isbns.contains(values::FoldCase(isbn))) {
         if (ReportCheckError(pricemsg::DuplicateIsbn.arg(isbn)))
             return false;
     } else if (!isbn.isEmpty()) {
-        isbns.insert(isbn);
+        isbns.insert(values::FoldCase(isbn));
     }
     QString m = values::CheckIsbn(isbn);
     if (!m.isEmpty() && !m.contains(pricemsg::WrongCheckDigit) && ReportCheckError(m + QStringLiteral(": ") + isbn))
         return false;
-    if (!barcode.isEmpty() && barcodes.contains(barcode)) {
+    if (!barcode.isEmpty() && barcodes.contains(values::FoldCase(barcode))) {
         if (ReportCheckError(pricemsg::DuplicateBarcode.arg(barcode)))
             return false;
     } else if (!barcode.isEmpty()) {
-        barcodes.insert(barcode);
+        barcodes.insert(values::FoldCase(barcode));
     }
     m = values::CheckEan13(barcode);
     if (!m.isEmpty() && !m.contains(pricemsg::WrongCheckDigit)

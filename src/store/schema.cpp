@@ -5,6 +5,8 @@
 // only when complete.
 
 #include "store/schema.h"
+#include "platform/error.h"
+#include "store/folded_keys.h"
 #include "store/statement.h"
 
 #include <QAtomicInteger>
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -112,7 +115,7 @@ bool loadReferenceTable(QSqlDatabase& db, const QString& table, const QString& t
 // Builds a catalogue file beside `path` under a temporary name and moves it
 // into place only when complete, so a failure leaves nothing behind and an
 // existing file is never replaced.
-bool buildCatalogue(const QString& path, const QStringList& scripts, bool withReference, QString* error)
+bool buildCatalogue(const QString& path, const QStringList& scripts, bool delivered, QString* error)
 {
     const QFileInfo target(path);
     if (target.exists() || target.isSymLink()) {
@@ -148,7 +151,7 @@ bool buildCatalogue(const QString& path, const QStringList& scripts, bool withRe
                     }
                     ExecSqlScript(db, text, &failure);
                 }
-                if (failure.isEmpty() && withReference) {
+                if (failure.isEmpty() && delivered) {
                     QDir dir(kReferenceFolder);
                     const QStringList files
                         = dir.entryList({ QStringLiteral("*.tsv") }, QDir::Files, QDir::Name);
@@ -156,6 +159,15 @@ bool buildCatalogue(const QString& path, const QStringList& scripts, bool withRe
                         const QString table = QFileInfo(file).completeBaseName();
                         if (!loadReferenceTable(db, table, resourceText(dir.filePath(file)), &failure))
                             break;
+                    }
+                }
+                // What the program adds at open belongs to today's level
+                // only: a catalogue laid out at an old one gets it when opened.
+                if (failure.isEmpty() && delivered) {
+                    try {
+                        EnsureFoldedKeys(db);
+                    } catch (const platform::TomarelError& e) {
+                        failure = e.text();
                     }
                 }
                 if (failure.isEmpty() && !db.commit())
@@ -315,6 +327,14 @@ QString DeliveredTableSql(const QString& table)
         if (t.first.compare(table, Qt::CaseInsensitive) == 0)
             return t.second;
     return {};
+}
+
+int DeliveredColumnWidth(const QString& table, const QString& column)
+{
+    const QRegularExpression re(QStringLiteral("\"") + QRegularExpression::escape(column)
+                                + QStringLiteral("\" TEXT\\((\\d+)\\)"));
+    const QRegularExpressionMatch m = re.match(DeliveredTableSql(table));
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
 } // namespace tomarel::store

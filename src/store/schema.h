@@ -33,6 +33,9 @@ QString DeliveredTableSql(const QString& table);
 // The columns of one delivered table in delivered order; empty when the
 // table is not one of ours.
 QStringList DeliveredTableColumns(const QString& table);
+// The width of a text column of a delivered table; 0 for a column without
+// one (memo, numbers) or unknown.
+int DeliveredColumnWidth(const QString& table, const QString& column);
 
 // Statements of an SQL script (comments dropped; trigger bodies kept whole).
 QStringList SplitSqlScript(const QString& script);

@@ -225,7 +225,10 @@ public:
     void DeleteListedProducts();
     // Deletes the current product's PPUBLICATION row only.
     void RemoveProductRow();
+    // Articles, barcodes and ISBNs compare without regard to letter case.
     bool ArticleExists(const QString& article);
+    // The first product of the article in PRODUCT_NO order; 0 when none.
+    qlonglong FindProductByArticle(const QString& article);
     bool ArticleUsedElsewhere(const QString& article, qlonglong productNo);
     bool BarcodeUsedElsewhere(const QString& barcode, qlonglong productNo);
     bool IsbnUsedElsewhere(const QString& isbn, qlonglong productNo);
@@ -349,8 +352,6 @@ public:
         double net = 0;
     };
     SupplyTotals GetSupplyTotals(qlonglong supplyNo);
-    // PRODUCT_NO of the article, 0 when no product has it.
-    qlonglong FindProductByArticle(const QString& article);
     // The current order (waybill) with its lines, in one transaction.
     void DeleteOrder();
     void DeleteSupply();

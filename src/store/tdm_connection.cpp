@@ -13,6 +13,7 @@
 #include "store/sqlite_handle.h"
 #include "store/statement.h"
 #include "store/tdm_internal.h"
+#include "store/folded_keys.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -205,6 +206,7 @@ bool TDM::OpenDatabase()
     connectTo(path);
     if (isOpen()) {
         UpgradeSchema();
+        EnsureFoldedKeys(database());
         useScratchWorkTable();
         OpenRecipient();
     }

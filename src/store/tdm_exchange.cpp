@@ -6,7 +6,9 @@
 #include "store/exchange.h"
 
 #include "platform/error.h"
+#include "store/folded_keys.h"
 #include "store/tdm_internal.h"
+#include "values/texts.h"
 
 #include <QRegularExpression>
 #include <QStringEncoder>
@@ -150,8 +152,9 @@ struct ProductImport::Statements {
         }
         prepare(insertProduct, QStringLiteral("INSERT INTO PPUBLICATION (") + columns + QStringLiteral(") VALUES (")
                                   + marks + QLatin1Char(')'));
-        prepare(find, QStringLiteral("SELECT PRODUCT_NO FROM PPUBLICATION WHERE RecordReference = ? "
-                                              "ORDER BY PRODUCT_NO LIMIT 1"));
+        // Letter case aside, as TDM::FindProductByArticle.
+        prepare(find, QStringLiteral("SELECT PRODUCT_NO FROM PUBLICATION_KEYS WHERE ARTICLE_KEY = ? "
+                                     "ORDER BY PRODUCT_NO LIMIT 1"));
         prepare(insertMedia, QStringLiteral("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, "
                                                      "MEDIA_FILE_FORMAT_CODE, MEDIA_FILE_LINK_TYPE_CODE, "
                                                      "MEDIA_FILE_LINK) VALUES (?, ?, '03', '06', ?)"));
@@ -275,7 +278,7 @@ qlonglong ProductImport::find(const QString& article)
     BoundTexts texts;
     texts.reserve(article.size(), 1);
     StatementUse use(q);
-    texts.bindOrNull(q, 1, article);
+    texts.bindOrNull(q, 1, values::FoldCase(article));
     return q.step() ? q.integer(0) : 0;
 }
 

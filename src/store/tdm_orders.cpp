@@ -316,14 +316,6 @@ TDM::SupplyTotals TDM::GetSupplyTotals(qlonglong supplyNo)
     return t;
 }
 
-qlonglong TDM::FindProductByArticle(const QString& article)
-{
-    QSqlQuery q = runStatement(database(),
-        QStringLiteral("SELECT PRODUCT_NO FROM PPUBLICATION WHERE RecordReference = ? ORDER BY PRODUCT_NO LIMIT 1"),
-        { article });
-    return q.next() ? q.value(0).toLongLong() : 0;
-}
-
 void TDM::DeleteOrder()
 {
     deleteWithLines(database(), tbOrders(), QStringLiteral("ORDER_NO"), QStringLiteral("ORDERS_ITEMS"));

@@ -2,7 +2,9 @@
 
 #include "platform/error.h"
 #include "platform/settings.h"
+#include "store/folded_keys.h"
 #include "store/publication_sets.h"
+#include "values/texts.h"
 
 #include <QSqlError>
 
@@ -210,8 +212,10 @@ void TDM::RemoveProductRow()
 
 bool TDM::usedElsewhere(const QString& column, const QString& value, qlonglong productNo, bool exclude)
 {
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM PPUBLICATION WHERE \"%1\" = ?").arg(column);
-    QVariantList values { value };
+    // Letter case aside, through the folded keys: "ab-1" is "AB-1".
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM PUBLICATION_KEYS WHERE ") + FoldedKeyOf(column)
+                  + QStringLiteral(" = ?");
+    QVariantList values { values::FoldCase(value) };
     if (exclude) {
         sql += QStringLiteral(" AND PRODUCT_NO <> ?");
         values << productNo;
@@ -223,6 +227,14 @@ bool TDM::usedElsewhere(const QString& column, const QString& value, qlonglong p
 bool TDM::ArticleExists(const QString& article)
 {
     return usedElsewhere(QStringLiteral("RecordReference"), article, 0, false);
+}
+
+qlonglong TDM::FindProductByArticle(const QString& article)
+{
+    QSqlQuery q = runStatement(database(),
+        QStringLiteral("SELECT PRODUCT_NO FROM PUBLICATION_KEYS WHERE ARTICLE_KEY = ? ORDER BY PRODUCT_NO LIMIT 1"),
+        { values::FoldCase(article) });
+    return q.next() ? q.value(0).toLongLong() : 0;
 }
 
 bool TDM::ArticleUsedElsewhere(const QString& article, qlonglong productNo)

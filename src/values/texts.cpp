@@ -6,6 +6,40 @@
 
 namespace tomarel::values {
 
+const std::vector<LetterPair>& CyrillicLetterPairs()
+{
+    static const std::vector<LetterPair> pairs = [] {
+        std::vector<LetterPair> p;
+        for (char16_t c = u'\u0410'; c <= u'\u042F'; ++c) // А..Я
+            p.push_back({ c, char16_t(c + 0x20) });
+        for (char16_t c : { u'\u0401', u'\u0402', u'\u0403', u'\u0404', u'\u0405', u'\u0406', u'\u0407',
+                 u'\u0408', u'\u0409', u'\u040A', u'\u040B', u'\u040C', u'\u040E', u'\u040F' }) // Ё Ђ .. Џ
+            p.push_back({ c, char16_t(c + 0x50) });
+        p.push_back({ u'\u0490', u'\u0491' }); // Ґ
+        return p;
+    }();
+    return pairs;
+}
+
+QString FoldCase(const QString& text)
+{
+    if (text.isEmpty())
+        return text; // a null text stays null
+    QString folded = text;
+    for (QChar& ch : folded) {
+        const char16_t c = ch.unicode();
+        if (c >= u'A' && c <= u'Z')
+            ch = QChar(char16_t(c + 0x20));
+        else if (c >= u'\u0410' && c <= u'\u042F')
+            ch = QChar(char16_t(c + 0x20));
+        else if (c >= u'\u0400' && c <= u'\u040F' && c != u'\u0400' && c != u'\u040D')
+            ch = QChar(char16_t(c + 0x50));
+        else if (c == u'\u0490')
+            ch = QChar(u'\u0491');
+    }
+    return folded;
+}
+
 void SplitString(const QString& text, const QString& delimiter, QStringList& list)
 {
     list.clear();

@@ -14,6 +14,8 @@
 #include "platform/locale.h"
 #include "test_main_window_fixture.h"
 
+#include "app/price_list_delegate.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -80,9 +82,10 @@ TEST_F(PriceList, MenusToolBarAndCommandsNotAvailableYet)
     EXPECT_EQ(captions(price).last(), "Выход");
     EXPECT_EQ(captions(w().pmPricelist()).first(), "Показать столбец...");
     EXPECT_EQ(w().pmPricelist()->defaultAction(), w().action("actItemEdit"));
-    // The hidden upload command shows no button; commands not available yet are disabled.
+    // The hidden upload command shows no button; a command without its work is disabled.
     EXPECT_FALSE(w().action("actPriceToVarnel")->isVisible());
-    EXPECT_FALSE(w().action("actAttrByDescrTypes")->isEnabled());
+    EXPECT_FALSE(w().action("actZipSettings")->isEnabled());
+    EXPECT_TRUE(w().action("actAttrByDescrTypes")->isEnabled());
     EXPECT_TRUE(w().action("actPriceToExcel")->isEnabled());
     EXPECT_TRUE(w().action("actPriceSave")->isEnabled());
     EXPECT_FALSE(w().action("actItemPaste")->isEnabled());
@@ -111,6 +114,13 @@ TEST_F(PriceList, RowsAreDrawnByStatusAndAvailability)
     EXPECT_EQ(cell(5, "F200a", Qt::BackgroundRole).value<QBrush>().color(), QColor(239, 239, 239));
     EXPECT_EQ(cell(5, "F200a", Qt::ForegroundRole).value<QBrush>().color(), QColor(128, 128, 128));
     EXPECT_TRUE(cell(5, "F200a", Qt::FontRole).value<QFont>().strikeOut());
+    // A selected cell keeps the standard look: not struck out.
+    const auto* delegate = qobject_cast<app::PriceListDelegate*>(w().grPricelist()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const QModelIndex deleted = m->index(rowOf(5), s->columnOf("F200a"));
+    EXPECT_TRUE(delegate->styleFor(deleted, false).font.strikeOut());
+    EXPECT_FALSE(delegate->styleFor(deleted, true).font.strikeOut());
+    EXPECT_TRUE(delegate->styleFor(m->index(rowOf(1), s->columnOf("CostWithDiscount")), true).font.bold());
     EXPECT_FALSE(cell(1, "F200a", Qt::ForegroundRole).isValid());
     EXPECT_TRUE(cell(1, "CostWithDiscount", Qt::FontRole).value<QFont>().bold());
 }
@@ -412,7 +422,9 @@ TEST_F(PriceList, CopyAndPasteOfAProductCard)
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     w().ItemPaste();
     EXPECT_EQ(s->dialogs.texts(Kind::Ask), QStringList({app::mainmsg::AskPaste}));
-    EXPECT_EQ(s->dialogs.texts(Kind::Inform), QStringList({app::mainmsg::Pasted}));
+    // Under the caption "Информация", with the warning icon.
+    EXPECT_EQ(s->dialogs.texts(Kind::Warn), QStringList({app::mainmsg::Pasted}));
+    EXPECT_EQ(s->dialogs.shown.last().caption, platform::kCaptionInfo);
     EXPECT_EQ(stored(2, "RecordReference").toString(), "A-02");
     EXPECT_EQ(stored(2, "F200a").toString(), "Евгений Онегин");
     EXPECT_EQ(stored(2, "STATUS_NO").toInt(), 1);
@@ -618,9 +630,10 @@ TEST_F(PriceList, TheRecipientCardsDiscountReachesTheList)
 
 TEST_F(PriceList, ACommandNotAvailableYetGetsItsWorkAndItsErrorsShown)
 {
-    QAction* save = w().action("actAttrByDescrTypes");
+    QAction* save = w().action("actZipSettings");
+    save->setVisible(true); // a hidden action is never enabled
     ASSERT_FALSE(save->isEnabled());
-    w().setCommand("actAttrByDescrTypes", [] { throw platform::TomarelError("Список пуст"); });
+    w().setCommand("actZipSettings", [] { throw platform::TomarelError("Список пуст"); });
     EXPECT_TRUE(save->isEnabled());
     save->trigger();
     EXPECT_EQ(s->dialogs.texts(Kind::Error), QStringList({"Список пуст"}));

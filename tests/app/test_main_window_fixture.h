@@ -205,4 +205,19 @@ inline void onModal(std::function<void(QWidget*)> act)
     timer->start();
 }
 
+// Runs `act` on the next modal dialog of type T once it is shown.
+template <typename T> void onModalOf(std::function<void(T*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(dialog);
+        }
+    });
+    timer->start();
+}
+
 } // namespace fixture

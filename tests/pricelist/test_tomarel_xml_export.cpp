@@ -357,6 +357,10 @@ TEST(SavePriceList, CriticalProblemsStopTheExportUnsaved)
     infinite.cost = std::numeric_limits<double>::infinity();
     const QList<Case> cases{
         {"duplicate article", {book("C-1"), book("C-1")}, pricemsg::DuplicateArticle.arg("C-1")},
+        {"duplicate article in other case", {book("ab-1"), book("AB-1")}, pricemsg::DuplicateArticle.arg("AB-1")},
+        {"duplicate Cyrillic article in other case",
+         {book(QString::fromUtf8("аб-1")), book(QString::fromUtf8("АБ-1"))},
+         pricemsg::DuplicateArticle.arg(QString::fromUtf8("АБ-1"))},
         {"status undefined", {book("C-1"), noStatus}, pricemsg::UndefinedStatus.arg("C-2")},
         {"malformed isbn", {book("C-1"), badIsbn}, QString()},
         {"duplicate barcode",

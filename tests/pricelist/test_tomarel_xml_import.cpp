@@ -507,6 +507,29 @@ TEST(LoadPriceList, OverwriteChoices)
     EXPECT_FALSE(d.value(0).isNull());
 }
 
+// An article in the file finds the stored product whatever the letter case, Cyrillic too.
+TEST(LoadPriceList, ExistingProductsAreFoundWithoutRegardToLetterCase)
+{
+    Station s;
+    TestProduct old;
+    old.article = QString::fromUtf8("АБ-1");
+    const qlonglong cyrillic = s.add(old);
+    old.article = "ab-1";
+    const qlonglong latin = s.add(old);
+    test::TempDir in;
+    const QString file = writeFile(in.file("p.xml"), message(product21(QString::fromUtf8("аб-1")) + product21("AB-1")));
+    QueuedAnswers q;
+    q.answers = {only(OverwriteAnswer::Yes, false, false, true), only(OverwriteAnswer::Yes, false, false, true)};
+    Import imp(s);
+    ASSERT_TRUE(imp.run(file, q));
+    EXPECT_EQ(q.asked, (QStringList{QString::fromUtf8("аб-1"), "AB-1"}));
+    const auto p = s.products();
+    ASSERT_EQ(p.size(), 2);
+    EXPECT_EQ(p[QString::fromUtf8("АБ-1")].productNo, cyrillic);
+    EXPECT_EQ(p["ab-1"].productNo, latin);
+    EXPECT_EQ(p["ab-1"].columns["QTY"], "3");
+}
+
 TEST(LoadPriceList, AllFieldsReplacesTheProductAsAWhole)
 {
     Station s;

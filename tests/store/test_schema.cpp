@@ -412,7 +412,11 @@ TEST_F(DeliveredCatalogue, HasEveryTableWithItsColumnsInOrder)
     QStringList actual = column(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
     expectedNames.sort();
-    EXPECT_EQ(actual, expectedNames);
+    // Beside them only the folded look-up keys the store keeps for itself.
+    QStringList withKeys = expectedNames;
+    withKeys << QStringLiteral("PUBLICATION_KEYS");
+    withKeys.sort();
+    EXPECT_EQ(actual, withKeys);
     QStringList delivered = DeliveredTableNames();
     delivered.sort();
     EXPECT_EQ(delivered, expectedNames);

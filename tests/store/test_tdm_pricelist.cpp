@@ -1,4 +1,6 @@
 #include "test_tdm_fixture.h"
+#include "store/folded_keys.h"
+#include "values/texts.h"
 
 #include <QFile>
 
@@ -151,7 +153,7 @@ TEST_F(PriceListTest, DeleteListedProductsWalksTheListOnce)
     EXPECT_GT(changes, 0);
 }
 
-TEST_F(PriceListTest, DuplicateLookUpsCompareTextAndSkipTheProductItself)
+TEST_F(PriceListTest, DuplicateLookUpsIgnoreLetterCaseAndSkipTheProductItself)
 {
     const qlonglong a = addProduct();
     const qlonglong b = addProduct();
@@ -163,7 +165,8 @@ TEST_F(PriceListTest, DuplicateLookUpsCompareTextAndSkipTheProductItself)
         { b });
 
     EXPECT_TRUE(dm->ArticleExists(QStringLiteral("ART-1")));
-    EXPECT_FALSE(dm->ArticleExists(QStringLiteral("art-1")));
+    EXPECT_TRUE(dm->ArticleExists(QStringLiteral("art-1")));
+    EXPECT_FALSE(dm->ArticleExists(QStringLiteral("ART-2")));
     EXPECT_FALSE(dm->ArticleUsedElsewhere(QStringLiteral("ART-1"), a));
     EXPECT_TRUE(dm->ArticleUsedElsewhere(QStringLiteral("ART-1"), b));
     EXPECT_TRUE(dm->BarcodeUsedElsewhere(QStringLiteral("4600000000001"), b));
@@ -172,6 +175,95 @@ TEST_F(PriceListTest, DuplicateLookUpsCompareTextAndSkipTheProductItself)
     EXPECT_FALSE(dm->IsbnUsedElsewhere(QStringLiteral("9785000000001"), b));
     EXPECT_TRUE(dm->ArticleExists(QStringLiteral("x\"; DELETE FROM PPUBLICATION; --")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PPUBLICATION")).toInt(), 2);
+}
+
+TEST_F(PriceListTest, LookUpsFoldLatinAndCyrillicCaseThroughAnIndex)
+{
+    struct Case {
+        const char* stored;
+        const char* asked;
+        bool found;
+    };
+    const Case cases[] = {
+        { "ab-1", "AB-1", true },
+        { "AB-1", "ab-1", true },
+        { "аб-1", "АБ-1", true },
+        { "ЁЖИК-Ґ", "ёжик-ґ", true },
+        { "ЩУКА-Я", "щука-я", true },
+        { "ab-1", "ab-2", false },
+        { "аб-1", "ab-1", false }, // Cyrillic а is not Latin a
+        { "ё-1", "е-1", false },
+    };
+    for (const Case& c : cases) {
+        exec(QStringLiteral("DELETE FROM PPUBLICATION"));
+        const qlonglong a = addProduct();
+        const qlonglong b = addProduct();
+        exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = ?, BARCODE = ?, F010a = ? WHERE PRODUCT_NO = ?"),
+            { u(c.stored), u(c.stored), u(c.stored), a });
+        const QString asked = u(c.asked);
+        EXPECT_EQ(dm->ArticleExists(asked), c.found) << c.stored << " / " << c.asked;
+        EXPECT_EQ(dm->FindProductByArticle(asked), c.found ? a : 0) << c.stored << " / " << c.asked;
+        EXPECT_EQ(dm->ArticleUsedElsewhere(asked, b), c.found) << c.stored << " / " << c.asked;
+        EXPECT_EQ(dm->BarcodeUsedElsewhere(asked, b), c.found) << c.stored << " / " << c.asked;
+        EXPECT_EQ(dm->IsbnUsedElsewhere(asked, b), c.found) << c.stored << " / " << c.asked;
+        EXPECT_FALSE(dm->ArticleUsedElsewhere(asked, a));
+    }
+    // Every capital of the code page folds alike in the keys and in the look-up.
+    QString capitals = QStringLiteral("AZ");
+    for (const values::LetterPair& p : values::CyrillicLetterPairs())
+        capitals += QChar(p.capital);
+    exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = ?"), { capitals.left(36) });
+    exec(QStringLiteral("UPDATE PPUBLICATION SET F010a = ?"), { capitals.mid(36) });
+    EXPECT_TRUE(dm->ArticleExists(values::FoldCase(capitals.left(36))));
+    EXPECT_TRUE(dm->IsbnUsedElsewhere(values::FoldCase(capitals.mid(36)), 0));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ARTICLE_KEY || ISBN_KEY FROM PUBLICATION_KEYS LIMIT 1")).toString(),
+        values::FoldCase(capitals));
+
+    // The first of two products of one article, whatever their case.
+    exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = 'AB-1'"));
+    const qlonglong first = scalar(QStringLiteral("SELECT MIN(PRODUCT_NO) FROM PPUBLICATION")).toLongLong();
+    EXPECT_EQ(dm->FindProductByArticle(QStringLiteral("ab-1")), first);
+
+    // Every look-up is an index search, however long the catalogue.
+    for (const store::FoldedKey key : { store::FoldedKey::Article, store::FoldedKey::Barcode, store::FoldedKey::Isbn }) {
+        const QString column = store::FoldedKeyColumn(key);
+        QSqlQuery plan = exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM PUBLICATION_KEYS WHERE ")
+                                  + column + QStringLiteral(" = ? AND PRODUCT_NO <> ?"),
+            { QStringLiteral("x"), 1 });
+        QString detail;
+        while (plan.next())
+            detail += plan.value(3).toString() + QLatin1Char(';');
+        EXPECT_TRUE(detail.contains(QStringLiteral("USING COVERING INDEX PUBLICATION_KEYS_") + column))
+            << column.toStdString() << ": " << detail.toStdString();
+    }
+}
+
+TEST_F(PriceListTest, FoldedKeysFollowEveryWriteAndFillAnOlderCatalogue)
+{
+    const qlonglong a = addProduct();
+    exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = ?, F010a = ? WHERE PRODUCT_NO = ?"),
+        { u("ПРОБА-Ж"), u("5-X"), a });
+    EXPECT_TRUE(dm->ArticleExists(u("проба-ж")));
+    EXPECT_TRUE(dm->IsbnUsedElsewhere(u("5-x"), 0));
+    exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = 'NEW' WHERE PRODUCT_NO = ?"), { a });
+    EXPECT_FALSE(dm->ArticleExists(u("проба-ж")));
+    EXPECT_TRUE(dm->ArticleExists(u("new")));
+    exec(QStringLiteral("DELETE FROM PPUBLICATION WHERE PRODUCT_NO = ?"), { a });
+    EXPECT_FALSE(dm->ArticleExists(u("new")));
+
+    // A catalogue without the keys (written before them) gets them at the next opening.
+    const qlonglong b = addProduct();
+    exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = ? WHERE PRODUCT_NO = ?"), { u("ЁЖ-1"), b });
+    exec(QStringLiteral("DROP TABLE PUBLICATION_KEYS"));
+    // Its plain index of the articles, which the keys replace, goes: two
+    // indexes of one column would make every product's write dearer.
+    exec(QStringLiteral("CREATE INDEX \"PPUBLICATION_RecordReference\" ON PPUBLICATION (RecordReference)"));
+    openTdm();
+    EXPECT_EQ(dm->FindProductByArticle(u("ёж-1")), b);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PUBLICATION_KEYS")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(name) FROM sqlite_master WHERE type = 'index' "
+                                    "AND tbl_name = 'PPUBLICATION' AND sql IS NOT NULL")).toString(),
+        QStringLiteral("PPUBLICATION_DATE_UPDATE"));
 }
 
 TEST_F(PriceListTest, UpdateProductTradeWritesNumbersAndStampsTheChange)
