@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <climits>
 #include <cstring>
 #include <cmath>
 #include <filesystem>
@@ -52,12 +51,10 @@ double ImportCost(double price, double discount, const ImportPlace& at, bool* de
 
 int ImportInteger(double value, const QString& column, const ImportPlace& at)
 {
-    // A conversion of a double outside the int range is undefined: the
-    // range is checked on the double.
-    const double rounded = store::roundHalfEven(value, 0);
-    if (!std::isfinite(rounded) || rounded < double(INT_MIN) || rounded > double(INT_MAX))
+    const std::optional<int> whole = store::roundToInt(value);
+    if (!whole)
         throw invalid(value, column, at);
-    return int(rounded);
+    return *whole;
 }
 
 void WarnNegative(PriceProtocol& protocol, double value, const QString& column, const ImportPlace& at)

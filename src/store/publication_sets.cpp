@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <climits>
 #include <cmath>
 #include <map>
 
@@ -133,6 +134,14 @@ std::unique_ptr<Dataset> makeSet(QSqlDatabase db, RecipientDiscount recipient, b
 }
 
 } // namespace
+
+std::optional<int> roundToInt(double value)
+{
+    const double rounded = roundHalfEven(value, 0);
+    if (!std::isfinite(rounded) || rounded < double(INT_MIN) || rounded > double(INT_MAX))
+        return std::nullopt;
+    return int(rounded);
+}
 
 double roundHalfEven(double value, int decimals)
 {

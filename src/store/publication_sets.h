@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tomarel::store {
 
@@ -21,6 +22,9 @@ using RecipientDiscount = std::function<double()>;
 // Binary noise of the product of two decimal amounts (0.025 stored as
 // 0.025000000000000001) does not count: such a value is a half.
 double roundHalfEven(double value, int decimals);
+// The value rounded so to a whole number, or nothing when that is not finite
+// or lies outside the int range (where a conversion would be undefined).
+std::optional<int> roundToInt(double value);
 
 // `tbPublication`: every PPUBLICATION column plus StatusName, DescrTypeName,
 // AvailabilityName, DiscountPercent (floating), TaxAmount, CostWithTax and

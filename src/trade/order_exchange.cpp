@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -74,10 +73,10 @@ public:
     }
     int whole(double value, const QString& column) const
     {
-        const double rounded = store::roundHalfEven(value, 0);
-        if (!std::isfinite(rounded) || rounded < double(INT_MIN) || rounded > double(INT_MAX))
+        const std::optional<int> whole = store::roundToInt(value);
+        if (!whole)
             throw invalid(value, column);
-        return int(rounded);
+        return *whole;
     }
     double amount(double value, const QString& column) const
     {

@@ -2,6 +2,7 @@
 // run without a window, answer from their flags and report through the exit
 // status.
 
+#include "batch_station.h"
 #include "common/test_support.h"
 #include "onix/xml_document.h"
 #include "platform/settings.h"
@@ -256,13 +257,6 @@ int countRows(const QString& folder, const QString& table)
     return n;
 }
 
-void writeBytes(const QString& file, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(file).path());
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 } // namespace
 
@@ -282,7 +276,7 @@ TEST(BatchPriceList, TheExportsOwnZipImportsWithItsPictures)
     bmp[22] = 1;
     bmp[26] = 1;
     bmp[28] = 24;
-    writeBytes(QDir(a).filePath("Pictures/z1.bmp"), bmp);
+    test::WriteFile(QDir(a).filePath("Pictures/z1.bmp"), bmp);
     execSql(a, "INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
                "MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK) SELECT PRODUCT_NO, '04', '03', '06', 'Pictures\\z1.bmp' "
                "FROM PPUBLICATION");
@@ -312,7 +306,7 @@ TEST(BatchPriceList, UnreadableFilesEndWithTheirReasonAndExitOne)
                "<Title><TitleType>01</TitleType><TitleText>" + text + "</TitleText></Title></Product>";
     };
     const QString head = "<?xml version=\"1.0\"?><ONIXMessage><Header><FromSAN>" + kOwner + "</FromSAN></Header>";
-    writeBytes(d.file("huge.xml"), (head + product("F-1", "a") + product("F-2", QString(11 << 20, 'x'))
+    test::WriteFile(d.file("huge.xml"), (head + product("F-1", "a") + product("F-2", QString(11 << 20, 'x'))
                                     + product("F-3", "c") + "</ONIXMessage>")
                                        .toUtf8());
     const ProgramRun huge = runTomarel({"--workdir", a, "--import-onix", d.file("huge.xml")});
@@ -322,7 +316,7 @@ TEST(BatchPriceList, UnreadableFilesEndWithTheirReasonAndExitOne)
     EXPECT_FALSE(huge.out.contains("Загружено позиций")) << huge.out.toStdString();
     EXPECT_EQ(countRows(a, "PPUBLICATION"), 1);
 
-    writeBytes(d.file("cut.xml"), (head + product("G-1", "a")).toUtf8());
+    test::WriteFile(d.file("cut.xml"), (head + product("G-1", "a")).toUtf8());
     for (const char* command : {"--import-onix", "--check-pricelist"}) {
         SCOPED_TRACE(command);
         const ProgramRun cut = runTomarel({"--workdir", a, command, d.file("cut.xml")});
