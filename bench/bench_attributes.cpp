@@ -8,8 +8,8 @@
 #include "platform/locale.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings.h"
-#include "store/dataset.h"
-#include "store/schema.h"
+#include "store/dataset/dataset.h"
+#include "store/schema/schema.h"
 #include "store/tdm.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // memory once the list is open.
 
 #include "store/publication_sets.h"
-#include "store/schema.h"
+#include "store/schema/schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

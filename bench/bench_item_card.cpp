@@ -6,13 +6,13 @@
 //
 //   bench_item_card [products] [runs]      default: 100000 200
 
-#include "app/demo_catalogue.h"
-#include "app/item_card.h"
-#include "app/workstation.h"
+#include "app/start/demo_catalogue.h"
+#include "app/cards/item_card.h"
+#include "app/start/workstation.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
-#include "store/dataset.h"
+#include "store/dataset/dataset.h"
 #include "store/tdm.h"
 
 #include <QApplication>

@@ -5,13 +5,13 @@
 //
 //   bench_main_window [products]      default: 100000
 
-#include "app/main_window.h"
-#include "app/start_up.h"
-#include "app/workstation.h"
+#include "app/main/main_window.h"
+#include "app/start/start_up.h"
+#include "app/start/workstation.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
-#include "store/dataset.h"
+#include "store/dataset/dataset.h"
 #include "store/tdm.h"
 
 #include <QApplication>

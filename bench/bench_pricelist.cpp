@@ -12,7 +12,7 @@
 #include "pricelist/tomarel_xml.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings.h"
-#include "store/schema.h"
+#include "store/schema/schema.h"
 #include "store/tdm.h"
 
 #include <QCoreApplication>

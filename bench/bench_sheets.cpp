@@ -6,11 +6,11 @@
 //
 //   bench_sheets [rows]      default: 10000
 
-#include "app/main_window.h"
+#include "app/main/main_window.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings.h"
 #include "spreadsheet/office_session.h"
-#include "store/schema.h"
+#include "store/schema/schema.h"
 #include "store/tdm.h"
 #include "trade/sheet_exchange.h"
 #include "trade/supply_workbooks.h"

@@ -6,8 +6,14 @@ function(tomarel_target_defaults target)
 endfunction()
 
 # One static library per folder of src/, from every .cpp file there.
+# A folder's sources, with those of the subfolders named after the name
+# (subfolders that are libraries of their own are not named).
 function(tomarel_library name)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(_sub ${ARGN})
+    file(GLOB _sub_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/*.h)
+    list(APPEND _sources ${_sub_sources})
+  endforeach()
   add_library(${name} STATIC ${_sources})
   tomarel_target_defaults(${name})
 endfunction()

@@ -2,7 +2,7 @@
 
 #include "fuzz_support.h"
 #include "store/demo_catalogue_writer.h"
-#include "store/schema.h"
+#include "store/schema/schema.h"
 
 #include <QCoreApplication>
 #include <QDir>

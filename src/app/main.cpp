@@ -1,3 +1,3 @@
-#include "app/cli.h"
+#include "app/batch/cli.h"
 
 int main(int argc, char** argv) { return tomarel::app::RunTomarel(argc, argv); }

@@ -1,7 +1,7 @@
 #include "catalogue/item_edit.h"
 
 #include "platform/dialogs.h"
-#include "store/dataset.h"
+#include "store/dataset/dataset.h"
 #include "store/tdm.h"
 #include "values/identifiers.h"
 

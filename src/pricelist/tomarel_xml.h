@@ -3,7 +3,7 @@
 #include "pricelist/price_protocol.h"
 #include "onix/onix_functions.h"
 #include "onix/xml_document.h"
-#include "store/dataset.h"
+#include "store/dataset/dataset.h"
 #include "transfer/zip_archives.h"
 
 #include <QList>

@@ -12,7 +12,7 @@
 #include "platform/read_ahead_queue.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
-#include "store/dataset.h"
+#include "store/dataset/dataset.h"
 #include "store/exchange.h"
 #include "store/publication_sets.h"
 #include "store/tdm.h"

@@ -6,7 +6,7 @@
 #include "store/tdm_internal.h"
 
 #include "platform/error.h"
-#include "store/schema.h"
+#include "store/schema/schema.h"
 #include "values/value_checks.h"
 
 #include <QSqlError>

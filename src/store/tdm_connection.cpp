@@ -9,11 +9,11 @@
 #include "platform/error.h"
 #include "platform/locale.h"
 #include "platform/settings.h"
-#include "store/schema.h"
+#include "store/schema/schema.h"
 #include "store/sqlite_handle.h"
 #include "store/statement.h"
 #include "store/tdm_internal.h"
-#include "store/folded_keys.h"
+#include "store/schema/folded_keys.h"
 
 #include <QAtomicInteger>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "store/exchange.h"
 
 #include "platform/error.h"
-#include "store/folded_keys.h"
+#include "store/schema/folded_keys.h"
 #include "store/tdm_internal.h"
 #include "values/texts.h"
 

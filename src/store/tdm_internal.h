@@ -2,7 +2,7 @@
 
 // Pieces of TDM shared by its tdm_*.cpp files; not for other modules.
 
-#include "store/dataset.h"
+#include "store/dataset/dataset.h"
 #include "store/tdm.h"
 
 #include <QByteArrayView>

@@ -2,7 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/settings.h"
-#include "store/folded_keys.h"
+#include "store/schema/folded_keys.h"
 #include "store/publication_sets.h"
 #include "values/texts.h"
 

@@ -1,6 +1,6 @@
 #include "store/supply_print.h"
 
-#include "store/dataset.h"
+#include "store/dataset/dataset.h"
 #include "store/statement.h"
 #include "store/tdm.h"
 

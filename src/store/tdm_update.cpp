@@ -6,8 +6,8 @@
 #include "store/tdm_update.h"
 
 #include "platform/error.h"
-#include "store/mdb_reader.h"
-#include "store/schema.h"
+#include "store/legacy/mdb_reader.h"
+#include "store/schema/schema.h"
 #include "store/statement.h"
 
 #include <QDir>

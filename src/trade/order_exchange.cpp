@@ -5,7 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/locale.h"
-#include "store/dataset.h"
+#include "store/dataset/dataset.h"
 #include "store/publication_sets.h"
 #include "store/tdm.h"
 #include "trade/document_files.h"

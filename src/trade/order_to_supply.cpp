@@ -1,6 +1,6 @@
 #include "trade/order_to_supply.h"
 
-#include "store/dataset.h"
+#include "store/dataset/dataset.h"
 #include "store/tdm.h"
 
 namespace tomarel::trade {

@@ -6,7 +6,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/error.h"
-#include "store/dataset.h"
+#include "store/dataset/dataset.h"
 #include "store/tdm.h"
 #include "values/numbers.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "spreadsheet/office_session.h"
-#include "store/dataset_model.h"
+#include "store/dataset/dataset_model.h"
 
 #include <QList>
 #include <QString>

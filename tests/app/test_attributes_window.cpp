@@ -3,8 +3,8 @@
 
 #include "test_main_window_fixture.h"
 
-#include "app/attributes_window.h"
-#include "app/item_card.h"
+#include "app/dialogs/attributes_window.h"
+#include "app/cards/item_card.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // The overwrite question the import (the GUI command and the same code the
 // batch import answers by flags) asks per existing article.
 
-#include "app/confirm_price_dialog.h"
+#include "app/dialogs/confirm_price_dialog.h"
 
 #include "pricelist/tomarel_xml.h"
 #include "platform/scripted_dialogs.h"

@@ -4,7 +4,7 @@
 
 #include "common/test_support.h"
 #include "platform/settings.h"
-#include "store/schema.h"
+#include "store/schema/schema.h"
 
 #include <gtest/gtest.h>
 

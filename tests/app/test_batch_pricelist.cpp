@@ -6,7 +6,7 @@
 #include "common/test_support.h"
 #include "onix/xml_document.h"
 #include "platform/settings.h"
-#include "store/schema.h"
+#include "store/schema/schema.h"
 #include "store/tdm.h"
 #include "transfer/zip_archives.h"
 

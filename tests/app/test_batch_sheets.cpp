@@ -4,7 +4,7 @@
 // headless soffice of the test's own.
 #include "common/office_fixture.h"
 #include "platform/settings.h"
-#include "store/schema.h"
+#include "store/schema/schema.h"
 
 #include <QDir>
 #include <QSqlDatabase>

@@ -2,7 +2,7 @@
 // templates the folder gets at start, stored under the waybill's number.
 #include "common/office_fixture.h"
 #include "platform/settings.h"
-#include "store/schema.h"
+#include "store/schema/schema.h"
 
 #include <QDir>
 #include <QSqlDatabase>

@@ -2,8 +2,8 @@
 // reaches none of the commands that touch the catalogue, and the catalogue
 // ends as the exchange alone leaves it.
 
-#include "app/busy_scope.h"
-#include "app/log_window.h"
+#include "app/desktop/busy_scope.h"
+#include "app/dialogs/log_window.h"
 #include "test_main_window_fixture.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "app/cli.h"
+#include "app/batch/cli.h"
 #include "common/test_support.h"
 #include "store/tdm.h"
 

@@ -1,5 +1,5 @@
 #include "common/test_support.h"
-#include "store/schema.h"
+#include "store/schema/schema.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The console boxes answer as the command that made them says.
 
-#include "app/console_dialogs.h"
+#include "app/desktop/console_dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // transfer cancelled from its progress box), and the batch command of the
 // real program, all against a real pyftpdlib server on 127.0.0.1.
 
-#include "app/batch_upload.h"
-#include "app/ftp_upload_dialog.h"
+#include "app/batch/batch_upload.h"
+#include "app/dialogs/ftp_upload_dialog.h"
 
 #include "common/ftp_test_server.h"
 #include "pricelist/price_protocol.h"

@@ -3,9 +3,9 @@
 
 #include "test_main_window_fixture.h"
 
-#include "app/item_card.h"
-#include "app/log_window.h"
-#include "app/select_dialogs.h"
+#include "app/cards/item_card.h"
+#include "app/dialogs/log_window.h"
+#include "app/cards/select_dialogs.h"
 #include "catalogue/item_edit.h"
 
 #include <QCheckBox>

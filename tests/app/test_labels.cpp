@@ -2,7 +2,7 @@
 // its PDF button and the message naming undrawn codes, and --labels-pdf of
 // the real program, whose sheet zbarimg reads back.
 
-#include "app/labels_window.h"
+#include "app/dialogs/labels_window.h"
 
 #include "labels/label_scan.h"
 #include "test_main_window_fixture.h"

@@ -1,4 +1,4 @@
-#include "app/layout.h"
+#include "app/widgets/layout.h"
 #include "common/test_support.h"
 #include "platform/settings.h"
 

@@ -5,16 +5,16 @@
 // the fourteen-product workstation of test_main_window_fixture.h, boxes
 // answered by script and modal dialogs driven as a user would.
 
-#include "app/client_card.h"
-#include "app/confirm_price_dialog.h"
-#include "app/log_window.h"
-#include "app/qt_dialogs.h"
+#include "app/cards/client_card.h"
+#include "app/dialogs/confirm_price_dialog.h"
+#include "app/dialogs/log_window.h"
+#include "app/desktop/qt_dialogs.h"
 #include "pricelist/tomarel_xml.h"
-#include "app/status_dialog.h"
+#include "app/dialogs/status_dialog.h"
 #include "platform/locale.h"
 #include "test_main_window_fixture.h"
 
-#include "app/price_list_delegate.h"
+#include "app/widgets/price_list_delegate.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,16 +3,16 @@
 // A small workstation for the window tests: a delivered catalogue with an
 // owner and fourteen products whose values the tests check.
 
-#include "app/find_dialog.h"
-#include "app/main_window.h"
-#include "app/start_up.h"
-#include "app/workstation.h"
+#include "app/dialogs/find_dialog.h"
+#include "app/main/main_window.h"
+#include "app/start/start_up.h"
+#include "app/start/workstation.h"
 #include "common/test_support.h"
 #include "platform/error.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
-#include "store/dataset.h"
+#include "store/dataset/dataset.h"
 #include "store/tdm.h"
 
 #include <gtest/gtest.h>

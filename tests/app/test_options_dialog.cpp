@@ -1,5 +1,5 @@
-#include "app/client_card.h"
-#include "app/options_dialog.h"
+#include "app/cards/client_card.h"
+#include "app/dialogs/options_dialog.h"
 #include "platform/locale.h"
 #include "test_main_window_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "app/client_card.h"
+#include "app/cards/client_card.h"
 #include "test_main_window_fixture.h"
 
 #include <QComboBox>

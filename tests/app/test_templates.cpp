@@ -2,7 +2,7 @@
 // lacks without losing its own, and on a real soffice each template has its
 // fixed texts, item row and total rows where the documents are filled in,
 // with money shown to two decimals.
-#include "app/workstation.h"
+#include "app/start/workstation.h"
 #include "common/office_fixture.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "test_main_window_fixture.h"
 
-#include "app/client_card.h"
-#include "app/clients_dialog.h"
-#include "app/order_card.h"
+#include "app/cards/client_card.h"
+#include "app/cards/clients_dialog.h"
+#include "app/cards/order_card.h"
 
 #include <QCheckBox>
 #include <QComboBox>

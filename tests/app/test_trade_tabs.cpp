@@ -3,10 +3,10 @@
 
 #include "test_main_window_fixture.h"
 
-#include "app/grid_utils.h"
-#include "app/layout.h"
-#include "app/supply_card.h"
-#include "app/trade_tabs.h"
+#include "app/widgets/grid_utils.h"
+#include "app/widgets/layout.h"
+#include "app/cards/supply_card.h"
+#include "app/main/trade_tabs.h"
 #include "platform/locale.h"
 #include "spreadsheet/office_session.h"
 

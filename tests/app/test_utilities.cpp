@@ -1,12 +1,12 @@
-#include "app/about_dialog.h"
-#include "app/columns_dialog.h"
-#include "app/find_dialog.h"
-#include "app/grid_utils.h"
-#include "app/log_window.h"
-#include "app/qt_shell.h"
+#include "app/dialogs/about_dialog.h"
+#include "app/dialogs/columns_dialog.h"
+#include "app/dialogs/find_dialog.h"
+#include "app/widgets/grid_utils.h"
+#include "app/dialogs/log_window.h"
+#include "app/desktop/qt_shell.h"
 #include "common/test_support.h"
 #include "platform/scripted_dialogs.h"
-#include "store/dataset.h"
+#include "store/dataset/dataset.h"
 
 #include <gtest/gtest.h>
 

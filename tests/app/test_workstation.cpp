@@ -5,8 +5,8 @@
 // for consistent, repeatable data. Real files in temporary folders; the
 // delivered content comes from tests/data/app/content.
 
-#include "app/demo_catalogue.h"
-#include "app/workstation.h"
+#include "app/start/demo_catalogue.h"
+#include "app/start/workstation.h"
 #include "common/test_support.h"
 #include "platform/error.h"
 #include "platform/settings.h"

@@ -7,7 +7,7 @@
 
 #include "common/test_support.h"
 #include "platform/error.h"
-#include "store/dataset.h"
+#include "store/dataset/dataset.h"
 
 #include <gtest/gtest.h>
 

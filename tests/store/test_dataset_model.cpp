@@ -1,7 +1,7 @@
 #include "common/test_support.h"
 #include "platform/error.h"
 #include "platform/locale.h"
-#include "store/dataset_model.h"
+#include "store/dataset/dataset_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "store/mdb_reader.h"
+#include "store/legacy/mdb_reader.h"
 
 #include "common/test_support.h"
 

@@ -5,12 +5,12 @@
 // arm.mdb or the fallback spell.mdb; and a migrated catalogue brought up to
 // the current level by the next TDM open.
 
-#include "store/mdb_migration.h"
+#include "store/legacy/mdb_migration.h"
 
 #include "common/test_support.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings.h"
-#include "store/schema.h"
+#include "store/schema/schema.h"
 #include "store/tdm.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "common/test_support.h"
 #include "store/publication_sets.h"
-#include "store/schema.h"
+#include "store/schema/schema.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "platform/error.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings.h"
-#include "store/schema.h"
+#include "store/schema/schema.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 // CreateCatalogue cases make their own for refusals and legacy levels.
 
 #include "common/test_support.h"
-#include "store/schema.h"
+#include "store/schema/schema.h"
 #include "store/tdm.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "test_tdm_fixture.h"
-#include "store/folded_keys.h"
+#include "store/schema/folded_keys.h"
 #include "values/texts.h"
 
 #include <QFile>
