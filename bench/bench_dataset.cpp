@@ -1,7 +1,11 @@
-// Opens a 100,000-row price list the way the main window does and prints the
-// median times of open, move to the last row and requery, and the resident
-// memory once the list is open.
+// Opens a 100,000-row price list (the demo catalogue at that size) the way the
+// main window does and prints the median times of open, move to the last row
+// and requery, and the resident memory once the list is open.
+//
+//   bench_dataset [rows]      default: 100000
 
+#include "app/start/demo_catalogue.h"
+#include "platform/error.h"
 #include "store/publication_sets.h"
 #include "store/schema/schema.h"
 
@@ -23,7 +27,7 @@ using namespace tomarel::store;
 
 namespace {
 
-constexpr int kRows = 100000;
+int kRows = 100000;
 constexpr int kRuns = 5;
 
 double medianMs(const std::function<void()>& prepare, const std::function<void()>& measured)
@@ -51,50 +55,13 @@ QString residentMemory()
     return QStringLiteral("?");
 }
 
-bool fill(QSqlDatabase& db)
-{
-    db.transaction();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "INSERT INTO PPUBLICATION (INN, RecordReference, F200a, F700a, F010a, ANNOTATION, STATUS_NO, QTY, PRICE, "
-        "COST, TAX, BARCODE, DESCRIPTION_TYPE_NO, DATE_INSERT, DATE_UPDATE, F210c, AVAILABILITY_STATUS, "
-        "DISCOUNT_DIF, F210a, F210d) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    const QString annotation = QString::fromUtf8("Аннотация издания: ").repeated(10);
-    for (int i = 0; i < kRows; ++i) {
-        q.addBindValue(QStringLiteral("7700000000"));
-        q.addBindValue(QStringLiteral("ART-%1").arg(i, 6, 10, QLatin1Char('0')));
-        // Titles in an order unlike the key order, as a sorted price list is.
-        q.addBindValue(QString::fromUtf8("Заглавие книги %1").arg((i * 7919) % kRows));
-        q.addBindValue(QString::fromUtf8("Автор%1").arg(i % 977));
-        q.addBindValue(QStringLiteral("978-5-%1").arg(i, 7, 10, QLatin1Char('0')));
-        q.addBindValue(annotation);
-        q.addBindValue(i % 6);
-        q.addBindValue(i % 500);
-        q.addBindValue(100.0 + i % 300);
-        q.addBindValue(50.25 + i % 200);
-        q.addBindValue(i % 2 ? 10 : 20);
-        q.addBindValue(QStringLiteral("46%1").arg(i, 11, 10, QLatin1Char('0')));
-        q.addBindValue(1);
-        q.addBindValue(QStringLiteral("2024-01-01 10:00:00"));
-        q.addBindValue(QStringLiteral("2024-06-01 10:00:00"));
-        q.addBindValue(QString::fromUtf8("Издательство"));
-        q.addBindValue(QStringLiteral("20"));
-        q.addBindValue(i % 10 == 0 ? QVariant(5.0) : QVariant());
-        q.addBindValue(QString::fromUtf8("Москва"));
-        q.addBindValue(QStringLiteral("2024"));
-        if (!q.exec()) {
-            std::fprintf(stderr, "insert failed: %s\n", qPrintable(q.lastError().text()));
-            return false;
-        }
-    }
-    return db.commit();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1)
+        kRows = std::max(1, QString::fromLocal8Bit(argv[1]).toInt());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("arm.db"));
     QString error;
@@ -102,10 +69,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "catalogue: %s\n", qPrintable(error));
         return 1;
     }
+    try {
+        tomarel::app::FillDemoCatalogue(path, kRows);
+    } catch (const tomarel::platform::TomarelError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 1;
+    }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
         db.setDatabaseName(path);
-        if (!db.open() || !fill(db))
+        if (!db.open())
             return 1;
 
         auto list = makePublicationSet(db, [] { return 25.0; });

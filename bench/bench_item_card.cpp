@@ -1,4 +1,4 @@
-// The product card over the demo catalogue grown to 100,000 products, on a
+// The product card over a demo catalogue of 100,000 products, on a
 // product with 80 attribute values: opening the card (working table filled,
 // window shown offscreen), storing it on OK, and the store part alone (the
 // working table's load and save, no widgets). Prints medians in ms over
@@ -74,53 +74,6 @@ void growProduct(store::TDM& dm, qlonglong product, int type)
     dm.SaveWorkAttributes(product);
 }
 
-// The demo catalogue copied over and over until it holds `count` products,
-// each copy with its own articles and its values.
-app::ParamValues growDemo(const QString& catalogue, int count)
-{
-    app::ParamValues params = app::FillDemoCatalogue(catalogue);
-    const QString name = QStringLiteral("grow");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(catalogue);
-        db.open();
-        QSqlQuery q(db);
-        q.exec("SELECT MAX(PRODUCT_NO), COUNT(*) FROM PPUBLICATION");
-        q.next();
-        const qlonglong span = q.value(0).toLongLong();
-        const int demo = q.value(1).toInt();
-        QStringList columns;
-        q.exec("PRAGMA table_info(PPUBLICATION)");
-        while (q.next())
-            if (q.value(1).toString() != QLatin1String("PRODUCT_NO"))
-                columns << QLatin1Char('"') + q.value(1).toString() + QLatin1Char('"');
-        QString select = columns.join(QStringLiteral(", "));
-        select.replace(QStringLiteral("\"RecordReference\""), QStringLiteral("\"RecordReference\" || '-' || :copy"));
-        select.replace(QStringLiteral("\"BARCODE\""), QStringLiteral("NULL"));
-        db.transaction();
-        for (int copy = 1; demo * (copy + 1) <= count; ++copy) {
-            QSqlQuery rows(db);
-            rows.prepare(QStringLiteral("INSERT INTO PPUBLICATION (PRODUCT_NO, ") + columns.join(QStringLiteral(", "))
-                         + QStringLiteral(") SELECT PRODUCT_NO + :offset, ") + select
-                         + QStringLiteral(" FROM PPUBLICATION WHERE PRODUCT_NO <= :span"));
-            rows.bindValue(QStringLiteral(":offset"), span * copy);
-            rows.bindValue(QStringLiteral(":copy"), copy);
-            rows.bindValue(QStringLiteral(":span"), span);
-            rows.exec();
-            QSqlQuery values(db);
-            values.prepare("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) SELECT PRODUCT_NO + "
-                           ":offset, ATTR_ID, SEQUENCE_NO, CURR_VALUE FROM ATTR_VALUES WHERE PRODUCT_NO <= :span");
-            values.bindValue(QStringLiteral(":offset"), span * copy);
-            values.bindValue(QStringLiteral(":span"), span);
-            values.exec();
-        }
-        db.commit();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return params;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -133,7 +86,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("ws"));
-    app::LayOutWorkstationFolder(folder, {}, [count](const QString& c) { return growDemo(c, count); });
+    app::LayOutWorkstationFolder(folder, {}, [count](const QString& c) { return app::FillDemoCatalogue(c, count); });
     platform::SettingsStore settings(app::SettingsFilePath(folder));
     platform::ScriptedDialogs dialogs;
     platform::RecordingShell shell;

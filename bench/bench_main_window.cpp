@@ -1,4 +1,4 @@
-// The main window over a large catalogue: opening the price list in the
+// The main window over a large demo catalogue: opening the price list in the
 // start step, re-filtering, re-sorting, the field filter, scrolling page by
 // page with painting, and the process's memory. Runs on the offscreen
 // platform unless QT_QPA_PLATFORM says otherwise.
@@ -6,6 +6,7 @@
 //   bench_main_window [products]      default: 100000
 
 #include "app/main/main_window.h"
+#include "app/start/demo_catalogue.h"
 #include "app/start/start_up.h"
 #include "app/start/workstation.h"
 #include "platform/scripted_dialogs.h"
@@ -21,9 +22,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QScrollBar>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QUuid>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -55,66 +53,6 @@ double timed(const std::function<void()>& step)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-const QString kOwner = QStringLiteral("7704123450");
-
-// The owner and `count` products of every status with a few attribute
-// values each, in one transaction.
-app::ParamValues fill(const QString& catalogue, int count)
-{
-    const QString name = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(catalogue);
-        db.open();
-        db.transaction();
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES (?, ?)"));
-        q.addBindValue(kOwner);
-        q.addBindValue(QStringLiteral("ООО «Издательство»"));
-        q.exec();
-        const QStringList authors = {QStringLiteral("Пушкин А. С."), QStringLiteral("Гоголь Н. В."),
-                                     QStringLiteral("Толстой Л. Н."), QStringLiteral("Чехов А. П."),
-                                     QStringLiteral("Бунин И. А."), QStringLiteral("Лесков Н. С.")};
-        QSqlQuery row(db), value(db);
-        row.prepare(QStringLiteral(
-            "INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, AVAILABILITY_STATUS, F200a, F700a, F010a, BARCODE, "
-            "PRICE, COST, TAX, QTY, PACK_QUANTITY, DESCRIPTION_TYPE_NO, DATE_INSERT, DATE_UPDATE, ANNOTATION, INN) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 10, ?, 20, 1, '2026-01-01 10:00:00', ?, ?, ?)"));
-        value.prepare(QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, 0, ?)"));
-        for (int i = 0; i < count; ++i) {
-            const QString n = QString::number(i);
-            const QString title = QStringLiteral("Книга номер ") + QString::number((i * 7919) % count);
-            row.addBindValue(QString(QStringLiteral("КН-") + n));
-            row.addBindValue(double(i % 7));
-            row.addBindValue(i % 11 == 0 ? QStringLiteral("40") : QStringLiteral("20"));
-            row.addBindValue(title);
-            row.addBindValue(authors[i % authors.size()]);
-            row.addBindValue(QStringLiteral("978-5-00-%1").arg(i, 6, 10, QLatin1Char('0')));
-            row.addBindValue(QStringLiteral("46%1").arg(i, 11, 10, QLatin1Char('0')));
-            row.addBindValue(100.0 + i % 900);
-            row.addBindValue(60.5 + i % 500);
-            row.addBindValue(i % 300);
-            row.addBindValue(QStringLiteral("2026-02-%1 12:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
-            row.addBindValue(QString(QStringLiteral("Аннотация книги номер ") + n));
-            row.addBindValue(kOwner);
-            row.exec();
-            const qlonglong no = row.lastInsertId().toLongLong();
-            for (const auto& [id, v] : {std::pair{QStringLiteral("F200a"), title},
-                                        std::pair{QStringLiteral("F700a"), authors[i % authors.size()]},
-                                        std::pair{QStringLiteral("F210c"), QStringLiteral("Наука")}}) {
-                value.addBindValue(no);
-                value.addBindValue(id);
-                value.addBindValue(v);
-                value.exec();
-            }
-        }
-        db.commit();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return {{platform::param::INN, kOwner}};
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -128,7 +66,7 @@ int main(int argc, char** argv)
     const QString folder = dir.filePath(QStringLiteral("ws"));
     QElapsedTimer fillTimer;
     fillTimer.start();
-    app::LayOutWorkstationFolder(folder, {}, [count](const QString& c) { return fill(c, count); });
+    app::LayOutWorkstationFolder(folder, {}, [count](const QString& c) { return app::FillDemoCatalogue(c, count); });
     std::printf("Main window over %d products (catalogue filled in %.1f s)\n", count, fillTimer.elapsed() / 1000.0);
     std::printf("  VmRSS before the window:           %8.1f MB\n", statusMb("VmRSS:"));
 

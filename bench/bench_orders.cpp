@@ -1,23 +1,20 @@
-// Loads an order of 2,000 positions on a catalogue of 100,000 products and
+// Loads an order of 2,000 positions on a demo catalogue of 100,000 products and
 // makes its waybills, the way the order commands do. Prints the median, the
 // fastest and the slowest of several runs in milliseconds, for the load, the
 // waybills and both. Arguments: products, positions, runs.
 
+#include "app/start/demo_catalogue.h"
 #include "platform/locale.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings.h"
 #include "store/dataset/dataset.h"
-#include "store/schema/schema.h"
 #include "store/tdm.h"
 #include "trade/order_exchange.h"
 #include "trade/order_to_supply.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -28,33 +25,6 @@ using namespace tomarel;
 
 namespace {
 
-void run(QSqlQuery& q, const QString& sql)
-{
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        std::exit(1);
-    }
-}
-
-void fillCatalogue(store::TDM& dm, int products)
-{
-    QSqlDatabase db = dm.database();
-    db.transaction();
-    QSqlQuery q(db);
-    run(q, QStringLiteral("INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES ('5000000001', 'Издательство')"));
-    q.prepare(QStringLiteral("INSERT INTO PPUBLICATION (RecordReference, F200a, STATUS_NO, COST, TAX, PACK_QUANTITY, "
-                             "COUNTRY_OF_ORIGIN) VALUES (?, ?, 3, 100, 10, 12, 'Россия')"));
-    for (int i = 0; i < products; ++i) {
-        q.bindValue(0, QStringLiteral("ART-%1").arg(i, 6, 10, QLatin1Char('0')));
-        q.bindValue(1, QStringLiteral("Книга %1").arg(i));
-        if (!q.exec()) {
-            std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-            std::exit(1);
-        }
-    }
-    db.commit();
-}
-
 // Positions spread over the catalogue, three rates and four zones.
 QString writeOrder(const QString& file, int positions, int products)
 {
@@ -64,14 +34,14 @@ QString writeOrder(const QString& file, int positions, int products)
     const int rates[] = {0, 10, 20};
     for (int i = 0; i < positions; ++i) {
         const int product = int((qint64(i) * 7919) % products);
-        xml += QStringLiteral("<Position><RecordReference>ART-%1</RecordReference><ProductName>Книга %2</ProductName>"
+        xml += QStringLiteral("<Position><RecordReference>СС-%1</RecordReference><ProductName>Книга %2</ProductName>"
                               "<Amount>%3</Amount><Price>123,45</Price><RecommendedPrice>200</RecommendedPrice>"
                               "<TaxRatePercent1>%4</TaxRatePercent1><SalePlace>Зона %5</SalePlace>"
                               "<Subject><SubjectSchemeIdentifier>24</SubjectSchemeIdentifier>"
                               "<SubjectSchemeName>KTK</SubjectSchemeName><SubjectCode>1020</SubjectCode></Subject>"
                               "</Position>")
-                   .arg(product, 6, 10, QLatin1Char('0'))
-                   .arg(product)
+                   .arg(product + 1, 5, 10, QLatin1Char('0'))
+                   .arg(product + 1)
                    .arg(1 + i % 5)
                    .arg(rates[i % 3])
                    .arg(i % 4);
@@ -105,20 +75,12 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("ws"));
-    QDir().mkpath(folder);
-    QString error;
-    if (!store::CreateDeliveredCatalogue(QDir(folder).filePath(store::kCatalogueFileName), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
-    settings.WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
-    settings.WriteParamStr(platform::param::INN, QStringLiteral("5000000001"));
+    app::LayOutWorkstationFolder(folder, {}, [products](const QString& c) { return app::FillDemoCatalogue(c, products); });
+    platform::SettingsStore settings(app::SettingsFilePath(folder));
     platform::ScriptedDialogs dialogs;
     store::TDM dm(folder, settings, dialogs);
     if (!dm.OpenDatabase())
         return 1;
-    fillCatalogue(dm, products);
     dm.FindOwner();
     const QString file = writeOrder(dir.filePath(QStringLiteral("order.xml")), positions, products);
 

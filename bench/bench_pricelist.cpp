@@ -1,5 +1,5 @@
-// Price-list export and import over catalogues of 10,000 and 100,000 typical
-// products (about 25 attribute values each, a picture on every tenth), in
+// Price-list export and import over demo catalogues of 10,000 and 100,000
+// products (about 30 attribute values a book, a picture on every tenth), in
 // ONIX 2.1 and 3.0. Prints products per second and the peak memory of each
 // step (each step runs in a forked process of its own; its high-water mark).
 //
@@ -7,12 +7,12 @@
 //   BENCH_EXPORT_ONLY=1 skips the imports; BENCH_DIALECT=2.1 or 3.0 runs one dialect;
 //   BENCH_CPU=1 also prints the CPU time of each export (all its threads).
 
+#include "app/start/demo_catalogue.h"
 #include "onix/onix_functions.h"
 #include "bench_memory.h"
 #include "pricelist/tomarel_xml.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings.h"
-#include "store/schema/schema.h"
 #include "store/tdm.h"
 
 #include <QCoreApplication>
@@ -35,8 +35,6 @@ using namespace tomarel;
 
 namespace {
 
-const QString kOwner = QStringLiteral("7712345678");
-
 void resetPeak()
 {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
@@ -44,29 +42,27 @@ void resetPeak()
         f.write("5");
 }
 
-// A workstation folder with the delivered catalogue and the owner.
+enum class Fill { None, Owner, Demo };
+
+// Lays out a workstation folder with the demo catalogue of `count` products
+// (Fill::Demo) or only its owner (Fill::Owner); Fill::None opens one.
+QString layOut(const QString& path, Fill fill, int count)
+{
+    if (fill != Fill::None)
+        app::LayOutWorkstationFolder(path, {}, [fill, count](const QString& c) {
+            return app::FillDemoCatalogue(c, fill == Fill::Demo ? count : 0);
+        });
+    return path;
+}
+
 struct Station {
-    explicit Station(const QString& path, bool create = true)
-        : folder(path), settings(QDir(path).filePath(platform::kSettingsFileName))
+    explicit Station(const QString& path, Fill fill = Fill::None, int count = 0)
+        : folder(layOut(path, fill, count)), settings(app::SettingsFilePath(folder))
     {
-        QDir().mkpath(folder);
-        if (!create) {
-            dm = std::make_unique<store::TDM>(folder, settings, dialogs);
-            dm->OpenDatabase();
-            dm->OpenRecipient();
-            return;
-        }
-        store::CreateDeliveredCatalogue(QDir(folder).filePath(QStringLiteral("arm.db")));
-        settings.WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
-        settings.WriteParamStr(platform::param::INN, kOwner);
-        settings.WriteParamBool(platform::param::NonStopPriceError, true);
+        if (fill != Fill::None)
+            settings.WriteParamBool(platform::param::NonStopPriceError, true);
         dm = std::make_unique<store::TDM>(folder, settings, dialogs);
         dm->OpenDatabase();
-        QSqlQuery q(dm->database());
-        q.prepare(QStringLiteral("INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES (?, ?)"));
-        q.addBindValue(kOwner);
-        q.addBindValue(QStringLiteral("ООО \"Издательство\""));
-        q.exec();
         dm->OpenRecipient();
     }
     QString folder;
@@ -75,53 +71,25 @@ struct Station {
     std::unique_ptr<store::TDM> dm;
 };
 
-void fill(Station& s, int count, const QString& picture)
+// A cover on every tenth product, as a publisher's list has them.
+void addPictures(Station& s, const QString& picture)
 {
     QSqlDatabase db = s.dm->database();
     db.transaction();
-    QSqlQuery row(db), value(db), media(db);
-    row.prepare(QStringLiteral(
-        "INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, BARCODE, F010a, F200a, F700a, DESCRIPTION_TYPE_NO, "
-        "COST, TAX, QTY, PACK_QUANTITY, DISCOUNT_DIF, AVAILABILITY_STATUS, ANNOTATION, PRICE, INN) "
-        "VALUES (?, 2, NULL, NULL, ?, ?, 1, 250, 10, 12, 20, 20, 'IP', ?, 300, ?)"));
-    value.prepare(QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) VALUES (?, ?, 0, ?)"));
+    QSqlQuery products(db), media(db);
+    products.exec(QStringLiteral("SELECT PRODUCT_NO FROM PPUBLICATION ORDER BY PRODUCT_NO"));
     media.prepare(QStringLiteral("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
                                  "MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK) VALUES (?, '04', '03', '06', ?)"));
     const QDir pictures(QDir(s.folder).filePath(QStringLiteral("Pictures")));
     QDir().mkpath(pictures.path());
-    for (int i = 0; i < count; ++i) {
-        const QString n = QString::number(i);
-        row.addBindValue(QString(QStringLiteral("КН-") + n));
-        row.addBindValue(QString(QStringLiteral("Название книги ") + n));
-        row.addBindValue(QStringLiteral("Иванов"));
-        row.addBindValue(QString(QStringLiteral("Аннотация книги номер ") + n + QStringLiteral(": роман о жизни и войне.")));
-        row.addBindValue(kOwner);
-        row.exec();
-        const qlonglong no = row.lastInsertId().toLongLong();
-        const QList<QPair<const char*, QString>> attrs{
-            {"F200a", QStringLiteral("Название книги ") + n}, {"F200e", QStringLiteral("роман")},
-            {"F700a", QStringLiteral("Иванов")}, {"F700b", QStringLiteral("И. И.")},
-            {"F200f", QStringLiteral("Иванов И. И., Петров П. П.")}, {"F225a", QStringLiteral("Библиотека классики")},
-            {"F210c", QStringLiteral("Наука")}, {"F210a", QStringLiteral("Москва")}, {"F210d", QStringLiteral("2024")},
-            {"F215a", QStringLiteral("320")}, {"F010b", QStringLiteral("в пер.")}, {"F675a", QStringLiteral("821.161.1")},
-            {"BBK", QStringLiteral("84(2Рос=Рус)6")}, {"F9123", QStringLiteral("450")}, {"F215d", QStringLiteral("21")},
-            {"F9121", QStringLiteral("14")}, {"F9122", QStringLiteral("2")}, {"F101a", QStringLiteral("rus")},
-            {"F0109", QStringLiteral("3000")}, {"ВК", QStringLiteral("16+")}, {"F205a", QStringLiteral("2-е изд.")},
-            {"b035C01", QStringLiteral("Сидоров")}, {"KTK", QStringLiteral("1.2.3")}, {"A001", QStringLiteral("01")},
-            {"A006", QStringLiteral("ООО Права")}};
-        for (const auto& [id, v] : attrs) {
-            value.addBindValue(no);
-            value.addBindValue(QString::fromUtf8(id));
-            value.addBindValue(v);
-            value.exec();
-        }
-        if (i % 10 == 0) {
-            const QString name = QStringLiteral("p%1.jpg").arg(i);
-            QFile::copy(picture, pictures.filePath(name));
-            media.addBindValue(no);
-            media.addBindValue(QString(QStringLiteral("Pictures\\") + name));
-            media.exec();
-        }
+    for (int i = 0; products.next(); ++i) {
+        if (i % 10 != 0)
+            continue;
+        const QString name = QStringLiteral("p%1.jpg").arg(i);
+        QFile::copy(picture, pictures.filePath(name));
+        media.addBindValue(products.value(0));
+        media.addBindValue(QString(QStringLiteral("Pictures\\") + name));
+        media.exec();
     }
     db.commit();
 }
@@ -142,8 +110,8 @@ int main(int argc, char** argv)
         QTemporaryDir root;
         const QString folderA = QDir(root.path()).filePath(QStringLiteral("a"));
         {
-            Station a(folderA);
-            fill(a, size, picture);
+            Station a(folderA, Fill::Demo, size);
+            addPictures(a, picture);
         }
         for (int dialect : {0, 1}) {
             // BENCH_DIALECT=2.1 or 3.0 runs one dialect only (for profiling).
@@ -160,7 +128,7 @@ int main(int argc, char** argv)
                 close(pipeFd[0]);
                 double out[4] = {0, 0, 0, 0};
                 {
-                    Station a(folderA, false);
+                    Station a(folderA);
                     a.dm->OpenPriceList(true, false, 0, QString(), {}, {});
                     const QString file = QDir(root.path()).filePath(QStringLiteral("price%1.xml").arg(dialect));
                     a.dialogs.fileNames.push_back(file);
@@ -210,7 +178,7 @@ int main(int argc, char** argv)
             const QString unpacked = QDir(root.path()).filePath(QStringLiteral("in%1").arg(dialect));
             pricelist::TTomarelXML::UnzipTo(zip, unpacked);
             const QString folderB = QDir(root.path()).filePath(QStringLiteral("b%1").arg(dialect));
-            { Station b(folderB); }
+            { Station b(folderB, Fill::Owner); }
             if (pipe(pipeFd) != 0)
                 return 1;
             const pid_t importer = fork();
@@ -218,7 +186,7 @@ int main(int argc, char** argv)
                 close(pipeFd[0]);
                 double out[2] = {0, 0};
                 {
-                    Station b(folderB, false);
+                    Station b(folderB);
                     pricelist::FixedOverwriteAnswer answer({pricelist::OverwriteAnswer::YesForAll});
                     pricelist::MemoryProtocol protocol;
                     resetPeak();

@@ -1,5 +1,5 @@
 // The price list as a spreadsheet on a headless soffice of its own: writing
-// a grid of 10,000 rows and its 24 columns into a new sheet, and reading a
+// a grid of 10,000 rows (the demo catalogue at that size) and its 24 columns into a new sheet, and reading a
 // stored sheet of that size back, and filling the TORG-12 and invoice of a
 // 200-line waybill. Prints the median of five runs of each; the office's
 // start is not counted.
@@ -7,10 +7,10 @@
 //   bench_sheets [rows]      default: 10000
 
 #include "app/main/main_window.h"
+#include "app/start/demo_catalogue.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings.h"
 #include "spreadsheet/office_session.h"
-#include "store/schema/schema.h"
 #include "store/tdm.h"
 #include "trade/sheet_exchange.h"
 #include "trade/supply_workbooks.h"
@@ -19,7 +19,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -43,29 +42,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     QTemporaryDir dir;
-    const QString folder = dir.path();
-    platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
-    store::CreateDeliveredCatalogue(QDir(folder).filePath(QStringLiteral("arm.db")));
-    settings.WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
-    settings.WriteParamStr(platform::param::INN, QStringLiteral("7712345678"));
+    const QString folder = dir.filePath(QStringLiteral("ws"));
+    app::LayOutWorkstationFolder(folder, {}, [rows](const QString& c) { return app::FillDemoCatalogue(c, rows); });
+    platform::SettingsStore settings(app::SettingsFilePath(folder));
     platform::ScriptedDialogs dialogs;
     store::TDM dm(folder, settings, dialogs);
     dm.OpenDatabase();
-    {
-        QSqlDatabase db = dm.database();
-        db.transaction();
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, F200a, F700a, F010a, "
-                                 "DESCRIPTION_TYPE_NO, COST, TAX, QTY, PACK_QUANTITY, PRICE, BARCODE, F210c) "
-                                 "VALUES (?, 2, ?, 'Иванов И. И.', '978-5-00000-000-0', 1, 250.5, 10, 12, 20, 300, "
-                                 "'4600000000000', 'Издательство')"));
-        for (int i = 0; i < rows; ++i) {
-            q.addBindValue(QStringLiteral("ART-%1").arg(i));
-            q.addBindValue(QStringLiteral("Книга номер %1").arg(i));
-            q.exec();
-        }
-        db.commit();
-    }
     dm.OpenPriceList(true, false, 0, QString(), QDateTime(), QDateTime());
 
     spreadsheet::OfficeOptions options;

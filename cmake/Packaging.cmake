@@ -10,9 +10,17 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/app/workstation
   DESTINATION share/tomarel/resources/app)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/app/tomarel.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/app/icons/tomarel.svg DESTINATION share/icons/hicolor/scalable/apps)
-install(FILES ${CMAKE_SOURCE_DIR}/resources/app/ru.tomarel.tomarel.metainfo.xml DESTINATION share/metainfo)
 
 set(TOMAREL_PACKAGE_CONTACT "Tomarel <tomarel@localhost>" CACHE STRING "Maintainer of the Debian package")
+set(TOMAREL_APPSTREAM_ID "ru.tomarel.tomarel" CACHE STRING "AppStream component id (reverse domain of the publisher)")
+
+# The AppStream data and the package's copyright file (GPL-3.0-or-later, see
+# LICENSE) carry these settings.
+configure_file(${CMAKE_SOURCE_DIR}/resources/app/tomarel.metainfo.xml.in
+  ${CMAKE_BINARY_DIR}/${TOMAREL_APPSTREAM_ID}.metainfo.xml @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/resources/app/copyright.in ${CMAKE_BINARY_DIR}/copyright @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/${TOMAREL_APPSTREAM_ID}.metainfo.xml DESTINATION share/metainfo)
+install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION share/doc/tomarel)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tomarel)

@@ -36,6 +36,7 @@ DemoCatalogueWriter::DemoCatalogueWriter(const QString& cataloguePath) : m_conne
 
 DemoCatalogueWriter::~DemoCatalogueWriter()
 {
+    m_statements.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (!m_committed)
@@ -81,13 +82,20 @@ qlonglong DemoCatalogueWriter::insert(const QString& table, const Columns& colum
         marks.append(QStringLiteral("?"));
         values.append(value);
     }
-    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("INSERT INTO \"") + table + QStringLiteral("\" (") + names.join(QStringLiteral(", "))
-                   + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')')))
-        throw platform::TomarelError(q.lastError().text());
-    for (const QVariant& v : values)
-        q.addBindValue(v);
+    const QString sql = QStringLiteral("INSERT INTO \"") + table + QStringLiteral("\" (") + names.join(QStringLiteral(", "))
+                        + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    // The rows of one kind share their statement: a large catalogue is
+    // millions of inserts of a handful of shapes.
+    auto found = m_statements.find(sql);
+    if (found == m_statements.end()) {
+        auto q = std::make_shared<QSqlQuery>(QSqlDatabase::database(m_connection, false));
+        if (!q->prepare(sql))
+            throw platform::TomarelError(q->lastError().text());
+        found = m_statements.insert(sql, q);
+    }
+    QSqlQuery& q = *found.value();
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
     if (!q.exec())
         throw platform::TomarelError(q.lastError().text());
     return q.lastInsertId().toLongLong();

@@ -3,11 +3,16 @@
 // generates the owner and the products, this stores them, all in one
 // transaction on a connection of its own.
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
 #include <QString>
 #include <QVariant>
+
+#include <memory>
+
+class QSqlQuery;
 
 namespace tomarel::store {
 
@@ -38,6 +43,7 @@ private:
     QVariantList firstColumn(const QString& sql);
 
     QString m_connection;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements; // by their text
     bool m_committed = false;
 };
 

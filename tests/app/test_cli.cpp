@@ -186,7 +186,8 @@ TEST(CommandLine, ACatalogueAtTheFallbackPlaceIsOpenedNotReplaced)
     EXPECT_TRUE(upgrade.out.contains(QDir::cleanPath(dir.file("Database/spell.db")))) << upgrade.out.toStdString();
 }
 
-// The demo is a new user's first look: its whole list goes out as delivered.
+// The demo is a new user's first look: its whole list goes out as delivered
+// and passes the check before sending.
 TEST(CommandLine, AFreshDemoExportsItsWholeListWithoutACriticalError)
 {
     test::TempDir dir;
@@ -194,10 +195,17 @@ TEST(CommandLine, AFreshDemoExportsItsWholeListWithoutACriticalError)
     ASSERT_EQ(runTomarel({"--workdir", ws, "--init", "--demo"}).exitCode, 0);
     for (const char* dialect : {"2.1", "3.0"}) {
         SCOPED_TRACE(dialect);
-        ProgramRun r = runTomarel({"--workdir", ws, "--export-onix", dir.file("price.xml"), "--onix", dialect});
+        const QString file = dir.file(QStringLiteral("price%1.xml").arg(QLatin1String(dialect)));
+        ProgramRun r = runTomarel({"--workdir", ws, "--export-onix", file, "--onix", dialect});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains("КРИТИЧЕСКАЯ ОШИБКА")) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains("Прайс-лист успешно сохранен")) << r.out.toStdString();
+        const QString sent = QFileInfo::exists(file) ? file : QFileInfo(file).path() + "/" +
+                                                                  QFileInfo(file).completeBaseName() + ".zip";
+        ASSERT_TRUE(QFileInfo::exists(sent)) << r.out.toStdString();
+        const ProgramRun checked = runTomarel({"--workdir", ws, "--check-pricelist", sent});
+        EXPECT_EQ(checked.exitCode, 0) << checked.err.toStdString() << checked.out.toStdString();
+        EXPECT_TRUE(checked.err.isEmpty()) << checked.err.toStdString();
     }
 }
 
@@ -311,21 +319,35 @@ TEST(CommandLine, CatalogueOfANewerProgramIsNeitherUpgradedNorOpened)
     EXPECT_FALSE(QFileInfo::exists(dir.file("out.xml")));
 }
 
-// Bytes overwritten in the middle of the file, as a failing disk leaves it.
+// Bytes overwritten in the middle of the file, as a failing disk leaves it:
+// the first page of the products' table, which every command reads (where
+// else a blind offset lands depends on how the demo happens to fill the
+// pages).
 TEST(CommandLine, DamagedCatalogueEndsCommandsWithItsOwnMessage)
 {
     test::TempDir dir;
     const QString ws = dir.file("ws");
     ASSERT_EQ(runTomarel({"--workdir", ws, "--init", "--demo"}).exitCode, 0);
+    qint64 offset = 0, page = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "spoil");
+        db.setDatabaseName(ws + "/arm.db");
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("PRAGMA page_size") && q.next());
+        page = q.value(0).toLongLong();
+        ASSERT_TRUE(q.exec("SELECT rootpage FROM sqlite_master WHERE name = 'PPUBLICATION'") && q.next());
+        offset = (q.value(0).toLongLong() - 1) * page;
+    }
+    QSqlDatabase::removeDatabase("spoil");
     {
         QFile f(ws + "/arm.db");
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const qint64 size = f.size();
-        ASSERT_GT(size, 200 * 1024);
-        QByteArray junk(80 * 1024, '\0');
+        ASSERT_GT(f.size(), 200 * 1024);
+        QByteArray junk(page, '\0');
         for (int i = 0; i < junk.size(); ++i)
             junk[i] = char((i * 7919 + 13) % 251);
-        f.seek(size / 3);
+        f.seek(offset);
         f.write(junk);
     }
     for (const QStringList& args : openingCommands(ws, dir.file("out.xml"))) {

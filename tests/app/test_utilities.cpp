@@ -228,6 +228,7 @@ TEST(AboutBox, ShowsTheVersionAndClosesOnKeys)
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
         app::TfmAbout about;
         EXPECT_EQ(about.lbVersion()->text(), "Версия 3.5");
+        EXPECT_TRUE(about.lbLicense()->text().contains("GPL-3.0-or-later"));
         EXPECT_TRUE(about.windowFlags() & Qt::FramelessWindowHint);
         about.show();
         QTest::keyClick(&about, key);

@@ -320,6 +320,32 @@ TEST(DemoCatalogue, FillsAConsistentRealisticCatalogue)
               0);
 }
 
+// Benchmarks fill catalogues of any size with the same filler: past a
+// thousand products every code is still thirteen digits, valid and unique.
+TEST(DemoCatalogue, AnySizeKeepsItsCodesValidAndUnique)
+{
+    constexpr int count = 12000;
+    test::TempDir dir;
+    const QString ws = dir.file("large");
+    app::LayOutWorkstationFolder(ws, {}, [](const QString& c) { return app::FillDemoCatalogue(c, count); });
+    Catalogue db(ws + "/arm.db");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM PPUBLICATION").toInt(), count);
+    EXPECT_EQ(db.scalar("SELECT count(DISTINCT BARCODE) FROM PPUBLICATION").toInt(), count);
+    EXPECT_EQ(db.scalar("SELECT count(DISTINCT F010a) FROM PPUBLICATION WHERE F010a <> ''").toInt(),
+              db.scalar("SELECT count(*) FROM PPUBLICATION WHERE F010a <> ''").toInt());
+    EXPECT_EQ(db.scalar("SELECT count(DISTINCT RecordReference) FROM PPUBLICATION").toInt(), count);
+    int invalid = 0;
+    for (const QString& barcode : db.column("SELECT BARCODE FROM PPUBLICATION"))
+        invalid += !validEan13(barcode);
+    for (QString isbn : db.column("SELECT F010a FROM PPUBLICATION WHERE F010a <> ''"))
+        invalid += !validEan13(isbn.remove('-'));
+    EXPECT_EQ(invalid, 0);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM PPUBLICATION WHERE F010a <> '' AND "
+                        "replace(F010a, '-', '') <> BARCODE")
+                  .toInt(),
+              0);
+}
+
 TEST(DemoCatalogue, IsTheSameEveryTime)
 {
     test::TempDir dir;

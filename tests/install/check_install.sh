@@ -18,7 +18,8 @@ export XDG_DATA_HOME="$work/data" HOME="$work/home"
 # Exactly the program, its content and the desktop files; no link into the sources.
 expected="$( {
     printf '%s\n' bin/tomarel lib/tomarel/tomarel_uno.so share/applications/tomarel.desktop \
-        share/icons/hicolor/scalable/apps/tomarel.svg share/metainfo/ru.tomarel.tomarel.metainfo.xml
+        share/icons/hicolor/scalable/apps/tomarel.svg share/metainfo/ru.tomarel.tomarel.metainfo.xml \
+        share/doc/tomarel/copyright
     (cd "$resources/app/workstation" && find . -type f -printf 'share/tomarel/resources/app/workstation/%P\n')
 } | sort)"
 actual="$(cd "$prefix" && find . -not -type d -printf '%P\n' | sort)"
@@ -48,6 +49,11 @@ fi
 rm -rf "$prefix/share/tomarel"
 [ "$("$prefix/bin/tomarel" --version | tail -n 1)" = "Ресурсы: не найдены" ] ||
     fail "resources found outside the prefix: $("$prefix/bin/tomarel" --version)"
+
+# The licence, in SPDX words, where packaging tools read it.
+grep -qx 'License: GPL-3.0-or-later' "$prefix/share/doc/tomarel/copyright" || fail "copyright names no GPL-3.0-or-later"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$prefix/share/metainfo/ru.tomarel.tomarel.metainfo.xml" ||
+    fail "AppStream data names no GPL-3.0-or-later"
 
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$prefix/share/applications/tomarel.desktop"

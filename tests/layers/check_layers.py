@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Holds the folders of src/ to their arrows: what each may include and link,
-no SQL text outside the store, no QtWidgets outside app/.
+no SQL text and no SQLite or Qt SQL include outside the store, no QtWidgets
+outside app/.
 
 A folder may use only the folders listed for it; app/ may use all. The same
-map is held against the tomarel_* libraries each CMakeLists.txt links."""
+map is held against the tomarel_* libraries each CMakeLists.txt links, those
+of subfolders included: a subfolder belongs to its top folder's layer."""
 import pathlib
 import re
 import sys
@@ -27,7 +29,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/', re.MULTILINE)
 WIDGETS = re.compile(r'^\s*#\s*include\s+<(QtWidgets/|Q(Widget|Dialog|MessageBox|FileDialog|InputDialog|'
                      r'MainWindow|Application|TableView|LineEdit|PushButton|Menu|Action)\b)', re.MULTILINE)
 RAW_SQL = re.compile(r'^\s*#\s*include\s+<(sqlite3\.h|QSql\w*|QtSql/)', re.MULTILINE)
-LINK = re.compile(r'target_link_libraries\(\s*tomarel_([a-z]+)\b([^)]*)\)', re.DOTALL)
+LINK = re.compile(r'target_link_libraries\(\s*(\S+)([^)]*)\)', re.DOTALL)
 
 
 def main(root):
@@ -45,19 +47,20 @@ def main(root):
                     problems.append(f"{rel}: {folder}/ includes {used}/")
             if WIDGETS.search(text):
                 problems.append(f"{rel}: QtWidgets outside app/")
-            if folder != "store" and RAW_SQL.search(text):
-                problems.append(f"{rel}: SQLite or Qt SQL outside store/")
+        if folder != "store" and RAW_SQL.search(text):
+            problems.append(f"{rel}: SQLite or Qt SQL outside store/")
         if folder != "store":
             for n, line in enumerate(text.splitlines(), 1):
                 if SQL.search(line):
                     problems.append(f"{rel}:{n}: SQL outside store/: {line.strip()}")
-    for cmake in sorted(src.glob("*/CMakeLists.txt")):
+    for cmake in sorted(src.glob("*/**/CMakeLists.txt")):
+        folder = cmake.relative_to(src).parts[0]
+        if folder == "app":
+            continue
         for target, libs in LINK.findall(cmake.read_text(encoding="utf-8")):
-            if target == "app" or target not in ALLOWED:
-                continue
             for used in re.findall(r"\btomarel_([a-z]+)\b", libs):
-                if used != target and used not in ALLOWED[target] and not used.endswith("resources"):
-                    problems.append(f"{cmake.relative_to(root)}: tomarel_{target} links tomarel_{used}")
+                if used != folder and used not in ALLOWED.get(folder, set()) and not used.endswith("resources"):
+                    problems.append(f"{cmake.relative_to(root)}: {target} links tomarel_{used}")
     for p in problems:
         print(p)
     return 1 if problems else 0

@@ -47,6 +47,11 @@ TfmAbout::TfmAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
     m_lbVersion->setObjectName(QStringLiteral("lbVersion"));
     m_lbVersion->setAlignment(Qt::AlignCenter);
     box->addWidget(m_lbVersion);
+    m_lbLicense = new QLabel(kLicenseNotice, this);
+    m_lbLicense->setObjectName(QStringLiteral("lbLicense"));
+    m_lbLicense->setAlignment(Qt::AlignCenter);
+    m_lbLicense->setWordWrap(true);
+    box->addWidget(m_lbLicense);
     setStyleSheet(QStringLiteral("QDialog { border: 1px solid #6b7b8c; background: white; }"));
 }
 

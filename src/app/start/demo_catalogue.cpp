@@ -5,6 +5,7 @@
 #include "app/start/demo_catalogue.h"
 
 #include "platform/error.h"
+#include "platform/locale.h"
 #include "platform/settings.h"
 #include "store/demo_catalogue_writer.h"
 #include "values/identifiers.h"
@@ -92,9 +93,31 @@ QString u(const char* text) { return QString::fromUtf8(text); }
 
 QString withCheckDigit(const QString& twelve) { return twelve + values::Ean13CheckDigit(twelve); }
 
+// The first twelve digits of product n's code. A book's ISBN is group 5
+// (Russia) and the publisher's block 906 12 000 on; other goods count up from
+// 4607 1234 0000. Product n's number is added to the block's start, so every
+// catalogue size gets unique codes that stay 13 digits long (up to many
+// millions of products) and the first thousand books keep their numbers.
+QString bookTwelve(int n) { return QStringLiteral("9785") + QString::number(90612000 + n); }
+QString goodsTwelve(int n) { return QStringLiteral("4607") + QString::number(12340000 + n); }
+
+// The VAT rates the record check allows: books at the reduced rate, other
+// goods at the standard one.
+constexpr int kBookVat = 10;
+constexpr int kOtherGoodsVat = 22;
+
+// Millimetres as centimetres with the workstation's decimal separator.
+QString centimetres(int mm)
+{
+    QString text = QString::number(mm / 10);
+    if (mm % 10 != 0)
+        text += platform::workstationLocale().decimalSeparator + QString::number(mm % 10);
+    return text;
+}
+
 QString hyphenatedIsbn(const QString& digits)
 {
-    // 978-5-<publisher 5>-<title 2>-<check>: the group 5 is Russia.
+    // 978-5-<publisher 5>-<title 3>-<check>: the group 5 is Russia.
     return digits.left(3) + QLatin1Char('-') + digits.mid(3, 1) + QLatin1Char('-') + digits.mid(4, 5) +
            QLatin1Char('-') + digits.mid(9, 3) + QLatin1Char('-') + digits.mid(12, 1);
 }
@@ -180,11 +203,9 @@ void fillProducts(store::DemoCatalogueWriter& db, int total)
         p.mirror(QStringLiteral("F210c"), QStringLiteral("Северное Слово"));
 
         int retail = 0;
-        int tax = 10;
+        int tax = kBookVat;
         if (kind < 85) {
-            // A book: group 5 (Russia), the publisher's prefix, a title number.
-            const QString twelve = QStringLiteral("978590612") + QString::number(n).rightJustified(3, QLatin1Char('0'));
-            const QString isbn13 = withCheckDigit(twelve);
+            const QString isbn13 = withCheckDigit(bookTwelve(n));
             const bool female = rnd.below(3) == 0;
             const QString surname = u(female ? rnd.pick(kFemaleSurnames) : rnd.pick(kSurnames));
             const QString first = u(female ? rnd.pick(kFemaleNames) : rnd.pick(kFirstNames));
@@ -204,9 +225,10 @@ void fillProducts(store::DemoCatalogueWriter& db, int total)
             p.mirror(QStringLiteral("F210a"), u(rnd.pick(kPlaces)));
             p.mirror(QStringLiteral("F210d"), QString::number(2015 + rnd.below(12)));
             p.mirror(QStringLiteral("F215a"), QString::number(pages));
-            p.mirror(QStringLiteral("F215d"), QStringLiteral("210"));
-            p.mirror(QStringLiteral("F9121"), rnd.below(2) ? QStringLiteral("140") : QStringLiteral("130"));
-            p.mirror(QStringLiteral("F9122"), QString::number(8 + pages / 20));
+            // Height, width and thickness in centimetres, the attributes' unit.
+            p.mirror(QStringLiteral("F215d"), QStringLiteral("21"));
+            p.mirror(QStringLiteral("F9121"), rnd.below(2) ? QStringLiteral("14") : QStringLiteral("13"));
+            p.mirror(QStringLiteral("F9122"), centimetres(8 + pages / 20));
             p.mirror(QStringLiteral("F9123"), QString::number(120 + pages * 3 / 4));
             p.mirror(QStringLiteral("F675a"), QStringLiteral("821.161.1"));
             p.mirror(QStringLiteral("F0109"), QString::number(1000 * rnd.between(2, 15)));
@@ -220,9 +242,9 @@ void fillProducts(store::DemoCatalogueWriter& db, int total)
             if (rnd.below(3) == 0)
                 p.mirror(QStringLiteral("b035B11"), u(rnd.pick(kFirstNames)) + QLatin1Char(' ') +
                                                          u(rnd.pick(kSurnames)));
-            // The author's rights, filled for most books; the rest show up
-            // in the record check.
-            if (rnd.below(5) != 0) {
+            // The author's rights, filled for every book so that the record
+            // check of an untouched demo finds nothing.
+            {
                 const QDate contract = QDate(2014, 1, 10).addDays(rnd.below(4000));
                 p.mirror(QStringLiteral("A001"), QStringLiteral("©"));
                 p.mirror(QStringLiteral("A002"), QStringLiteral("5 лет"));
@@ -242,16 +264,15 @@ void fillProducts(store::DemoCatalogueWriter& db, int total)
             p.set(QStringLiteral("PACK_QUANTITY"), pages > 400 ? 8 : 16);
         } else {
             const Goods& goods = kind < 95 ? rnd.pick(kStationery) : rnd.pick(kAudio);
-            const QString twelve = QStringLiteral("46071234") + QString::number(n).rightJustified(4, QLatin1Char('0'));
             retail = goods.retail;
-            tax = 20;
+            tax = kOtherGoodsVat;
             p.set(QStringLiteral("DESCRIPTION_TYPE_NO"), typeOf(goods));
             p.mirror(QStringLiteral("F200a"), u(goods.title));
             p.attributes.append({QStringLiteral("ВК"), QStringLiteral("0+")});
             p.attributes.append({QStringLiteral("KTK"), kind < 95 ? QStringLiteral("0701") : QStringLiteral("0601")});
             if (kind >= 95)
                 p.attributes.append({QStringLiteral("M036"), QStringLiteral("MP3-диск")});
-            p.set(QStringLiteral("BARCODE"), withCheckDigit(twelve));
+            p.set(QStringLiteral("BARCODE"), withCheckDigit(goodsTwelve(n)));
             p.mirror(QStringLiteral("F210d"), QString::number(2024 + rnd.below(3)));
             p.set(QStringLiteral("PACK_QUANTITY"), 10 * rnd.between(1, 5));
         }

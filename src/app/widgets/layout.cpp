@@ -10,8 +10,6 @@
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QTableView>
 #include <QWidget>
 
@@ -92,8 +90,8 @@ QString GridColumns::fieldName(int position) const
     const QVariant named = model->headerData(column, Qt::Horizontal, FieldNameRole);
     if (named.isValid())
         return named.toString();
-    if (const auto* sql = qobject_cast<const QSqlQueryModel*>(model))
-        return sql->record().fieldName(column);
+    if (const auto* grid = qobject_cast<const store::DatasetModel*>(model))
+        return column >= 0 && column < grid->columnCount() ? grid->column(column).field : QString();
     return {};
 }
 

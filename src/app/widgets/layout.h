@@ -21,7 +21,7 @@ inline constexpr int FieldNameRole = Qt::UserRole + 100;
 // A grid's columns as the layout sees them: by display position (the
 // header's visual order), with field name, visibility and width. Works with
 // any QTableView whose model answers FieldNameRole in its horizontal header
-// data; a QSqlQueryModel without it falls back to its record's field names.
+// data; a store::DatasetModel without it names the field of its column.
 class GridColumns {
 public:
     explicit GridColumns(QTableView& view);
