@@ -5,7 +5,8 @@
 //
 //   bench_pricelist [sizes...]      default: 10000 100000
 //   BENCH_EXPORT_ONLY=1 skips the imports; BENCH_DIALECT=2.1 or 3.0 runs one dialect;
-//   BENCH_CPU=1 also prints the CPU time of each export (all its threads).
+//   BENCH_CPU=1 also prints the CPU time of each export (all its threads);
+//   BENCH_KEEP_DIR=DIR keeps the catalogues and files there.
 
 #include "app/start/demo_catalogue.h"
 #include "onix/onix_functions.h"
@@ -107,7 +108,10 @@ int main(int argc, char** argv)
     const QString picture = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../tests/data/pricelist/cover.jpg"));
     std::printf("%-8s %-8s %14s %10s %14s %10s\n", "products", "dialect", "export/s", "peak MB", "import/s", "peak MB");
     for (int size : sizes) {
-        QTemporaryDir root;
+        // BENCH_KEEP_DIR keeps the catalogues and files of the last size there (bench/floors.sh).
+        QTemporaryDir temporary;
+        const QString keep = qEnvironmentVariable("BENCH_KEEP_DIR");
+        struct { QString p; QString path() const { return p; } } root{keep.isEmpty() ? temporary.path() : keep};
         const QString folderA = QDir(root.path()).filePath(QStringLiteral("a"));
         {
             Station a(folderA, Fill::Demo, size);

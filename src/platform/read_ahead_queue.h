@@ -2,7 +2,9 @@
 // The hand-over between a thread that reads ahead and the one that uses what
 // it read. The reader stops at `capacity` items and goes on when half of
 // them are taken, and each side is woken only when it waits: a wake-up per
-// item would cost more than reading it.
+// item would cost more than reading it. A user that has caught up is woken
+// again when a quarter of the capacity is ready, not at every item, so the
+// two threads do not take turns item by item.
 
 #include <condition_variable>
 #include <deque>
@@ -28,7 +30,7 @@ public:
         if (m_stopped)
             return false;
         m_items.push_back(std::move(item));
-        if (m_userWaits)
+        if (m_userWaits && m_items.size() >= wakeUser())
             m_changed.notify_all();
         return true;
     }
@@ -49,7 +51,7 @@ public:
         std::unique_lock lock(m_mutex);
         if (m_items.empty() && !m_finished && !m_stopped) {
             m_userWaits = true;
-            m_changed.wait(lock, [this] { return !m_items.empty() || m_finished || m_stopped; });
+            m_changed.wait(lock, [this] { return m_items.size() >= wakeUser() || m_finished || m_stopped; });
             m_userWaits = false;
         }
         if (m_stopped)
@@ -76,6 +78,8 @@ public:
     }
 
 private:
+    size_t wakeUser() const { return m_capacity / 4 > 0 ? m_capacity / 4 : 1; }
+
     const size_t m_capacity;
     std::mutex m_mutex;
     std::condition_variable m_changed;

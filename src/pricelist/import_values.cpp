@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
 
 #include <dirent.h>
@@ -142,6 +143,12 @@ bool PictureCopies::stage(const QString& source)
     }
     m_copies.append({source, temporary, target});
     return true;
+}
+
+bool PictureCopies::holds(const QString& source) const
+{
+    const QString target = QDir(m_folder).filePath(QFileInfo(source).fileName());
+    return std::any_of(m_copies.cbegin(), m_copies.cend(), [&](const Copy& c) { return c.target == target; });
 }
 
 QStringList PictureCopies::commit()

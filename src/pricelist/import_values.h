@@ -97,6 +97,8 @@ public:
     // Copies `source` for the picture folder's file of its name; false when
     // it cannot be copied. A source that is that file already needs no copy.
     bool stage(const QString& source);
+    // A copy for the picture folder's file of the source's name waits here.
+    bool holds(const QString& source) const;
     // Puts the copies in place; the sources of those that could not be.
     QStringList commit();
     // Removes the copies not put in place.

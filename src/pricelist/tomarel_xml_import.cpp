@@ -24,11 +24,13 @@
 #include <QFileInfo>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -41,6 +43,9 @@ using namespace onix;
 namespace {
 
 const QString kProductPath21 = QStringLiteral("ONIXMessage/Product");
+// Products per transaction of the import: enough that commits cost little,
+// few enough that a kill loses at most a moment's work.
+constexpr int kProductsPerBatch = 500;
 const QString kProductPath30 = QStringLiteral("RUSONIXMessage/Product");
 
 // The time stamp of the products stored now, formatted once a second.
@@ -403,6 +408,55 @@ bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLink
         }
         ~ProtocolAtEnd() { show(); }
     } protocolAtEnd{m_protocol};
+    // Products go to the catalogue in batches (see store::ProductImport);
+    // their pictures are put in place once the batch holding them is
+    // committed, so no picture is renamed over a file for a product that a
+    // kill could still take back.
+    struct Batch {
+        store::ProductImport& st;
+        PriceProtocol& protocol;
+        int& loaded;
+        int committed = 0;
+        std::vector<std::pair<ImportPlace, std::unique_ptr<PictureCopies>>> pictures;
+
+        void stored(const ImportPlace& place, std::unique_ptr<PictureCopies> copies)
+        {
+            if (copies)
+                pictures.emplace_back(place, std::move(copies));
+            loaded = committed + st.pending();
+            if (st.pending() >= kProductsPerBatch)
+                commit();
+        }
+        // Whether a picture of this name waits for the batch's commit.
+        bool holds(const QString& source) const
+        {
+            return std::any_of(pictures.cbegin(), pictures.cend(),
+                               [&](const auto& p) { return p.second->holds(source); });
+        }
+        void commit()
+        {
+            const int stored = st.commit();
+            committed += stored;
+            loaded = committed;
+            if (stored == 0) { // nothing of the batch is in the catalogue
+                pictures.clear();
+                return;
+            }
+            for (auto& [place, copies] : pictures)
+                for (const QString& source : copies->commit())
+                    protocol.AppendLog(
+                        pricemsg::PictureNotCopied.arg(QString::number(place.position), place.article, source), false);
+            pictures.clear();
+        }
+        ~Batch()
+        {
+            try {
+                commit();
+            } catch (const platform::TomarelError&) {
+                // The batch's products are absent, and so are their copies.
+            }
+        }
+    } batch{st, m_protocol, m_loaded, 0, {}};
     // A refusal the checks did not foresee, told with the product's place.
     auto storeChecked = [&](const ImportPlace& place, const auto& write) {
         try {
@@ -427,6 +481,7 @@ bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLink
 
         if (existing) {
             if (!answeredForAll) {
+                batch.commit(); // nobody waits on the catalogue while the user thinks
                 choice = question.AskOverwrite(article);
                 if (choice.answer == OverwriteAnswer::No)
                     continue;
@@ -461,7 +516,7 @@ bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLink
                 WarnNegative(m_protocol, pr.stock, QStringLiteral("QTY"), place);
             }
             storeChecked(place, [&] { st.update(existing, update); });
-            ++m_loaded;
+            batch.stored(place, nullptr);
             continue;
         }
 
@@ -547,12 +602,14 @@ bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLink
             longValues.fitValue(v, place);
 
         // Pictures lying beside the XML file, copied with the product.
-        PictureCopies copies(pictureFolder);
+        auto copies = std::make_unique<PictureCopies>(pictureFolder);
         for (const auto& [link, mediaType] : pr.links) {
             const QString source = pictureSource(xmlFolder, link);
             if (source.isEmpty())
                 continue;
-            if (!copies.stage(source)) {
+            if (batch.holds(source))
+                batch.commit(); // the earlier product's file of that name goes in place first
+            if (!copies->stage(source)) {
                 m_protocol.AppendLog(
                     pricemsg::PictureNotCopied.arg(QString::number(place.position), article, source), false);
                 continue;
@@ -563,13 +620,11 @@ bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLink
             row.pictures.append({mediaType, stored});
         }
         storeChecked(place, [&] { st.store(row, existing); });
-        for (const QString& source : copies.commit())
-            m_protocol.AppendLog(
-                pricemsg::PictureNotCopied.arg(QString::number(place.position), article, source), false);
-        ++m_loaded;
+        batch.stored(place, std::move(copies));
         for (const QString& problem : pr.problems)
             m_protocol.AppendLog(pricemsg::NotRead.arg(i + 1).arg(article, problem), false);
     }
+    batch.commit();
     protocolAtEnd.show();
     m_dialogs.inform(pricemsg::Loaded.arg(m_loaded), platform::kCaptionInfo);
     return true;

@@ -88,8 +88,12 @@ public:
     QString detail;
 };
 
-// The import's statements, prepared once per run; every change is one
-// transaction. While it exists a commit need not wait for the disk.
+// The import's statements, prepared once per run. Products are written in
+// batches: each change is a savepoint of the batch's transaction, so a
+// refused one is undone alone, and commit() makes the batch durable (a
+// commit per product rewrote the same pages of the log for every product).
+// Destroyed, it commits what is pending. While it exists a commit need not
+// wait for the disk.
 class ProductImport {
 public:
     // Throws platform::TomarelError.
@@ -107,8 +111,14 @@ public:
     // database refuses a row.
     qlonglong store(const ImportedProduct& product, qlonglong replaced = 0);
     void update(qlonglong productNo, const TradeUpdate& update);
+    // The products stored or updated since the last commit, each whole.
+    int pending() const;
+    // Commits the batch; how many products it held (0 when a failure has
+    // ended its transaction: those products are absent).
+    int commit();
 
 private:
+    class Step;
     // The identifier of the first of the values the database refuses.
     QString refusedValue(const QList<ExchangeValue>& values, qlonglong productNo);
 

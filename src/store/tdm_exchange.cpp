@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -137,7 +138,7 @@ constexpr int kRowColumnCount = int(std::size(kRowColumns));
 
 struct ProductImport::Statements {
     explicit Statements(const QSqlDatabase& db) : db(sqliteHandle(db)), sync(db, "synchronous", 1),
-        checkpoint(db, "wal_autocheckpoint", 20000)
+        checkpoint(db, "wal_autocheckpoint", 20000), savepointJournal(db, "temp_store", 2)
     {
         QString columns, marks;
         for (const char* c : kRowColumns) {
@@ -162,7 +163,9 @@ struct ProductImport::Statements {
         prepare(deleteMedia, QStringLiteral("DELETE FROM MEDIA_FILES WHERE PRODUCT_NO = ?"));
         prepare(begin, QStringLiteral("BEGIN"));
         prepare(commit, QStringLiteral("COMMIT"));
-        prepare(rollback, QStringLiteral("ROLLBACK"));
+        prepare(savepoint, QStringLiteral("SAVEPOINT product"));
+        prepare(release, QStringLiteral("RELEASE product"));
+        prepare(rollbackTo, QStringLiteral("ROLLBACK TO product"));
     }
 
     // Not persistent: with the connection's lookaside memory a run's peak
@@ -202,7 +205,10 @@ struct ProductImport::Statements {
     }
 
     sqlite3* db;
-    DirectStatement find, insertProduct, insertMedia, deleteProduct, deleteMedia, begin, commit, rollback;
+    DirectStatement find, insertProduct, insertMedia, deleteProduct, deleteMedia, begin, commit, savepoint, release,
+        rollbackTo;
+    bool inBatch = false;
+    int pending = 0; // products stored in the open batch
     QHash<QString, int> mirrorAt; // place among the mirrored columns
     std::map<int, std::unique_ptr<DirectStatement>> valuesByRows, updates;
     BoundTexts texts; // of the statement being run
@@ -213,42 +219,10 @@ struct ProductImport::Statements {
     // often, too: every commit rewrites the same last pages of the tables,
     // and a copy writes each page once however often it was rewritten since
     // the last one.
-    ScopedPragma sync, checkpoint;
+    // A product's savepoint keeps the pages it changes in a journal of its
+    // own; in memory, not in a temporary file written page by page.
+    ScopedPragma sync, checkpoint, savepointJournal;
 };
-
-namespace {
-
-// Committed by commit(), rolled back otherwise.
-class Transaction {
-public:
-    Transaction(DirectStatement& begin, DirectStatement& commit, DirectStatement& rollback)
-        : m_commit(commit), m_rollback(rollback)
-    {
-        begin.run();
-    }
-    ~Transaction()
-    {
-        if (m_done)
-            return;
-        try {
-            m_rollback.run();
-        } catch (const platform::TomarelError&) {
-            // Nothing is left to undo when the failure ended the transaction.
-        }
-    }
-    void commit()
-    {
-        m_commit.run();
-        m_done = true;
-    }
-
-private:
-    DirectStatement& m_commit;
-    DirectStatement& m_rollback;
-    bool m_done = false;
-};
-
-} // namespace
 
 ProductRefused::ProductRefused(QString field_, QString detail_)
     : platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(detail_)), field(std::move(field_)),
@@ -270,7 +244,72 @@ QString refusedColumn(const QString& detail)
 
 ProductImport::ProductImport(TDM& dm) : m_dm(dm), m_st(std::make_unique<Statements>(dm.database())) {}
 
-ProductImport::~ProductImport() = default;
+ProductImport::~ProductImport()
+{
+    // The products stored so far are whole: keep them however the run ends.
+    try {
+        commit();
+    } catch (const platform::TomarelError&) {
+        // The batch is rolled back with the connection's transaction.
+    }
+}
+
+int ProductImport::pending() const
+{
+    return m_st->pending;
+}
+
+int ProductImport::commit()
+{
+    Statements& st = *m_st;
+    const int stored = std::exchange(st.pending, 0);
+    if (!std::exchange(st.inBatch, false) || sqlite3_get_autocommit(st.db))
+        return 0;
+    st.commit.run();
+    return stored;
+}
+
+// One product inside the batch's transaction: a savepoint, released by
+// done(), rolled back to otherwise, so that a refused product is undone
+// alone. A failure that ended the whole transaction took the batch with it.
+class ProductImport::Step {
+public:
+    explicit Step(Statements& st) : m_st(st)
+    {
+        if (!m_st.inBatch || sqlite3_get_autocommit(m_st.db)) {
+            m_st.pending = 0;
+            m_st.begin.run();
+            m_st.inBatch = true;
+        }
+        m_st.savepoint.run();
+    }
+    ~Step()
+    {
+        if (m_done)
+            return;
+        try {
+            if (sqlite3_get_autocommit(m_st.db)) {
+                m_st.inBatch = false;
+                m_st.pending = 0;
+                return;
+            }
+            m_st.rollbackTo.run();
+            m_st.release.run();
+        } catch (const platform::TomarelError&) {
+            // Nothing is left to undo when the failure ended the transaction.
+        }
+    }
+    void done()
+    {
+        m_st.release.run();
+        ++m_st.pending;
+        m_done = true;
+    }
+
+private:
+    Statements& m_st;
+    bool m_done = false;
+};
 
 qlonglong ProductImport::find(const QString& article)
 {
@@ -296,7 +335,7 @@ qlonglong ProductImport::store(const ImportedProduct& p, qlonglong replaced)
         }
     }
 
-    Transaction tx(st.begin, st.commit, st.rollback);
+    Step step(st);
     if (replaced) {
         for (DirectStatement* q : {&st.deleteProduct, &st.deleteMedia}) {
             q->bind(1, replaced);
@@ -365,7 +404,7 @@ qlonglong ProductImport::store(const ImportedProduct& p, qlonglong replaced)
             throw ProductRefused(QStringLiteral("MEDIA_FILE_LINK"), q.errorText());
         }
     }
-    tx.commit();
+    step.done();
     return productNo;
 }
 
@@ -398,7 +437,7 @@ void ProductImport::update(qlonglong productNo, const TradeUpdate& u)
 {
     Statements& st = *m_st;
     DirectStatement& q = st.updateOf(u);
-    Transaction tx(st.begin, st.commit, st.rollback);
+    Step step(st);
     int at = 1;
     q.bind(at++, u.stamp);
     if (u.cost)
@@ -408,7 +447,7 @@ void ProductImport::update(qlonglong productNo, const TradeUpdate& u)
             q.bind(at++, qlonglong(*number));
     q.bind(at, productNo);
     q.run();
-    tx.commit();
+    step.done();
 }
 
 } // namespace tomarel::store
