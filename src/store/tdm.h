@@ -218,7 +218,8 @@ public:
     // Reopens with the current text and returns to the same product; errors ignored.
     void RefreshPriceList();
     bool OpenProductCard(qlonglong productNo);
-    // Also sets DATE_UPDATE to now.
+    // Also sets DATE_UPDATE to now. A number beyond its column's range throws
+    // platform::TomarelError; a row the database refuses, store::ProductRefused.
     void UpdateProductTrade(qlonglong productNo, const ProductTrade& values);
     // Current product: to status 5, or removed with its values when at 5.
     void DeleteProduct();

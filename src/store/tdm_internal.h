@@ -156,6 +156,10 @@ inline const QStringList kGroupA = { QStringLiteral("A001"), QStringLiteral("A00
 // PPUBLICATION column.
 void checkMirrorWidth(const QString& column, const QString& value);
 
+// The column a refused row names: the schema's width checks read
+// length("COLUMN") <= n in the database's words. Empty when none is named.
+QString refusedColumn(const QString& detail);
+
 // Closes and opens a parameterised set with new parameter values.
 void reopenSet(Dataset& ds, std::initializer_list<std::pair<const char*, QVariant>> params);
 

@@ -1000,6 +1000,7 @@ TEST(LoadPriceList, NumbersOutOfRangeStopAndNegativeOnesAreListed)
     const QList<Case> cases{
         {"price 1e308", supply("1e308", "", "3", "20"), invalid.arg("1e+308", "COST")},
         {"price 1e308, prices updated", supply("1e308", "", "3", "20"), invalid.arg("1e+308", "COST"), {}, {}, {}, true},
+        {"price beyond the money columns", supply("1e15", "", "3", "20"), invalid.arg("1e+15", "COST")},
         {"price NaN", supply("NaN", "", "3", "20"), {}, "COST", "0"},
         {"price -1", supply("-1", "", "3", "20"), {}, "COST", "-1.11", negative.arg("-1", "COST")},
         {"price -1, prices updated", supply("-1", "", "3", "20"), {}, "COST", "-1.11", negative.arg("-1", "COST"), true},
