@@ -90,10 +90,9 @@ public:
         const QString column = QStringLiteral("QTY");
         if (!p.amountIsNumber)
             throw invalid(p.amountText.trimmed(), column);
-        const int qty = whole(p.amount, column);
-        if (qty < 0)
+        if (p.amount < 0)
             throw invalid(p.amount, column);
-        return qty;
+        return whole(p.amount, column);
     }
     void fits(const QString& text, const QString& column, const QString& shownName) const
     {
