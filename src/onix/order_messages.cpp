@@ -23,8 +23,8 @@ double number(const TXMLDocument& doc, XmlNode node, const QString& path)
 // Empty text stands for 0; other text must read as a number.
 bool isNumberOrEmpty(const QString& text)
 {
-    return text.trimmed().isEmpty() || values::ParseFloatLenient(text, 0) != 0 ||
-           values::ParseFloatLenient(text, 1) != 1;
+    return text.trimmed().isEmpty() || values::ParseFloatLenient(text, 0) != 0
+        || values::ParseFloatLenient(text, 1) != 1;
 }
 
 QDate readDate(const QString& text)

@@ -160,8 +160,8 @@ bool fitsPublicationColumn(const QString& column, double value)
 {
     if (column == QLatin1String("COST") || column == QLatin1String("PRICE"))
         return inMoneyRange(value);
-    if (column == QLatin1String("DISCOUNT_DIF") || column == QLatin1String("TAX") || column == QLatin1String("QTY") ||
-        column == QLatin1String("PACK_QUANTITY"))
+    if (column == QLatin1String("DISCOUNT_DIF") || column == QLatin1String("TAX")
+        || column == QLatin1String("QTY") || column == QLatin1String("PACK_QUANTITY"))
         return roundToInt(value).has_value();
     return std::isfinite(value);
 }

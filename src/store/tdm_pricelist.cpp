@@ -3,8 +3,8 @@
 #include "platform/error.h"
 #include "platform/settings.h"
 #include "store/exchange.h"
-#include "store/schema/folded_keys.h"
 #include "store/publication_sets.h"
+#include "store/schema/folded_keys.h"
 #include "values/texts.h"
 
 #include <QSqlError>
@@ -147,11 +147,11 @@ bool TDM::OpenProductCard(qlonglong productNo)
 
 void TDM::UpdateProductTrade(qlonglong productNo, const ProductTrade& v)
 {
-    const QVariantList values = { numberValue(v.qty, "QTY", true), numberValue(v.packQuantity, "PACK_QUANTITY", true),
-        numberValue(v.price, "PRICE", false), numberValue(v.cost, "COST", false),
-        numberValue(v.discountDif, "DISCOUNT_DIF", false), numberValue(v.tax, "TAX", true), v.barcode,
-        v.countryOfOrigin, v.customsDeclaration, v.f210c, v.countryCode,
-        QDateTime::currentDateTime().toString(kDateTimeFormat), productNo };
+    const QVariantList values = { numberValue(v.qty, "QTY", true),
+        numberValue(v.packQuantity, "PACK_QUANTITY", true), numberValue(v.price, "PRICE", false),
+        numberValue(v.cost, "COST", false), numberValue(v.discountDif, "DISCOUNT_DIF", false),
+        numberValue(v.tax, "TAX", true), v.barcode, v.countryOfOrigin, v.customsDeclaration, v.f210c,
+        v.countryCode, QDateTime::currentDateTime().toString(kDateTimeFormat), productNo };
     try {
         runStatement(database(),
             QStringLiteral("UPDATE PPUBLICATION SET QTY = ?, PACK_QUANTITY = ?, PRICE = ?, COST = ?, "

@@ -75,7 +75,7 @@ std::vector<MadeSupply> OrderToSupply(store::TDM& dm, SupplyCard& card)
         for (int r = 0; r < lines.recordCount(); ++r) {
             const store::RowRef row = lines.rowAt(r);
             shown.insert(row.value(QStringLiteral("rowid")).toLongLong(),
-                         row.value(QStringLiteral("RELATED_SUPPLY_NO")).toLongLong());
+                row.value(QStringLiteral("RELATED_SUPPLY_NO")).toLongLong());
         }
         const std::optional<SupplyPass> pass = card.PrepareSupplyFromOrder(orderName);
         if (!pass)
@@ -106,7 +106,7 @@ std::vector<MadeSupply> OrderToSupply(store::TDM& dm, SupplyCard& card)
                 struct Enable {
                     store::Dataset& ds;
                     ~Enable() { ds.enableControls(); }
-                } enable{lines};
+                } enable { lines };
                 int n = 0;
                 int t = 0;
                 QString z;
@@ -128,9 +128,10 @@ std::vector<MadeSupply> OrderToSupply(store::TDM& dm, SupplyCard& card)
                     }
                     if (n == 0) {
                         ++k;
-                        const QString name =
-                            suffix ? pass->supplyName + QLatin1Char('-') + QString::number(k) : pass->supplyName;
-                        made.push_back({dm.AppendSupply(orderName, name, destination, pass->supplyDate), name, 0});
+                        const QString name = suffix ? pass->supplyName + QLatin1Char('-') + QString::number(k)
+                                                    : pass->supplyName;
+                        made.push_back(
+                            { dm.AppendSupply(orderName, name, destination, pass->supplyDate), name, 0 });
                     }
                     lines.moveTo(r);
                     dm.CopyOrderItemToSupply(made.back().supplyNo);

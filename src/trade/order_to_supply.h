@@ -21,13 +21,15 @@ class TDM;
 
 namespace tomarel::trade {
 
-namespace trademsg {
+namespace trademsg
+{
 inline const QString NoOpenLines = QStringLiteral("В заказе нет неразмещенных позиций");
 } // namespace trademsg
 
 // The command found no line it could place (all placed, perhaps by another
 // run meanwhile): nothing was changed.
-class NothingToPlace : public platform::TomarelError {
+class NothingToPlace : public platform::TomarelError
+{
 public:
     using platform::TomarelError::TomarelError;
 };

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <limits>
 
-namespace tomarel::trade {
+namespace tomarel::trade
+{
 
-namespace {
+namespace
+{
 
 // The blanks a sheet puts between digit groups: space, no-break space,
 // narrow no-break space, thin space.

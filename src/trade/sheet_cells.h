@@ -8,7 +8,8 @@
 
 #include <optional>
 
-namespace tomarel::trade {
+namespace tomarel::trade
+{
 
 // The text the cell shows: a whole number without a fraction, another number
 // in the workstation's form, a text trimmed.

@@ -7,10 +7,9 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "store/dataset/dataset.h"
-#include "store/tdm.h"
 #include "store/exchange.h"
 #include "store/publication_sets.h"
-#include "store/statement.h"
+#include "store/tdm.h"
 #include "trade/sheet_cells.h"
 #include "values/numbers.h"
 
@@ -104,17 +103,17 @@ struct TradeField {
 };
 
 const TradeField kTradeFields[] = {
-    {"QTY", "QTY", Read::Whole},
-    {"PACK_QUANTITY", "PACK_QUANTITY", Read::Whole},
-    {"PRICE", "PRICE", Read::Decimal},
-    {"COST", "COST", Read::Decimal},
-    {"DiscountPercent", "DISCOUNT_DIF", Read::Decimal},
-    {"TAX", "TAX", Read::Decimal}, // the store rounds it for its whole-number column
-    {"BARCODE", "BARCODE", Read::Text},
-    {"COUNTRY_OF_ORIGIN", "COUNTRY_OF_ORIGIN", Read::Text},
-    {"CUSTOMS_DECLARATION", "CUSTOMS_DECLARATION", Read::Text},
-    {"F210c", "F210c", Read::Text},
-    {"COUNTRY_CODE", "COUNTRY_CODE", Read::Text},
+    { "QTY", "QTY", Read::Whole },
+    { "PACK_QUANTITY", "PACK_QUANTITY", Read::Whole },
+    { "PRICE", "PRICE", Read::Decimal },
+    { "COST", "COST", Read::Decimal },
+    { "DiscountPercent", "DISCOUNT_DIF", Read::Decimal },
+    { "TAX", "TAX", Read::Decimal }, // the store rounds it for its whole-number column
+    { "BARCODE", "BARCODE", Read::Text },
+    { "COUNTRY_OF_ORIGIN", "COUNTRY_OF_ORIGIN", Read::Text },
+    { "CUSTOMS_DECLARATION", "CUSTOMS_DECLARATION", Read::Text },
+    { "F210c", "F210c", Read::Text },
+    { "COUNTRY_CODE", "COUNTRY_CODE", Read::Text },
 };
 
 // The update's value slot of a trade field.
@@ -133,7 +132,7 @@ struct ListedProduct {
     qlonglong productNo = 0;
     QString article;
     store::TDM::ProductTrade trade; // as stored now
-    double shownDiscount = 0;       // the discount in effect, as the grid shows it
+    double shownDiscount = 0; // the discount in effect, as the grid shows it
 };
 
 // The products of the grid by article in lower case.
@@ -214,12 +213,13 @@ bool sameDiscount(double cell, double shown)
 }
 
 // The value of one trade field from a non-empty cell, or the reason it has none.
-std::variant<QVariant, QString> tradeValue(const QVariant& cell, const TradeField& field, int row,
-                                           const QString& title, const QString& article)
+std::variant<QVariant, QString> tradeValue(
+    const QVariant& cell, const TradeField& field, int row, const QString& title, const QString& article)
 {
     const QString text = SheetCellText(cell);
     if (field.read == Read::Text) {
-        const int width = store::TDM::ColumnWidth(QStringLiteral("PPUBLICATION"), QLatin1String(field.stored));
+        const int width
+            = store::TDM::ColumnWidth(QStringLiteral("PPUBLICATION"), QLatin1String(field.stored));
         if (width > 0 && text.size() > width && store::TDM::StoredLength(text) > width)
             return msg::LongCell.arg(row).arg(article, title).arg(width);
         return QVariant(text);
@@ -234,7 +234,8 @@ std::variant<QVariant, QString> tradeValue(const QVariant& cell, const TradeFiel
     return QVariant(*number);
 }
 
-SheetImport importPriceRows(const QList<CellRow>& cells, store::TDM& dm, const QList<store::GridColumn>& columns)
+SheetImport importPriceRows(
+    const QList<CellRow>& cells, store::TDM& dm, const QList<store::GridColumn>& columns)
 {
     const QStringList headers = sheetHeaders(cells);
     const int articleColumn = articleColumnOf(columns, headers);
@@ -275,7 +276,8 @@ SheetImport importPriceRows(const QList<CellRow>& cells, store::TDM& dm, const Q
                     *textSlot(t, f) = QString();
                 continue;
             }
-            const std::variant<QVariant, QString> value = tradeValue(cell, field, sheetRow, headers[c], product->article);
+            const std::variant<QVariant, QString> value
+                = tradeValue(cell, field, sheetRow, headers[c], product->article);
             if (const QString* problem = std::get_if<QString>(&value)) {
                 result.problems.append(*problem);
                 refused = true;
@@ -283,8 +285,8 @@ SheetImport importPriceRows(const QList<CellRow>& cells, store::TDM& dm, const Q
             }
             const QVariant& v = std::get<QVariant>(value);
             if (QVariant* slot = numberSlot(t, f)) {
-                if (field.stored == std::string_view("DISCOUNT_DIF") &&
-                    sameDiscount(v.toDouble(), product->shownDiscount))
+                if (field.stored == std::string_view("DISCOUNT_DIF")
+                    && sameDiscount(v.toDouble(), product->shownDiscount))
                     continue;
                 *slot = v;
             } else {
@@ -295,16 +297,14 @@ SheetImport importPriceRows(const QList<CellRow>& cells, store::TDM& dm, const Q
             continue;
         try {
             dm.UpdateProductTrade(product->productNo, t);
-        } catch (const store::DamagedCatalogue&) {
-            throw;
         } catch (const store::ProductRefused& e) {
             QString title = e.field;
             for (int c = 0; c < headers.size(); ++c)
                 if (fieldOfColumn[c] >= 0 && QLatin1String(kTradeFields[fieldOfColumn[c]].stored) == e.field)
                     title = headers[c];
-            throw platform::TomarelError(
-                title.isEmpty() ? msg::RowNotStored.arg(sheetRow).arg(product->article, e.detail)
-                                : msg::CellNotStored.arg(sheetRow).arg(product->article, title, e.detail));
+            throw platform::TomarelError(title.isEmpty()
+                    ? msg::RowNotStored.arg(sheetRow).arg(product->article, e.detail)
+                    : msg::CellNotStored.arg(sheetRow).arg(product->article, title, e.detail));
         }
         ++result.loaded;
     }
@@ -479,7 +479,7 @@ QString FieldForSheetColumn(const QList<store::GridColumn>& columns, const QStri
 }
 
 SheetImport ImportPriceSheet(spreadsheet::OfficeSession& session, store::TDM& dm,
-                             const QList<store::GridColumn>& columns, const QString& path)
+    const QList<store::GridColumn>& columns, const QString& path)
 {
     return importPriceRows(readSheet(session, path), dm, columns);
 }

@@ -33,10 +33,11 @@ inline const QString NotWholeNumber = QStringLiteral("Строка %1, стол�
 inline const QString NotNumber = QStringLiteral("Строка %1, столбец \"%2\": \"%3\" не является числом");
 inline const QString OutOfRange = QStringLiteral("Строка %1, столбец \"%2\": недопустимое значение \"%3\"");
 // %1 the sheet's row, %2 the article, %3 the column's title, %4 the column's width.
-inline const QString LongCell = QStringLiteral("Строка %1 (артикул %2), столбец \"%3\": значение длиннее %4 символов");
+inline const QString LongCell
+    = QStringLiteral("Строка %1 (артикул %2), столбец \"%3\": значение длиннее %4 символов");
 // %1 the sheet's row, %2 the article, then the column's title and the database's words.
-inline const QString CellNotStored =
-    QStringLiteral("Строка %1 (артикул %2): не удается записать значение столбца \"%3\": %4");
+inline const QString CellNotStored
+    = QStringLiteral("Строка %1 (артикул %2): не удается записать значение столбца \"%3\": %4");
 inline const QString RowNotStored = QStringLiteral("Строка %1 (артикул %2): не удается записать позицию: %3");
 inline const QString RowsLeft = QStringLiteral("Эти позиции не изменены:");
 inline const QString MoreProblems = QStringLiteral("... и еще %1");
@@ -64,7 +65,7 @@ void ExportGridToCalc(spreadsheet::OfficeSession& session, const store::Dataset&
 QString FieldForSheetColumn(const QList<store::GridColumn>& columns, const QStringList& headers, int column);
 
 struct SheetImport {
-    int loaded = 0;       // rows stored
+    int loaded = 0; // rows stored
     QStringList problems; // one line per cell that left its row's product as it was
 };
 
@@ -78,7 +79,7 @@ struct SheetImport {
 // was; a refusal of the database stops the import naming the row, with the
 // rows before written.
 SheetImport ImportPriceSheet(spreadsheet::OfficeSession& session, store::TDM& dm,
-                             const QList<store::GridColumn>& columns, const QString& path);
+    const QList<store::GridColumn>& columns, const QString& path);
 
 // The lines of a grid (an order's) from the sheet at `path`: every row up to
 // the first empty cell in column A whose article is one of the lines (letter

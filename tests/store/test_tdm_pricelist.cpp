@@ -1,6 +1,6 @@
-#include "test_tdm_fixture.h"
 #include "store/exchange.h"
 #include "store/schema/folded_keys.h"
+#include "test_tdm_fixture.h"
 #include "values/texts.h"
 
 #include <QFile>
@@ -314,8 +314,9 @@ TEST_F(PriceListTest, UpdateProductTradeWritesNumbersAndStampsTheChange)
         const auto error = errorOf([&] { dm->UpdateProductTrade(p, bad); });
         ASSERT_TRUE(error.has_value());
         EXPECT_TRUE(error->contains(QString::fromLatin1(field))) << error->toStdString();
-        EXPECT_EQ(scalar(QStringLiteral("SELECT QTY || '|' || TAX FROM PPUBLICATION WHERE PRODUCT_NO = ?"), { p })
-                      .toString(),
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT QTY || '|' || TAX FROM PPUBLICATION WHERE PRODUCT_NO = ?"), { p })
+                .toString(),
             QStringLiteral("12|10"));
     }
     // A refusal of the database names the column when it says which.

@@ -227,7 +227,8 @@ TEST_F(OrderToSupplyTest, LinesPlacedElsewhereWhileTheCardIsOpenAreNotShippedAga
             other.setDatabaseName(dm->databaseFile());
             ASSERT_TRUE(other.open());
             QSqlQuery q(other);
-            ASSERT_TRUE(q.exec(QStringLiteral("UPDATE ORDERS_ITEMS SET RELATED_SUPPLY_NO = 999 WHERE ") + where))
+            ASSERT_TRUE(
+                q.exec(QStringLiteral("UPDATE ORDERS_ITEMS SET RELATED_SUPPLY_NO = 999 WHERE ") + where))
                 << q.lastError().text().toStdString();
         }
         QSqlDatabase::removeDatabase(name);
@@ -238,21 +239,21 @@ TEST_F(OrderToSupplyTest, LinesPlacedElsewhereWhileTheCardIsOpenAreNotShippedAga
         QStringList waybills;
         int status;
     } cases[] = {
-        {"one of three", QStringLiteral("RecordReference = 'L01'"), {QStringLiteral("N:L02,L03")}, 4},
-        {"all three", QStringLiteral("1"), {}, 1},
+        { "one of three", QStringLiteral("RecordReference = 'L01'"), { QStringLiteral("N:L02,L03") }, 4 },
+        { "all three", QStringLiteral("1"), {}, 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* table : {"ORDERS_ITEMS", "ORDERS", "SUPPLY_ITEMS", "SUPPLY"})
+        for (const char* table : { "ORDERS_ITEMS", "ORDERS", "SUPPLY_ITEMS", "SUPPLY" })
             exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
-        const qlonglong order = makeOrder({{10, u("З")}, {10, u("З")}, {10, u("З")}});
+        const qlonglong order = makeOrder({ { 10, u("З") }, { 10, u("З") }, { 10, u("З") } });
         ScriptedCard card(*dm);
         const ScriptedCard::Answer takeAll = take(true);
-        card.answers = {[&](const std::vector<SupplyCardEntry>& entries) {
+        card.answers = { [&](const std::vector<SupplyCardEntry>& entries) {
                             placeElsewhere(c.placed);
                             return takeAll(entries);
                         },
-                        takeAll};
+            takeAll };
         if (c.waybills.isEmpty()) {
             EXPECT_EQ(errorOf([&] { trade::OrderToSupply(*dm, card); }), trade::trademsg::NoOpenLines);
             // Shown again with every line placed, then nothing to do.
@@ -265,8 +266,9 @@ TEST_F(OrderToSupplyTest, LinesPlacedElsewhereWhileTheCardIsOpenAreNotShippedAga
         }
         EXPECT_EQ(waybills(), c.waybills);
         EXPECT_EQ(orderStatus(order), c.status);
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ORDERS_ITEMS WHERE RELATED_SUPPLY_NO = 999")).toInt(),
-                  c.placed == QStringLiteral("1") ? 3 : 1);
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM ORDERS_ITEMS WHERE RELATED_SUPPLY_NO = 999")).toInt(),
+            c.placed == QStringLiteral("1") ? 3 : 1);
     }
 }
 
@@ -274,7 +276,7 @@ TEST_F(OrderToSupplyTest, LinesPlacedElsewhereWhileTheCardIsOpenAreNotShippedAga
 // nothing changes, the order's status neither.
 TEST_F(OrderToSupplyTest, AnOrderWithoutOpenLinesKeepsItsStatus)
 {
-    const qlonglong order = makeOrder({{10, u("З")}, {20, u("З")}});
+    const qlonglong order = makeOrder({ { 10, u("З") }, { 20, u("З") } });
     exec(QStringLiteral("UPDATE ORDERS_ITEMS SET RELATED_SUPPLY_NO = 5"));
     dm->OpenOrders(false);
     trade::AllOpenLinesCard card(*dm, true);
