@@ -20,6 +20,13 @@ double number(const TXMLDocument& doc, XmlNode node, const QString& path)
     return values::ParseFloatLenient(doc.ChildText(node, path), 0);
 }
 
+// Empty text stands for 0; other text must read as a number.
+bool isNumberOrEmpty(const QString& text)
+{
+    return text.trimmed().isEmpty() || values::ParseFloatLenient(text, 0) != 0
+        || values::ParseFloatLenient(text, 1) != 1;
+}
+
 QDate readDate(const QString& text)
 {
     try {
@@ -83,7 +90,9 @@ void ReadOrderPositions(const TXMLDocument& doc, const std::function<void(int, c
         p.ean = doc.ChildText(node, QStringLiteral("EAN13"));
         p.isbn = doc.ChildText(node, QStringLiteral("ISBN"));
         p.name = doc.ChildText(node, QStringLiteral("ProductName"));
-        p.amount = number(doc, node, QStringLiteral("Amount"));
+        p.amountText = doc.ChildText(node, QStringLiteral("Amount"));
+        p.amount = values::ParseFloatLenient(p.amountText, 0);
+        p.amountIsNumber = isNumberOrEmpty(p.amountText);
         p.price = number(doc, node, QStringLiteral("Price"));
         p.recommendedPrice = number(doc, node, QStringLiteral("RecommendedPrice"));
         p.tax = number(doc, node, QStringLiteral("Tax/Rate"));

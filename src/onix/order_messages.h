@@ -17,6 +17,8 @@ namespace tomarel::onix {
 struct OrderPosition {
     QString article, ean, isbn, name, salePlace, ktk;
     double amount = 0;           // as read; written as a whole number
+    QString amountText;          // as written
+    bool amountIsNumber = true;  // false: an Amount is there but reads as no number
     double price = 0;            // without VAT
     double recommendedPrice = 0;
     double tax = 0;              // Tax/Rate, or TaxRatePercent1 when that gives 0

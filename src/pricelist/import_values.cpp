@@ -37,7 +37,7 @@ const QString kCopyPrefix = QStringLiteral(".import-");
 double ImportCost(double price, double discount, const ImportPlace& at, bool* derived)
 {
     const QString cost = QStringLiteral("COST");
-    if (!std::isfinite(price))
+    if (!store::inMoneyRange(price))
         throw invalid(price, cost, at);
     if (!std::isfinite(discount))
         throw invalid(discount, QStringLiteral("DISCOUNT_DIF"), at);
@@ -45,7 +45,7 @@ double ImportCost(double price, double discount, const ImportPlace& at, bool* de
     if (derived)
         *derived = ok;
     const double value = ok ? store::roundHalfEven(price * 100 / (100 - discount), 2) : price;
-    if (!std::isfinite(value))
+    if (!store::inMoneyRange(value))
         throw invalid(price, cost, at);
     return value;
 }

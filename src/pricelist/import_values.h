@@ -1,8 +1,8 @@
 #pragma once
 // The import's storing step, beside the reading of the file: the numbers a
-// product's columns get (finite, and within 32 bits for the integer ones),
-// its texts measured against the widths the catalogue keeps (cut when the
-// user agrees), the database's refusal told with the product's place, and
+// product's columns get (a price within what a money column holds, the
+// integer ones within 32 bits), its texts measured against the widths the
+// catalogue keeps (cut when the user agrees), the database's refusal told with the product's place, and
 // its pictures copied in the same step as it is stored.
 
 #include "store/exchange.h"

@@ -15,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "store/exchange.h"
+#include "store/publication_sets.h"
 #include "store/tdm.h"
 #include "store/values_ahead.h"
 #include "values/value_checks.h"
@@ -24,8 +25,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QVariant>
-
-#include <cmath>
 
 namespace tomarel::pricelist {
 
@@ -195,7 +194,7 @@ QString TTomarelXML::ReadRightsAttr(const QString& attrID)
 
 bool TTomarelXML::checkStoredNumbers(const store::RowRef& row, const QString& article)
 {
-    bool finite = true;
+    bool inRange = true;
     for (const char* column : {"COST", "PRICE", "DISCOUNT_DIF", "TAX", "QTY", "PACK_QUANTITY"}) {
         const QString name = QString::fromLatin1(column);
         const QVariant v = row.value(name);
@@ -205,15 +204,16 @@ bool TTomarelXML::checkStoredNumbers(const store::RowRef& row, const QString& ar
         const double d = v.toDouble(&number);
         if (!number)
             continue;
-        if (!std::isfinite(d)) {
-            finite = false;
-            if (ReportCheckError(pricemsg::InvalidNumber.arg(QString::number(d), name, article)))
+        // Held to the ranges the imports hold them to.
+        if (!store::fitsPublicationColumn(name, d)) {
+            inRange = false;
+            if (ReportCheckError(pricemsg::InvalidNumber.arg(QString::number(d, 'g', 15), name, article)))
                 return false;
         } else if (d < 0) {
-            OnWriterError(pricemsg::NegativeNumber.arg(QString::number(d), name, article));
+            OnWriterError(pricemsg::NegativeNumber.arg(QString::number(d, 'g', 15), name, article));
         }
     }
-    return finite;
+    return inRange;
 }
 
 bool TTomarelXML::WriteProduct(ExportRun& run)

@@ -143,6 +143,29 @@ std::optional<int> roundToInt(double value)
     return int(rounded);
 }
 
+bool inMoneyRange(double value)
+{
+    return std::isfinite(value) && std::fabs(value) < 1e15;
+}
+
+std::optional<double> roundToMoney(double value)
+{
+    const double rounded = roundHalfEven(value, 4);
+    if (!inMoneyRange(rounded))
+        return std::nullopt;
+    return rounded;
+}
+
+bool fitsPublicationColumn(const QString& column, double value)
+{
+    if (column == QLatin1String("COST") || column == QLatin1String("PRICE"))
+        return inMoneyRange(value);
+    if (column == QLatin1String("DISCOUNT_DIF") || column == QLatin1String("TAX")
+        || column == QLatin1String("QTY") || column == QLatin1String("PACK_QUANTITY"))
+        return roundToInt(value).has_value();
+    return std::isfinite(value);
+}
+
 double roundHalfEven(double value, int decimals)
 {
     if (!std::isfinite(value))

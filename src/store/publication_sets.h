@@ -25,6 +25,16 @@ double roundHalfEven(double value, int decimals);
 // The value rounded so to a whole number, or nothing when that is not finite
 // or lies outside the int range (where a conversion would be undefined).
 std::optional<int> roundToInt(double value);
+// Whether a price fits a money column: NUMERIC(19,4) keeps 15 whole digits.
+// Prices held to it, the sums and discounts computed from them stay finite.
+bool inMoneyRange(double value);
+// The value rounded to 4 decimals (halves to even) when that fits a money
+// column, else nothing.
+std::optional<double> roundToMoney(double value);
+// Whether a number fits the trade column of PPUBLICATION it is meant for, as
+// every import holds them: COST and PRICE a money column, DISCOUNT_DIF, TAX,
+// QTY and PACK_QUANTITY (rounded) 32 bits. Other columns: finite.
+bool fitsPublicationColumn(const QString& column, double value);
 
 // `tbPublication`: every PPUBLICATION column plus StatusName, DescrTypeName,
 // AvailabilityName, DiscountPercent (floating), TaxAmount, CostWithTax and

@@ -218,7 +218,8 @@ public:
     // Reopens with the current text and returns to the same product; errors ignored.
     void RefreshPriceList();
     bool OpenProductCard(qlonglong productNo);
-    // Also sets DATE_UPDATE to now.
+    // Also sets DATE_UPDATE to now. A number beyond its column's range throws
+    // platform::TomarelError; a row the database refuses, store::ProductRefused.
     void UpdateProductTrade(qlonglong productNo, const ProductTrade& values);
     // Current product: to status 5, or removed with its values when at 5.
     void DeleteProduct();
@@ -341,6 +342,9 @@ public:
                            const QDate& supplyDate);
     // The current order line into the waybill; the line is marked placed.
     void CopyOrderItemToSupply(qlonglong supplyNo);
+    // RELATED_SUPPLY_NO of every line of the order as stored now (0 for a
+    // line not placed), by the line's rowid.
+    QHash<qlonglong, qlonglong> OrderLinePlacements(qlonglong orderNo);
     int CountOrderTaxRates(qlonglong orderNo);
     int CountOrderSalePlaces(qlonglong orderNo);
     // Also reopen their lists with the filter they had.
@@ -479,14 +483,21 @@ public:
 // own): kept by commit(), undone when it ends otherwise.
 class CommandTransaction {
 public:
+    // Reading: the rows the command reads may change under it until its
+    // first write. Writing: it takes the write lock at once (when no
+    // transaction of the caller is open), so that what it reads stays as
+    // read until it ends; another program's write waits for it.
+    enum class Access { Reading, Writing };
     // Throws platform::TomarelError when the database refuses to begin.
-    explicit CommandTransaction(TDM& dm);
+    explicit CommandTransaction(TDM& dm, Access access = Access::Reading);
     ~CommandTransaction();
     CommandTransaction(const CommandTransaction&) = delete;
     CommandTransaction& operator=(const CommandTransaction&) = delete;
     void commit();
 
 private:
+    QSqlDatabase m_db;
+    bool m_began = false; // the outermost transaction is this one's
     std::unique_ptr<class Savepoint> m_savepoint;
 };
 

@@ -232,15 +232,13 @@ ProductRefused::ProductRefused(QString field_, QString detail_)
 
 namespace {
 
-// The column a refused row names: the schema's width checks read
-// length("COLUMN") <= n in the database's words.
+} // namespace
+
 QString refusedColumn(const QString& detail)
 {
     static const QRegularExpression named(QStringLiteral("length\\(\"([^\"]+)\"\\)"));
     return named.match(detail).captured(1);
 }
-
-} // namespace
 
 ProductImport::ProductImport(TDM& dm) : m_dm(dm), m_st(std::make_unique<Statements>(dm.database())) {}
 

@@ -156,8 +156,20 @@ inline const QStringList kGroupA = { QStringLiteral("A001"), QStringLiteral("A00
 // PPUBLICATION column.
 void checkMirrorWidth(const QString& column, const QString& value);
 
+// The column a refused row names: the schema's width checks read
+// length("COLUMN") <= n in the database's words. Empty when none is named.
+QString refusedColumn(const QString& detail);
+
 // Closes and opens a parameterised set with new parameter values.
 void reopenSet(Dataset& ds, std::initializer_list<std::pair<const char*, QVariant>> params);
+
+// A transaction that holds the write lock from its first statement, so that
+// what it reads stays true until it ends: begun (BEGIN IMMEDIATE) only when
+// none is open on the connection; true when begun. Throws
+// platform::TomarelError when the lock is not had in time.
+bool BeginWriting(const QSqlDatabase& db);
+// Commits or rolls back what BeginWriting began.
+void EndWriting(const QSqlDatabase& db, bool commit);
 
 // Rolls a savepoint back unless released: the all-or-nothing steps nest
 // inside a caller's own transaction as well as standing alone.

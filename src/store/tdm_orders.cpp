@@ -279,6 +279,16 @@ void TDM::CopyOrderItemToSupply(qlonglong supplyNo)
     lines.refreshCurrent();
 }
 
+QHash<qlonglong, qlonglong> TDM::OrderLinePlacements(qlonglong orderNo)
+{
+    QHash<qlonglong, qlonglong> placed;
+    QSqlQuery q = runStatement(database(),
+        QStringLiteral("SELECT rowid, RELATED_SUPPLY_NO FROM ORDERS_ITEMS WHERE ORDER_NO = ?"), { orderNo });
+    while (q.next())
+        placed.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
+    return placed;
+}
+
 int TDM::CountOrderTaxRates(qlonglong orderNo)
 {
     return countDistinct(database(), QStringLiteral("TAX"), orderNo);
@@ -353,16 +363,38 @@ qlonglong TDM::StoreOrder(const NewOrder& order, const std::vector<NewOrderLine>
     return orderNo;
 }
 
-CommandTransaction::CommandTransaction(TDM& dm)
-    : m_savepoint(std::make_unique<Savepoint>(dm.database(), QStringLiteral("command")))
+CommandTransaction::CommandTransaction(TDM& dm, Access access)
+    : m_db(dm.database())
 {
+    m_began = access == Access::Writing && BeginWriting(m_db);
+    try {
+        m_savepoint = std::make_unique<Savepoint>(m_db, QStringLiteral("command"));
+    } catch (...) {
+        if (m_began)
+            EndWriting(m_db, false);
+        throw;
+    }
 }
 
-CommandTransaction::~CommandTransaction() = default;
+CommandTransaction::~CommandTransaction()
+{
+    m_savepoint.reset();
+    if (m_began) {
+        try {
+            EndWriting(m_db, false);
+        } catch (const std::exception&) {
+            // Rolling back cannot be refused in a way worth reporting here.
+        }
+    }
+}
 
 void CommandTransaction::commit()
 {
     m_savepoint->release();
+    if (m_began) {
+        m_began = false;
+        EndWriting(m_db, true);
+    }
 }
 
 } // namespace tomarel::store

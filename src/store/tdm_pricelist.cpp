@@ -2,8 +2,9 @@
 
 #include "platform/error.h"
 #include "platform/settings.h"
-#include "store/schema/folded_keys.h"
+#include "store/exchange.h"
 #include "store/publication_sets.h"
+#include "store/schema/folded_keys.h"
 #include "values/texts.h"
 
 #include <QSqlError>
@@ -32,14 +33,11 @@ QVariant numberValue(const QVariant& v, const char* column, bool integral)
     if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()))
         return QVariant(integral ? QMetaType::fromType<int>() : QMetaType::fromType<double>());
     bool ok = false;
-    if (integral) {
-        const qlonglong n = v.toLongLong(&ok);
-        if (ok)
-            return n;
-    } else {
-        const double d = v.toDouble(&ok);
-        if (ok)
+    const double d = v.toDouble(&ok);
+    if (ok && fitsPublicationColumn(QString::fromLatin1(column), d)) {
+        if (!integral)
             return d;
+        return *roundToInt(d);
     }
     throw platform::TomarelError(
         QString::fromUtf8(kMsgNotNumber).arg(v.toString(), QString::fromLatin1(column)));
@@ -149,16 +147,23 @@ bool TDM::OpenProductCard(qlonglong productNo)
 
 void TDM::UpdateProductTrade(qlonglong productNo, const ProductTrade& v)
 {
-    runStatement(database(),
-        QStringLiteral("UPDATE PPUBLICATION SET QTY = ?, PACK_QUANTITY = ?, PRICE = ?, COST = ?, "
-                       "DISCOUNT_DIF = ?, TAX = ?, BARCODE = ?, COUNTRY_OF_ORIGIN = ?, "
-                       "CUSTOMS_DECLARATION = ?, F210c = ?, COUNTRY_CODE = ?, DATE_UPDATE = ? "
-                       "WHERE PRODUCT_NO = ?"),
-        { numberValue(v.qty, "QTY", true), numberValue(v.packQuantity, "PACK_QUANTITY", true),
-            numberValue(v.price, "PRICE", false), numberValue(v.cost, "COST", false),
-            numberValue(v.discountDif, "DISCOUNT_DIF", false), numberValue(v.tax, "TAX", true), v.barcode,
-            v.countryOfOrigin, v.customsDeclaration, v.f210c, v.countryCode,
-            QDateTime::currentDateTime().toString(kDateTimeFormat), productNo });
+    const QVariantList values = { numberValue(v.qty, "QTY", true),
+        numberValue(v.packQuantity, "PACK_QUANTITY", true), numberValue(v.price, "PRICE", false),
+        numberValue(v.cost, "COST", false), numberValue(v.discountDif, "DISCOUNT_DIF", false),
+        numberValue(v.tax, "TAX", true), v.barcode, v.countryOfOrigin, v.customsDeclaration, v.f210c,
+        v.countryCode, QDateTime::currentDateTime().toString(kDateTimeFormat), productNo };
+    try {
+        runStatement(database(),
+            QStringLiteral("UPDATE PPUBLICATION SET QTY = ?, PACK_QUANTITY = ?, PRICE = ?, COST = ?, "
+                           "DISCOUNT_DIF = ?, TAX = ?, BARCODE = ?, COUNTRY_OF_ORIGIN = ?, "
+                           "CUSTOMS_DECLARATION = ?, F210c = ?, COUNTRY_CODE = ?, DATE_UPDATE = ? "
+                           "WHERE PRODUCT_NO = ?"),
+            values);
+    } catch (const DamagedCatalogue&) {
+        throw;
+    } catch (const platform::TomarelError& e) {
+        throw ProductRefused(refusedColumn(e.text()), e.text());
+    }
 }
 
 void TDM::DeleteProduct()

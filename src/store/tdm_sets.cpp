@@ -62,6 +62,28 @@ bool execDirect(const QSqlDatabase& db, const QString& sql, QString* error)
 
 } // namespace
 
+bool BeginWriting(const QSqlDatabase& db)
+{
+    sqlite3* h = sqliteHandle(db);
+    if (!h || !sqlite3_get_autocommit(h))
+        return false;
+    QString error;
+    execDirect(db, QStringLiteral("BEGIN IMMEDIATE"), &error);
+    if (!error.isEmpty())
+        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(error));
+    return true;
+}
+
+void EndWriting(const QSqlDatabase& db, bool commit)
+{
+    QString error;
+    execDirect(db, commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"), commit ? &error : nullptr);
+    if (!error.isEmpty()) {
+        execDirect(db, QStringLiteral("ROLLBACK"), nullptr);
+        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(error));
+    }
+}
+
 Savepoint::Savepoint(const QSqlDatabase& db, const QString& name)
     : m_db(db)
     , m_name(name)

@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <cmath>
 #include <vector>
 
 namespace tomarel::trade {
@@ -80,10 +79,20 @@ public:
     }
     double amount(double value, const QString& column) const
     {
-        const double rounded = store::roundHalfEven(value, 4);
-        if (!std::isfinite(rounded))
+        const std::optional<double> rounded = store::roundToMoney(value);
+        if (!rounded)
             throw invalid(value, column);
-        return rounded;
+        return *rounded;
+    }
+    // A quantity: a whole number, not below 0; an Amount that is no number is refused.
+    int quantity(const onix::OrderPosition& p) const
+    {
+        const QString column = QStringLiteral("QTY");
+        if (!p.amountIsNumber)
+            throw invalid(p.amountText.trimmed(), column);
+        if (p.amount < 0)
+            throw invalid(p.amount, column);
+        return whole(p.amount, column);
     }
     void fits(const QString& text, const QString& column, const QString& shownName) const
     {
@@ -95,8 +104,11 @@ public:
 private:
     platform::TomarelError invalid(double value, const QString& column) const
     {
-        return platform::TomarelError(
-            trademsg::InvalidValue.arg(QString::number(value, 'g', 15), column, m_position, m_article));
+        return invalid(QString::number(value, 'g', 15), column);
+    }
+    platform::TomarelError invalid(const QString& shown, const QString& column) const
+    {
+        return platform::TomarelError(trademsg::InvalidValue.arg(shown, column, m_position, m_article));
     }
     QString m_position;
     QString m_article;
@@ -172,13 +184,14 @@ bool TTomarelXML::LoadOrderFile(const QString& fileName)
             return;
         progress(i + 1, header.positionCount);
         const qlonglong productNo = m_dm.FindProductByArticle(p.article);
-        const PositionChecks checks(i + 1, p.article);
-        const int qty = checks.whole(p.amount, QStringLiteral("QTY"));
+        // A position skipped is not looked into.
         if (productNo == 0) {
             if (m_dialogs.ask(trademsg::MissingArticle.arg(p.article)) != platform::Answer::Yes)
                 stopped = true;
             return;
         }
+        const PositionChecks checks(i + 1, p.article);
+        const int qty = checks.quantity(p);
         // A position repeated in the file adds to its line.
         if (const auto known = lineOfProduct.constFind(productNo); known != lineOfProduct.constEnd()) {
             lines[*known].qty = checks.whole(double(lines[*known].qty) + qty, QStringLiteral("QTY"));

@@ -3,6 +3,8 @@
 #include "store/dataset/dataset.h"
 #include "store/tdm.h"
 
+#include <QHash>
+
 namespace tomarel::trade {
 
 namespace {
@@ -66,53 +68,83 @@ std::vector<MadeSupply> OrderToSupply(store::TDM& dm, SupplyCard& card)
                         dm.CountOrderSalePlaces(orderNo) > 1;
     int k = 0;
     for (;;) {
+        // Where each line stood as the card shows it: a line is taken only
+        // while it still stands there, so another run (another window, a
+        // batch command) that placed it meanwhile does not ship it twice.
+        QHash<qlonglong, qlonglong> shown;
+        for (int r = 0; r < lines.recordCount(); ++r) {
+            const store::RowRef row = lines.rowAt(r);
+            shown.insert(row.value(QStringLiteral("rowid")).toLongLong(),
+                row.value(QStringLiteral("RELATED_SUPPLY_NO")).toLongLong());
+        }
         const std::optional<SupplyPass> pass = card.PrepareSupplyFromOrder(orderName);
         if (!pass)
             break;
         const size_t madeBefore = made.size();
+        bool takenElsewhere = false;
         try {
-            store::CommandTransaction transaction(dm);
-            lines.disableControls();
-            struct Enable {
-                store::Dataset& ds;
-                ~Enable() { ds.enableControls(); }
-            } enable{lines};
-            int n = 0;
-            int t = 0;
-            QString z;
-            for (int r = 0; r < lines.recordCount(); ++r) {
-                const store::RowRef row = lines.rowAt(r);
-                if (!pass->checked.contains(row.value(QStringLiteral("rowid")).toLongLong()))
-                    continue;
-                const int tax = row.value(QStringLiteral("TAX")).toInt();
-                const QString zone = row.value(QStringLiteral("SALE_PLACE")).toString();
-                if (n >= kSupplyLineLimit)
-                    n = 0;
-                if (tax != t) {
-                    t = tax;
-                    n = 0;
-                }
-                if (pass->groupByZone && zone != z) {
-                    z = zone;
-                    n = 0;
-                }
-                if (n == 0) {
-                    ++k;
-                    const QString name =
-                        suffix ? pass->supplyName + QLatin1Char('-') + QString::number(k) : pass->supplyName;
-                    made.push_back({dm.AppendSupply(orderName, name, destination, pass->supplyDate), name, 0});
-                }
-                lines.moveTo(r);
-                dm.CopyOrderItemToSupply(made.back().supplyNo);
-                ++made.back().lines;
-                ++n;
+            store::CommandTransaction transaction(dm, store::CommandTransaction::Access::Writing);
+            // Read under the write lock, which no other run can take before this pass ends.
+            const QHash<qlonglong, qlonglong> stored = dm.OrderLinePlacements(orderNo);
+            QSet<qlonglong> take;
+            for (const qlonglong line : pass->checked) {
+                const auto now = stored.constFind(line);
+                const auto seen = shown.constFind(line);
+                if (now != stored.constEnd() && seen != shown.constEnd() && *now == *seen)
+                    take.insert(line);
             }
-            if (pass->allPositionsTaken) {
-                orders.edit();
-                orders.setValue(QStringLiteral("STATUS_NO"), 4);
-                orders.post();
+            takenElsewhere = take.size() < pass->checked.size();
+            if (take.isEmpty()) {
+                // Nothing changes: no waybill, and the order keeps its status.
+                if (pass->checked.isEmpty() && pass->allPositionsTaken) {
+                    if (made.empty())
+                        throw NothingToPlace(trademsg::NoOpenLines);
+                    break;
+                }
+            } else {
+                lines.disableControls();
+                struct Enable {
+                    store::Dataset& ds;
+                    ~Enable() { ds.enableControls(); }
+                } enable { lines };
+                int n = 0;
+                int t = 0;
+                QString z;
+                for (int r = 0; r < lines.recordCount(); ++r) {
+                    const store::RowRef row = lines.rowAt(r);
+                    if (!take.contains(row.value(QStringLiteral("rowid")).toLongLong()))
+                        continue;
+                    const int tax = row.value(QStringLiteral("TAX")).toInt();
+                    const QString zone = row.value(QStringLiteral("SALE_PLACE")).toString();
+                    if (n >= kSupplyLineLimit)
+                        n = 0;
+                    if (tax != t) {
+                        t = tax;
+                        n = 0;
+                    }
+                    if (pass->groupByZone && zone != z) {
+                        z = zone;
+                        n = 0;
+                    }
+                    if (n == 0) {
+                        ++k;
+                        const QString name = suffix ? pass->supplyName + QLatin1Char('-') + QString::number(k)
+                                                    : pass->supplyName;
+                        made.push_back(
+                            { dm.AppendSupply(orderName, name, destination, pass->supplyDate), name, 0 });
+                    }
+                    lines.moveTo(r);
+                    dm.CopyOrderItemToSupply(made.back().supplyNo);
+                    ++made.back().lines;
+                    ++n;
+                }
+                if (pass->allPositionsTaken) {
+                    orders.edit();
+                    orders.setValue(QStringLiteral("STATUS_NO"), 4);
+                    orders.post();
+                }
+                transaction.commit();
             }
-            transaction.commit();
         } catch (...) {
             // The pass is undone as a whole: show the lines as they are again.
             made.resize(madeBefore);
@@ -121,7 +153,10 @@ std::vector<MadeSupply> OrderToSupply(store::TDM& dm, SupplyCard& card)
                 dm.tbSupply().requery();
             throw;
         }
-        if (pass->allPositionsTaken)
+        // Lines placed elsewhere meanwhile: the card shows them as they stand now.
+        if (takenElsewhere)
+            dm.OpenOrderItems(orderNo);
+        if (pass->allPositionsTaken && !(takenElsewhere && madeBefore == made.size()))
             break;
     }
     if (dm.tbSupply().isOpen())

@@ -5,6 +5,8 @@
 // user left unchecked continue the numbering. The waybill card that asks
 // which lines to take is the window's (or the batch command's) side.
 
+#include "platform/error.h"
+
 #include <QDate>
 #include <QList>
 #include <QSet>
@@ -18,6 +20,19 @@ class TDM;
 }
 
 namespace tomarel::trade {
+
+namespace trademsg
+{
+inline const QString NoOpenLines = QStringLiteral("В заказе нет неразмещенных позиций");
+} // namespace trademsg
+
+// The command found no line it could place (all placed, perhaps by another
+// run meanwhile): nothing was changed.
+class NothingToPlace : public platform::TomarelError
+{
+public:
+    using platform::TomarelError::TomarelError;
+};
 
 // At most this many lines go into one waybill.
 inline constexpr int kSupplyLineLimit = 15;
@@ -69,9 +84,12 @@ struct MadeSupply {
 };
 
 // "Сформировать накладную...": nothing when a list it needs is closed or the
-// current order has no lines. Each pass is one transaction; the order gets
-// status 4 when a pass took all remaining lines. Returns the waybills made,
-// also those of passes before a cancelled one.
+// current order has no lines. Each pass is one transaction that holds the
+// write lock: it takes the checked lines that still stand as the card showed
+// them (a line placed meanwhile by another run is left out and the card
+// shown again), and the order gets status 4 when a pass took all remaining
+// lines. Throws NothingToPlace when the first pass finds no line to take.
+// Returns the waybills made, also those of passes before a cancelled one.
 std::vector<MadeSupply> OrderToSupply(store::TDM& dm, SupplyCard& card);
 
 // "Добавить позицию (выделенные позиции) в накладную": the current order

@@ -7,14 +7,20 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "store/dataset/dataset.h"
+#include "store/exchange.h"
+#include "store/publication_sets.h"
 #include "store/tdm.h"
+#include "trade/sheet_cells.h"
 #include "values/numbers.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <variant>
 
 namespace tomarel::trade {
 
@@ -22,6 +28,9 @@ using spreadsheet::CellRow;
 using spreadsheet::OfficeFailure;
 
 namespace {
+
+// The problems a box lists at most; the rest are counted.
+constexpr int kProblemsShown = 30;
 
 // Rows written per call: large enough to keep the calls few, small enough
 // that a hung office is noticed within one call's time.
@@ -85,40 +94,6 @@ void exportGrid(spreadsheet::OfficeSession& session, spreadsheet::OfficeKind kin
     }
 }
 
-// The shown text of a sheet cell, a whole number without a fraction.
-QString cellText(const QVariant& v)
-{
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::Double) {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
-            return QString::number(qint64(d));
-        return values::FloatToLocalStr(d);
-    }
-    return v.toString().trimmed();
-}
-
-// "whole number, 0 if not one"
-int wholeNumber(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::Double) {
-        const double d = v.toDouble();
-        return d == std::floor(d) && std::fabs(d) <= 2147483647.0 ? int(d) : 0;
-    }
-    int n = 0;
-    return values::ParseStrictInt(cellText(v), n) ? n : 0;
-}
-
-// "decimal number with the workstation's separator, 0 if not one"
-double decimalNumber(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::Double)
-        return std::isfinite(v.toDouble()) ? v.toDouble() : 0;
-    double d = 0;
-    return values::ParseLocalFloat(cellText(v), d) ? d : 0;
-}
-
 enum class Read { Whole, Decimal, Text };
 
 struct TradeField {
@@ -128,17 +103,17 @@ struct TradeField {
 };
 
 const TradeField kTradeFields[] = {
-    {"QTY", "QTY", Read::Whole},
-    {"PACK_QUANTITY", "PACK_QUANTITY", Read::Whole},
-    {"PRICE", "PRICE", Read::Decimal},
-    {"COST", "COST", Read::Decimal},
-    {"DiscountPercent", "DISCOUNT_DIF", Read::Decimal},
-    {"TAX", "TAX", Read::Decimal},
-    {"BARCODE", "BARCODE", Read::Text},
-    {"COUNTRY_OF_ORIGIN", "COUNTRY_OF_ORIGIN", Read::Text},
-    {"CUSTOMS_DECLARATION", "CUSTOMS_DECLARATION", Read::Text},
-    {"F210c", "F210c", Read::Text},
-    {"COUNTRY_CODE", "COUNTRY_CODE", Read::Text},
+    { "QTY", "QTY", Read::Whole },
+    { "PACK_QUANTITY", "PACK_QUANTITY", Read::Whole },
+    { "PRICE", "PRICE", Read::Decimal },
+    { "COST", "COST", Read::Decimal },
+    { "DiscountPercent", "DISCOUNT_DIF", Read::Decimal },
+    { "TAX", "TAX", Read::Decimal }, // the store rounds it for its whole-number column
+    { "BARCODE", "BARCODE", Read::Text },
+    { "COUNTRY_OF_ORIGIN", "COUNTRY_OF_ORIGIN", Read::Text },
+    { "CUSTOMS_DECLARATION", "CUSTOMS_DECLARATION", Read::Text },
+    { "F210c", "F210c", Read::Text },
+    { "COUNTRY_CODE", "COUNTRY_CODE", Read::Text },
 };
 
 // The update's value slot of a trade field.
@@ -155,7 +130,9 @@ QString* textSlot(store::TDM::ProductTrade& t, int index)
 
 struct ListedProduct {
     qlonglong productNo = 0;
+    QString article;
     store::TDM::ProductTrade trade; // as stored now
+    double shownDiscount = 0; // the discount in effect, as the grid shows it
 };
 
 // The products of the grid by article in lower case.
@@ -175,7 +152,9 @@ QHash<QString, ListedProduct> listedProducts(const store::Dataset& dataset)
             else
                 *textSlot(p.trade, f) = stored.toString();
         }
-        listed.insert(row.value(QStringLiteral("RecordReference")).toString().toLower(), p);
+        p.shownDiscount = row.value(QStringLiteral("DiscountPercent")).toDouble();
+        p.article = row.value(QStringLiteral("RecordReference")).toString();
+        listed.insert(p.article.toLower(), p);
     }
     return listed;
 }
@@ -185,7 +164,7 @@ QStringList sheetHeaders(const QList<CellRow>& cells)
 {
     QStringList headers;
     for (const QVariant& v : cells.value(0)) {
-        const QString title = cellText(v);
+        const QString title = SheetCellText(v);
         if (title.isEmpty())
             break;
         headers.append(title);
@@ -226,7 +205,37 @@ QList<CellRow> readSheet(spreadsheet::OfficeSession& session, const QString& pat
     }
 }
 
-int importPriceRows(const QList<CellRow>& cells, store::TDM& dm, const QList<store::GridColumn>& columns)
+// The sheet's unchanged discount is the one in effect, which may be the
+// recipient's: it must not become the product's own.
+bool sameDiscount(double cell, double shown)
+{
+    return std::fabs(cell - shown) <= 1e-9 * std::max(1.0, std::fabs(shown));
+}
+
+// The value of one trade field from a non-empty cell, or the reason it has none.
+std::variant<QVariant, QString> tradeValue(
+    const QVariant& cell, const TradeField& field, int row, const QString& title, const QString& article)
+{
+    const QString text = SheetCellText(cell);
+    if (field.read == Read::Text) {
+        const int width
+            = store::TDM::ColumnWidth(QStringLiteral("PPUBLICATION"), QLatin1String(field.stored));
+        if (width > 0 && text.size() > width && store::TDM::StoredLength(text) > width)
+            return msg::LongCell.arg(row).arg(article, title).arg(width);
+        return QVariant(text);
+    }
+    const std::optional<double> number = SheetCellNumber(cell);
+    if (!number)
+        return (field.read == Read::Whole ? msg::NotWholeNumber : msg::NotNumber).arg(row).arg(title, text);
+    if (field.read == Read::Whole && *number != std::floor(*number) && std::isfinite(*number))
+        return msg::NotWholeNumber.arg(row).arg(title, text);
+    if (!store::fitsPublicationColumn(QLatin1String(field.stored), *number))
+        return msg::OutOfRange.arg(row).arg(title, text);
+    return QVariant(*number);
+}
+
+SheetImport importPriceRows(
+    const QList<CellRow>& cells, store::TDM& dm, const QList<store::GridColumn>& columns)
 {
     const QStringList headers = sheetHeaders(cells);
     const int articleColumn = articleColumnOf(columns, headers);
@@ -241,59 +250,83 @@ int importPriceRows(const QList<CellRow>& cells, store::TDM& dm, const QList<sto
     }
 
     const QHash<QString, ListedProduct> listed = listedProducts(dm.tbPublication());
-    int loaded = 0;
+    SheetImport result;
     for (int r = 1; r < cells.size(); ++r) {
         const CellRow& row = cells[r];
-        if (cellText(row.value(0)).isEmpty())
+        if (SheetCellText(row.value(0)).isEmpty())
             break;
-        const auto product = listed.constFind(cellText(row.value(articleColumn)).toLower());
+        const auto product = listed.constFind(SheetCellText(row.value(articleColumn)).toLower());
         if (product == listed.constEnd())
             continue;
+        // Every cell is read before the product is touched: a bad one leaves it as it was.
         store::TDM::ProductTrade t = product->trade;
+        const int sheetRow = r + 1;
+        bool refused = false;
         for (int c = 0; c < headers.size(); ++c) {
             const int f = fieldOfColumn[c];
             if (f < 0)
                 continue;
             const QVariant cell = row.value(c);
-            switch (kTradeFields[f].read) {
-            case Read::Whole:
-                *numberSlot(t, f) = wholeNumber(cell);
-                break;
-            case Read::Decimal:
-                *numberSlot(t, f) = decimalNumber(cell);
-                break;
-            case Read::Text:
-                *textSlot(t, f) = cellText(cell);
-                break;
+            const TradeField& field = kTradeFields[f];
+            if (SheetCellText(cell).isEmpty()) {
+                // An empty cell reads as 0 or empty.
+                if (QVariant* slot = numberSlot(t, f))
+                    *slot = 0;
+                else
+                    *textSlot(t, f) = QString();
+                continue;
+            }
+            const std::variant<QVariant, QString> value
+                = tradeValue(cell, field, sheetRow, headers[c], product->article);
+            if (const QString* problem = std::get_if<QString>(&value)) {
+                result.problems.append(*problem);
+                refused = true;
+                continue;
+            }
+            const QVariant& v = std::get<QVariant>(value);
+            if (QVariant* slot = numberSlot(t, f)) {
+                if (field.stored == std::string_view("DISCOUNT_DIF")
+                    && sameDiscount(v.toDouble(), product->shownDiscount))
+                    continue;
+                *slot = v;
+            } else {
+                *textSlot(t, f) = v.toString();
             }
         }
-        dm.UpdateProductTrade(product->productNo, t);
-        ++loaded;
+        if (refused)
+            continue;
+        try {
+            dm.UpdateProductTrade(product->productNo, t);
+        } catch (const store::ProductRefused& e) {
+            QString title = e.field;
+            for (int c = 0; c < headers.size(); ++c)
+                if (fieldOfColumn[c] >= 0 && QLatin1String(kTradeFields[fieldOfColumn[c]].stored) == e.field)
+                    title = headers[c];
+            throw platform::TomarelError(title.isEmpty()
+                    ? msg::RowNotStored.arg(sheetRow).arg(product->article, e.detail)
+                    : msg::CellNotStored.arg(sheetRow).arg(product->article, title, e.detail));
+        }
+        ++result.loaded;
     }
-    return loaded;
+    return result;
 }
 
 // A non-empty cell as a value of a field of `type`; `row` and `title` name it in the error.
 QVariant fieldValue(const QVariant& cell, QMetaType type, int row, const QString& title)
 {
-    const QString text = cellText(cell);
+    const QString text = SheetCellText(cell);
     switch (type.id()) {
     case QMetaType::Int:
     case QMetaType::LongLong: {
-        if (cell.typeId() == QMetaType::Double) {
-            const double d = cell.toDouble();
-            if (d == std::floor(d) && std::fabs(d) <= 2147483647.0)
-                return qlonglong(d);
-        } else if (int n = 0; values::ParseStrictInt(text, n)) {
-            return qlonglong(n);
-        }
+        const std::optional<double> d = SheetCellNumber(cell);
+        if (d && *d == std::floor(*d))
+            if (const std::optional<int> n = store::roundToInt(*d))
+                return qlonglong(*n);
         throw platform::TomarelError(msg::NotWholeNumber.arg(row).arg(title, text));
     }
     case QMetaType::Double: {
-        if (cell.typeId() == QMetaType::Double && std::isfinite(cell.toDouble()))
-            return cell.toDouble();
-        if (double d = 0; cell.typeId() != QMetaType::Double && values::ParseLocalFloat(text, d))
-            return d;
+        if (const std::optional<double> d = SheetCellNumber(cell); d && std::isfinite(*d))
+            return *d;
         throw platform::TomarelError(msg::NotNumber.arg(row).arg(title, text));
     }
     default:
@@ -340,9 +373,9 @@ int importLineRows(const QList<CellRow>& cells, store::Dataset& lines, const QLi
     int loaded = 0;
     for (int r = 1; r < cells.size(); ++r) {
         const CellRow& row = cells[r];
-        if (cellText(row.value(0)).isEmpty())
+        if (SheetCellText(row.value(0)).isEmpty())
             break;
-        const QString article = cellText(row.value(articleColumn)).toLower();
+        const QString article = SheetCellText(row.value(articleColumn)).toLower();
         const auto found = byArticle.constFind(article);
         if (found == byArticle.constEnd())
             continue;
@@ -353,7 +386,7 @@ int importLineRows(const QList<CellRow>& cells, store::Dataset& lines, const QLi
         QList<std::pair<QString, QVariant>> changes;
         for (int c = 0; c < headers.size(); ++c) {
             const QVariant cell = row.value(c);
-            if (c == articleColumn || cellText(cell).isEmpty())
+            if (c == articleColumn || SheetCellText(cell).isEmpty())
                 continue;
             const QString& field = fields[c];
             if (field.isEmpty())
@@ -361,7 +394,7 @@ int importLineRows(const QList<CellRow>& cells, store::Dataset& lines, const QLi
             if (field == QLatin1String("RecordReference") || field == QLatin1String("PRODUCT_NO"))
                 continue;
             const int index = lines.fieldIndex(field);
-            const QVariant value = index < 0 ? QVariant(cellText(cell))
+            const QVariant value = index < 0 ? QVariant(SheetCellText(cell))
                                              : fieldValue(cell, lines.fieldType(index), r + 1, headers[c]);
             if (index < 0 || lines.value(index) != value)
                 changes.append({field, value});
@@ -445,8 +478,8 @@ QString FieldForSheetColumn(const QList<store::GridColumn>& columns, const QStri
     return field;
 }
 
-int ImportPriceSheet(spreadsheet::OfficeSession& session, store::TDM& dm, const QList<store::GridColumn>& columns,
-                     const QString& path)
+SheetImport ImportPriceSheet(spreadsheet::OfficeSession& session, store::TDM& dm,
+    const QList<store::GridColumn>& columns, const QString& path)
 {
     return importPriceRows(readSheet(session, path), dm, columns);
 }
@@ -479,9 +512,18 @@ void ImportGridFromExcel(spreadsheet::OfficeSession& session, store::TDM& dm, st
     const QString file = dialogs.openFileName(QString(), folder, msg::SheetFilter);
     if (file.isEmpty())
         return;
-    const int loaded = &dataset == &dm.tbPublication() ? ImportPriceSheet(session, dm, columns, file)
-                                                       : ImportLinesSheet(session, dataset, columns, file);
-    dialogs.inform(msg::LoadedCount.arg(loaded), msg::ImportCaption);
+    SheetImport done;
+    if (&dataset == &dm.tbPublication())
+        done = ImportPriceSheet(session, dm, columns, file);
+    else
+        done.loaded = ImportLinesSheet(session, dataset, columns, file);
+    if (!done.problems.isEmpty()) {
+        QStringList shown = done.problems.mid(0, kProblemsShown);
+        if (done.problems.size() > kProblemsShown)
+            shown.append(msg::MoreProblems.arg(done.problems.size() - kProblemsShown));
+        dialogs.warn(msg::RowsLeft + QStringLiteral("\r\n") + shown.join(QStringLiteral("\r\n")));
+    }
+    dialogs.inform(msg::LoadedCount.arg(done.loaded), msg::ImportCaption);
 }
 
 } // namespace tomarel::trade

@@ -31,6 +31,16 @@ inline const QString UnknownColumn = QStringLiteral("Столбцу листа \
 // %1 the sheet's row, %2 the column's title, %3 the cell.
 inline const QString NotWholeNumber = QStringLiteral("Строка %1, столбец \"%2\": \"%3\" не является целым числом");
 inline const QString NotNumber = QStringLiteral("Строка %1, столбец \"%2\": \"%3\" не является числом");
+inline const QString OutOfRange = QStringLiteral("Строка %1, столбец \"%2\": недопустимое значение \"%3\"");
+// %1 the sheet's row, %2 the article, %3 the column's title, %4 the column's width.
+inline const QString LongCell
+    = QStringLiteral("Строка %1 (артикул %2), столбец \"%3\": значение длиннее %4 символов");
+// %1 the sheet's row, %2 the article, then the column's title and the database's words.
+inline const QString CellNotStored
+    = QStringLiteral("Строка %1 (артикул %2): не удается записать значение столбца \"%3\": %4");
+inline const QString RowNotStored = QStringLiteral("Строка %1 (артикул %2): не удается записать позицию: %3");
+inline const QString RowsLeft = QStringLiteral("Эти позиции не изменены:");
+inline const QString MoreProblems = QStringLiteral("... и еще %1");
 } // namespace msg
 
 // The "Excel" export writes numbers as numbers and keeps column 17 as text;
@@ -54,12 +64,22 @@ void ExportGridToCalc(spreadsheet::OfficeSession& session, const store::Dataset&
 // (0-based; the last such grid column, visible or not); empty when none.
 QString FieldForSheetColumn(const QList<store::GridColumn>& columns, const QStringList& headers, int column);
 
+struct SheetImport {
+    int loaded = 0; // rows stored
+    QStringList problems; // one line per cell that left its row's product as it was
+};
+
 // The price-list trade-field update from the sheet at `path`: every row from
 // row 2 up to the first empty cell in column A whose article matches a listed
 // product (letter case aside). A trade field whose column the sheet lacks
-// keeps its value. Returns the count of updated products.
-int ImportPriceSheet(spreadsheet::OfficeSession& session, store::TDM& dm, const QList<store::GridColumn>& columns,
-                     const QString& path);
+// keeps its value; an empty cell gives 0 or empty; a discount equal to the
+// one in effect keeps the product's own. A cell that is no number (either
+// decimal mark, blanks between digit groups), a number beyond its column or
+// a text longer than its column is a problem and leaves that product as it
+// was; a refusal of the database stops the import naming the row, with the
+// rows before written.
+SheetImport ImportPriceSheet(spreadsheet::OfficeSession& session, store::TDM& dm,
+    const QList<store::GridColumn>& columns, const QString& path);
 
 // The lines of a grid (an order's) from the sheet at `path`: every row up to
 // the first empty cell in column A whose article is one of the lines (letter
@@ -72,8 +92,8 @@ int ImportLinesSheet(spreadsheet::OfficeSession& session, store::Dataset& lines,
                      const QList<store::GridColumn>& columns, const QString& path);
 
 // The window's command for the grid over `dataset` (the price list or other
-// lines): asks for the file, imports, reports the count and refreshes the
-// price list in every outcome.
+// lines): asks for the file, imports, lists the problems, reports the count
+// and refreshes the price list in every outcome.
 void ImportGridFromExcel(spreadsheet::OfficeSession& session, store::TDM& dm, store::Dataset& dataset,
                          const QList<store::GridColumn>& columns, platform::Dialogs& dialogs,
                          const QString& folder);

@@ -15,6 +15,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <thread>
+
 using namespace tomarel;
 using tomarel::test::ProgramRun;
 using tomarel::test::runTomarel;
@@ -163,4 +165,57 @@ TEST(BatchOrders, FailuresAndMistakesEndWithTheirStatus)
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     }
     EXPECT_EQ(sql(ws, "SELECT COUNT(*) FROM ORDERS").toInt() + sql(ws, "SELECT COUNT(*) FROM ORDERS_ITEMS").toInt(), 0);
+}
+
+// Two runs at once on one order: the lines are claimed inside the run's
+// transaction, so each line goes out once and the later run finds none.
+TEST(BatchOrders, TwoRunsAtOnceShipEachLineOnce)
+{
+    test::TempDir d;
+    const QString ws = station(d.file("ws"));
+    constexpr int kLines = 600;
+    sql(ws, "INSERT INTO ORDERS (ORDER_NAME, STATUS_NO) VALUES ('Z-1', 1)");
+    const QString orderNo = sql(ws, "SELECT ORDER_NO FROM ORDERS").toString();
+    sql(ws,
+        QString(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO ORDERS_ITEMS (ORDER_NO, PRODUCT_NO, RecordReference, PRODUCT_ID, QTY, COST, TAX, "
+            "SALE_PLACE) SELECT %2, 1, printf('B-%04d', i), 'Книга', 1, 10, 10 * (i % 2), 'З' FROM n")
+            .arg(kLines)
+            .arg(orderNo));
+    ProgramRun runs[2];
+    {
+        std::thread first([&] { runs[0] = runTomarel({ "--workdir", ws, "--order-to-supply", orderNo }); });
+        std::thread second([&] { runs[1] = runTomarel({ "--workdir", ws, "--order-to-supply", orderNo }); });
+        first.join();
+        second.join();
+    }
+    EXPECT_EQ(sql(ws, "SELECT COUNT(*) FROM SUPPLY_ITEMS").toInt(), kLines);
+    EXPECT_EQ(sql(ws, "SELECT COUNT(*) FROM SUPPLY").toInt(), 2 * ((kLines / 2 + 14) / 15));
+    EXPECT_EQ(sql(ws, "SELECT COUNT(*) FROM ORDERS_ITEMS WHERE RELATED_SUPPLY_NO IS NULL").toInt(), 0);
+    EXPECT_EQ(runs[0].exitCode + runs[1].exitCode, 1)
+        << runs[0].err.toStdString() << runs[1].err.toStdString();
+    for (const ProgramRun& r : runs) {
+        if (r.exitCode != 0) {
+            EXPECT_EQ(r.err.trimmed(), "В заказе нет неразмещенных позиций: " + orderNo);
+        }
+    }
+    EXPECT_EQ(sql(ws, "SELECT STATUS_NO FROM ORDERS").toInt(), 4);
+}
+
+// A run that finds every line placed changes nothing, the order's status neither.
+TEST(BatchOrders, ARunWithoutOpenLinesChangesNothing)
+{
+    test::TempDir d;
+    const QString ws = station(d.file("ws"));
+    sql(ws, "INSERT INTO ORDERS (ORDER_NAME, STATUS_NO) VALUES ('Z-2', 1)");
+    const QString orderNo = sql(ws, "SELECT ORDER_NO FROM ORDERS").toString();
+    sql(ws,
+        "INSERT INTO ORDERS_ITEMS (ORDER_NO, PRODUCT_NO, RecordReference, QTY, RELATED_SUPPLY_NO) VALUES ("
+            + orderNo + ", 1, 'B-1', 2, 77)");
+    const ProgramRun run = runTomarel({ "--workdir", ws, "--order-to-supply", orderNo });
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.trimmed(), "В заказе нет неразмещенных позиций: " + orderNo);
+    EXPECT_EQ(sql(ws, "SELECT STATUS_NO FROM ORDERS").toInt(), 1);
+    EXPECT_EQ(sql(ws, "SELECT COUNT(*) FROM SUPPLY").toInt(), 0);
 }

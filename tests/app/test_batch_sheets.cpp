@@ -2,6 +2,7 @@
 // sheet with the grid's stored columns, and a sheet's trade fields brought
 // back into the matched products only. The sheets are made and read by a
 // headless soffice of the test's own.
+#include "app/batch_station.h"
 #include "common/office_fixture.h"
 #include "platform/settings.h"
 #include "store/schema/schema.h"
@@ -162,4 +163,108 @@ TEST_F(BatchSheets, ASheetWithoutTheArticleColumnOrAMissingFileFails)
 
     const ProgramRun missing = runTomarel({"--workdir", folder, "--import-sheet", m_dir.file("нет.xls")});
     EXPECT_EQ(missing.exitCode, 1);
+}
+
+namespace
+{
+
+// The first row a statement reads on the workstation's catalogue, empty when it reads none.
+QString sql(const QString& folder, const QString& statement)
+{
+    return test::Catalogue(folder).rows(statement).value(0);
+}
+
+} // namespace
+
+// A number typed in either mark with blanks between digit groups is read; a
+// cell that is still no number, or a number its column cannot hold, is
+// reported and leaves that product as it was; an over-long value too.
+TEST_F(BatchSheets, CellsThatAreNoUsableNumberLeaveTheirProductAndAreReported)
+{
+    const QString folder = station(m_dir.file("ws"));
+    for (const char* article : { "D-4", "E-5", "F-6", "G-7", "H-8" })
+        sql(folder,
+            QString("INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, COST, QTY, TAX) "
+                    "VALUES ('%1', 1, 1000, 4, 10)")
+                .arg(article));
+    const QString file = m_dir.file("Цены.ods");
+    {
+        std::unique_ptr<spreadsheet::Document> doc = office().newSpreadsheet(true);
+        doc->sheet().setRange(1, 1,
+            {
+                { "Артикул", "Оптовая цена (без НДС)", "Остатки", "НДС, %", "Штрих-код" },
+                { "A-1", "1280.5", "1 234", 10.0, QVariant() },
+                { "B-2", "1 280,50", 3.0, "20", QVariant() },
+                { "C-3", "850 руб.", 5.0, 10.0, QVariant() },
+                { "D-4", "двести", 5.0, 10.0, QVariant() },
+                { "E-5", 1.0, 5.0, 1e20, QVariant() },
+                { "F-6", 1e308, 5.0, 10.0, QVariant() },
+                { "G-7", 1.0, "12,5", 10.0, QVariant() },
+                { "H-8", 1.0, 5.0, 10.0, QString(60, '7') },
+            });
+        doc->storeTo(file);
+        doc->close();
+    }
+    const ProgramRun r = runTomarel({ "--workdir", folder, "--import-sheet", file });
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out.trimmed(), QStringLiteral("Загружено позиций: 2"));
+    EXPECT_EQ(r.err.trimmed().split('\n'),
+        QStringList({ "Строка 4, столбец \"Оптовая цена (без НДС)\": \"850 руб.\" не является числом",
+            "Строка 5, столбец \"Оптовая цена (без НДС)\": \"двести\" не является числом",
+            "Строка 6, столбец \"НДС, %\": недопустимое значение \"1E20\"",
+            "Строка 7, столбец \"Оптовая цена (без НДС)\": недопустимое значение \"1E308\"",
+            "Строка 8, столбец \"Остатки\": \"12,5\" не является целым числом",
+            "Строка 9 (артикул H-8), столбец \"Штрих-код\": значение длиннее 13 символов" }))
+        << r.err.toStdString();
+    EXPECT_DOUBLE_EQ(tradeOf(folder, "A-1").cost.toDouble(), 1280.5);
+    EXPECT_EQ(tradeOf(folder, "A-1").qty.toInt(), 1234);
+    EXPECT_DOUBLE_EQ(tradeOf(folder, "B-2").cost.toDouble(), 1280.5);
+    EXPECT_EQ(sql(folder, "SELECT TAX FROM PPUBLICATION WHERE RecordReference = 'B-2'").toInt(), 20);
+    for (const char* article : { "C-3", "D-4", "E-5", "F-6", "G-7", "H-8" }) {
+        SCOPED_TRACE(article);
+        EXPECT_DOUBLE_EQ(tradeOf(folder, article).cost.toDouble(), 1000);
+        EXPECT_EQ(tradeOf(folder, article).qty.toInt(), 4);
+        EXPECT_TRUE(tradeOf(folder, article).barcode.isNull());
+    }
+    EXPECT_EQ(sql(folder, "SELECT TAX FROM PPUBLICATION WHERE RecordReference = 'E-5'").toInt(), 10);
+
+    // A refusal of the database ends the import, naming the row and the article.
+    sql(folder,
+        "CREATE TRIGGER refuse BEFORE UPDATE ON PPUBLICATION WHEN NEW.QTY = 99 "
+        "BEGIN SELECT RAISE(ABORT, 'не принято'); END");
+    const QString stop = m_dir.file("Стоп.ods");
+    {
+        std::unique_ptr<spreadsheet::Document> doc = office().newSpreadsheet(true);
+        doc->sheet().setRange(
+            1, 1, { { "Артикул", "Остатки" }, { "A-1", 7.0 }, { "B-2", 99.0 }, { "C-3", 8.0 } });
+        doc->storeTo(stop);
+        doc->close();
+    }
+    const ProgramRun stopped = runTomarel({ "--workdir", folder, "--import-sheet", stop });
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_TRUE(stopped.err.startsWith("Строка 3 (артикул B-2): не удается записать позицию:"))
+        << stopped.err.toStdString();
+    EXPECT_TRUE(stopped.err.contains("не принято")) << stopped.err.toStdString();
+    EXPECT_EQ(tradeOf(folder, "A-1").qty.toInt(), 7);
+    EXPECT_EQ(tradeOf(folder, "C-3").qty.toInt(), 4);
+}
+
+// The sheet shows the discount in effect (the product's own, else the
+// recipient's): brought back unchanged it leaves each product's own as it was.
+TEST_F(BatchSheets, AnUnchangedRoundTripKeepsTheDiscounts)
+{
+    const QString folder = station(m_dir.file("ws"));
+    sql(folder, "UPDATE PPUBLICATION SET DISCOUNT_DIF = 12.5 WHERE RecordReference = 'B-2'");
+    for (const double recipient : { 0.0, 5.0 }) {
+        SCOPED_TRACE(recipient);
+        sql(folder, QString("UPDATE CLIENTS SET DISCOUNT = %1 WHERE INN = '7701001005'").arg(recipient));
+        const QString file = m_dir.file(QString("Прайс %1.ods").arg(recipient));
+        const ProgramRun exported = runTomarel({ "--workdir", folder, "--export-sheet", file });
+        ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+        const ProgramRun imported = runTomarel({ "--workdir", folder, "--import-sheet", file });
+        ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+        EXPECT_EQ(imported.out.trimmed(), QStringLiteral("Загружено позиций: 3"));
+        EXPECT_EQ(sql(folder, "SELECT COUNT(*) FROM PPUBLICATION WHERE DISCOUNT_DIF IS NOT NULL").toInt(), 1);
+        EXPECT_EQ(sql(folder, "SELECT DISCOUNT_DIF FROM PPUBLICATION WHERE RecordReference = 'B-2'"), "12.5");
+    }
 }

@@ -811,6 +811,39 @@ TEST(PriceListRoundTrip, ExportThenImportGivesBackTheProducts)
     }
 }
 
+// A number beyond what its column holds (the ranges the imports keep) is
+// critical as a number that is not finite is: a price computed from it could
+// not be written.
+TEST(SavePriceList, NumbersBeyondTheirColumnsAreCritical)
+{
+    const struct {
+        const char* set;
+        QString message;
+    } cases[] = {
+        { "TAX = 1e20", pricemsg::InvalidNumber.arg("1e+20", "TAX", "R-1") },
+        { "TAX = -9223372036854775808", pricemsg::InvalidNumber.arg("-9.22337203685478e+18", "TAX", "R-1") },
+        { "COST = 1e308", pricemsg::InvalidNumber.arg("1e+308", "COST", "R-1") },
+        { "DISCOUNT_DIF = 1e308", pricemsg::InvalidNumber.arg("1e+308", "DISCOUNT_DIF", "R-1") },
+        { "PRICE = 1e300", pricemsg::InvalidNumber.arg("1e+300", "PRICE", "R-1") },
+        { "QTY = 3000000000", pricemsg::InvalidNumber.arg("3000000000", "QTY", "R-1") },
+        { "PACK_QUANTITY = 2.5e9", pricemsg::InvalidNumber.arg("2500000000", "PACK_QUANTITY", "R-1") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        Station s(false);
+        s.add(book(QStringLiteral("R-0")));
+        s.add(book(QStringLiteral("R-1")));
+        s.exec(QStringLiteral("UPDATE PPUBLICATION SET ") + QString::fromLatin1(c.set)
+            + QStringLiteral(" WHERE RecordReference = 'R-1'"));
+        s.reopen();
+        Export e(s);
+        EXPECT_FALSE(e.run(0));
+        EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Error), QStringList { c.message });
+        EXPECT_TRUE(s.dialogs.texts(ScriptedDialogs::Kind::SaveFile).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(s.dir.file(QStringLiteral("price.xml"))));
+    }
+}
+
 TEST(SavePriceListCommand, ExportsInTheDialectOfTheSettingAndReportsSuccess)
 {
     for (int dialect : {0, 1}) {

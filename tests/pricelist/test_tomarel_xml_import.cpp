@@ -997,24 +997,28 @@ TEST(LoadPriceList, NumbersOutOfRangeStopAndNegativeOnesAreListed)
     };
     const QString invalid = QStringLiteral("Недопустимое значение «%1» поля %2 позиции 2 (артикул V-2)");
     const QString negative = QStringLiteral("Внимание! Отрицательное значение «%1» поля %2 позиции 2 (артикул V-2)");
-    const QList<Case> cases{
-        {"price 1e308", supply("1e308", "", "3", "20"), invalid.arg("1e+308", "COST")},
-        {"price 1e308, prices updated", supply("1e308", "", "3", "20"), invalid.arg("1e+308", "COST"), {}, {}, {}, true},
-        {"price NaN", supply("NaN", "", "3", "20"), {}, "COST", "0"},
-        {"price -1", supply("-1", "", "3", "20"), {}, "COST", "-1.11", negative.arg("-1", "COST")},
-        {"price -1, prices updated", supply("-1", "", "3", "20"), {}, "COST", "-1.11", negative.arg("-1", "COST"), true},
-        {"discount -1", supply("900", "<DiscountPercent>-1</DiscountPercent>", "3", "20"), {}, "COST", "891.09",
-         negative.arg("-1", "DISCOUNT_DIF")},
-        {"discount 1e308", supply("900", "<DiscountPercent>-1e308</DiscountPercent>", "3", "20"),
-         invalid.arg("-1e+308", "DISCOUNT_DIF")},
-        {"stock 1e20", supply("900", "", "1e20", "20"), invalid.arg("1e+20", "QTY")},
-        {"stock beyond 32 bits", supply("900", "", "2147483648", "20"), invalid.arg("2147483648", "QTY")},
-        {"stock at 32 bits", supply("900", "", "2147483647", "20"), {}, "QTY", "2147483647"},
-        {"stock -1", supply("900", "", "-1", "20"), {}, "QTY", "-1", negative.arg("-1", "QTY")},
-        {"stock NaN", supply("900", "", "NaN", "20"), {}, "QTY", "0"},
-        {"pack 1e20", supply("900", "", "3", "1e20"), invalid.arg("1e+20", "PACK_QUANTITY")},
-        {"tax 1e20", supply("900", "<TaxRatePercent1>1e20</TaxRatePercent1>", "3", "20"), invalid.arg("1e+20", "TAX")},
-        {"text", supply("много", "", "нет", "20"), {}, "QTY", "0"},
+    const QList<Case> cases {
+        { "price 1e308", supply("1e308", "", "3", "20"), invalid.arg("1e+308", "COST") },
+        { "price 1e308, prices updated", supply("1e308", "", "3", "20"), invalid.arg("1e+308", "COST"), {},
+            {}, {}, true },
+        { "price beyond the money columns", supply("1e15", "", "3", "20"), invalid.arg("1e+15", "COST") },
+        { "price NaN", supply("NaN", "", "3", "20"), {}, "COST", "0" },
+        { "price -1", supply("-1", "", "3", "20"), {}, "COST", "-1.11", negative.arg("-1", "COST") },
+        { "price -1, prices updated", supply("-1", "", "3", "20"), {}, "COST", "-1.11",
+            negative.arg("-1", "COST"), true },
+        { "discount -1", supply("900", "<DiscountPercent>-1</DiscountPercent>", "3", "20"), {}, "COST",
+            "891.09", negative.arg("-1", "DISCOUNT_DIF") },
+        { "discount 1e308", supply("900", "<DiscountPercent>-1e308</DiscountPercent>", "3", "20"),
+            invalid.arg("-1e+308", "DISCOUNT_DIF") },
+        { "stock 1e20", supply("900", "", "1e20", "20"), invalid.arg("1e+20", "QTY") },
+        { "stock beyond 32 bits", supply("900", "", "2147483648", "20"), invalid.arg("2147483648", "QTY") },
+        { "stock at 32 bits", supply("900", "", "2147483647", "20"), {}, "QTY", "2147483647" },
+        { "stock -1", supply("900", "", "-1", "20"), {}, "QTY", "-1", negative.arg("-1", "QTY") },
+        { "stock NaN", supply("900", "", "NaN", "20"), {}, "QTY", "0" },
+        { "pack 1e20", supply("900", "", "3", "1e20"), invalid.arg("1e+20", "PACK_QUANTITY") },
+        { "tax 1e20", supply("900", "<TaxRatePercent1>1e20</TaxRatePercent1>", "3", "20"),
+            invalid.arg("1e+20", "TAX") },
+        { "text", supply("много", "", "нет", "20"), {}, "QTY", "0" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
-#include "test_tdm_fixture.h"
+#include "store/exchange.h"
 #include "store/schema/folded_keys.h"
+#include "test_tdm_fixture.h"
 #include "values/texts.h"
 
 #include <QFile>
@@ -297,11 +298,35 @@ TEST_F(PriceListTest, UpdateProductTradeWritesNumbersAndStampsTheChange)
     EXPECT_EQ(q.value(6).toString(), u("Издательство \"Кавычки\""));
     EXPECT_GE(QDateTime::fromString(q.value(7).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")), before);
 
-    t.qty = QStringLiteral("двенадцать");
-    const auto error = errorOf([&] { dm->UpdateProductTrade(p, t); });
-    ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->contains(QStringLiteral("QTY")));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT QTY FROM PPUBLICATION WHERE PRODUCT_NO = ?"), { p }).toInt(), 12);
+    // Numbers beyond what their columns hold are refused before the database sees them.
+    using Spoil = void (*)(TDM::ProductTrade&);
+    const std::pair<const char*, Spoil> spoilt[] = {
+        { "QTY", [](TDM::ProductTrade& b) { b.qty = QStringLiteral("двенадцать"); } },
+        { "TAX", [](TDM::ProductTrade& b) { b.tax = 1e20; } },
+        { "COST", [](TDM::ProductTrade& b) { b.cost = 1e308; } },
+        { "DISCOUNT_DIF", [](TDM::ProductTrade& b) { b.discountDif = -1e300; } },
+        { "PRICE", [](TDM::ProductTrade& b) { b.price = 1e15; } },
+    };
+    for (const auto& [field, spoil] : spoilt) {
+        SCOPED_TRACE(field);
+        TDM::ProductTrade bad = t;
+        spoil(bad);
+        const auto error = errorOf([&] { dm->UpdateProductTrade(p, bad); });
+        ASSERT_TRUE(error.has_value());
+        EXPECT_TRUE(error->contains(QString::fromLatin1(field))) << error->toStdString();
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT QTY || '|' || TAX FROM PPUBLICATION WHERE PRODUCT_NO = ?"), { p })
+                .toString(),
+            QStringLiteral("12|10"));
+    }
+    // A refusal of the database names the column when it says which.
+    t.barcode = QString(20, QLatin1Char('7'));
+    try {
+        dm->UpdateProductTrade(p, t);
+        ADD_FAILURE() << "an over-long barcode was stored";
+    } catch (const store::ProductRefused& e) {
+        EXPECT_EQ(e.field, QStringLiteral("BARCODE"));
+    }
 }
 
 TEST_F(PriceListTest, CursorHookLoadsValuesUnlessAMirrorIsInProgress)

@@ -110,17 +110,19 @@ TEST_F(OrderExchangeTest, AnOrderIsReadAsTheMessageSays)
         "<SubjectCode>1020</SubjectCode></Subject>");
     const QString file = writeFile(QStringLiteral("o.xml"),
         order(QStringLiteral("<Header><SentDate>20261225</SentDate></Header>"),
-            QStringLiteral("<Number>З-7</Number><DocumentType>Order</DocumentType><Destination>Склад 2</Destination>")
+            QStringLiteral(
+                "<Number>З-7</Number><DocumentType>Order</DocumentType><Destination>Склад 2</Destination>")
                 + position(QStringLiteral("A-1"),
-                    QStringLiteral("<Amount>2.5</Amount><Price>12.50</Price><RecommendedPrice>20,125</RecommendedPrice>"
-                                   "<Tax><Rate>0</Rate></Tax><TaxRatePercent1>10</TaxRatePercent1>"
-                                   "<SalePlace>Зал</SalePlace>")
+                    QStringLiteral(
+                        "<Amount>2.5</Amount><Price>12.50</Price><RecommendedPrice>20,125</RecommendedPrice>"
+                        "<Tax><Rate>0</Rate></Tax><TaxRatePercent1>10</TaxRatePercent1>"
+                        "<SalePlace>Зал</SalePlace>")
                         + subjects)
                 + position(QStringLiteral("A-2"),
                     QStringLiteral("<Amount>3.5</Amount><Price>12,50</Price><Tax><Rate>20</Rate></Tax>"
                                    "<TaxRatePercent1>10</TaxRatePercent1>"))
                 + position(QStringLiteral("A-1"), QStringLiteral("<Amount>4</Amount><Price>99</Price>"))
-                + position(QStringLiteral("A-3"), QStringLiteral("<Amount>много</Amount><Price>x</Price>"))));
+                + position(QStringLiteral("A-3"), QStringLiteral("<Amount>0</Amount><Price>x</Price>"))));
     dm->OpenOrders(false);
     std::vector<int> bar;
     TTomarelXML x(*dm, dialogs, [&](int pos, int) { bar.push_back(pos); });
@@ -149,23 +151,53 @@ TEST_F(OrderExchangeTest, FilesThatAreNoUsableOrderStoreNothing)
         QString xml;
         QString message;
     } cases[] = {
-        { "type in other letter case", order(header, QStringLiteral("<DocumentType>order</DocumentType>") + position(QStringLiteral("A-1"))),
+        { "type in other letter case",
+            order(header,
+                QStringLiteral("<DocumentType>order</DocumentType>") + position(QStringLiteral("A-1"))),
             trade::trademsg::NotAnOrder },
-        { "not XML", QStringLiteral("<ONIXMessage><CommercialDocument><DocumentType>Order"), trade::trademsg::NotAnOrder },
-        { "a price list", QStringLiteral("<ONIXMessage><Header/><Product/></ONIXMessage>"), trade::trademsg::NotAnOrder },
-        { "no positions", order(header, QStringLiteral("<DocumentType>Order</DocumentType>")), trade::trademsg::NoPositions },
-        { "no header", order({}, QStringLiteral("<DocumentType>Order</DocumentType>") + position(QStringLiteral("A-1"))),
+        { "not XML", QStringLiteral("<ONIXMessage><CommercialDocument><DocumentType>Order"),
+            trade::trademsg::NotAnOrder },
+        { "a price list", QStringLiteral("<ONIXMessage><Header/><Product/></ONIXMessage>"),
+            trade::trademsg::NotAnOrder },
+        { "no positions", order(header, QStringLiteral("<DocumentType>Order</DocumentType>")),
+            trade::trademsg::NoPositions },
+        { "no header",
+            order({}, QStringLiteral("<DocumentType>Order</DocumentType>") + position(QStringLiteral("A-1"))),
             trade::trademsg::NoHeader },
         // Numbers the line's columns cannot hold, found before anything is stored.
         { "amount beyond 32 bits",
-            order(header, QStringLiteral("<DocumentType>Order</DocumentType>")
+            order(header,
+                QStringLiteral("<DocumentType>Order</DocumentType>")
                     + position(QStringLiteral("A-1"), QStringLiteral("<Amount>2e21</Amount>"))),
             trade::trademsg::InvalidValue.arg("2e+21", "QTY", "1", "A-1") },
         { "repeated amounts summing beyond 32 bits",
-            order(header, QStringLiteral("<DocumentType>Order</DocumentType>")
+            order(header,
+                QStringLiteral("<DocumentType>Order</DocumentType>")
                     + position(QStringLiteral("A-1"), QStringLiteral("<Amount>2000000000</Amount>"))
                     + position(QStringLiteral("A-1"), QStringLiteral("<Amount>2000000000</Amount>"))),
             trade::trademsg::InvalidValue.arg("4000000000", "QTY", "2", "A-1") },
+        { "a negative amount",
+            order(header,
+                QStringLiteral("<DocumentType>Order</DocumentType>") + position(QStringLiteral("A-2"))
+                    + position(QStringLiteral("A-1"), QStringLiteral("<Amount>-1</Amount>"))),
+            trade::trademsg::InvalidValue.arg("-1", "QTY", "2", "A-1") },
+        { "an amount that is no number",
+            order(header,
+                QStringLiteral("<DocumentType>Order</DocumentType>")
+                    + position(QStringLiteral("A-1"), QStringLiteral("<Amount>abc</Amount>"))),
+            trade::trademsg::InvalidValue.arg("abc", "QTY", "1", "A-1") },
+        { "a price beyond the money columns",
+            order(header,
+                QStringLiteral("<DocumentType>Order</DocumentType>")
+                    + position(
+                        QStringLiteral("A-1"), QStringLiteral("<Amount>1</Amount><Price>1e300</Price>"))),
+            trade::trademsg::InvalidValue.arg("1e+300", "COST", "1", "A-1") },
+        { "a recommended price beyond the money columns",
+            order(header,
+                QStringLiteral("<DocumentType>Order</DocumentType>")
+                    + position(
+                        QStringLiteral("A-1"), QStringLiteral("<RecommendedPrice>-2e15</RecommendedPrice>"))),
+            trade::trademsg::InvalidValue.arg("-2e+15", "PRICE", "1", "A-1") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,7 +217,9 @@ TEST_F(OrderExchangeTest, AnArticleNotInTheCatalogueIsSkippedOnYesAndStopsTheWho
     const QString file = writeFile(QStringLiteral("o.xml"),
         order(QStringLiteral("<Header><MessageNumber>5</MessageNumber></Header>"),
             QStringLiteral("<DocumentType>Order</DocumentType>") + position(QStringLiteral("A-1"))
-                + position(QStringLiteral("NONE-9")) + position(QStringLiteral("A-2"))));
+                + position(
+                    QStringLiteral("NONE-9"), QStringLiteral("<Amount>1e20</Amount><Price>1e300</Price>"))
+                + position(QStringLiteral("A-2"))));
     for (const Answer answer : { Answer::No, Answer::Cancel }) {
         dialogs.clear();
         dialogs.answers = { answer };

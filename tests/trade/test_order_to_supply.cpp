@@ -215,5 +215,75 @@ TEST_F(OrderToSupplyTest, TheBatchCardTakesEveryOpenLineAndSelectedLinesGoIntoTh
     EXPECT_EQ(made.front().lines, 1);
 }
 
+// Another program (a second window, a batch run) places lines while the card
+// is open: the pass takes only the lines still open, shows the card again
+// with the others placed, and a run that is left with none changes nothing.
+TEST_F(OrderToSupplyTest, LinesPlacedElsewhereWhileTheCardIsOpenAreNotShippedAgain)
+{
+    const auto placeElsewhere = [this](const QString& where) {
+        const QString name = QStringLiteral("elsewhere");
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            other.setDatabaseName(dm->databaseFile());
+            ASSERT_TRUE(other.open());
+            QSqlQuery q(other);
+            ASSERT_TRUE(
+                q.exec(QStringLiteral("UPDATE ORDERS_ITEMS SET RELATED_SUPPLY_NO = 999 WHERE ") + where))
+                << q.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(name);
+    };
+    const struct {
+        const char* name;
+        QString placed; // what the other program places
+        QStringList waybills;
+        int status;
+    } cases[] = {
+        { "one of three", QStringLiteral("RecordReference = 'L01'"), { QStringLiteral("N:L02,L03") }, 4 },
+        { "all three", QStringLiteral("1"), {}, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* table : { "ORDERS_ITEMS", "ORDERS", "SUPPLY_ITEMS", "SUPPLY" })
+            exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        const qlonglong order = makeOrder({ { 10, u("З") }, { 10, u("З") }, { 10, u("З") } });
+        ScriptedCard card(*dm);
+        const ScriptedCard::Answer takeAll = take(true);
+        card.answers = { [&](const std::vector<SupplyCardEntry>& entries) {
+                            placeElsewhere(c.placed);
+                            return takeAll(entries);
+                        },
+            takeAll };
+        if (c.waybills.isEmpty()) {
+            EXPECT_EQ(errorOf([&] { trade::OrderToSupply(*dm, card); }), trade::trademsg::NoOpenLines);
+            // Shown again with every line placed, then nothing to do.
+            ASSERT_EQ(card.shown.size(), 2u);
+            for (const SupplyCardEntry& e : card.shown[1])
+                EXPECT_TRUE(e.placed) << e.text.toStdString();
+        } else {
+            EXPECT_EQ(trade::OrderToSupply(*dm, card).size(), 1u);
+            EXPECT_EQ(card.shown.size(), 1u);
+        }
+        EXPECT_EQ(waybills(), c.waybills);
+        EXPECT_EQ(orderStatus(order), c.status);
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM ORDERS_ITEMS WHERE RELATED_SUPPLY_NO = 999")).toInt(),
+            c.placed == QStringLiteral("1") ? 3 : 1);
+    }
+}
+
+// An order whose lines are all placed: the batch card finds nothing and
+// nothing changes, the order's status neither.
+TEST_F(OrderToSupplyTest, AnOrderWithoutOpenLinesKeepsItsStatus)
+{
+    const qlonglong order = makeOrder({ { 10, u("З") }, { 20, u("З") } });
+    exec(QStringLiteral("UPDATE ORDERS_ITEMS SET RELATED_SUPPLY_NO = 5"));
+    dm->OpenOrders(false);
+    trade::AllOpenLinesCard card(*dm, true);
+    EXPECT_EQ(errorOf([&] { trade::OrderToSupply(*dm, card); }), trade::trademsg::NoOpenLines);
+    EXPECT_EQ(orderStatus(order), 1);
+    EXPECT_TRUE(waybills().isEmpty());
+}
+
 } // namespace
 } // namespace tomarel::test

@@ -254,4 +254,26 @@ TEST_F(SheetExchangeTest, TheImportCommandAsksForTheFileAndReportsTheCount)
     EXPECT_EQ(scalar("SELECT QTY FROM ORDERS_ITEMS WHERE RecordReference = 'B-03'").toInt(), 6);
 }
 
+// In the window the cells that left their product are listed before the count.
+TEST_F(SheetExchangeTest, ThePriceImportListsTheRowsItLeftAsTheyWere)
+{
+    const qlonglong kept = addProduct();
+    const qlonglong changed = addProduct();
+    exec("UPDATE PPUBLICATION SET RecordReference = 'P-1', COST = 10 WHERE PRODUCT_NO = ?", { kept });
+    exec("UPDATE PPUBLICATION SET RecordReference = 'P-2', COST = 10 WHERE PRODUCT_NO = ?", { changed });
+    openAllProducts();
+    dialogs.fileNames = { writeSheet(u("Цены.xlsx"),
+        { { u("Артикул"), u("Оптовая цена") }, { u("P-1"), u("10 руб.") }, { u("P-2"), u("1 000,5") } }) };
+    trade::ImportGridFromExcel(*m_session, *dm, dm->tbPublication(),
+        { { "RecordReference", u("Артикул") }, { "COST", u("Оптовая цена") } }, dialogs, folder());
+    EXPECT_EQ(dialogs.texts(platform::ScriptedDialogs::Kind::Warn),
+        QStringList(
+            { u("Эти позиции не изменены:\r\nСтрока 2, столбец \"Оптовая цена\": \"10 руб.\" не является "
+                "числом") }));
+    EXPECT_EQ(
+        dialogs.texts(platform::ScriptedDialogs::Kind::Inform), QStringList({ u("Загружено позиций: 1") }));
+    EXPECT_EQ(column(kept, "COST"), "10");
+    EXPECT_EQ(column(changed, "COST"), "1000.5");
+}
+
 } // namespace

@@ -90,7 +90,11 @@ int OrderToSupplyBatch(store::TDM& dm, const QString& orderNo, int groupByZone, 
                                                                          platform::param::DefaultGroupByZone)
                                            : groupByZone == 1;
         trade::AllOpenLinesCard card(dm, group);
-        const std::vector<trade::MadeSupply> made = trade::OrderToSupply(dm, card);
+        std::vector<trade::MadeSupply> made;
+        try {
+            made = trade::OrderToSupply(dm, card);
+        } catch (const trade::NothingToPlace&) {
+        }
         if (made.empty()) {
             err << kNoOpenLines << orderNo << Qt::endl;
             return 1;

@@ -95,10 +95,17 @@ int ImportSheetBatch(store::TDM& dm, platform::SettingsStore& settings, const sp
         err << QStringLiteral("Файл не найден: ") << file << Qt::endl;
         return 1;
     }
-    return runWithOffice(dm, office, err, [&](spreadsheet::OfficeSession& session) {
+    bool leftAlone = false;
+    const int status = runWithOffice(dm, office, err, [&](spreadsheet::OfficeSession& session) {
         const QList<store::GridColumn> columns = StoredGridColumns(settings, kPriceGrid, PriceGridColumns());
-        out << trade::msg::LoadedCount.arg(trade::ImportPriceSheet(session, dm, columns, file)) << Qt::endl;
+        const trade::SheetImport done = trade::ImportPriceSheet(session, dm, columns, file);
+        for (const QString& problem : done.problems)
+            err << ConsoleText(problem) << Qt::endl;
+        out << trade::msg::LoadedCount.arg(done.loaded) << Qt::endl;
+        leftAlone = !done.problems.isEmpty();
     });
+    // Rows left as they were are a failure of the command, though the others are stored.
+    return status != 0 || leftAlone ? 1 : 0;
 }
 
 int PrintSupplyBatch(store::TDM& dm, platform::SettingsStore& settings, const spreadsheet::OfficeOptions& office,

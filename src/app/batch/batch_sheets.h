@@ -23,7 +23,8 @@ spreadsheet::OfficeOptions WorkstationOffice(const QString& folder, const QStrin
 // the file's extension (.xls, .xlsx, .ods); prints the file written.
 int ExportSheetBatch(store::TDM& dm, platform::SettingsStore& settings, const spreadsheet::OfficeOptions& office,
                      const QString& file, QTextStream& out, QTextStream& err);
-// The trade-field update from a sheet; prints the count of updated products.
+// The trade-field update from a sheet; prints the count of updated products,
+// and each cell that left its product as it was on `err` (status 1 then).
 int ImportSheetBatch(store::TDM& dm, platform::SettingsStore& settings, const spreadsheet::OfficeOptions& office,
                      const QString& file, QTextStream& out, QTextStream& err);
 
