@@ -7,6 +7,7 @@
 #include "app/dialogs/log_window.h"
 #include "app/cards/select_dialogs.h"
 #include "catalogue/item_edit.h"
+#include "platform/locale.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -605,4 +606,81 @@ TEST_F(ItemCard, PickersSortAndSearch)
         EXPECT_TRUE(s->shell.last.endsWith("Help/helpBook.htm")) << s->shell.last.toStdString();
         card->reject();
     });
+}
+
+TEST_F(ItemCard, EnterAfterAnEditMovesToTheVeryNextRow)
+{
+    moveTo(1);
+    runCard(false, [this](app::TfmItemCard* card) {
+        QTableView* grid = card->grid(1);
+        const int author = rowOf(grid, "F700a");
+        ASSERT_GE(author, 0);
+        typeValue(grid, "F700a", u("Пушкин А. С."));
+        QTest::qWait(50); // the queued moves, if any
+        EXPECT_EQ(dm().tbAttrValuesTemp().currentRow(), author + 1);
+        EXPECT_EQ(grid->currentIndex().row(), author + 1);
+        card->reject();
+    });
+}
+
+// Esc and Tab are no typing: also on a dictionary-only row they close the
+// card and leave the grid.
+TEST_F(ItemCard, EscClosesAndTabLeavesAlsoOnADictionaryOnlyRow)
+{
+    moveTo(1);
+    for (const char* attr : { "ВК", "F700a" }) {
+        bool left = false;
+        runCard(false, [&](app::TfmItemCard* card) {
+            QTableView* grid = card->grid(1);
+            card->pgcItemCard()->setCurrentIndex(1);
+            grid->setFocus(Qt::MouseFocusReason);
+            grid->setCurrentIndex(grid->model()->index(rowOf(grid, u(attr)), 1));
+            QTest::keyClick(grid, Qt::Key_Tab);
+            left = !grid->hasFocus();
+            grid->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(grid, Qt::Key_Escape);
+            QTest::qWait(20);
+            EXPECT_FALSE(card->isVisible()) << attr;
+        });
+        EXPECT_TRUE(left) << attr;
+    }
+}
+
+// The «Товар» page reads a typed number whole in the workstation's mark; a
+// text that is no number of its column is named and stored never.
+TEST_F(ItemCard, GoodsNumbersReadWholeOrRefusedWithTheFieldNamed)
+{
+    platform::setWorkstationLocale({ QLatin1Char(','), QStringLiteral("dd.MM.yyyy") });
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* error; // null: stored
+        double stored;
+    };
+    const Case cases[] = {
+        { "COST", "99.50", "Поле \"Отпускная цена (без НДС)\": \"99.50\" не является числом", 51.5 },
+        { "COST", "1 000", "Поле \"Отпускная цена (без НДС)\": \"1 000\" не является числом", 51.5 },
+        { "COST", "abc", "Поле \"Отпускная цена (без НДС)\": \"abc\" не является числом", 51.5 },
+        { "QTY", "2,5", "Поле \"Остаток\": \"2,5\" не является целым числом", 3 },
+        { "TAX", "1e20", "Поле \"Ставка НДС, %\": число \"1e20\" вне допустимого диапазона", 10 },
+        { "PACK_QUANTITY", "1e3", nullptr, 1000 },
+        { "COST", "99,5", nullptr, 99.5 },
+    };
+    for (const Case& c : cases) {
+        s->dialogs.clear();
+        moveTo(1);
+        bool stayed = false;
+        runCard(false, [&](app::TfmItemCard* card) {
+            card->pgcItemCard()->setCurrentIndex(3);
+            typeField(card, c.field, u(c.typed));
+            QTest::keyClick(card->edit(c.field), Qt::Key_Return); // the OK button's key
+            stayed = card->isVisible();
+            if (stayed)
+                EXPECT_TRUE(card->edit(c.field)->hasFocus()) << c.typed;
+        });
+        EXPECT_EQ(stayed, c.error != nullptr) << c.field << " " << c.typed;
+        EXPECT_EQ(errorsCaptioned(platform::kCaptionError), c.error ? QStringList{ u(c.error) } : QStringList())
+            << c.field << " " << c.typed;
+        EXPECT_DOUBLE_EQ(stored(1, c.field).toDouble(), c.stored) << c.field << " " << c.typed;
+    }
 }
