@@ -150,8 +150,8 @@ TEST_F(ItemCard, OkStoresTheRowAndValuesAndShowsTheFindings)
         typeValue(card->grid(1), "F210c", u("Наука"));
         typeField(card, "COST", "200");
         // The derived prices follow as the user types.
-        EXPECT_EQ(card->derived("CostWithTax")->text(), QStringLiteral("220"));
-        EXPECT_EQ(card->derived("TaxAmount")->text(), QStringLiteral("20"));
+        EXPECT_EQ(card->derived("CostWithTax")->text(), QStringLiteral("220,00"));
+        EXPECT_EQ(card->derived("TaxAmount")->text(), QStringLiteral("20,00"));
         card->accept();
     });
     EXPECT_EQ(stored(1, "RecordReference").toString(), QStringLiteral("NEW-1"));
@@ -410,14 +410,14 @@ TEST_F(ItemCard, PriceEntryAndNewArticle)
         typeField(card, "TAX", "18");
         s->dialogs.inputs = { QStringLiteral("118") };
         QTest::mouseClick(card->btPrice(), Qt::LeftButton);
-        EXPECT_EQ(card->edit("COST")->text(), QStringLiteral("100"));
-        EXPECT_EQ(card->derived("CostWithTax")->text(), QStringLiteral("118"));
+        EXPECT_EQ(card->edit("COST")->text(), QStringLiteral("100,00"));
+        EXPECT_EQ(card->derived("CostWithTax")->text(), QStringLiteral("118,00"));
         for (const char* bad : { "abc", "-5" }) {
             s->dialogs.clear();
             s->dialogs.inputs = { QString::fromLatin1(bad) };
             card->EnterPrice();
             EXPECT_EQ(s->dialogs.texts(ScriptedDialogs::Kind::Error), QStringList{ u("Введено неправильное значение") });
-            EXPECT_EQ(card->edit("COST")->text(), QStringLiteral("100"));
+            EXPECT_EQ(card->edit("COST")->text(), QStringLiteral("100,00"));
         }
 
         // A new article only on Yes, from the owner's INN, free of the catalogue's.
@@ -553,10 +553,17 @@ TEST_F(ItemCard, TypePickerCancelledStoresNothing)
         EXPECT_EQ(picker->windowTitle(), u("Выбор типа описания"));
         picker->reject();
     });
-    onModalOf<app::TfmItemCard>([&cardShown](app::TfmItemCard* card) {
-        cardShown = true;
-        card->reject();
+    // A watcher that ends with the test: a card left to a later test's watchers
+    // would take the first of them and leave the other waiting for the next test.
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&cardShown] {
+        if (auto* card = qobject_cast<app::TfmItemCard*>(QApplication::activeModalWidget())) {
+            cardShown = true;
+            card->reject();
+        }
     });
+    watch.start();
     w().action("actItemAdd")->trigger();
     EXPECT_FALSE(cardShown);
     EXPECT_EQ(dm().tbPublication().recordCount(), before);
@@ -565,7 +572,6 @@ TEST_F(ItemCard, TypePickerCancelledStoresNothing)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), fixture::kProductCount);
     EXPECT_TRUE(s->dialogs.shown.isEmpty());
-    // A stray card from the second watcher must not wait for a later test.
     QTest::qWait(30);
 }
 
@@ -675,8 +681,9 @@ TEST_F(ItemCard, GoodsNumbersReadWholeOrRefusedWithTheFieldNamed)
             typeField(card, c.field, u(c.typed));
             QTest::keyClick(card->edit(c.field), Qt::Key_Return); // the OK button's key
             stayed = card->isVisible();
-            if (stayed)
+            if (stayed) {
                 EXPECT_TRUE(card->edit(c.field)->hasFocus()) << c.typed;
+            }
         });
         EXPECT_EQ(stayed, c.error != nullptr) << c.field << " " << c.typed;
         EXPECT_EQ(errorsCaptioned(platform::kCaptionError), c.error ? QStringList{ u(c.error) } : QStringList())
