@@ -151,8 +151,6 @@ TfmAttrByDescrTypes::TfmAttrByDescrTypes(store::TDM& dm, platform::SettingsStore
     for (QTableView* pane : { m_panes->corner(), m_panes->top(), m_panes->left() }) {
         pane->viewport()->installEventFilter(this);
         connect(pane, &QTableView::pressed, this, [this](const QModelIndex& index) { markClickedRow(index.row()); });
-        connect(pane, &QTableView::doubleClicked, this,
-                [this](const QModelIndex& index) { EditCell(index.row(), index.column()); });
     }
     box->addWidget(m_grid, 1);
     auto* legend = new QHBoxLayout;
