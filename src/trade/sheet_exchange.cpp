@@ -444,8 +444,14 @@ std::unique_ptr<spreadsheet::Document> WriteGridSheet(spreadsheet::Office& offic
         const store::RowRef row = dataset.rowAt(i);
         CellRow cells;
         cells.reserve(shown.size());
-        for (int c = 0; c < shown.size(); ++c)
-            cells.append(cellFor(row.value(shown[c].field), style, c + 1 == kTextColumn));
+        for (int c = 0; c < shown.size(); ++c) {
+            const QVariant v = row.value(shown[c].field);
+            // A date goes as the text the grid shows, never the stored form.
+            if (shown[c].look == values::ValueLook::Date || shown[c].look == values::ValueLook::Moment)
+                cells.append(v.isNull() ? QVariant() : QVariant(values::ShownValue(v, shown[c].look)));
+            else
+                cells.append(cellFor(v, style, c + 1 == kTextColumn));
+        }
         block.append(cells);
         if (block.size() == kRowsPerCall || i + 1 == n) {
             sheet.setRange(blockStart, 1, block);

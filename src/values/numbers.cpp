@@ -2,6 +2,8 @@
 
 #include "platform/locale.h"
 
+#include <QDateTime>
+
 #include <climits>
 #include <cmath>
 
@@ -184,6 +186,111 @@ QString FloatToLocalStr(double value)
     QString s = FloatToDotStr(value);
     s.replace(QLatin1Char('.'), platform::workstationLocale().decimalSeparator);
     return s;
+}
+
+QString MoneyToLocalStr(double value)
+{
+    if (!std::isfinite(value))
+        return FloatToLocalStr(value);
+    // Four decimals, then the zeros beyond the second dropped.
+    QString s = QString::number(value, 'f', 4);
+    const qsizetype dot = s.indexOf(QLatin1Char('.'));
+    qsizetype end = s.size();
+    while (end > dot + 3 && s[end - 1] == QLatin1Char('0'))
+        --end;
+    s.truncate(end);
+    if (s == QLatin1String("-0.00"))
+        s.remove(0, 1);
+    s.replace(QLatin1Char('.'), platform::workstationLocale().decimalSeparator);
+    return s;
+}
+
+QString EditedNumberText(double value, ValueLook look)
+{
+    if (look == ValueLook::Money) {
+        const QString money = MoneyToLocalStr(value);
+        double back = 0;
+        if (ParseLocalFloat(money, back) && back == value)
+            return money;
+    }
+    return FloatToLocalStr(value);
+}
+
+namespace {
+
+QDateTime storedMoment(const QVariant& stored)
+{
+    if (stored.typeId() == QMetaType::QDateTime)
+        return stored.toDateTime();
+    if (stored.typeId() == QMetaType::QDate)
+        return QDateTime(stored.toDate(), QTime(0, 0));
+    const QString text = stored.toString().trimmed();
+    for (const QString& format : {QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd")}) {
+        const QDateTime moment = QDateTime::fromString(text, format);
+        if (moment.isValid())
+            return moment;
+    }
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+} // namespace
+
+QString ShownValue(const QVariant& stored, ValueLook look)
+{
+    if (stored.isNull() || !stored.isValid())
+        return {};
+    switch (look) {
+    case ValueLook::Money: {
+        bool ok = false;
+        const double v = stored.toDouble(&ok);
+        return ok ? MoneyToLocalStr(v) : stored.toString();
+    }
+    case ValueLook::Date:
+    case ValueLook::Moment: {
+        const QDateTime moment = storedMoment(stored);
+        if (!moment.isValid())
+            return stored.toString();
+        QString text = moment.date().toString(platform::workstationLocale().shortDateFormat);
+        if (look == ValueLook::Moment)
+            text += QLatin1Char(' ') + moment.time().toString(QStringLiteral("HH:mm:ss"));
+        return text;
+    }
+    case ValueLook::Plain:
+        break;
+    }
+    if (stored.typeId() == QMetaType::Double || stored.typeId() == QMetaType::Float)
+        return FloatToLocalStr(stored.toDouble());
+    return stored.toString();
+}
+
+std::optional<QVariant> ReadTypedNumber(const QString& text, NumberKind kind, const QString& fieldName,
+                                        QString* error)
+{
+    const auto refuse = [&](const QString& message) -> std::optional<QVariant> {
+        if (error)
+            *error = message.arg(fieldName, text.trimmed());
+        return std::nullopt;
+    };
+    if (text.trimmed().isEmpty())
+        return QVariant();
+    double value = 0;
+    if (!ParseLocalFloat(text, value))
+        return refuse(kind == NumberKind::Whole ? numbermsg::NotWhole : numbermsg::NotNumber);
+    switch (kind) {
+    case NumberKind::Whole:
+        if (value != std::floor(value))
+            return refuse(numbermsg::NotWhole);
+        if (value < double(INT_MIN) || value > double(INT_MAX))
+            return refuse(numbermsg::OutOfRange);
+        return QVariant(int(value));
+    case NumberKind::Currency:
+        if (std::fabs(value) >= kCurrencyLimit)
+            return refuse(numbermsg::OutOfRange);
+        return QVariant(value);
+    case NumberKind::Real:
+        break;
+    }
+    return QVariant(value);
 }
 
 QString MmToCm(const QString& text)

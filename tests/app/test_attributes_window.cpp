@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 
 using namespace tomarel;
@@ -182,4 +183,59 @@ TEST_F(Administration, AttributeListAddsEnabledAttributesAndDeletesOnlyTheAttrib
     EXPECT_EQ(q.value(0).toInt(), 0);
     app::TfmAttributes again(dm(), s->settings, s->dialogs, &w());
     EXPECT_TRUE(dm().tbAttributes().locate("ATTR_ID", "ZZ1"));
+}
+
+TEST_F(Administration, BindingEditorKeepsItsPlaceAndSize)
+{
+    app::TfmAttrByDescrTypes matrix(dm(), s->settings, s->dialogs, &w());
+    const int book = columnOf(matrix.sgAttr(), u("Книжное издание"));
+    const int title = rowOf(matrix.sgAttr(), "F200a");
+    const QRect placed(140, 120, 430, 270);
+    onModalOf<app::TfmAttrByTypesCard>([&](app::TfmAttrByTypesCard* card) {
+        card->move(placed.topLeft());
+        card->resize(placed.size());
+        card->reject();
+    });
+    matrix.EditCell(title, book);
+    QRect again;
+    onModalOf<app::TfmAttrByTypesCard>([&](app::TfmAttrByTypesCard* card) {
+        again = QRect(card->pos(), card->size());
+        card->reject();
+    });
+    matrix.EditCell(title, book);
+    EXPECT_EQ(again, placed);
+}
+
+// Scrolled to the last cell, the top left still shows the first data rows'
+// IDs and names and the first columns' type names.
+TEST_F(Administration, MatrixKeepsIdsNamesAndTypeNamesInPlaceWhileScrolling)
+{
+    app::TfmAttrByDescrTypes matrix(dm(), s->settings, s->dialogs, &w());
+    matrix.resize(520, 360);
+    matrix.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&matrix));
+    QTableWidget* grid = matrix.sgAttr();
+    grid->setFocus(Qt::MouseFocusReason);
+    grid->setCurrentCell(1, 2);
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QTest::qWait(50);
+    ASSERT_GT(grid->horizontalScrollBar()->value(), 0);
+    ASSERT_GT(grid->verticalScrollBar()->value(), 0);
+    // The cell shown at a point of the grid, whichever view shows it.
+    const auto shownAt = [grid](QPoint at) -> QModelIndex {
+        QWidget* under = grid->childAt(at);
+        auto* view = under ? qobject_cast<QTableView*>(under->parentWidget()) : nullptr;
+        return view ? view->indexAt(under->mapFrom(grid, at)) : QModelIndex();
+    };
+    const QPoint origin = grid->viewport()->geometry().topLeft();
+    const int rowHeight = grid->rowHeight(0);
+    const QModelIndex id = shownAt(origin + QPoint(5, rowHeight + 3));
+    EXPECT_EQ(id.column(), 0);
+    EXPECT_GT(id.row(), 1); // scrolled down
+    const QModelIndex name = shownAt(origin + QPoint(grid->columnWidth(0) + 5, rowHeight * 2 + 3));
+    EXPECT_EQ(name.column(), 1);
+    const QModelIndex type = shownAt(origin + QPoint(grid->columnWidth(0) + grid->columnWidth(1) + 5, 3));
+    EXPECT_EQ(type.row(), 0);
+    EXPECT_GT(type.column(), 2); // scrolled right
+    EXPECT_EQ(shownAt(origin + QPoint(3, 3)), grid->model()->index(0, 0));
 }

@@ -7,6 +7,7 @@
 #include "app/dialogs/log_window.h"
 #include "app/cards/select_dialogs.h"
 #include "catalogue/item_edit.h"
+#include "platform/locale.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -149,8 +150,8 @@ TEST_F(ItemCard, OkStoresTheRowAndValuesAndShowsTheFindings)
         typeValue(card->grid(1), "F210c", u("Наука"));
         typeField(card, "COST", "200");
         // The derived prices follow as the user types.
-        EXPECT_EQ(card->derived("CostWithTax")->text(), QStringLiteral("220"));
-        EXPECT_EQ(card->derived("TaxAmount")->text(), QStringLiteral("20"));
+        EXPECT_EQ(card->derived("CostWithTax")->text(), QStringLiteral("220,00"));
+        EXPECT_EQ(card->derived("TaxAmount")->text(), QStringLiteral("20,00"));
         card->accept();
     });
     EXPECT_EQ(stored(1, "RecordReference").toString(), QStringLiteral("NEW-1"));
@@ -409,14 +410,14 @@ TEST_F(ItemCard, PriceEntryAndNewArticle)
         typeField(card, "TAX", "18");
         s->dialogs.inputs = { QStringLiteral("118") };
         QTest::mouseClick(card->btPrice(), Qt::LeftButton);
-        EXPECT_EQ(card->edit("COST")->text(), QStringLiteral("100"));
-        EXPECT_EQ(card->derived("CostWithTax")->text(), QStringLiteral("118"));
+        EXPECT_EQ(card->edit("COST")->text(), QStringLiteral("100,00"));
+        EXPECT_EQ(card->derived("CostWithTax")->text(), QStringLiteral("118,00"));
         for (const char* bad : { "abc", "-5" }) {
             s->dialogs.clear();
             s->dialogs.inputs = { QString::fromLatin1(bad) };
             card->EnterPrice();
             EXPECT_EQ(s->dialogs.texts(ScriptedDialogs::Kind::Error), QStringList{ u("Введено неправильное значение") });
-            EXPECT_EQ(card->edit("COST")->text(), QStringLiteral("100"));
+            EXPECT_EQ(card->edit("COST")->text(), QStringLiteral("100,00"));
         }
 
         // A new article only on Yes, from the owner's INN, free of the catalogue's.
@@ -552,10 +553,17 @@ TEST_F(ItemCard, TypePickerCancelledStoresNothing)
         EXPECT_EQ(picker->windowTitle(), u("Выбор типа описания"));
         picker->reject();
     });
-    onModalOf<app::TfmItemCard>([&cardShown](app::TfmItemCard* card) {
-        cardShown = true;
-        card->reject();
+    // A watcher that ends with the test: a card left to a later test's watchers
+    // would take the first of them and leave the other waiting for the next test.
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&cardShown] {
+        if (auto* card = qobject_cast<app::TfmItemCard*>(QApplication::activeModalWidget())) {
+            cardShown = true;
+            card->reject();
+        }
     });
+    watch.start();
     w().action("actItemAdd")->trigger();
     EXPECT_FALSE(cardShown);
     EXPECT_EQ(dm().tbPublication().recordCount(), before);
@@ -564,7 +572,6 @@ TEST_F(ItemCard, TypePickerCancelledStoresNothing)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), fixture::kProductCount);
     EXPECT_TRUE(s->dialogs.shown.isEmpty());
-    // A stray card from the second watcher must not wait for a later test.
     QTest::qWait(30);
 }
 
@@ -605,4 +612,82 @@ TEST_F(ItemCard, PickersSortAndSearch)
         EXPECT_TRUE(s->shell.last.endsWith("Help/helpBook.htm")) << s->shell.last.toStdString();
         card->reject();
     });
+}
+
+TEST_F(ItemCard, EnterAfterAnEditMovesToTheVeryNextRow)
+{
+    moveTo(1);
+    runCard(false, [this](app::TfmItemCard* card) {
+        QTableView* grid = card->grid(1);
+        const int author = rowOf(grid, "F700a");
+        ASSERT_GE(author, 0);
+        typeValue(grid, "F700a", u("Пушкин А. С."));
+        QTest::qWait(50); // the queued moves, if any
+        EXPECT_EQ(dm().tbAttrValuesTemp().currentRow(), author + 1);
+        EXPECT_EQ(grid->currentIndex().row(), author + 1);
+        card->reject();
+    });
+}
+
+// Esc and Tab are no typing: also on a dictionary-only row they close the
+// card and leave the grid.
+TEST_F(ItemCard, EscClosesAndTabLeavesAlsoOnADictionaryOnlyRow)
+{
+    moveTo(1);
+    for (const char* attr : { "ВК", "F700a" }) {
+        bool left = false;
+        runCard(false, [&](app::TfmItemCard* card) {
+            QTableView* grid = card->grid(1);
+            card->pgcItemCard()->setCurrentIndex(1);
+            grid->setFocus(Qt::MouseFocusReason);
+            grid->setCurrentIndex(grid->model()->index(rowOf(grid, u(attr)), 1));
+            QTest::keyClick(grid, Qt::Key_Tab);
+            left = !grid->hasFocus();
+            grid->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(grid, Qt::Key_Escape);
+            QTest::qWait(20);
+            EXPECT_FALSE(card->isVisible()) << attr;
+        });
+        EXPECT_TRUE(left) << attr;
+    }
+}
+
+// The «Товар» page reads a typed number whole in the workstation's mark; a
+// text that is no number of its column is named and stored never.
+TEST_F(ItemCard, GoodsNumbersReadWholeOrRefusedWithTheFieldNamed)
+{
+    platform::setWorkstationLocale({ QLatin1Char(','), QStringLiteral("dd.MM.yyyy") });
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* error; // null: stored
+        double stored;
+    };
+    const Case cases[] = {
+        { "COST", "99.50", "Поле \"Отпускная цена (без НДС)\": \"99.50\" не является числом", 51.5 },
+        { "COST", "1 000", "Поле \"Отпускная цена (без НДС)\": \"1 000\" не является числом", 51.5 },
+        { "COST", "abc", "Поле \"Отпускная цена (без НДС)\": \"abc\" не является числом", 51.5 },
+        { "QTY", "2,5", "Поле \"Остаток\": \"2,5\" не является целым числом", 3 },
+        { "TAX", "1e20", "Поле \"Ставка НДС, %\": число \"1e20\" вне допустимого диапазона", 10 },
+        { "PACK_QUANTITY", "1e3", nullptr, 1000 },
+        { "COST", "99,5", nullptr, 99.5 },
+    };
+    for (const Case& c : cases) {
+        s->dialogs.clear();
+        moveTo(1);
+        bool stayed = false;
+        runCard(false, [&](app::TfmItemCard* card) {
+            card->pgcItemCard()->setCurrentIndex(3);
+            typeField(card, c.field, u(c.typed));
+            QTest::keyClick(card->edit(c.field), Qt::Key_Return); // the OK button's key
+            stayed = card->isVisible();
+            if (stayed) {
+                EXPECT_TRUE(card->edit(c.field)->hasFocus()) << c.typed;
+            }
+        });
+        EXPECT_EQ(stayed, c.error != nullptr) << c.field << " " << c.typed;
+        EXPECT_EQ(errorsCaptioned(platform::kCaptionError), c.error ? QStringList{ u(c.error) } : QStringList())
+            << c.field << " " << c.typed;
+        EXPECT_DOUBLE_EQ(stored(1, c.field).toDouble(), c.stored) << c.field << " " << c.typed;
+    }
 }

@@ -277,3 +277,19 @@ TEST_F(SheetExchangeTest, ThePriceImportListsTheRowsItLeftAsTheyWere)
 }
 
 } // namespace
+
+// A date column goes as the text the grid shows, never the stored form.
+TEST_F(SheetExchangeTest, DatesGoAsTheGridShowsThem)
+{
+    exec("INSERT INTO ORDERS (ORDER_NAME, STATUS_NO, ORDER_DATE) VALUES ('55', 1, '2027-01-04 00:00:00')");
+    dm->OpenOrders(false);
+    const QList<GridColumn> columns = {{"ORDER_NAME", u("Заказ №")},
+                                       {"ORDER_DATE", u("Дата заказа"), 80, true, true, values::ValueLook::Date}};
+    for (const trade::SheetStyle style : {trade::SheetStyle::Excel, trade::SheetStyle::Calc}) {
+        std::unique_ptr<spreadsheet::Document> doc = trade::WriteGridSheet(office(), dm->tbOrders(), columns, style);
+        ASSERT_TRUE(doc);
+        const QList<CellRow> cells = cellsOf(*doc, 2, 2);
+        EXPECT_EQ(cells[1][1], QVariant(u("04.01.2027"))) << int(style);
+        doc->close();
+    }
+}

@@ -255,3 +255,69 @@ TEST_F(LocaleState, DottedDatesUnderAnotherShortFormat)
     EXPECT_EQ(CheckDateValue(s("07.03.2026"), s("Дата"), 0), QString());
     EXPECT_EQ(ParseShortDate(s("2026-03-07")), QDate(2026, 3, 7));
 }
+
+TEST_F(LocaleState, MoneyAndDatesInTheirOneLook)
+{
+    useSeparator(',');
+    struct Money {
+        double value;
+        const char* shown;
+        const char* edited;
+    };
+    for (const Money& m : {Money{99.5, "99,50", "99,50"}, Money{0, "0,00", "0,00"}, Money{-0.001, "-0,001", "-0,001"}, Money{-0.00001, "0,00", "-1E-5"},
+                           Money{12.3456, "12,3456", "12,3456"}, Money{90.90909, "90,9091", "90,90909"},
+                           Money{1000000, "1000000,00", "1000000,00"}, Money{-7.1, "-7,10", "-7,10"}}) {
+        EXPECT_EQ(MoneyToLocalStr(m.value), QString::fromLatin1(m.shown)) << m.value;
+        EXPECT_EQ(EditedNumberText(m.value, ValueLook::Money), QString::fromLatin1(m.edited)) << m.value;
+    }
+    struct Moment {
+        QVariant stored;
+        ValueLook look;
+        const char* shown;
+    };
+    for (const Moment& m : {Moment{QStringLiteral("2027-01-04 00:00:00"), ValueLook::Date, "04.01.2027"},
+                            Moment{QStringLiteral("2027-01-04 07:05:09"), ValueLook::Moment, "04.01.2027 07:05:09"},
+                            Moment{QStringLiteral("2027-01-04T04:45:59.588"), ValueLook::Moment, "04.01.2027 04:45:59"},
+                            Moment{QStringLiteral("2027-01-04"), ValueLook::Moment, "04.01.2027 00:00:00"},
+                            Moment{QStringLiteral("не дата"), ValueLook::Date, "не дата"}, Moment{QVariant(), ValueLook::Date, ""},
+                            Moment{QVariant(12.5), ValueLook::Money, "12,50"}, Moment{QVariant(12.5), ValueLook::Plain, "12,5"}})
+        EXPECT_EQ(ShownValue(m.stored, m.look), QString::fromUtf8(m.shown)) << m.shown;
+}
+
+TEST_F(LocaleState, TypedNumbersReadWholeAgainstTheirColumn)
+{
+    useSeparator(',');
+    struct Case {
+        const char* text;
+        NumberKind kind;
+        QVariant value; // invalid: NULL; refused when `error` is set
+        const char* error;
+    };
+    const Case cases[] = {
+        {"99,50", NumberKind::Currency, 99.5, nullptr},
+        {" 12 ", NumberKind::Whole, 12, nullptr},
+        {"", NumberKind::Whole, QVariant(), nullptr},
+        {"99.50", NumberKind::Currency, {}, "Поле \"Ц\": \"99.50\" не является числом"},
+        {"1 000", NumberKind::Real, {}, "Поле \"Ц\": \"1 000\" не является числом"},
+        {"abc", NumberKind::Whole, {}, "Поле \"Ц\": \"abc\" не является целым числом"},
+        {"2,5", NumberKind::Whole, {}, "Поле \"Ц\": \"2,5\" не является целым числом"},
+        {"1e20", NumberKind::Whole, {}, "Поле \"Ц\": число \"1e20\" вне допустимого диапазона"},
+        {"1e15", NumberKind::Currency, {}, "Поле \"Ц\": число \"1e15\" вне допустимого диапазона"},
+        {"1e15", NumberKind::Real, 1e15, nullptr},
+        {"1e400", NumberKind::Real, {}, "Поле \"Ц\": \"1e400\" не является числом"},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const std::optional<QVariant> v = ReadTypedNumber(QString::fromLatin1(c.text), c.kind, QStringLiteral("Ц"), &error);
+        if (c.error) {
+            EXPECT_FALSE(v.has_value()) << c.text;
+            EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.text;
+        } else {
+            ASSERT_TRUE(v.has_value()) << c.text;
+            EXPECT_EQ(v->isValid(), c.value.isValid()) << c.text;
+            if (c.value.isValid()) {
+                EXPECT_DOUBLE_EQ(v->toDouble(), c.value.toDouble()) << c.text;
+            }
+        }
+    }
+}

@@ -58,13 +58,38 @@ const QString kValue = QStringLiteral("CURR_VALUE");
 const QString kDataType = QStringLiteral("DATA_TYPE");
 const QString kPublication = QStringLiteral("PPUBLICATION");
 
+// The row an open cell editor edits.
+const char* const kEditedRow = "editedRow";
+
 bool isDict(const QString& type) { return type == QLatin1String("vtDict") || type == QLatin1String("vtDictOnly"); }
 
-QString numberText(const QVariant& v)
+// The numbers typed on the «Товар» page: how each is read and shown.
+struct NumberField {
+    const char* field;
+    const char* label;
+    values::NumberKind kind;
+    values::ValueLook look;
+};
+const NumberField kNumberFields[] = {
+    { "COST", "Отпускная цена (без НДС)", values::NumberKind::Currency, values::ValueLook::Money },
+    { "TAX", "Ставка НДС, %", values::NumberKind::Whole, values::ValueLook::Plain },
+    { "DISCOUNT_DIF", "Индивидуальная скидка, %", values::NumberKind::Real, values::ValueLook::Plain },
+    { "QTY", "Остаток", values::NumberKind::Whole, values::ValueLook::Plain },
+    { "PACK_QUANTITY", "Кол-во в упаковке", values::NumberKind::Whole, values::ValueLook::Plain },
+};
+
+const NumberField* numberField(const QString& field)
 {
-    if (v.isNull())
-        return {};
-    return FormatRegionalNumber(v.toDouble());
+    for (const NumberField& f : kNumberFields)
+        if (field == QLatin1String(f.field))
+            return &f;
+    return nullptr;
+}
+
+// The derived values: money, apart from the discount.
+values::ValueLook derivedLook(const QString& field)
+{
+    return field == QLatin1String("DiscountPercent") ? values::ValueLook::Plain : values::ValueLook::Money;
 }
 
 } // namespace
@@ -140,8 +165,10 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (editor)
+        if (editor) {
             editor->installEventFilter(m_filter);
+            editor->setProperty(kEditedRow, index.row());
+        }
         return editor;
     }
 
@@ -278,6 +305,8 @@ QTableView* TfmItemCard::createAttrGrid(int group, QWidget* parent)
     auto* grid = new QTableView(parent);
     grid->setObjectName(group == 1 ? QStringLiteral("grItemAttrValues") : QStringLiteral("grItemAttrValues2"));
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the grid; Enter steps down the rows.
+    grid->setTabKeyNavigation(false);
     grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
                           | QAbstractItemView::SelectedClicked);
     grid->verticalHeader()->hide();
@@ -301,10 +330,16 @@ QTableView* TfmItemCard::createAttrGrid(int group, QWidget* parent)
     });
     connect(grid, &QTableView::doubleClicked, this, [this, group] { PickValue(group); });
     connect(grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
-            [this, group](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
-                // Enter in the cell: on to the next row.
-                if (hint == QAbstractItemDelegate::SubmitModelCache)
-                    QTimer::singleShot(0, this, [this, group] { moveDown(group); });
+            [this, group](QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+                // Enter in the cell: on to the next row, unless the Enter that
+                // the cell passed on to the grid has moved there already.
+                if (hint != QAbstractItemDelegate::SubmitModelCache || !editor)
+                    return;
+                const int row = editor->property(kEditedRow).toInt();
+                QTimer::singleShot(0, this, [this, group, row] {
+                    if (work(group).currentRow() == row)
+                        moveDown(group);
+                });
             });
     return grid;
 }
@@ -385,8 +420,12 @@ QWidget* TfmItemCard::createGoodsPage()
         form->addRow(label, text);
         return text;
     };
-    form->addRow(QStringLiteral("Отпускная цена (без НДС)"), addEdit(QStringLiteral("COST"), true));
-    form->addRow(QStringLiteral("Ставка НДС, %"), addEdit(QStringLiteral("TAX"), true));
+    const auto addNumber = [this, form](const char* field) {
+        form->addRow(QString::fromUtf8(numberField(QString::fromLatin1(field))->label),
+                     addEdit(QString::fromLatin1(field), true));
+    };
+    addNumber("COST");
+    addNumber("TAX");
     addDerived(QStringLiteral("TaxAmount"), QStringLiteral("Сумма НДС, руб."), false);
     auto* withTax = new QHBoxLayout;
     auto* withTaxText = new QLabel(this);
@@ -400,13 +439,13 @@ QWidget* TfmItemCard::createGoodsPage()
     connect(m_btPrice, &QToolButton::clicked, this, [this] { EnterPrice(); });
     withTax->addWidget(m_btPrice);
     form->addRow(QStringLiteral("Отпускная цена с НДС"), withTax);
-    form->addRow(QStringLiteral("Индивидуальная скидка, %"), addEdit(QStringLiteral("DISCOUNT_DIF"), true));
+    addNumber("DISCOUNT_DIF");
     addDerived(QStringLiteral("DiscountPercent"), QStringLiteral("Итоговая скидка, %"), false);
     addDerived(QStringLiteral("CostWithDiscount"), QStringLiteral("Отпускная цена со скидкой (без НДС)"), true);
     form->addRow(QStringLiteral("Код страны происхождения"), addEdit(QStringLiteral("COUNTRY_CODE"), false));
     form->addRow(QStringLiteral("Страна происхождения"), addEdit(QStringLiteral("COUNTRY_OF_ORIGIN"), false));
-    form->addRow(QStringLiteral("Остаток"), addEdit(QStringLiteral("QTY"), true));
-    form->addRow(QStringLiteral("Кол-во в упаковке"), addEdit(QStringLiteral("PACK_QUANTITY"), true));
+    addNumber("QTY");
+    addNumber("PACK_QUANTITY");
     form->addRow(QStringLiteral("№ ГТД"), addEdit(QStringLiteral("CUSTOMS_DECLARATION"), false));
     return page;
 }
@@ -457,13 +496,12 @@ void TfmItemCard::fieldEdited(const QString& field, const QString& text, bool nu
         return;
     QVariant value = text;
     if (number) {
-        double d = 0;
-        if (text.trimmed().isEmpty())
-            value = QVariant();
-        else if (values::ParseLocalFloat(text, d))
-            value = d;
-        else
-            return; // not yet a number: the field keeps its value
+        const NumberField* f = numberField(field);
+        const std::optional<QVariant> read
+            = values::ReadTypedNumber(text, f->kind, QString::fromUtf8(f->label), nullptr);
+        if (!read)
+            return; // not a number (yet): OK names the field
+        value = *read;
     }
     if (!pub.isEditing())
         pub.edit();
@@ -475,7 +513,7 @@ void TfmItemCard::showDerived()
 {
     const store::Dataset& pub = publication();
     for (auto it = m_derived.cbegin(); it != m_derived.cend(); ++it)
-        it.value()->setText(numberText(pub.value(it.key())));
+        it.value()->setText(values::ShownValue(pub.value(it.key()), derivedLook(it.key())));
 }
 
 void TfmItemCard::showRecord()
@@ -484,10 +522,11 @@ void TfmItemCard::showRecord()
     m_showing = true;
     for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it) {
         const QVariant v = pub.value(it.key());
-        const bool number = it.key() == QLatin1String("COST") || it.key() == QLatin1String("TAX")
-                            || it.key() == QLatin1String("DISCOUNT_DIF") || it.key() == QLatin1String("QTY")
-                            || it.key() == QLatin1String("PACK_QUANTITY");
-        it.value()->setText(number ? numberText(v) : v.toString());
+        const NumberField* number = numberField(it.key());
+        if (!number)
+            it.value()->setText(v.toString());
+        else
+            it.value()->setText(v.isNull() ? QString() : values::EditedNumberText(v.toDouble(), number->look));
     }
     for (auto it = m_combos.cbegin(); it != m_combos.cend(); ++it) {
         const QVariant v = pub.value(it.key());
@@ -499,8 +538,8 @@ void TfmItemCard::showRecord()
                 found = i;
         it.value()->setCurrentIndex(found);
     }
-    m_lbCreated->setText(pub.value(QStringLiteral("DATE_INSERT")).toString());
-    m_lbUpdated->setText(pub.value(QStringLiteral("DATE_UPDATE")).toString());
+    m_lbCreated->setText(values::ShownValue(pub.value(QStringLiteral("DATE_INSERT")), values::ValueLook::Moment));
+    m_lbUpdated->setText(values::ShownValue(pub.value(QStringLiteral("DATE_UPDATE")), values::ValueLook::Moment));
     m_annotation->setPlainText(pub.value(QStringLiteral("ANNOTATION")).toString());
     m_showing = false;
     showDerived();
@@ -591,8 +630,34 @@ void TfmItemCard::accept()
             }
         }
     }
-    if (StorePending())
+    if (storeTypedNumbers() && StorePending())
         QDialog::accept();
+}
+
+bool TfmItemCard::storeTypedNumbers()
+{
+    store::Dataset& pub = publication();
+    if (!pub.isOpen() || pub.isEmpty())
+        return true;
+    for (const NumberField& f : kNumberFields) {
+        QLineEdit* edit = m_edits.value(QString::fromLatin1(f.field));
+        if (!edit->isModified())
+            continue;
+        QString error;
+        const std::optional<QVariant> value
+            = values::ReadTypedNumber(edit->text(), f.kind, QString::fromUtf8(f.label), &error);
+        if (!value) {
+            m_dialogs.error(error);
+            m_pages->setCurrentIndex(m_pages->indexOf(edit->parentWidget()));
+            edit->setFocus();
+            edit->selectAll();
+            return false;
+        }
+        if (!pub.isEditing())
+            pub.edit();
+        pub.setValue(QString::fromLatin1(f.field), *value);
+    }
+    return true;
 }
 
 // ---- the attribute grids -----------------------------------------------------
@@ -696,7 +761,9 @@ bool TfmItemCard::attrKey(int group, QKeyEvent* key, bool inEditor)
         PickValue(group);
         return true;
     }
-    if (type == QLatin1String("vtDictOnly") && !inEditor && !text.isEmpty()) {
+    // Leaving the grid or the card is no typing.
+    const bool leaves = k == Qt::Key_Escape || k == Qt::Key_Tab || k == Qt::Key_Backtab;
+    if (type == QLatin1String("vtDictOnly") && !inEditor && !text.isEmpty() && !leaves) {
         if (c == QLatin1Char(' ') || c.isDigit() || c.unicode() >= 65)
             PickValue(group);
         return true; // a dictionary-only value is never typed

@@ -100,6 +100,8 @@ private:
     QTableView* createAttrGrid(int group, QWidget* parent);
     QLineEdit* addEdit(const QString& field, bool number);
     void fieldEdited(const QString& field, const QString& text, bool number);
+    // The typed numbers read whole; false, with the field named, for one that is no number of its column.
+    bool storeTypedNumbers();
     void showRecord();
     void showDerived();
     void applyObligationFilter();

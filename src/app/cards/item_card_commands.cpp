@@ -11,6 +11,7 @@
 #include "platform/shell.h"
 #include "store/dataset/dataset.h"
 #include "store/tdm.h"
+#include "values/numbers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,7 +24,7 @@ namespace tomarel::app {
 
 namespace {
 
-QString numberText(const QVariant& v) { return v.isNull() ? QString() : FormatRegionalNumber(v.toDouble()); }
+QString moneyText(const QVariant& v) { return values::ShownValue(v, values::ValueLook::Money); }
 
 } // namespace
 
@@ -50,7 +51,7 @@ void TfmItemCard::EnterPrice()
 {
     store::Dataset& pub = publication();
     const std::optional<QString> text = m_dialogs.inputLine(catalogue::cardmsg::PriceCaption,
-        catalogue::cardmsg::PricePrompt, numberText(pub.value(QStringLiteral("CostWithTax"))));
+        catalogue::cardmsg::PricePrompt, moneyText(pub.value(QStringLiteral("CostWithTax"))));
     if (!text)
         return;
     const std::optional<double> cost
@@ -62,7 +63,7 @@ void TfmItemCard::EnterPrice()
     if (!pub.isEditing())
         pub.edit();
     pub.setValue(QStringLiteral("COST"), *cost);
-    m_edits.value(QStringLiteral("COST"))->setText(numberText(*cost));
+    m_edits.value(QStringLiteral("COST"))->setText(values::EditedNumberText(*cost, values::ValueLook::Money));
     showDerived();
 }
 

@@ -3,6 +3,7 @@
 #include "app/desktop/qt_dialogs.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "platform/locale.h"
 #include "store/dataset/dataset.h"
 #include "store/tdm.h"
 
@@ -42,6 +43,7 @@ TfmOrderCard::TfmOrderCard(store::TDM& dm, platform::Dialogs& dialogs, QWidget* 
     form->addRow(QStringLiteral("Заказ №"), m_name);
     m_date = new QDateEdit(this);
     m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(platform::workstationLocale().shortDateFormat);
     form->addRow(QStringLiteral("Дата заказа"), m_date);
     m_status = new QComboBox(this);
     form->addRow(QStringLiteral("Статус"), m_status);

@@ -1,6 +1,7 @@
 #include "app/cards/supply_card.h"
 
 #include "app/desktop/qt_dialogs.h"
+#include "platform/locale.h"
 #include "platform/settings.h"
 #include "store/dataset/dataset.h"
 #include "store/tdm.h"
@@ -51,6 +52,7 @@ TfmSupplyCard::TfmSupplyCard(store::TDM& dm, platform::SettingsStore& settings, 
     m_date = new QDateEdit(this);
     m_date->setObjectName(QStringLiteral("edSupplyDate"));
     m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(platform::workstationLocale().shortDateFormat);
     form->addRow(QStringLiteral("Дата документа"), m_date);
     m_status = new QComboBox(this);
     m_status->setObjectName(QStringLiteral("cbxStatus"));

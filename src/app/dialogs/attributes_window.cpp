@@ -5,6 +5,7 @@
 #include "app/dialogs/attributes_window.h"
 
 #include "app/cards/item_card.h"
+#include "app/widgets/frozen_panes.h"
 #include "app/widgets/layout.h"
 #include "app/desktop/qt_dialogs.h"
 #include "platform/dialogs.h"
@@ -41,7 +42,8 @@ constexpr int kObligationRole = Qt::UserRole + 1;
 
 // ---- binding editor ----------------------------------------------------------
 
-TfmAttrByTypesCard::TfmAttrByTypesCard(store::TDM& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfmAttrByTypesCard::TfmAttrByTypesCard(store::TDM& dm, platform::SettingsStore& settings, QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_settings(settings)
 {
     setObjectName(QStringLiteral("fmAttrByTypesCard"));
     setWindowTitle(QStringLiteral("Атрибут для типа описания"));
@@ -75,7 +77,10 @@ TfmAttrByTypesCard::TfmAttrByTypesCard(store::TDM& dm, QWidget* parent) : QDialo
     form->addRow(QStringLiteral("Обязательность"), m_obligation);
     box->addLayout(form);
     addOkCancel(this, box);
+    LoadPlacement(m_settings, { this });
 }
+
+TfmAttrByTypesCard::~TfmAttrByTypesCard() { SavePlacement(m_settings, { this }); }
 
 bool TfmAttrByTypesCard::EditBinding(int typeNo, const QString& typeName, const QString& attrID)
 {
@@ -141,6 +146,12 @@ TfmAttrByDescrTypes::TfmAttrByDescrTypes(store::TDM& dm, platform::SettingsStore
             [this, menu](const QPoint& pos) { menu->popup(m_grid->viewport()->mapToGlobal(pos)); });
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) { EditCell(row, column); });
     connect(m_grid, &QTableWidget::cellPressed, this, [this](int row, int) { markClickedRow(row); });
+    // The IDs, names and type names stay in place while the cells scroll.
+    m_panes = new FrozenPanes(*m_grid, 1, 2);
+    for (QTableView* pane : { m_panes->corner(), m_panes->top(), m_panes->left() }) {
+        pane->viewport()->installEventFilter(this);
+        connect(pane, &QTableView::pressed, this, [this](const QModelIndex& index) { markClickedRow(index.row()); });
+    }
     box->addWidget(m_grid, 1);
     auto* legend = new QHBoxLayout;
     legend->addWidget(ObligationLegend(3, QStringLiteral("Обязательный"), this));
@@ -274,7 +285,7 @@ void TfmAttrByDescrTypes::EditCell(int row, int column)
     if (typeNo < 0)
         return;
     const QString attr = m_grid->item(row, 0)->text();
-    TfmAttrByTypesCard card(m_dm, this);
+    TfmAttrByTypesCard card(m_dm, m_settings, this);
     if (!card.EditBinding(typeNo, typeName, attr))
         return;
     QTableWidgetItem* item = m_grid->item(row, column);
@@ -308,10 +319,11 @@ void TfmAttrByDescrTypes::AskColumnWidth()
 
 bool TfmAttrByDescrTypes::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::RightButton)
-            m_rightColumn = m_grid->columnAt(int(mouse->position().x()));
+        for (QTableView* view : { static_cast<QTableView*>(m_grid), m_panes->corner(), m_panes->top(), m_panes->left() })
+            if (watched == view->viewport() && mouse->button() == Qt::RightButton)
+                m_rightColumn = view->columnAt(int(mouse->position().x()));
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -43,7 +43,9 @@ inline const QString MatrixNote = QStringLiteral(
 class TfmAttrByTypesCard : public QDialog {
     Q_OBJECT
 public:
-    TfmAttrByTypesCard(store::TDM& dm, QWidget* parent = nullptr);
+    // Its place and size are kept in the settings between uses.
+    TfmAttrByTypesCard(store::TDM& dm, platform::SettingsStore& settings, QWidget* parent = nullptr);
+    ~TfmAttrByTypesCard() override;
     // Shows the binding; true on OK.
     bool EditBinding(int typeNo, const QString& typeName, const QString& attrID);
     // On OK: the position (0 when no whole number) and the obligation
@@ -58,6 +60,7 @@ public:
 
 private:
     store::TDM& m_dm;
+    platform::SettingsStore& m_settings;
     QLineEdit* m_type = nullptr;
     QLineEdit* m_attr = nullptr;
     QLineEdit* m_position = nullptr;
@@ -67,6 +70,8 @@ private:
 // The matrix: enabled types across, enabled attributes of the other group
 // down, each cell the display position of the binding on its obligation
 // colour.
+class FrozenPanes;
+
 class TfmAttrByDescrTypes : public QDialog {
     Q_OBJECT
 public:
@@ -83,6 +88,7 @@ public:
     void markClickedRow(int row);
 
     QTableWidget* sgAttr() const { return m_grid; }
+    FrozenPanes* panes() const { return m_panes; }
     // The obligation a cell carries, none for an unbound one.
     std::optional<int> cellObligation(int row, int column) const;
     void setRightClickedColumn(int column) { m_rightColumn = column; }
@@ -97,6 +103,7 @@ private:
     platform::SettingsStore& m_settings;
     platform::Dialogs& m_dialogs;
     QTableWidget* m_grid = nullptr;
+    FrozenPanes* m_panes = nullptr;
     QList<QPair<int, QString>> m_types; // in column order from column 2
     int m_clickedRow = -1;
     int m_rightColumn = -1;

@@ -36,6 +36,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -72,6 +73,8 @@ QTableView* makeGrid(const char* name, QWidget* parent, bool multiSelect)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid for the next control, as in every other control.
+    grid->setTabKeyNavigation(false);
     grid->setWordWrap(false);
     grid->setTextElideMode(Qt::ElideRight);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 5);
@@ -122,6 +125,16 @@ TfmTomarelMain::TfmTomarelMain(store::TDM& dm, platform::SettingsStore& settings
     box->addWidget(m_pgcMain);
     setCentralWidget(central);
     connect(m_pgcMain, &QTabWidget::currentChanged, this, [this] { UpdateStatusBar(); });
+    // Ctrl+1, Ctrl+2, Ctrl+3: the tab and its first grid.
+    for (int i = 0; i < m_pgcMain->count(); ++i) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), this);
+        connect(shortcut, &QShortcut::activated, this, [this, i] {
+            m_pgcMain->setCurrentIndex(i);
+            QTableView* first = i == 0 ? m_grPricelist : i == 1 ? m_grOrders : m_grSupply;
+            if (first->isEnabled())
+                first->setFocus(Qt::ShortcutFocusReason);
+        });
+    }
 
     const int widths[3] = {100, 150, 50};
     for (int i = 0; i < 3; ++i) {
@@ -231,6 +244,10 @@ void TfmTomarelMain::closeEvent(QCloseEvent* event)
 {
     if (isBusy()) {
         m_closeWhenIdle = true;
+        event->ignore();
+        return;
+    }
+    if (PostTradeEdits && !PostTradeEdits()) {
         event->ignore();
         return;
     }
@@ -747,6 +764,13 @@ void TfmTomarelMain::tmStartTimer()
     Q_EMIT startFinished(listOpen && !m_closeAsked);
 }
 
+bool TfmTomarelMain::runGridKey(const QString& actionName)
+{
+    if (QAction* act = action(actionName); act && act->isEnabled())
+        act->trigger();
+    return true;
+}
+
 bool TfmTomarelMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && !m_pendingSplits.isEmpty() &&
@@ -768,6 +792,19 @@ bool TfmTomarelMain::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == m_grPricelist && event->type() == QEvent::KeyPress && !isBusy()) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (key->modifiers() & Qt::ControlModifier) {
+                const int column = m_grPricelist->currentIndex().column();
+                runCommand([this, column] { SetPricelistSortField(column); });
+            } else {
+                runGridKey(QStringLiteral("actItemEdit"));
+            }
+            return true;
+        }
+        if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier)
+            return runGridKey(QStringLiteral("actItemAdd"));
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier)
+            return runGridKey(QStringLiteral("actItemDel"));
         const QString text = key->text();
         if (!text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0) != QChar(0x7f) &&
             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {

@@ -122,6 +122,8 @@ public:
     std::function<void()> OpenTradeLists;
     // Writes the status bar on the orders and waybills tabs (set by them).
     std::function<void()> UpdateTradeStatusBar;
+    // Stores the order and waybill lines still in editing; false keeps the window open.
+    std::function<bool()> PostTradeEdits;
 
     // --- the start step and what it leaves ---
     void tmStartTimer();
@@ -180,6 +182,8 @@ public:
     // exchange) its work: enables the action and runs `run` on it, errors
     // going to the error box.
     void setCommand(const QString& name, const std::function<void()>& run);
+    // A key of a grid that stands for a command: runs it when it is on; true (the key is used).
+    bool runGridKey(const QString& actionName);
     QTabWidget* pgcMain() const { return m_pgcMain; }
     QTableView* grPricelist() const { return m_grPricelist; }
     QTableView* grAttrValues() const { return m_grAttrValues; }

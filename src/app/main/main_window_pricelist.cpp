@@ -56,7 +56,11 @@ struct PriceColumn {
     const char* title; // null: the field name
     int width;         // -1: the grid's default
     bool purple;
+    values::ValueLook look = values::ValueLook::Plain;
 };
+
+constexpr auto kMoney = values::ValueLook::Money;
+constexpr auto kMoment = values::ValueLook::Moment;
 
 const PriceColumn kPriceColumns[] = {
     {"PRODUCT_NO", "Код", 66, false},
@@ -67,10 +71,10 @@ const PriceColumn kPriceColumns[] = {
     {"F010a", "ISBN", 95, false},
     {"StatusName", "Статус", 70, false},
     {"QTY", "Остатки", 48, true},
-    {"PRICE", "Реком. розн. цена", 74, true},
-    {"COST", "Оптовая цена (без НДС)", 70, true},
+    {"PRICE", "Реком. розн. цена", 74, true, kMoney},
+    {"COST", "Оптовая цена (без НДС)", 70, true, kMoney},
     {"DiscountPercent", "Скидка, %", 57, true},
-    {"CostWithDiscount", "Оптовая цена со скидкой (без НДС)", 70, false},
+    {"CostWithDiscount", "Оптовая цена со скидкой (без НДС)", 70, false, kMoney},
     {"TAX", "НДС, %", 43, true},
     {"BARCODE", "Штрих-код", 76, true},
     {"PACK_QUANTITY", "Кол-во в упаковке", 52, true},
@@ -79,8 +83,8 @@ const PriceColumn kPriceColumns[] = {
     {"COUNTRY_CODE", nullptr, -1, false},
     {"COUNTRY_OF_ORIGIN", "Страна происхождения", 77, true},
     {"CUSTOMS_DECLARATION", "№ ГТД", 90, true},
-    {"DATE_INSERT", "Дата создания", 50, false},
-    {"DATE_UPDATE", "Дата обновления", 50, false},
+    {"DATE_INSERT", "Дата создания", 50, false, kMoment},
+    {"DATE_UPDATE", "Дата обновления", 50, false, kMoment},
     {"F210d", "Год издания", 50, false},
     {"F210a", "Место издания", 50, false},
 };
@@ -98,28 +102,6 @@ bool isPurple(const QString& field)
         if (c.purple && field == QLatin1String(c.field))
             return true;
     return false;
-}
-
-QString moneyText(const QVariant& v)
-{
-    if (v.isNull())
-        return {};
-    QString text = QString::number(v.toDouble(), 'f', 2);
-    text.replace(QLatin1Char('.'), platform::workstationLocale().decimalSeparator);
-    return text;
-}
-
-QString dateText(const QVariant& v)
-{
-    if (v.isNull())
-        return {};
-    QDateTime moment = v.toDateTime();
-    if (!moment.isValid())
-        moment = QDateTime::fromString(v.toString(), Qt::ISODate);
-    if (!moment.isValid())
-        return v.toString();
-    const QString date = moment.date().toString(platform::workstationLocale().shortDateFormat);
-    return moment.time() == QTime(0, 0) ? date : date + QLatin1Char(' ') + moment.time().toString(QStringLiteral("H:mm:ss"));
 }
 
 QVariant priceCell(const store::RowRef& row, const QString& field, int role)
@@ -144,17 +126,6 @@ QVariant priceCell(const store::RowRef& row, const QString& field, int role)
         font.setBold(bold);
         return font;
     }
-    case Qt::DisplayRole:
-        if (field == QLatin1String("PRICE") || field == QLatin1String("COST") ||
-            field == QLatin1String("CostWithDiscount"))
-            return moneyText(row.value(field));
-        if (field == QLatin1String("DiscountPercent")) {
-            const QVariant v = row.value(field);
-            return v.isNull() ? QString() : FormatRegionalNumber(v.toDouble());
-        }
-        if (field == QLatin1String("DATE_INSERT") || field == QLatin1String("DATE_UPDATE"))
-            return dateText(row.value(field));
-        return {};
     case Qt::TextAlignmentRole:
         if (field == QLatin1String("PRICE") || field == QLatin1String("COST") || field == QLatin1String("QTY") ||
             field == QLatin1String("CostWithDiscount") || field == QLatin1String("DiscountPercent") ||
@@ -215,7 +186,7 @@ QList<store::GridColumn> PriceGridColumns()
     QList<store::GridColumn> columns;
     for (const PriceColumn& c : kPriceColumns) {
         const QString field = QString::fromLatin1(c.field);
-        columns.append({field, c.title ? QString::fromUtf8(c.title) : field, c.width, true, true});
+        columns.append({field, c.title ? QString::fromUtf8(c.title) : field, c.width, true, true, c.look});
     }
     return columns;
 }

@@ -7,6 +7,7 @@
 
 #include "app/widgets/grid_utils.h"
 #include "app/widgets/layout.h"
+#include "app/widgets/number_delegate.h"
 #include "app/main/main_window.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -15,12 +16,14 @@
 #include "store/dataset/dataset.h"
 #include "store/publication_sets.h"
 #include "store/tdm.h"
+#include "values/numbers.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -57,10 +60,14 @@ public:
     }
 };
 
-GridColumn col(const char* field, const char* title, int width, bool editable = false)
+GridColumn col(const char* field, const char* title, int width, bool editable = false,
+              values::ValueLook look = values::ValueLook::Plain)
 {
-    return {QString::fromLatin1(field), QString::fromUtf8(title), width, true, !editable};
+    return {QString::fromLatin1(field), QString::fromUtf8(title), width, true, !editable, look};
 }
+
+constexpr auto kMoney = values::ValueLook::Money;
+constexpr auto kDate = values::ValueLook::Date;
 
 // Row colours of a header list by status: `done` is the status of a processed row.
 store::DatasetModel::RoleHook statusColours(int done)
@@ -94,9 +101,7 @@ QProgressBar* progressBar(const char* name, QWidget* parent)
 
 QString CurrencyText(double value)
 {
-    QString text = QString::number(store::roundHalfEven(value, 2), 'f', 2);
-    text.replace(QLatin1Char('.'), platform::workstationLocale().decimalSeparator);
-    return text + QStringLiteral(" р.");
+    return values::MoneyToLocalStr(store::roundHalfEven(value, 2)) + QStringLiteral(" р.");
 }
 
 TradeTabs::TradeTabs(TfmTomarelMain& window, store::TDM& dm, platform::SettingsStore& settings,
@@ -114,6 +119,7 @@ TradeTabs::TradeTabs(TfmTomarelMain& window, store::TDM& dm, platform::SettingsS
         OpenLists();
     };
     window.UpdateTradeStatusBar = [this] { UpdateStatusBar(); };
+    window.PostTradeEdits = [this] { return PostEdits(); };
 }
 
 TradeTabs::~TradeTabs()
@@ -122,6 +128,7 @@ TradeTabs::~TradeTabs()
     m_dm.OnSupplyChange = nullptr;
     m_window.OpenTradeLists = nullptr;
     m_window.UpdateTradeStatusBar = nullptr;
+    m_window.PostTradeEdits = nullptr;
 }
 
 void TradeTabs::buildControls()
@@ -209,9 +216,38 @@ void TradeTabs::buildControls()
         box->addWidget(strip);
     ShowSupplyTotals();
 
-    for (QTableView* g : {m_grOrderItems, m_grSupplyItems})
+    using values::NumberKind;
+    const std::pair<QTableView*, QHash<QString, NumberKind>> numbers[] = {
+        {m_grOrderItems,
+         {{QStringLiteral("QTY"), NumberKind::Whole},
+          {QStringLiteral("COST"), NumberKind::Currency},
+          {QStringLiteral("PRICE"), NumberKind::Currency},
+          {QStringLiteral("TAX"), NumberKind::Whole}}},
+        {m_grSupplyItems,
+         {{QStringLiteral("QUANTITY"), NumberKind::Whole},
+          {QStringLiteral("COST"), NumberKind::Real},
+          {QStringLiteral("PRICE"), NumberKind::Real},
+          {QStringLiteral("NDS"), NumberKind::Real},
+          {QStringLiteral("STANDART"), NumberKind::Whole}}},
+    };
+    for (const auto& [g, kinds] : numbers) {
         g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
+        auto* delegate = new NumberCellDelegate(kinds, g);
+        g->setItemDelegate(delegate);
+        // A cell confirmed with Enter or Tab is stored as it is left, not when the row changes.
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this,
+                [this, g](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                    if (hint != QAbstractItemDelegate::RevertModelCache)
+                        postLines(g);
+                });
+    }
+    // Enter, Insert and Delete on a header list run its card, add and delete;
+    // Tab goes on to the lines.
+    for (QTableView* g : {m_grOrders, m_grSupply})
+        g->installEventFilter(this);
+    QWidget::setTabOrder(m_grOrders, m_grOrderItems);
+    QWidget::setTabOrder(m_grSupply, m_grSupplyItems);
     m_grOrderItems->horizontalHeader()->setSectionsClickable(true);
     connect(m_grOrderItems->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { SetOrderItemsSearchField(column); });
@@ -223,6 +259,56 @@ void TradeTabs::buildControls()
         if (QAction* a = m_window.action(QStringLiteral("actSupplyEdit")); a && a->isEnabled())
             a->trigger();
     });
+}
+
+bool TradeTabs::postLines(QTableView* grid)
+{
+    store::Dataset* lines = GridDataset(*grid);
+    if (!lines || !lines->isOpen() || !lines->isEditing())
+        return true;
+    try {
+        lines->post();
+    } catch (const platform::TomarelError& e) {
+        m_dialogs.error(e.text());
+        return false;
+    }
+    return true;
+}
+
+bool TradeTabs::PostEdits()
+{
+    for (QTableView* grid : {m_grOrderItems, m_grSupplyItems}) {
+        // A cell still being typed in gives its text first.
+        if (QWidget* editor = grid->indexWidget(grid->currentIndex())) {
+            Q_EMIT grid->itemDelegate()->commitData(editor);
+            Q_EMIT grid->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+        if (!postLines(grid))
+            return false;
+    }
+    return true;
+}
+
+bool TradeTabs::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || (watched != m_grOrders && watched != m_grSupply) || m_window.isBusy())
+        return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const bool orders = watched == m_grOrders;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return m_window.runGridKey(orders ? QStringLiteral("actOrderEdit") : QStringLiteral("actSupplyEdit"));
+    case Qt::Key_Insert:
+        // Waybills come from orders: there is no empty one to add.
+        return orders && m_window.runGridKey(QStringLiteral("actOrderAdd"));
+    case Qt::Key_Delete:
+        return m_window.runGridKey(orders ? QStringLiteral("actOrderDel") : QStringLiteral("actSupplyDel"));
+    default:
+        return false;
+    }
 }
 
 void TradeTabs::bindGrid(QTableView* grid, GridModel* model)
@@ -261,25 +347,25 @@ void TradeTabs::attachModels()
     if (m_ordersModel)
         return;
     m_ordersModel = new GridModel(&m_dm.tbOrders(), this);
-    m_ordersModel->setColumns({col("ORDER_NAME", "Заказ №", 80), col("ORDER_DATE", "Дата заказа", 80),
+    m_ordersModel->setColumns({col("ORDER_NAME", "Заказ №", 80), col("ORDER_DATE", "Дата заказа", 80, false, kDate),
                                col("StatusName", "Статус", 90), col("DOCUMENT_REFERENCE", "Назначение", 120)});
     m_ordersModel->setRoleHook(statusColours(4));
     auto* items = new OrderItemsModel(&m_dm.tbOrderItems(), this);
     items->setColumns({col("RecordReference", "Артикул", 70), col("PRODUCT_ID", "Наименование", 200),
                        col("BARCODE", "Штрихкод", 90), col("F010a", "ISBN", 90), col("QTY", "Кол-во", 50, true),
-                       col("COST", "Отп. цена без НДС", 80, true), col("PRICE", "Реком. розн. цена", 80, true),
+                       col("COST", "Отп. цена без НДС", 80, true, kMoney), col("PRICE", "Реком. розн. цена", 80, true, kMoney),
                        col("TAX", "НДС", 40, true), col("SALE_PLACE", "Зона продажи", 90), col("KTK", "KTK", 60)});
     m_orderItemsModel = items;
     m_supplyModel = new GridModel(&m_dm.tbSupply(), this);
-    m_supplyModel->setColumns({col("SUPPLY_NAME", "Накладная №", 80), col("SUPPLY_DATE", "Дата накладной", 80),
+    m_supplyModel->setColumns({col("SUPPLY_NAME", "Накладная №", 80), col("SUPPLY_DATE", "Дата накладной", 80, false, kDate),
                                col("DOCUMENT_REFERENCE", "По заказу №", 80), col("StatusName", "Статус", 90),
                                col("NOTES", "Назначение", 120)});
     m_supplyModel->setRoleHook(statusColours(2));
     m_supplyItemsModel = new GridModel(&m_dm.tbSupplyItems(), this);
     m_supplyItemsModel->setColumns(
         {col("RecordReference", "Артикул", 70), col("PRODUCT_ID", "Наименование", 200), col("BARCODE", "Штрихкод", 90),
-         col("F010a", "ISBN", 90), col("QUANTITY", "Кол-во", 50, true), col("COST", "Отп. цена без НДС", 80, true),
-         col("PRICE", "Реком. розн. цена", 80, true), col("NDS", "НДС", 40, true),
+         col("F010a", "ISBN", 90), col("QUANTITY", "Кол-во", 50, true), col("COST", "Отп. цена без НДС", 80, true, kMoney),
+         col("PRICE", "Реком. розн. цена", 80, true, kMoney), col("NDS", "НДС", 40, true),
          col("SALE_PLACE", "Зона продажи", 90), col("KTK", "KTK", 60),
          col("COUNTRY_CODE", "Код страны происхождения", 60, true),
          col("COUNTRY_OF_ORIGIN", "Страна происхождения", 90, true),

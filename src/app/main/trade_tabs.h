@@ -62,6 +62,9 @@ public:
     // The two status-bar panels and, on the waybills tab, the totals.
     void UpdateStatusBar();
     void ShowSupplyTotals();
+    // Stores the lines still in editing (an open cell's text first); false,
+    // with the error shown, when one is refused.
+    bool PostEdits();
 
     // --- commands (public for tests; the actions run them) ---
     void AddToOrder();
@@ -94,6 +97,9 @@ public:
     QMenu* pmSupplyItems() const { return m_pmSupplyItems; }
     GridModel* orderItemsModel() const { return m_orderItemsModel; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     static constexpr int kOrdersTab = 1;
     static constexpr int kSupplyTab = 2;
@@ -105,6 +111,7 @@ private:
     // Deletes the current line, or the selected ones after naming their count.
     void deleteLines(QTableView* grid, store::Dataset& lines);
     bool confirmDelete(const QString& text);
+    bool postLines(QTableView* grid);
     void bindGrid(QTableView* grid, GridModel* model);
 
     TfmTomarelMain& m_window;

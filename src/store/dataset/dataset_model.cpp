@@ -111,8 +111,9 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         if (v.isNull())
             return role == Qt::EditRole ? v : QVariant();
         // The view would write a double with its own locale's mark.
-        if (role == Qt::DisplayRole && (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float))
-            return values::FloatToLocalStr(v.toDouble());
+        if (role == Qt::DisplayRole && (col.look != values::ValueLook::Plain || v.typeId() == QMetaType::Double
+                                        || v.typeId() == QMetaType::Float))
+            return values::ShownValue(v, col.look);
         return v;
     }
     return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/dataset/dataset.h"
+#include "values/numbers.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -11,13 +12,15 @@
 namespace tomarel::store {
 
 // One grid column: the field it shows, its title, width in pixels (-1 = the
-// view's default), visibility and whether the grid may edit it.
+// view's default), visibility, whether the grid may edit it, and how its
+// values look (in the grid and in a spreadsheet made from it).
 struct GridColumn {
     QString field;
     QString title;
     int width = -1;
     bool visible = true;
     bool readOnly = false;
+    values::ValueLook look = values::ValueLook::Plain;
 };
 
 // Shows a Dataset in a table view. Rows are read lazily: the row count comes
