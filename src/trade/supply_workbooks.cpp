@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cfenv>
@@ -97,6 +98,20 @@ void invoiceRequisites(Sheet& s, const store::SupplyPrint& p, const Layout& l, c
     s.setText(buyer + 2, c, field(p.recipient, "INN") + QStringLiteral(" / ") + field(p.recipient, "KPP"));
 }
 
+// The sum in words says what the total's cell shows: the office rounds the
+// unrounded sum for the display its own way, which differs from any rounding
+// done here in the last kopeck now and then. A cell that shows no amount
+// with two decimals (a user's own format) gets the words of the sum itself.
+QString sumInWords(Sheet& s, int row, int column, double total)
+{
+    static const QRegularExpression shownAmount(QStringLiteral("^[^\\d]*\\d[\\d\\s.,'\\x{00A0}\\x{202F}]*[.,]\\d\\d\\D*$"));
+    QString shown = s.text(row, column);
+    if (total < 0 || !shownAmount.match(shown).hasMatch())
+        return AmountInWords(total);
+    shown.removeIf([](QChar c) { return !c.isDigit(); });
+    return KopecksInWords(shown);
+}
+
 // Halves to the even neighbour, as the count of items is stated.
 double roundHalfEven(double v)
 {
@@ -128,6 +143,25 @@ SupplyTemplates ChooseKelmarTemplates(const QString& folder, const store::Supply
     const QDir dir(QDir(folder).filePath(kTemplates));
     return checked({dir.filePath(kKelmarTorg12),
                     dir.filePath(supply.date < kInvoice2021From ? kKelmarInvoice : kKelmarInvoice2021)});
+}
+
+LineMoney MoneyOf(const store::SupplyPrintLine& line)
+{
+    const double a = line.quantity * line.cost, v = a * line.nds / 100.0;
+    return {a, v, a + v};
+}
+
+SupplyTotals TotalsOf(const QList<store::SupplyPrintLine>& lines)
+{
+    long double sq = 0, sa = 0, sv = 0, st = 0;
+    for (const store::SupplyPrintLine& line : lines) {
+        const LineMoney m = MoneyOf(line);
+        sq += line.quantity;
+        sa += m.amount;
+        sv += m.vat;
+        st += m.total;
+    }
+    return {double(sq), double(sa), double(sv), double(st)};
 }
 
 SupplyBuilder BuilderFor(const store::SupplyPrint& supply, bool kelmar, bool calc)
@@ -180,7 +214,6 @@ SupplyWorkbooks BuildSupplyWorkbooks(spreadsheet::Office& office, SupplyBuilder 
     const spreadsheet::CellRow torgBase = t.range(r0, 1, 1, torgWidth).value(0);
     const spreadsheet::CellRow invoiceBase = f.range(s0, 1, 1, invoiceWidth).value(0);
     QList<spreadsheet::CellRow> torgRows, invoiceRows;
-    long double sq = 0, sa = 0, sv = 0, st = 0;
     for (int i = 0; i < n; ++i) {
         const store::SupplyPrintLine& line = p.lines[i];
         const QString torgText = QStringLiteral("%1 (Арт.: %2)").arg(line.productId, line.article);
@@ -188,12 +221,9 @@ SupplyWorkbooks BuildSupplyWorkbooks(spreadsheet::Office& office, SupplyBuilder 
             ? torgText
             : QStringLiteral("%1 (ISBN:%2. Арт.: %3)").arg(line.productId, line.isbn, line.article);
         const QString code = !line.isbn.isEmpty() ? line.isbn : line.barcode;
-        const double q = line.quantity, price = line.cost, a = q * price, v = a * line.nds / 100.0, total = a + v;
+        const double q = line.quantity, price = line.cost;
+        const auto [a, v, total] = MoneyOf(line);
         const QString rate = simplified ? QStringLiteral("БЕЗ НДС") : QString::number(line.nds) + QLatin1Char('%');
-        sq += q;
-        sa += a;
-        sv += v;
-        st += total;
 
         spreadsheet::CellRow r = torgBase;
         r.resize(torgWidth);
@@ -236,18 +266,19 @@ SupplyWorkbooks BuildSupplyWorkbooks(spreadsheet::Office& office, SupplyBuilder 
     }
     t.setRange(r0, 1, torgRows);
     f.setRange(s0, 1, invoiceRows);
+    const SupplyTotals sum = TotalsOf(p.lines);
     for (const int r : {r0 + n, r0 + n + 1}) {
-        t.setNumber(r, col('L'), double(sq));
-        t.setNumber(r, col('N'), double(sa));
-        t.setNumber(r, col('Q'), double(sv));
-        t.setNumber(r, col('R'), double(st));
+        t.setNumber(r, col('L'), sum.quantity);
+        t.setNumber(r, col('N'), sum.amount);
+        t.setNumber(r, col('Q'), sum.vat);
+        t.setNumber(r, col('R'), sum.total);
     }
     t.setText(r0 + n + 10, col('A'),
               QStringLiteral("Всего отпущено наименований: ")
-                  + NumberInWords(QString::number(qint64(roundHalfEven(double(sq))))));
-    t.setText(r0 + n + 11, col('A'), QStringLiteral("на сумму ") + AmountInWords(double(st)));
-    f.setNumber(s0 + n, col(l.shift('K')), double(sv));
-    f.setNumber(s0 + n, col(l.shift('L')), double(st));
+                  + NumberInWords(QString::number(qint64(roundHalfEven(sum.quantity)))));
+    t.setText(r0 + n + 11, col('A'), QStringLiteral("на сумму ") + sumInWords(t, r0 + n + 1, col('R'), sum.total));
+    f.setNumber(s0 + n, col(l.shift('K')), sum.vat);
+    f.setNumber(s0 + n, col(l.shift('L')), sum.total);
     return w;
 }
 

@@ -40,6 +40,17 @@ enum class SupplyBuilder { Excel, Excel2021, KelmarExcel, KelmarExcel2021, Calc 
 // The builder a window command uses: the Excel ones by the waybill's date.
 SupplyBuilder BuilderFor(const store::SupplyPrint& supply, bool kelmar, bool calc);
 
+// One line's money as both documents show it: amount q × p, VAT amount × rate / 100.
+struct LineMoney {
+    double amount, vat, total;
+};
+LineMoney MoneyOf(const store::SupplyPrintLine& line);
+// The waybill's sums over its lines, unrounded (the cells show them rounded).
+struct SupplyTotals {
+    double quantity = 0, amount = 0, vat = 0, total = 0;
+};
+SupplyTotals TotalsOf(const QList<store::SupplyPrintLine>& lines);
+
 struct SupplyWorkbooks {
     std::unique_ptr<spreadsheet::Document> torg12, invoice;
 };

@@ -5,10 +5,13 @@
 #include "common/office_fixture.h"
 #include "platform/error.h"
 #include "platform/locale.h"
+#include "trade/amount_in_words.h"
 #include "trade/supply_workbooks.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <random>
 
 using namespace tomarel;
 using namespace tomarel::trade;
@@ -218,4 +221,37 @@ TEST_F(SupplyWorkbooksTest, TemplateChoiceAndMissingTemplates)
     EXPECT_EQ(errorOf(ChooseKelmarTemplates),
               msg::InvoiceTemplateMissing.arg(m_dir.file("Templates/Шаблон счета-фактуры Kelmar 2021.xls")));
     EXPECT_EQ(PathToFileUrl("/tmp/Шаблон 1.xls"), "file:///tmp/%D0%A8%D0%B0%D0%B1%D0%BB%D0%BE%D0%BD%201.xls");
+}
+
+// The words say the total its cell shows, for a seeded sweep of random
+// waybills whose totals end in half kopecks or near them.
+TEST_F(SupplyWorkbooksTest, TheSumInWordsIsTheTotalItsCellShows)
+{
+    const auto asWords = [](QString shown) -> QString {
+        shown.removeIf([](QChar c) { return !c.isDigit(); });
+        return "на сумму " + KopecksInWords(shown);
+    };
+    std::mt19937 random(20250104);
+    const auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    QList<store::SupplyPrint> waybills{supply({2021, 6, 1}, {line("А", 1, 10.05, 10)})};
+    while (waybills.size() < 60) {
+        QList<store::SupplyPrintLine> lines;
+        for (int n = between(1, 4); n > 0; --n)
+            lines.append(line("А", between(1, 60), between(1, 300000) / 100.0 + between(0, 1) * 0.005,
+                              std::array{0, 10, 20}[between(0, 2)]));
+        waybills.append(supply({2021, 6, 1}, lines));
+    }
+    int differ = 0;
+    for (const store::SupplyPrint& p : waybills) {
+        SupplyWorkbooks w = build(p, SupplyBuilder::Excel, true);
+        Sheet& t = w.torg12->sheet();
+        const int n = p.lines.size();
+        const QString shown = t.text(19 + n + 1, 18);
+        if (t.text(19 + n + 11, 1) != asWords(shown) && ++differ <= 5)
+            ADD_FAILURE() << QString::number(TotalsOf(p.lines).total, 'g', 17).toStdString() << " shown "
+                          << shown.toStdString() << ", " << t.text(19 + n + 11, 1).toStdString();
+        close(w);
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(asWords("11,06"), "на сумму одиннадцать руб. 06 коп.");
 }
