@@ -60,17 +60,24 @@ Layout layoutOf(SupplyBuilder b)
     return {false, false, false, 21};
 }
 
+// A requisites line wraps in its cell; its row grows to show it whole.
+void putRequisite(Sheet& s, int row, int column, const QString& text)
+{
+    s.setText(row, column, text);
+    s.fitRowToText(row, column);
+}
+
 void torg12Requisites(Sheet& s, const store::SupplyPrint& p, bool kelmar)
 {
     const QString owner = RequisitesLine(p.owner);
     const QString recipient = RequisitesLine(p.recipient);
-    s.setText(3, 1, owner);
+    putRequisite(s, 3, 1, owner);
     if (!kelmar)
-        s.setText(7, 3, recipient);
-    s.setText(8, 3, owner);
-    s.setText(9, 3, recipient);
+        putRequisite(s, 7, 3, recipient);
+    putRequisite(s, 8, 3, owner);
+    putRequisite(s, 9, 3, recipient);
     if (const QString basis = field(p.owner, "ACCOUNTL"); !basis.isEmpty())
-        s.setText(10, 3, basis);
+        putRequisite(s, 10, 3, basis);
     s.setText(3, col('R'), field(p.owner, "OKUD"));
     s.setText(4, col('R'), field(p.owner, "OKPO"));
     s.setText(6, col('R'), field(p.owner, "OKDP"));
@@ -86,16 +93,17 @@ void invoiceRequisites(Sheet& s, const store::SupplyPrint& p, const Layout& l, c
         s.setText(11, col('H'), p.number);
         s.setText(11, col('L'), date);
     }
-    s.setText(5, c, field(p.owner, "CLIENT_NAME"));
-    s.setText(6, c, field(p.owner, "ADDRESS"));
-    s.setText(7, c, field(p.owner, "INN") + QStringLiteral(" / ") + field(p.owner, "KPP"));
-    s.setText(8, c, field(p.owner, "CLIENT_NAME") + QStringLiteral(", Адрес: ") + field(p.owner, "ADDRESS"));
+    putRequisite(s, 5, c, field(p.owner, "CLIENT_NAME"));
+    putRequisite(s, 6, c, field(p.owner, "ADDRESS"));
+    putRequisite(s, 7, c, field(p.owner, "INN") + QStringLiteral(" / ") + field(p.owner, "KPP"));
+    putRequisite(s, 8, c, field(p.owner, "CLIENT_NAME") + QStringLiteral(", Адрес: ") + field(p.owner, "ADDRESS"));
     if (!l.kelmar)
-        s.setText(9, c, field(p.recipient, "CLIENT_NAME") + QStringLiteral(", Адрес: ") + field(p.recipient, "ADDRESS"));
+        putRequisite(s, 9, c,
+                     field(p.recipient, "CLIENT_NAME") + QStringLiteral(", Адрес: ") + field(p.recipient, "ADDRESS"));
     const int buyer = l.invoice2021 ? 12 : 11;
-    s.setText(buyer, c, field(p.recipient, "CLIENT_NAME"));
-    s.setText(buyer + 1, c, field(p.recipient, "ADDRESS"));
-    s.setText(buyer + 2, c, field(p.recipient, "INN") + QStringLiteral(" / ") + field(p.recipient, "KPP"));
+    putRequisite(s, buyer, c, field(p.recipient, "CLIENT_NAME"));
+    putRequisite(s, buyer + 1, c, field(p.recipient, "ADDRESS"));
+    putRequisite(s, buyer + 2, c, field(p.recipient, "INN") + QStringLiteral(" / ") + field(p.recipient, "KPP"));
 }
 
 // The sum in words says what the total's cell shows: the office rounds the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <csignal>
 #include <memory>
 
@@ -22,6 +23,16 @@ inline spreadsheet::OfficeOptions headlessOffice(const QString& folder)
     o.profileFolder = QDir(folder).filePath(QStringLiteral("office-profile"));
     o.headless = true;
     return o;
+}
+
+// What a printed document shows: the text of a PDF the office stored, as pdftotext reads it.
+inline QString printedText(spreadsheet::Document& doc, const QString& pdf)
+{
+    doc.storeTo(pdf);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // Ends the soffice a test started, whatever the test left behind.

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <random>
 
@@ -254,4 +255,41 @@ TEST_F(SupplyWorkbooksTest, TheSumInWordsIsTheTotalItsCellShows)
     }
     EXPECT_EQ(differ, 0);
     EXPECT_EQ(asWords("11,06"), "на сумму одиннадцать руб. 06 коп.");
+}
+
+// What the printed invoice shows: its number and date beside the title, in
+// both layouts and with either builder.
+TEST_F(SupplyWorkbooksTest, ThePrintedInvoiceShowsItsNumberAndDate)
+{
+    for (const QDate date : {QDate(2021, 6, 30), QDate(2021, 7, 1)}) {
+        for (const bool calc : {false, true}) {
+            SCOPED_TRACE(QString(date.toString(Qt::ISODate) + (calc ? " Calc" : " Excel")).toStdString());
+            const store::SupplyPrint p = supply(date, {line("А", 1, 10, 10)});
+            SupplyWorkbooks w = build(p, BuilderFor(p, false, calc), true);
+            const QString text = test::printedText(*w.invoice, m_dir.file("invoice.pdf"));
+            EXPECT_TRUE(text.contains(QRegularExpression("СЧЕТ-ФАКТУРА №\\s+Н-17 от " + date.toString("dd.MM.yyyy"))))
+                << text.left(400).toStdString();
+            close(w);
+        }
+    }
+}
+
+// With the requisites written by the program, a long line wraps in its cell
+// and is printed whole, the bank's BIK at its end included.
+TEST_F(SupplyWorkbooksTest, LongRequisitesWrapInsteadOfBeingCutInPrint)
+{
+    store::SupplyPrint p = supply({2021, 6, 30}, {line("А", 1, 10, 10)});
+    for (store::ClientRequisites* c : {&p.owner, &p.recipient}) {
+        (*c)["BANK_ID"] = "Публичное акционерное общество «Сбербанк России», Московский банк, г. Москва";
+        (*c)["ADDRESS"] = "123456, г. Москва, ул. Большая Никитская, д. 22, стр. 2, офис 305, помещение I, комната 7";
+        (*c)["BIK"] = (*c)["INN"].right(9);
+    }
+    SupplyWorkbooks w = build(p, SupplyBuilder::Excel, false);
+    const QString torg12 = test::printedText(*w.torg12, m_dir.file("torg12.pdf")).simplified();
+    // The shipper, the consignee, the supplier and the payer.
+    EXPECT_EQ(torg12.count("БИК " + p.owner["BIK"]), 2) << torg12.left(1500).toStdString();
+    EXPECT_EQ(torg12.count("БИК " + p.recipient["BIK"]), 2) << torg12.left(1500).toStdString();
+    const QString invoice = test::printedText(*w.invoice, m_dir.file("invoice.pdf")).simplified();
+    EXPECT_EQ(invoice.count("помещение I, комната 7"), 4) << invoice.left(1500).toStdString();
+    close(w);
 }

@@ -34,7 +34,10 @@
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
+#include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/NumberFormat.hpp>
@@ -47,6 +50,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
@@ -313,6 +317,35 @@ public:
         guarded(m_dog, [&] {
             Reference<beans::XPropertySet>(rangeAt(row, column, rows, columns), UNO_QUERY_THROW)
                 ->setPropertyValue(OUString("CharWeight"), Any(float(150)));
+        });
+    }
+    void fitRowToText(int row, int column) override
+    {
+        guarded(m_dog, [&] {
+            Reference<sheet::XSheetCellCursor> cursor =
+                m_sheet->createCursorByRange(Reference<sheet::XSheetCellRange>(cell(row, column), UNO_QUERY_THROW));
+            cursor->collapseToMergedArea();
+            Reference<beans::XPropertySet> area(cursor, UNO_QUERY_THROW);
+            awt::Size size;
+            area->getPropertyValue(OUString("Size")) >>= size;
+            float points = 10;
+            area->getPropertyValue(OUString("CharHeight")) >>= points;
+            const QString text = qs(Reference<text::XText>(cell(row, column), UNO_QUERY_THROW)->getString());
+            // Lines by an average glyph of 0.6 em and a tenth lost at word ends:
+            // a little too high rather than cut.
+            const double em = points * 2540.0 / 72.0; // 1/100 mm
+            const double perLine = std::max(1.0, 0.9 * (size.Width - 200) / (0.6 * em));
+            int lines = 0;
+            for (const QString& paragraph : text.split(QLatin1Char('\n')))
+                lines += std::max(1, int(std::ceil(paragraph.size() / perLine)));
+            const sal_Int32 needed = sal_Int32(lines * em * 1.25 + 100);
+            Reference<beans::XPropertySet> rowProps(
+                Reference<table::XColumnRowRange>(cell(row, column), UNO_QUERY_THROW)->getRows()->getByIndex(0),
+                UNO_QUERY_THROW);
+            sal_Int32 height = 0;
+            rowProps->getPropertyValue(OUString("Height")) >>= height;
+            if (needed > height)
+                rowProps->setPropertyValue(OUString("Height"), Any(needed));
         });
     }
     void setTextFormat(int row, int column, int rows, int columns) override
