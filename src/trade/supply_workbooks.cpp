@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/locale.h"
 #include "trade/amount_in_words.h"
+#include "trade/document_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -309,6 +310,16 @@ PrintedSupply PrintSupply(spreadsheet::OfficeSession& session, store::TDM& dm, c
     } catch (const spreadsheet::OfficeFailure& e) {
         throw platform::TomarelError(spreadsheet::FillFailureText(e));
     }
+}
+
+QString Torg12FileName(const QString& number)
+{
+    return DocumentFileName(QStringLiteral("ТОРГ-12 ") + number.trimmed(), QStringLiteral("xls"));
+}
+
+QString InvoiceFileName(const QString& number)
+{
+    return DocumentFileName(QStringLiteral("Счет-фактура ") + number.trimmed(), QStringLiteral("xls"));
 }
 
 QString RequisitesLine(const store::ClientRequisites& c)

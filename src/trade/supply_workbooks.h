@@ -72,6 +72,11 @@ struct PrintedSupply {
 PrintedSupply PrintSupply(spreadsheet::OfficeSession& session, store::TDM& dm, const QString& folder,
                           qlonglong supplyNo, bool kelmar, bool calc, bool useTemplates);
 
+// The files of a waybill's two documents: "ТОРГ-12 <number>.xls" and
+// "Счет-фактура <number>.xls", without what no file name may hold.
+QString Torg12FileName(const QString& number);
+QString InvoiceFileName(const QString& number);
+
 // The counterparty in one line: name, address, INN/KPP, accounts, bank, BIK.
 QString RequisitesLine(const store::ClientRequisites& client);
 // A file URL of the path, percent-encoded (template names hold blanks and Cyrillic).

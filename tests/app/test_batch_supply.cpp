@@ -57,6 +57,7 @@ TEST_F(BatchSupply, StoresBothWorkbooksUnderTheWaybillNumber)
     const QString invoice = QDir(out).filePath("Счет-фактура Н17.xls");
     EXPECT_EQ(r.out.trimmed().split('\n'), QStringList({torg12, invoice}));
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("Templates/Шаблон счета-фактуры 2021.xls")));
+    EXPECT_FALSE(test::officeRunsOn(QDir(folder).filePath("OfficeProfile"))); // ended with the command
 
     std::unique_ptr<spreadsheet::Document> t = office().open(torg12, false, true);
     EXPECT_EQ(t->sheet().text(13, 7), "Н/17");

@@ -126,21 +126,24 @@ TEST_F(OfficeTest, AnOfficeThatDiesOrHangsMidDocumentFailsTheCall)
     }
 }
 
-TEST(OfficeStart, AStartThatFailsGivesTheCommandsText)
+// The command's own text, then what failed after a colon and what to do.
+TEST(OfficeStart, AStartThatFailsGivesTheCommandsTextAndWhatToDo)
 {
     test::TempDir dir;
+    const QString missing = dir.file(QStringLiteral("no-soffice"));
     const struct {
         bool badPlugin;
         OfficeKind kind;
         const QString& text;
+        QString why;
     } cases[] = {
-        {false, OfficeKind::Excel, msg::CannotCreateExcel},
-        {false, OfficeKind::Calc, msg::CannotCreateCalc},
-        {true, OfficeKind::Calc, msg::CannotCreateCalc},
+        {false, OfficeKind::Excel, msg::CannotCreateExcel, msg::ProgramNotFound.arg(missing)},
+        {false, OfficeKind::Calc, msg::CannotCreateCalc, msg::ProgramNotFound.arg(missing)},
+        {true, OfficeKind::Calc, msg::CannotCreateCalc, QStringLiteral("не загружается модуль связи с LibreOffice (")},
     };
     for (const auto& c : cases) {
         OfficeOptions o = test::headlessOffice(dir.path());
-        o.program = dir.file(QStringLiteral("no-soffice"));
+        o.program = missing;
         if (c.badPlugin)
             o.pluginPath = dir.file(QStringLiteral("missing.so"));
         OfficeSession session(o);
@@ -148,7 +151,44 @@ TEST(OfficeStart, AStartThatFailsGivesTheCommandsText)
             session.office(c.kind);
             ADD_FAILURE() << "started";
         } catch (const platform::TomarelError& e) {
-            EXPECT_EQ(e.text(), c.text);
+            const QStringList lines = e.text().split(QLatin1Char('\n'));
+            ASSERT_EQ(lines.size(), 2) << e.text().toStdString();
+            EXPECT_EQ(lines[0], c.text);
+            EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Не удается запустить LibreOffice Calc: ") + c.why))
+                << lines[1].toStdString();
+            EXPECT_TRUE(lines[1].endsWith(QStringLiteral(". Проверьте, что установлен пакет libreoffice-calc")));
         }
     }
+}
+
+// Under a locale that is not UTF-8 (LANG=C) the office still stores and opens
+// files with Cyrillic names: it is started with a UTF-8 character set.
+TEST(OfficeStart, CyrillicPathsWorkUnderTheCLocale)
+{
+    const QByteArray lcAll = qgetenv("LC_ALL"), lang = qgetenv("LANG");
+    qputenv("LC_ALL", "C");
+    qputenv("LANG", "C");
+    test::TempDir dir;
+    OfficeSession session(test::headlessOffice(dir.path()));
+    const QString file = dir.file(QStringLiteral("Шаблон счета-фактуры.xls"));
+    QString failure;
+    try {
+        std::unique_ptr<Document> doc = session.office(OfficeKind::Calc).newSpreadsheet(true);
+        doc->sheet().setText(1, 1, QStringLiteral("счет"));
+        doc->storeTo(file);
+        doc->close();
+        std::unique_ptr<Document> back = session.office(OfficeKind::Calc).open(file, true, true);
+        EXPECT_EQ(back->sheet().text(1, 1), QStringLiteral("счет"));
+        back->close();
+    } catch (const OfficeFailure& e) {
+        failure = e.reason();
+    }
+    qputenv("LC_ALL", lcAll);
+    qputenv("LANG", lang);
+    test::endOffice(session);
+    EXPECT_EQ(failure, QString()) << failure.toStdString();
+    EXPECT_EQ(OfficeEnvironment(QProcessEnvironment()).value("LC_CTYPE"), "C.UTF-8");
+    QProcessEnvironment ru;
+    ru.insert("LANG", "ru_RU.UTF-8");
+    EXPECT_FALSE(OfficeEnvironment(ru).contains("LC_CTYPE"));
 }

@@ -41,7 +41,7 @@ int runWithOffice(store::TDM& dm, const spreadsheet::OfficeOptions& options, QTe
         err << ConsoleText(e.text()) << Qt::endl;
         status = 1;
     }
-    session.endOwnInstance();
+    session.endHeadlessInstance();
     return status;
 }
 
@@ -63,6 +63,7 @@ spreadsheet::OfficeOptions WorkstationOffice(const QString& folder, const QStrin
         ? beside
         : QDir::cleanPath(QDir(executableFolder).filePath(QStringLiteral("../lib/tomarel/tomarel_uno.so")));
     o.profileFolder = QDir(folder).filePath(QStringLiteral("OfficeProfile"));
+    o.documentsFolder = QDir(folder).filePath(QStringLiteral("Documents"));
     o.headless = headless;
     return o;
 }
@@ -133,7 +134,7 @@ int PrintSupplyBatch(store::TDM& dm, platform::SettingsStore& settings, const sp
         err << ConsoleText(e.text()) << Qt::endl;
         status = 1;
     }
-    session.endOwnInstance();
+    session.endHeadlessInstance();
     return status;
 }
 

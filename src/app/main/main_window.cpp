@@ -283,6 +283,7 @@ void TfmTomarelMain::runCommand(const std::function<void()>& command)
     } catch (const std::exception& e) {
         m_dialogs.error(QString::fromUtf8(e.what()));
     }
+    finishOfficeCommand();
 }
 
 void TfmTomarelMain::createActions()

@@ -184,7 +184,10 @@ auto guarded(Watchdog& dog, F&& call) -> decltype(call())
     } catch (const uno::Exception& e) {
         if (dog.fired())
             throw OfficeFailure(QStringLiteral("LibreOffice не отвечает"));
-        const QString text = qs(e.Message).section(QLatin1Char('\n'), 0, 0);
+        // The office's words without the source line they were raised at.
+        const QString text = qs(e.Message).section(QLatin1Char('\n'), 0, 0).section(QLatin1String(" at ./"), 0, 0);
+        if (text.contains(QLatin1String("disposed")))
+            throw OfficeFailure(QStringLiteral("LibreOffice завершил работу (") + text + QLatin1Char(')'));
         throw OfficeFailure(text.isEmpty() ? QStringLiteral("LibreOffice прервал работу") : text);
     }
 }
