@@ -107,6 +107,24 @@ void invoiceRequisites(Sheet& s, const store::SupplyPrint& p, const Layout& l, c
     putRequisite(s, buyer + 2, c, field(p.recipient, "INN") + QStringLiteral(" / ") + field(p.recipient, "KPP"));
 }
 
+// The template's own seller and buyer cells, where the program writes none.
+QStringList missingRequisites(Sheet& t, Sheet& f, const Layout& l, const SupplyTemplates& templates, bool calc)
+{
+    const int c = col(l.shift('D'));
+    const int buyer = l.invoice2021 ? 12 : 11;
+    QStringList texts;
+    const auto check = [&](const QString& path, bool noSeller, bool noBuyer) {
+        if (!noSeller && !noBuyer)
+            return;
+        const QString whose = noSeller && noBuyer ? msg::OfSellerAndBuyer : noSeller ? msg::OfSeller : msg::OfBuyer;
+        texts.append((calc ? msg::CalcTemplateLacksRequisites : msg::TemplateLacksRequisites)
+                         .arg(QFileInfo(path).fileName(), whose));
+    };
+    check(templates.torg12, t.text(8, 3).trimmed().isEmpty(), t.text(9, 3).trimmed().isEmpty());
+    check(templates.invoice, f.text(5, c).trimmed().isEmpty(), f.text(buyer, c).trimmed().isEmpty());
+    return texts;
+}
+
 // The sum in words says what the total's cell shows: the office rounds the
 // unrounded sum for the display its own way, which differs from any rounding
 // done here in the last kopeck now and then. A cell that shows no amount
@@ -206,6 +224,8 @@ SupplyWorkbooks BuildSupplyWorkbooks(spreadsheet::Office& office, SupplyBuilder 
 
     if (writeRequisites)
         torg12Requisites(t, p, l.kelmar);
+    else
+        w.missingRequisites = missingRequisites(t, f, l, templates, builder == SupplyBuilder::Calc);
     t.setText(13, col('G'), p.number);
     t.setText(13, col('I'), date);
     t.duplicateRow(r0, n - 1);

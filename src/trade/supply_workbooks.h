@@ -4,6 +4,7 @@
 #include "store/supply_print.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -21,6 +22,14 @@ inline const QString Torg12TemplateMissing = QStringLiteral("Файл шабло
 inline const QString InvoiceTemplateMissing = QStringLiteral("Файл шаблона счета-фактуры \"%1\" не найден");
 inline const QString SupplyNotFound = QStringLiteral("Накладная не найдена: %1");
 inline const QString SupplyEmpty = QStringLiteral("В накладной нет строк: %1");
+// %1: the template's file name; %2: whose requisites.
+inline const QString TemplateLacksRequisites = QStringLiteral(
+    "В шаблоне «%1» не заполнены реквизиты %2. Заполните шаблон или выключите «Использовать шаблоны» в настройках");
+// The Calc builder never writes them, so only the template can give them.
+inline const QString CalcTemplateLacksRequisites = QStringLiteral("В шаблоне «%1» не заполнены реквизиты %2. Заполните шаблон");
+inline const QString OfSeller = QStringLiteral("продавца");
+inline const QString OfBuyer = QStringLiteral("покупателя");
+inline const QString OfSellerAndBuyer = QStringLiteral("продавца и покупателя");
 } // namespace msg
 
 // The invoice form in force from this day has its own template and layout.
@@ -53,6 +62,9 @@ SupplyTotals TotalsOf(const QList<store::SupplyPrintLine>& lines);
 
 struct SupplyWorkbooks {
     std::unique_ptr<spreadsheet::Document> torg12, invoice;
+    // Where the requisites come from the templates: a text for each template
+    // whose seller or buyer cells are empty.
+    QStringList missingRequisites;
 };
 
 // Fills both documents, hidden; the caller shows or stores them. Nothing for

@@ -341,7 +341,14 @@ TEST_F(TradeTabsTest, WithoutAnOfficeWindowTheDocumentsGoToTheDesktopsProgram)
         for (const QString& f : c.files)
             QFile::remove(QDir(office.documentsFolder).filePath(f));
         w().action(c.action)->trigger();
-        EXPECT_EQ(s->dialogs.allTexts(), QStringList());
+        // The delivered templates carry no requisites: one warning says so, nothing else is shown.
+        if (c.files.size() == 2) {
+            ASSERT_EQ(s->dialogs.texts(ScriptedDialogs::Kind::Warn).size(), 1);
+            EXPECT_TRUE(s->dialogs.texts(ScriptedDialogs::Kind::Warn)[0].startsWith("В шаблоне «Шаблон накладной ТОРГ-12"));
+            EXPECT_EQ(s->dialogs.allTexts().size(), 1) << s->dialogs.allTexts().join('|').toStdString();
+        } else {
+            EXPECT_EQ(s->dialogs.allTexts(), QStringList());
+        }
         for (const QString& f : c.files)
             EXPECT_GT(QFileInfo(QDir(office.documentsFolder).filePath(f)).size(), 0) << f.toStdString();
         EXPECT_EQ(s->shell.last, QDir(office.documentsFolder).filePath(c.files.last())) << s->shell.last.toStdString();
@@ -349,8 +356,9 @@ TEST_F(TradeTabsTest, WithoutAnOfficeWindowTheDocumentsGoToTheDesktopsProgram)
     }
     // Where the desktop has no program for them, the user hears where they are.
     s->shell.opens = false;
-    w().action("actSupplyPrint")->trigger();
+    s->dialogs.clear();
+    w().action("actSupplyToExcel")->trigger();
     ASSERT_EQ(s->dialogs.allTexts().size(), 1);
     EXPECT_TRUE(s->dialogs.allTexts()[0].contains(QDir::toNativeSeparators(office.documentsFolder)));
-    EXPECT_TRUE(s->dialogs.allTexts()[0].contains("Счет-фактура Н5.xls"));
+    EXPECT_TRUE(s->dialogs.allTexts()[0].contains("Накладная Н5.xls"));
 }

@@ -293,3 +293,35 @@ TEST_F(SupplyWorkbooksTest, LongRequisitesWrapInsteadOfBeingCutInPrint)
     EXPECT_EQ(invoice.count("помещение I, комната 7"), 4) << invoice.left(1500).toStdString();
     close(w);
 }
+
+// Where the requisites come from the templates, each template whose seller or
+// buyer cells are empty is named, with whose requisites are missing.
+TEST_F(SupplyWorkbooksTest, TemplatesWithoutRequisitesAreNamed)
+{
+    const store::SupplyPrint p = supply({2021, 7, 1}, {line("А", 1, 10, 10)});
+    SupplyWorkbooks delivered = build(p, SupplyBuilder::Excel2021, true);
+    EXPECT_EQ(delivered.missingRequisites,
+              QStringList({msg::TemplateLacksRequisites.arg("Шаблон накладной ТОРГ-12.xls", msg::OfSellerAndBuyer),
+                           msg::TemplateLacksRequisites.arg("Шаблон счета-фактуры 2021.xls", msg::OfSellerAndBuyer)}));
+    EXPECT_EQ(delivered.missingRequisites[0], "В шаблоне «Шаблон накладной ТОРГ-12.xls» не заполнены реквизиты "
+                                              "продавца и покупателя. Заполните шаблон или выключите "
+                                              "«Использовать шаблоны» в настройках");
+    close(delivered);
+    SupplyWorkbooks written = build(p, SupplyBuilder::Excel2021, false);
+    EXPECT_EQ(written.missingRequisites, QStringList());
+    close(written);
+
+    // The user filled in the TORG-12 and the invoice's seller.
+    for (const auto& [name, cells] : {std::pair{QString("Шаблон накладной ТОРГ-12.xls"), QList<QPair<int, int>>{{8, 3}, {9, 3}}},
+                                      std::pair{QString("Шаблон счета-фактуры 2021.xls"), QList<QPair<int, int>>{{5, 5}}}}) {
+        std::unique_ptr<spreadsheet::Document> t = office().open(m_dir.file("Templates/" + name), false, true);
+        for (const auto& [row, column] : cells)
+            t->sheet().setText(row, column, "ООО «Книга»");
+        t->storeTo(m_dir.file("Templates/" + name));
+        t->close();
+    }
+    SupplyWorkbooks filled = build(p, SupplyBuilder::Calc, true);
+    EXPECT_EQ(filled.missingRequisites,
+              QStringList({msg::CalcTemplateLacksRequisites.arg("Шаблон счета-фактуры 2021.xls", msg::OfBuyer)}));
+    close(filled);
+}

@@ -130,6 +130,8 @@ int PrintSupplyBatch(store::TDM& dm, platform::SettingsStore& settings, const sp
             throw platform::TomarelError(spreadsheet::FillFailureText(e));
         }
         out << torg12 << Qt::endl << invoice << Qt::endl;
+        for (const QString& warning : printed.books.missingRequisites)
+            err << ConsoleText(warning) << Qt::endl;
     } catch (const platform::TomarelError& e) {
         err << ConsoleText(e.text()) << Qt::endl;
         status = 1;

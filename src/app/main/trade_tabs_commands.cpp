@@ -109,6 +109,8 @@ void TradeTabs::connectCommands()
             trade::PrintSupply(session, m_dm, m_dm.workstationFolder(), supplyNo, kelmar, calc, useTemplates);
         session.present(std::move(printed.books.torg12), trade::Torg12FileName(printed.number));
         session.present(std::move(printed.books.invoice), trade::InvoiceFileName(printed.number));
+        if (!printed.books.missingRequisites.isEmpty())
+            m_dialogs.warn(printed.books.missingRequisites.join(QLatin1Char('\n')));
     };
     // The lines as the grid shows them, to a new sheet left open; and an order's lines back from a sheet.
     const auto linesToSheet = [this](QTableView* grid, bool excel, const QString& name) {
