@@ -354,6 +354,21 @@ TEST_F(TradeTabsTest, WithoutAnOfficeWindowTheDocumentsGoToTheDesktopsProgram)
         EXPECT_EQ(s->shell.last, QDir(office.documentsFolder).filePath(c.files.last())) << s->shell.last.toStdString();
         EXPECT_FALSE(test::officeRunsOn(office.profileFolder));
     }
+    // Two waybills selected: all four documents in one office session, opened as their folder.
+    sql("INSERT INTO SUPPLY (SUPPLY_NO, SUPPLY_NAME, SUPPLY_DATE, STATUS_NO) VALUES (2, 'Н/6', '2021-06-01 00:00:00', 1)");
+    sql("INSERT INTO SUPPLY_ITEMS (SUPPLY_NO, RecordReference, PRODUCT_ID, QUANTITY, COST, NDS) VALUES "
+        "(2, 'A-02', 'Мёртвые души', 1, 20, 10)");
+    tabs->OpenLists();
+    selectRows(grid("grSupply"), {0, 1});
+    s->dialogs.clear();
+    w().action("actSupplyPrint")->trigger();
+    EXPECT_EQ(s->dialogs.texts(ScriptedDialogs::Kind::Warn).size(), 1);
+    EXPECT_EQ(s->dialogs.allTexts().size(), 1);
+    EXPECT_EQ(s->shell.last, office.documentsFolder);
+    for (const char* f : {"ТОРГ-12 Н5.xls", "Счет-фактура Н5.xls", "ТОРГ-12 Н6.xls", "Счет-фактура Н6.xls"})
+        EXPECT_TRUE(QFileInfo::exists(QDir(office.documentsFolder).filePath(QString::fromUtf8(f)))) << f;
+    EXPECT_FALSE(test::officeRunsOn(office.profileFolder));
+
     // Where the desktop has no program for them, the user hears where they are.
     s->shell.opens = false;
     s->dialogs.clear();

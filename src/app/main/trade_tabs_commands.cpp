@@ -95,22 +95,49 @@ void TradeTabs::connectCommands()
         }
         PrintLabels(m_dm, m_dialogs, &m_window, currentLineOnly, allSupplies, source, lineQuantity);
     };
-    // The waybill's TORG-12 and invoice, left open in the office for the user
-    // (or stored for the desktop's program where no office shows a window).
+    // The TORG-12 and invoice of the current waybill, or of each selected one
+    // in one office session, left open in the office for the user (or stored
+    // for the desktop's program where no office shows a window). A waybill
+    // that fails is named at the end; the others are built all the same.
     const auto printSupply = [this](bool kelmar, bool calc) {
-        if (!m_dm.isOpen() || !m_dm.tbSupply().isOpen() || m_dm.tbSupply().isEmpty())
+        store::Dataset& waybills = m_dm.tbSupply();
+        if (!m_dm.isOpen() || !waybills.isOpen() || waybills.isEmpty())
             return;
         const BusyScope busy = m_window.busyScope();
-        const qlonglong supplyNo = m_dm.tbSupply().value(QStringLiteral("SUPPLY_NO")).toLongLong();
+        QList<qlonglong> supplies;
+        const QList<int> rows = SelectedGridRows(*m_grSupply);
+        if (rows.size() < 2)
+            supplies << waybills.value(QStringLiteral("SUPPLY_NO")).toLongLong();
+        else
+            for (const int r : rows)
+                supplies << waybills.rowAt(r).value(QStringLiteral("SUPPLY_NO")).toLongLong();
         const bool useTemplates =
             m_settings.ReadParamBool(platform::param::UseTemplates, platform::param::DefaultUseTemplates);
         spreadsheet::OfficeSession& session = m_window.officeSession();
-        trade::PrintedSupply printed =
-            trade::PrintSupply(session, m_dm, m_dm.workstationFolder(), supplyNo, kelmar, calc, useTemplates);
-        session.present(std::move(printed.books.torg12), trade::Torg12FileName(printed.number));
-        session.present(std::move(printed.books.invoice), trade::InvoiceFileName(printed.number));
-        if (!printed.books.missingRequisites.isEmpty())
-            m_dialogs.warn(printed.books.missingRequisites.join(QLatin1Char('\n')));
+        const trade::Progress progress = barProgress(m_supplyProgress);
+        QStringList warnings, errors;
+        for (int i = 0; i < supplies.size(); ++i) {
+            if (supplies.size() > 1)
+                progress(i, supplies.size());
+            try {
+                trade::PrintedSupply printed = trade::PrintSupply(session, m_dm, m_dm.workstationFolder(),
+                                                                  supplies[i], kelmar, calc, useTemplates);
+                session.present(std::move(printed.books.torg12), trade::Torg12FileName(printed.number));
+                session.present(std::move(printed.books.invoice), trade::InvoiceFileName(printed.number));
+                for (const QString& w : printed.books.missingRequisites)
+                    if (!warnings.contains(w))
+                        warnings << w;
+            } catch (const platform::TomarelError& e) {
+                if (supplies.size() == 1)
+                    throw;
+                errors << e.text();
+            }
+        }
+        progress(0, 1);
+        if (!warnings.isEmpty())
+            m_dialogs.warn(warnings.join(QLatin1Char('\n')));
+        if (!errors.isEmpty())
+            throw platform::TomarelError(errors.join(QLatin1Char('\n')));
     };
     // The lines as the grid shows them, to a new sheet left open; and an order's lines back from a sheet.
     const auto linesToSheet = [this](QTableView* grid, bool excel, const QString& name) {
