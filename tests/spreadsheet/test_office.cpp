@@ -117,7 +117,11 @@ TEST_F(OfficeTest, AnOfficeThatDiesOrHangsMidDocumentFailsTheCall)
         } catch (const OfficeFailure& e) {
             reason = e.reason();
         }
-        EXPECT_FALSE(reason.isEmpty());
+        // In Russian, with the office's own words but not its source line.
+        EXPECT_TRUE(reason.startsWith(signal == SIGKILL ? QStringLiteral("LibreOffice завершил работу (")
+                                                        : QStringLiteral("LibreOffice не отвечает")))
+            << reason.toStdString();
+        EXPECT_FALSE(reason.contains(QStringLiteral(" at ./"))) << reason.toStdString();
         EXPECT_LT(clock.elapsed(), 10000);
         EXPECT_THROW(doc->sheet().text(1, 1), OfficeFailure);
         doc.reset();
@@ -191,4 +195,47 @@ TEST(OfficeStart, CyrillicPathsWorkUnderTheCLocale)
     QProcessEnvironment ru;
     ru.insert("LANG", "ru_RU.UTF-8");
     EXPECT_FALSE(OfficeEnvironment(ru).contains("LC_CTYPE"));
+}
+
+// A window needs a display and an office with a window system beside its
+// soffice; the headless-only package installed here has none.
+TEST(OfficeStart, AWindowNeedsADisplayAndAWindowSystem)
+{
+    test::TempDir dir;
+    const QString program = dir.file(QStringLiteral("soffice"));
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    QProcessEnvironment display;
+    display.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+    EXPECT_FALSE(OfficeCanShowWindows(program, display)); // no libvclplug_*
+    QFile(dir.file(QStringLiteral("libvclplug_gtk3lo.so"))).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(OfficeCanShowWindows(program, display));
+    EXPECT_FALSE(OfficeCanShowWindows(program, QProcessEnvironment()));
+    QProcessEnvironment svp = display;
+    svp.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("svp"));
+    EXPECT_FALSE(OfficeCanShowWindows(program, svp));
+    EXPECT_FALSE(OfficeCanShowWindows(QStringLiteral("soffice"), display)); // libreoffice-calc-nogui
+}
+
+// A headless office ends with the session that started it, even with a
+// document left open, as when the program exits after a failed command.
+TEST(OfficeEnd, AHeadlessOfficeEndsWithItsSessionWhateverItHolds)
+{
+    test::TempDir dir;
+    const OfficeOptions options = test::headlessOffice(dir.path());
+    qint64 pid = 0;
+    {
+        OfficeSession session(options);
+        std::unique_ptr<Document> doc = session.office(OfficeKind::Calc).newSpreadsheet(true);
+        doc->sheet().setText(1, 1, QStringLiteral("не сохранено"));
+        pid = session.officeProcess();
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(session.startedHeadless());
+    }
+    EXPECT_FALSE(ProcessAlive(pid));
+    EXPECT_FALSE(test::officeRunsOn(options.profileFolder));
 }
