@@ -7,6 +7,10 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSysInfo>
+
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace tomarel;
 using namespace tomarel::spreadsheet;
@@ -238,4 +242,30 @@ TEST(OfficeEnd, AHeadlessOfficeEndsWithItsSessionWhateverItHolds)
     }
     EXPECT_FALSE(ProcessAlive(pid));
     EXPECT_FALSE(test::officeRunsOn(options.profileFolder));
+}
+
+// A file left locked by an office that died does not open hidden; the reason
+// names the lock file to remove.
+TEST_F(OfficeTest, AFileLeftLockedNamesItsLockFile)
+{
+    const QString file = m_dir.file(QStringLiteral("Шаблон.xls"));
+    std::unique_ptr<Document> doc = office().newSpreadsheet(true);
+    doc->storeTo(file);
+    doc->close();
+    const QString lock = m_dir.file(QStringLiteral(".~lock.Шаблон.xls#"));
+    {
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // As the office writes it: user, host, time and its profile (another one here).
+        f.write(QStringLiteral(",%1,%2,04.01.2027 07:00,file:///tmp/another-profile;")
+                    .arg(QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name), QSysInfo::machineHostName())
+                    .toUtf8());
+    }
+    try {
+        office().open(file, false, true);
+        ADD_FAILURE() << "opened";
+    } catch (const OfficeFailure& e) {
+        EXPECT_TRUE(e.reason().contains(lock)) << e.reason().toStdString();
+    }
+    EXPECT_NO_THROW(office().open(file, true, true)->close()); // as a template it opens
 }

@@ -47,6 +47,8 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/ustring.hxx>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <atomic>
@@ -427,6 +429,20 @@ private:
     std::unique_ptr<UnoSheet> m_sheet;
 };
 
+// Why a file did not open: a hidden load of a file another office holds
+// (or one that died holding it, leaving its lock file) fails without a word.
+QString cannotOpen(const QString& url)
+{
+    const QString path = QUrl(url).toLocalFile();
+    const QFileInfo file(path);
+    const QString lock = file.dir().filePath(QStringLiteral(".~lock.") + file.fileName() + QLatin1Char('#'));
+    if (!path.isEmpty() && QFileInfo::exists(lock))
+        return QStringLiteral("не удается открыть файл %1: он открыт в другой программе или остался ее файл "
+                              "блокировки %2; закройте файл или удалите файл блокировки")
+            .arg(path, lock);
+    return QStringLiteral("не удается открыть файл ") + (path.isEmpty() ? url : path);
+}
+
 class UnoOffice : public Office {
 public:
     UnoOffice(Reference<lang::XComponent> bridge, Reference<uno::XComponentContext> context, int timeoutMs)
@@ -485,7 +501,7 @@ private:
             args.getArray()[1] = property("AsTemplate", Any(asTemplate));
             Reference<lang::XComponent> c = m_desktop->loadComponentFromURL(url, OUString("_blank"), 0, args);
             if (!c.is())
-                throw OfficeFailure(QStringLiteral("не удается открыть файл ") + qs(url));
+                throw OfficeFailure(cannotOpen(qs(url)));
             return c;
         });
         return std::make_unique<UnoDocument>(m_dog, component);
