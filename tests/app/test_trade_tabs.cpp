@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -319,6 +320,16 @@ TEST_F(TradeTabsTest, WithoutAnOfficeWindowTheDocumentsGoToTheDesktopsProgram)
     app::CopyMissingTemplates(s->folder, QStringLiteral(TOMAREL_SOURCE_DIR "/resources/app/workstation"));
     spreadsheet::OfficeOptions office = test::headlessOffice(dir.file("office"));
     office.headless = false; // as the window asks
+    // So on a desktop with a full office too: no window system for it.
+    const bool hadPlugin = qEnvironmentVariableIsSet("SAL_USE_VCLPLUGIN");
+    const QByteArray plugin = qgetenv("SAL_USE_VCLPLUGIN");
+    qputenv("SAL_USE_VCLPLUGIN", "svp");
+    const auto restore = qScopeGuard([&] {
+        if (hadPlugin)
+            qputenv("SAL_USE_VCLPLUGIN", plugin);
+        else
+            qunsetenv("SAL_USE_VCLPLUGIN");
+    });
     w().setOfficeOptions(office);
     sql("INSERT INTO SUPPLY (SUPPLY_NO, SUPPLY_NAME, SUPPLY_DATE, STATUS_NO) VALUES (1, 'Н/5', '2021-07-01 00:00:00', 1)");
     sql("INSERT INTO SUPPLY_ITEMS (SUPPLY_NO, RecordReference, PRODUCT_ID, QUANTITY, COST, NDS) VALUES "
