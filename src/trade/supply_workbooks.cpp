@@ -1,3 +1,7 @@
+// The TORG-12 and invoice builders (see supply_workbooks.h): the templates
+// chosen by date and recipient, the header, requisites and item rows written
+// in one range per sheet, the totals and the sums in words read back from
+// what the total's cell shows, and the window's and batch's PrintSupply.
 #include "trade/supply_workbooks.h"
 
 #include "platform/error.h"
