@@ -45,6 +45,9 @@ public:
     // Inserts `copies` rows below `row`, each a copy of it with contents and formats.
     virtual void duplicateRow(int row, int copies) = 0;
     virtual void setBold(int row, int column, int rows, int columns) = 0;
+    // Makes the row at least as high as the wrapped text of the cell (or of
+    // the merged cells it starts) needs; the office sizes no row by merged cells.
+    virtual void fitRowToText(int row, int column) = 0;
     // The cells keep what is written into them as text, digits included.
     virtual void setTextFormat(int row, int column, int rows = 1, int columns = 1) = 0;
 };

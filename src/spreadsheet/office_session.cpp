@@ -6,11 +6,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 
 #include <csignal>
+#include <utility>
 
 namespace tomarel::spreadsheet {
 
@@ -62,9 +65,48 @@ OfficeSession::OfficeSession(OfficeOptions options)
 
 OfficeSession::~OfficeSession()
 {
+    // The program ends: a headless office of ours has no one to serve.
+    endHeadlessInstance();
     // The connection goes before the plugin that holds its code.
     m_office.reset();
     m_connector.reset();
+}
+
+QString StartFailureText(OfficeKind kind, const QString& reason)
+{
+    return (kind == OfficeKind::Excel ? msg::CannotCreateExcel : msg::CannotCreateCalc) + QLatin1Char('\n')
+        + msg::CannotStart.arg(reason);
+}
+
+bool OfficeCanShowWindows(const QString& program, const QProcessEnvironment& env)
+{
+    if (env.value(QStringLiteral("DISPLAY")).isEmpty() && env.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
+        return false;
+    if (env.value(QStringLiteral("SAL_USE_VCLPLUGIN")) == QLatin1String("svp"))
+        return false;
+    const QString found = QStandardPaths::findExecutable(program);
+    if (found.isEmpty())
+        return false;
+    const QDir folder = QFileInfo(QFileInfo(found).canonicalFilePath()).absoluteDir();
+    return !folder.entryList({QStringLiteral("libvclplug_*.so")}, QDir::Files).isEmpty();
+}
+
+QProcessEnvironment OfficeEnvironment(const QProcessEnvironment& env)
+{
+    // The character set comes from the first of these that is set.
+    QString locale;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (locale.isEmpty())
+            locale = env.value(QString::fromLatin1(name));
+    const QString codeset = locale.section(QLatin1Char('.'), 1).section(QLatin1Char('@'), 0, 0).toLower();
+    if (codeset == QLatin1String("utf-8") || codeset == QLatin1String("utf8"))
+        return env;
+    QProcessEnvironment fixed = env;
+    if (fixed.contains(QStringLiteral("LC_ALL")))
+        fixed.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    else
+        fixed.insert(QStringLiteral("LC_CTYPE"), QStringLiteral("C.UTF-8"));
+    return fixed;
 }
 
 void OfficeSession::loadPlugin()
@@ -78,18 +120,35 @@ void OfficeSession::loadPlugin()
     m_connector.reset(factory());
 }
 
-std::unique_ptr<Office> OfficeSession::tryConnect()
+std::unique_ptr<Office> OfficeSession::tryConnect(QString* why)
 {
     try {
         return m_connector->connect(m_pipe, m_options.callTimeoutMs);
-    } catch (const OfficeFailure&) {
+    } catch (const OfficeFailure& e) {
+        if (why)
+            *why = e.reason();
         return nullptr;
     }
 }
 
+bool OfficeSession::showsWindows() const
+{
+    return !m_options.headless && OfficeCanShowWindows(m_options.program);
+}
+
 Office& OfficeSession::office(OfficeKind kind)
 {
-    const QString& failure = kind == OfficeKind::Excel ? msg::CannotCreateExcel : msg::CannotCreateCalc;
+    const bool headless = !showsWindows();
+    // A headless instance of ours cannot show what the user asks for now.
+    if (!headless && startedHeadless())
+        endHeadlessInstance();
+    return connected(kind, headless);
+}
+
+Office& OfficeSession::hiddenOffice(OfficeKind kind) { return connected(kind, true); }
+
+Office& OfficeSession::connected(OfficeKind kind, bool headless)
+{
     if (m_office) {
         try {
             m_office->documentCount();
@@ -101,11 +160,13 @@ Office& OfficeSession::office(OfficeKind kind)
     }
     try {
         loadPlugin();
-    } catch (const OfficeFailure&) {
-        throw platform::TomarelError(failure);
+    } catch (const OfficeFailure& e) {
+        throw platform::TomarelError(StartFailureText(kind, msg::PluginFailed.arg(e.reason())));
     }
     if ((m_office = tryConnect()))
         return *m_office;
+    if (QStandardPaths::findExecutable(m_options.program).isEmpty())
+        throw platform::TomarelError(StartFailureText(kind, msg::ProgramNotFound.arg(m_options.program)));
 
     QDir().mkpath(m_options.profileFolder);
     QStringList args{QStringLiteral("-env:UserInstallation=")
@@ -114,26 +175,29 @@ Office& OfficeSession::office(OfficeKind kind)
                      QStringLiteral("--accept=pipe,name=%1;urp;StarOffice.ComponentContext").arg(m_pipe),
                      QStringLiteral("--norestore"), QStringLiteral("--nologo"), QStringLiteral("--nodefault"),
                      QStringLiteral("--nolockcheck")};
-    if (m_options.headless)
+    if (headless)
         args << QStringLiteral("--headless");
     // Detached, so the office outlives the program with the user's documents;
     // without our output channels, which it would otherwise hold open.
     QProcess launcher;
     launcher.setProgram(m_options.program);
     launcher.setArguments(args);
+    launcher.setProcessEnvironment(OfficeEnvironment());
     launcher.setStandardInputFile(QProcess::nullDevice());
     launcher.setStandardOutputFile(QProcess::nullDevice());
     launcher.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
     if (!launcher.startDetached(&pid))
-        throw platform::TomarelError(failure);
+        throw platform::TomarelError(StartFailureText(kind, launcher.errorString()));
     m_pid = pid;
+    m_headless = headless;
     // A first start lays out the profile, which takes a while.
     QDeadlineTimer deadline(m_options.startTimeoutMs);
     QDeadlineTimer afterExit(QDeadlineTimer::Forever);
+    QString why;
     while (!deadline.hasExpired() && !afterExit.hasExpired()) {
         QThread::msleep(200);
-        if ((m_office = tryConnect()))
+        if ((m_office = tryConnect(&why)))
             return *m_office;
         // It may have handed over to an instance that is still opening the pipe.
         if (afterExit.isForever() && !ProcessAlive(m_pid))
@@ -144,8 +208,35 @@ Office& OfficeSession::office(OfficeKind kind)
         if (pid > 0)
             ::kill(pid_t(pid), SIGKILL);
     m_pid = 0;
-    throw platform::TomarelError(failure);
+    throw platform::TomarelError(
+        StartFailureText(kind, msg::NoAnswer.arg(m_options.startTimeoutMs / 1000).arg(why.section(QLatin1String(" at "), 0, 0))));
 }
+
+void OfficeSession::present(std::unique_ptr<Document> document, const QString& fileName)
+{
+    if (!document)
+        return;
+    if (showsWindows()) {
+        try {
+            document->show();
+        } catch (const OfficeFailure& e) {
+            throw platform::TomarelError(FillFailureText(e));
+        }
+        return;
+    }
+    const QString path = QDir(m_options.documentsFolder).filePath(fileName);
+    try {
+        if (!QDir().mkpath(m_options.documentsFolder))
+            throw OfficeFailure(QStringLiteral("не удается создать папку ") + m_options.documentsFolder);
+        document->storeTo(path);
+        document->close();
+    } catch (const OfficeFailure& e) {
+        throw platform::TomarelError(msg::StoreFailed.arg(path, e.reason()));
+    }
+    m_presented.append(path);
+}
+
+QStringList OfficeSession::takePresented() { return std::exchange(m_presented, {}); }
 
 bool OfficeSession::endOwnInstance(int waitMs)
 {
@@ -167,6 +258,28 @@ bool OfficeSession::endOwnInstance(int waitMs)
     if (ended)
         m_pid = 0;
     return ended;
+}
+
+void OfficeSession::endHeadlessInstance(int waitMs)
+{
+    if (!startedHeadless())
+        return;
+    const qint64 office = officeProcess();
+    if (m_office) {
+        try {
+            m_office->terminate();
+        } catch (const OfficeFailure&) {
+        }
+        m_office.reset();
+    }
+    QDeadlineTimer deadline(waitMs);
+    while ((ProcessAlive(m_pid) || ProcessAlive(office)) && !deadline.hasExpired())
+        QThread::msleep(50);
+    // One that will not end holds nothing anyone sees.
+    for (const qint64 pid : {office, m_pid})
+        if (ProcessAlive(pid))
+            ::kill(pid_t(pid), SIGKILL);
+    m_pid = 0;
 }
 
 } // namespace tomarel::spreadsheet

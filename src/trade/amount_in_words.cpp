@@ -33,6 +33,35 @@ bool allDigits(const QString& s)
     return true;
 }
 
+// The amount in whole kopecks as decimal digits, rounded as the office shows
+// a money cell: first to 15 significant digits, then to two decimals with
+// halves away from zero. So 11.055, held in binary as 11.05499..., is 1106
+// as the cell's "11,06" says.
+QString kopecksShown(double value)
+{
+    const QString e = QString::number(value, 'e', 14); // d.dddddddddddddde±XX
+    const qsizetype mark = e.indexOf(QLatin1Char('e'));
+    QString digits = e.left(mark).remove(QLatin1Char('.'));
+    int point = e.mid(mark + 1).toInt() + 1; // digits before the decimal point
+    if (point < 0) {
+        digits.prepend(QString(-point, QLatin1Char('0')));
+        point = 0;
+    }
+    if (digits.size() < point + 3)
+        digits.append(QString(point + 3 - digits.size(), QLatin1Char('0')));
+    QString kopecks = digits.left(point + 2);
+    if (digits.at(point + 2) >= QLatin1Char('5')) {
+        qsizetype i = kopecks.size() - 1;
+        for (; i >= 0 && kopecks.at(i) == QLatin1Char('9'); --i)
+            kopecks[i] = QLatin1Char('0');
+        if (i < 0)
+            kopecks.prepend(QLatin1Char('1'));
+        else
+            kopecks[i] = QChar(kopecks.at(i).unicode() + 1);
+    }
+    return kopecks.rightJustified(3, QLatin1Char('0'));
+}
+
 } // namespace
 
 QString TriadInWords(const QString& digits, bool feminine)
@@ -85,14 +114,17 @@ QString AmountInWords(double value)
 {
     if (!std::isfinite(value))
         return {};
-    const QString fixed = QString::number(std::fabs(value), 'f', 2);
-    const qsizetype point = fixed.indexOf(QLatin1Char('.'));
-    const QString rubles = fixed.left(point);
-    const QString text = NumberInWords(rubles) + QStringLiteral(" руб. ") + fixed.mid(point + 1, 2)
-        + QStringLiteral(" коп.");
+    const QString kopecks = kopecksShown(std::fabs(value));
+    const QString text = KopecksInWords(kopecks);
     // -0.001 rounds to 0.00, which has no sign to report.
-    const bool negative = value < 0 && fixed != QLatin1String("0.00");
+    const bool negative = value < 0 && kopecks != QLatin1String("000");
     return negative ? QStringLiteral("минус ") + text : text;
+}
+
+QString KopecksInWords(const QString& kopecks)
+{
+    const QString digits = kopecks.rightJustified(3, QLatin1Char('0'));
+    return NumberInWords(digits.chopped(2)) + QStringLiteral(" руб. ") + digits.right(2) + QStringLiteral(" коп.");
 }
 
 } // namespace tomarel::trade

@@ -12,9 +12,13 @@ QString TriadInWords(const QString& digits, bool feminine);
 // The words of a whole number given as decimal digits, no leading blank;
 // empty for 0, for more than 15 digits and for anything but digits.
 QString NumberInWords(const QString& digits);
-// "<rubles in words> руб. <kk> коп." of the amount rounded to kopecks. A
+// "<rubles in words> руб. <kk> коп." of the amount rounded to kopecks as a
+// money cell shows it (at 15 significant digits, then halves up), so the
+// words say what the total's cell says. A
 // negative amount is written as its absolute value after "минус ", so the
 // document never shows a sign in the middle of words.
 QString AmountInWords(double value);
+// The same of an amount given as its whole kopecks in decimal digits ("1106" is 11,06).
+QString KopecksInWords(const QString& kopecks);
 
 } // namespace tomarel::trade

@@ -2,15 +2,20 @@
 
 namespace tomarel::trade {
 
-QString DocumentFileName(const QString& number, const QString& extension)
+QString SafeFileName(const QString& text)
 {
     static const QString kForbidden = QStringLiteral("/\\:*?\"<>|");
     QString name;
-    name.reserve(number.size() + extension.size() + 1);
-    for (const QChar c : number)
+    name.reserve(text.size());
+    for (const QChar c : text)
         if (c.category() != QChar::Other_Control && !kForbidden.contains(c))
             name.append(c);
-    return name + QLatin1Char('.') + extension;
+    return name;
+}
+
+QString DocumentFileName(const QString& number, const QString& extension)
+{
+    return SafeFileName(number) + QLatin1Char('.') + extension;
 }
 
 } // namespace tomarel::trade

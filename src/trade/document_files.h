@@ -8,5 +8,7 @@ namespace tomarel::trade {
 // characters no file name may hold dropped ("/" \ : * ? " < > | and control
 // characters), then "." and the extension. 12/5 gives 125.xml.
 QString DocumentFileName(const QString& number, const QString& extension);
+// The text without the characters no file name may hold.
+QString SafeFileName(const QString& text);
 
 } // namespace tomarel::trade

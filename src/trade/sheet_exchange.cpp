@@ -81,17 +81,18 @@ QList<store::GridColumn> visibleColumns(const QList<store::GridColumn>& columns)
 }
 
 void exportGrid(spreadsheet::OfficeSession& session, spreadsheet::OfficeKind kind, SheetStyle style,
-                const store::Dataset& dataset, const QList<store::GridColumn>& columns)
+                const store::Dataset& dataset, const QList<store::GridColumn>& columns, const QString& name)
 {
     if (!dataset.isOpen() || dataset.isEmpty())
         return;
     spreadsheet::Office& office = session.office(kind);
+    std::unique_ptr<spreadsheet::Document> doc;
     try {
-        std::unique_ptr<spreadsheet::Document> doc = WriteGridSheet(office, dataset, columns, style);
-        doc->show();
+        doc = WriteGridSheet(office, dataset, columns, style);
     } catch (const OfficeFailure& e) {
         throw platform::TomarelError(spreadsheet::FillFailureText(e));
     }
+    session.present(std::move(doc), name + QStringLiteral(".xls"));
 }
 
 enum class Read { Whole, Decimal, Text };
@@ -192,7 +193,7 @@ int articleColumnOf(const QList<store::GridColumn>& columns, const QStringList& 
 // The used cells of the workbook's first sheet.
 QList<CellRow> readSheet(spreadsheet::OfficeSession& session, const QString& path)
 {
-    spreadsheet::Office& office = session.office(spreadsheet::OfficeKind::Excel);
+    spreadsheet::Office& office = session.hiddenOffice(spreadsheet::OfficeKind::Excel);
     try {
         std::unique_ptr<spreadsheet::Document> doc = office.open(QFileInfo(path).absoluteFilePath(), false, true);
         int rows = 0, width = 0;
@@ -463,15 +464,15 @@ std::unique_ptr<spreadsheet::Document> WriteGridSheet(spreadsheet::Office& offic
 }
 
 void ExportGridToExcel(spreadsheet::OfficeSession& session, const store::Dataset& dataset,
-                       const QList<store::GridColumn>& columns)
+                       const QList<store::GridColumn>& columns, const QString& documentName)
 {
-    exportGrid(session, spreadsheet::OfficeKind::Excel, SheetStyle::Excel, dataset, columns);
+    exportGrid(session, spreadsheet::OfficeKind::Excel, SheetStyle::Excel, dataset, columns, documentName);
 }
 
 void ExportGridToCalc(spreadsheet::OfficeSession& session, const store::Dataset& dataset,
-                      const QList<store::GridColumn>& columns)
+                      const QList<store::GridColumn>& columns, const QString& documentName)
 {
-    exportGrid(session, spreadsheet::OfficeKind::Calc, SheetStyle::Calc, dataset, columns);
+    exportGrid(session, spreadsheet::OfficeKind::Calc, SheetStyle::Calc, dataset, columns, documentName);
 }
 
 QString FieldForSheetColumn(const QList<store::GridColumn>& columns, const QStringList& headers, int column)

@@ -53,12 +53,15 @@ enum class SheetStyle { Excel, Calc };
 std::unique_ptr<spreadsheet::Document> WriteGridSheet(spreadsheet::Office& office, const store::Dataset& dataset,
                                                       const QList<store::GridColumn>& columns, SheetStyle style);
 
-// The window's commands: the new spreadsheet is shown and left open.
-// Errors raise platform::TomarelError with the Russian text.
+// The window's commands: the new spreadsheet is shown and left open (or,
+// where no office can show it, stored as `documentName`.xls for the
+// desktop's program). Errors raise platform::TomarelError with the Russian text.
 void ExportGridToExcel(spreadsheet::OfficeSession& session, const store::Dataset& dataset,
-                       const QList<store::GridColumn>& columns);
+                       const QList<store::GridColumn>& columns,
+                       const QString& documentName = QStringLiteral("Таблица"));
 void ExportGridToCalc(spreadsheet::OfficeSession& session, const store::Dataset& dataset,
-                      const QList<store::GridColumn>& columns);
+                      const QList<store::GridColumn>& columns,
+                      const QString& documentName = QStringLiteral("Таблица"));
 
 // The field of the grid column titled as the sheet's header of that column
 // (0-based; the last such grid column, visible or not); empty when none.

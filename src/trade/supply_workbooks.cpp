@@ -1,11 +1,17 @@
+// The TORG-12 and invoice builders (see supply_workbooks.h): the templates
+// chosen by date and recipient, the header, requisites and item rows written
+// in one range per sheet, the totals and the sums in words read back from
+// what the total's cell shows, and the window's and batch's PrintSupply.
 #include "trade/supply_workbooks.h"
 
 #include "platform/error.h"
 #include "platform/locale.h"
 #include "trade/amount_in_words.h"
+#include "trade/document_files.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cfenv>
@@ -59,17 +65,24 @@ Layout layoutOf(SupplyBuilder b)
     return {false, false, false, 21};
 }
 
+// A requisites line wraps in its cell; its row grows to show it whole.
+void putRequisite(Sheet& s, int row, int column, const QString& text)
+{
+    s.setText(row, column, text);
+    s.fitRowToText(row, column);
+}
+
 void torg12Requisites(Sheet& s, const store::SupplyPrint& p, bool kelmar)
 {
     const QString owner = RequisitesLine(p.owner);
     const QString recipient = RequisitesLine(p.recipient);
-    s.setText(3, 1, owner);
+    putRequisite(s, 3, 1, owner);
     if (!kelmar)
-        s.setText(7, 3, recipient);
-    s.setText(8, 3, owner);
-    s.setText(9, 3, recipient);
+        putRequisite(s, 7, 3, recipient);
+    putRequisite(s, 8, 3, owner);
+    putRequisite(s, 9, 3, recipient);
     if (const QString basis = field(p.owner, "ACCOUNTL"); !basis.isEmpty())
-        s.setText(10, 3, basis);
+        putRequisite(s, 10, 3, basis);
     s.setText(3, col('R'), field(p.owner, "OKUD"));
     s.setText(4, col('R'), field(p.owner, "OKPO"));
     s.setText(6, col('R'), field(p.owner, "OKDP"));
@@ -85,16 +98,49 @@ void invoiceRequisites(Sheet& s, const store::SupplyPrint& p, const Layout& l, c
         s.setText(11, col('H'), p.number);
         s.setText(11, col('L'), date);
     }
-    s.setText(5, c, field(p.owner, "CLIENT_NAME"));
-    s.setText(6, c, field(p.owner, "ADDRESS"));
-    s.setText(7, c, field(p.owner, "INN") + QStringLiteral(" / ") + field(p.owner, "KPP"));
-    s.setText(8, c, field(p.owner, "CLIENT_NAME") + QStringLiteral(", Адрес: ") + field(p.owner, "ADDRESS"));
+    putRequisite(s, 5, c, field(p.owner, "CLIENT_NAME"));
+    putRequisite(s, 6, c, field(p.owner, "ADDRESS"));
+    putRequisite(s, 7, c, field(p.owner, "INN") + QStringLiteral(" / ") + field(p.owner, "KPP"));
+    putRequisite(s, 8, c, field(p.owner, "CLIENT_NAME") + QStringLiteral(", Адрес: ") + field(p.owner, "ADDRESS"));
     if (!l.kelmar)
-        s.setText(9, c, field(p.recipient, "CLIENT_NAME") + QStringLiteral(", Адрес: ") + field(p.recipient, "ADDRESS"));
+        putRequisite(s, 9, c,
+                     field(p.recipient, "CLIENT_NAME") + QStringLiteral(", Адрес: ") + field(p.recipient, "ADDRESS"));
     const int buyer = l.invoice2021 ? 12 : 11;
-    s.setText(buyer, c, field(p.recipient, "CLIENT_NAME"));
-    s.setText(buyer + 1, c, field(p.recipient, "ADDRESS"));
-    s.setText(buyer + 2, c, field(p.recipient, "INN") + QStringLiteral(" / ") + field(p.recipient, "KPP"));
+    putRequisite(s, buyer, c, field(p.recipient, "CLIENT_NAME"));
+    putRequisite(s, buyer + 1, c, field(p.recipient, "ADDRESS"));
+    putRequisite(s, buyer + 2, c, field(p.recipient, "INN") + QStringLiteral(" / ") + field(p.recipient, "KPP"));
+}
+
+// The template's own seller and buyer cells, where the program writes none.
+QStringList missingRequisites(Sheet& t, Sheet& f, const Layout& l, const SupplyTemplates& templates, bool calc)
+{
+    const int c = col(l.shift('D'));
+    const int buyer = l.invoice2021 ? 12 : 11;
+    QStringList texts;
+    const auto check = [&](const QString& path, bool noSeller, bool noBuyer) {
+        if (!noSeller && !noBuyer)
+            return;
+        const QString whose = noSeller && noBuyer ? msg::OfSellerAndBuyer : noSeller ? msg::OfSeller : msg::OfBuyer;
+        texts.append((calc ? msg::CalcTemplateLacksRequisites : msg::TemplateLacksRequisites)
+                         .arg(QFileInfo(path).fileName(), whose));
+    };
+    check(templates.torg12, t.text(8, 3).trimmed().isEmpty(), t.text(9, 3).trimmed().isEmpty());
+    check(templates.invoice, f.text(5, c).trimmed().isEmpty(), f.text(buyer, c).trimmed().isEmpty());
+    return texts;
+}
+
+// The sum in words says what the total's cell shows: the office rounds the
+// unrounded sum for the display its own way, which differs from any rounding
+// done here in the last kopeck now and then. A cell that shows no amount
+// with two decimals (a user's own format) gets the words of the sum itself.
+QString sumInWords(Sheet& s, int row, int column, double total)
+{
+    static const QRegularExpression shownAmount(QStringLiteral("^[^\\d]*\\d[\\d\\s.,'\\x{00A0}\\x{202F}]*[.,]\\d\\d\\D*$"));
+    QString shown = s.text(row, column);
+    if (total < 0 || !shownAmount.match(shown).hasMatch())
+        return AmountInWords(total);
+    shown.removeIf([](QChar c) { return !c.isDigit(); });
+    return KopecksInWords(shown);
 }
 
 // Halves to the even neighbour, as the count of items is stated.
@@ -130,6 +176,25 @@ SupplyTemplates ChooseKelmarTemplates(const QString& folder, const store::Supply
                     dir.filePath(supply.date < kInvoice2021From ? kKelmarInvoice : kKelmarInvoice2021)});
 }
 
+LineMoney MoneyOf(const store::SupplyPrintLine& line)
+{
+    const double a = line.quantity * line.cost, v = a * line.nds / 100.0;
+    return {a, v, a + v};
+}
+
+SupplyTotals TotalsOf(const QList<store::SupplyPrintLine>& lines)
+{
+    long double sq = 0, sa = 0, sv = 0, st = 0;
+    for (const store::SupplyPrintLine& line : lines) {
+        const LineMoney m = MoneyOf(line);
+        sq += line.quantity;
+        sa += m.amount;
+        sv += m.vat;
+        st += m.total;
+    }
+    return {double(sq), double(sa), double(sv), double(st)};
+}
+
 SupplyBuilder BuilderFor(const store::SupplyPrint& supply, bool kelmar, bool calc)
 {
     if (calc)
@@ -163,6 +228,8 @@ SupplyWorkbooks BuildSupplyWorkbooks(spreadsheet::Office& office, SupplyBuilder 
 
     if (writeRequisites)
         torg12Requisites(t, p, l.kelmar);
+    else
+        w.missingRequisites = missingRequisites(t, f, l, templates, builder == SupplyBuilder::Calc);
     t.setText(13, col('G'), p.number);
     t.setText(13, col('I'), date);
     t.duplicateRow(r0, n - 1);
@@ -180,7 +247,6 @@ SupplyWorkbooks BuildSupplyWorkbooks(spreadsheet::Office& office, SupplyBuilder 
     const spreadsheet::CellRow torgBase = t.range(r0, 1, 1, torgWidth).value(0);
     const spreadsheet::CellRow invoiceBase = f.range(s0, 1, 1, invoiceWidth).value(0);
     QList<spreadsheet::CellRow> torgRows, invoiceRows;
-    long double sq = 0, sa = 0, sv = 0, st = 0;
     for (int i = 0; i < n; ++i) {
         const store::SupplyPrintLine& line = p.lines[i];
         const QString torgText = QStringLiteral("%1 (Арт.: %2)").arg(line.productId, line.article);
@@ -188,12 +254,9 @@ SupplyWorkbooks BuildSupplyWorkbooks(spreadsheet::Office& office, SupplyBuilder 
             ? torgText
             : QStringLiteral("%1 (ISBN:%2. Арт.: %3)").arg(line.productId, line.isbn, line.article);
         const QString code = !line.isbn.isEmpty() ? line.isbn : line.barcode;
-        const double q = line.quantity, price = line.cost, a = q * price, v = a * line.nds / 100.0, total = a + v;
+        const double q = line.quantity, price = line.cost;
+        const auto [a, v, total] = MoneyOf(line);
         const QString rate = simplified ? QStringLiteral("БЕЗ НДС") : QString::number(line.nds) + QLatin1Char('%');
-        sq += q;
-        sa += a;
-        sv += v;
-        st += total;
 
         spreadsheet::CellRow r = torgBase;
         r.resize(torgWidth);
@@ -236,18 +299,19 @@ SupplyWorkbooks BuildSupplyWorkbooks(spreadsheet::Office& office, SupplyBuilder 
     }
     t.setRange(r0, 1, torgRows);
     f.setRange(s0, 1, invoiceRows);
+    const SupplyTotals sum = TotalsOf(p.lines);
     for (const int r : {r0 + n, r0 + n + 1}) {
-        t.setNumber(r, col('L'), double(sq));
-        t.setNumber(r, col('N'), double(sa));
-        t.setNumber(r, col('Q'), double(sv));
-        t.setNumber(r, col('R'), double(st));
+        t.setNumber(r, col('L'), sum.quantity);
+        t.setNumber(r, col('N'), sum.amount);
+        t.setNumber(r, col('Q'), sum.vat);
+        t.setNumber(r, col('R'), sum.total);
     }
     t.setText(r0 + n + 10, col('A'),
               QStringLiteral("Всего отпущено наименований: ")
-                  + NumberInWords(QString::number(qint64(roundHalfEven(double(sq))))));
-    t.setText(r0 + n + 11, col('A'), QStringLiteral("на сумму ") + AmountInWords(double(st)));
-    f.setNumber(s0 + n, col(l.shift('K')), double(sv));
-    f.setNumber(s0 + n, col(l.shift('L')), double(st));
+                  + NumberInWords(QString::number(qint64(roundHalfEven(sum.quantity)))));
+    t.setText(r0 + n + 11, col('A'), QStringLiteral("на сумму ") + sumInWords(t, r0 + n + 1, col('R'), sum.total));
+    f.setNumber(s0 + n, col(l.shift('K')), sum.vat);
+    f.setNumber(s0 + n, col(l.shift('L')), sum.total);
     return w;
 }
 
@@ -270,6 +334,16 @@ PrintedSupply PrintSupply(spreadsheet::OfficeSession& session, store::TDM& dm, c
     } catch (const spreadsheet::OfficeFailure& e) {
         throw platform::TomarelError(spreadsheet::FillFailureText(e));
     }
+}
+
+QString Torg12FileName(const QString& number)
+{
+    return DocumentFileName(QStringLiteral("ТОРГ-12 ") + number.trimmed(), QStringLiteral("xls"));
+}
+
+QString InvoiceFileName(const QString& number)
+{
+    return DocumentFileName(QStringLiteral("Счет-фактура ") + number.trimmed(), QStringLiteral("xls"));
 }
 
 QString RequisitesLine(const store::ClientRequisites& c)

@@ -4,6 +4,7 @@
 #include "store/supply_print.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -21,6 +22,14 @@ inline const QString Torg12TemplateMissing = QStringLiteral("Файл шабло
 inline const QString InvoiceTemplateMissing = QStringLiteral("Файл шаблона счета-фактуры \"%1\" не найден");
 inline const QString SupplyNotFound = QStringLiteral("Накладная не найдена: %1");
 inline const QString SupplyEmpty = QStringLiteral("В накладной нет строк: %1");
+// %1: the template's file name; %2: whose requisites.
+inline const QString TemplateLacksRequisites = QStringLiteral(
+    "В шаблоне «%1» не заполнены реквизиты %2. Заполните шаблон или выключите «Использовать шаблоны» в настройках");
+// The Calc builder never writes them, so only the template can give them.
+inline const QString CalcTemplateLacksRequisites = QStringLiteral("В шаблоне «%1» не заполнены реквизиты %2. Заполните шаблон");
+inline const QString OfSeller = QStringLiteral("продавца");
+inline const QString OfBuyer = QStringLiteral("покупателя");
+inline const QString OfSellerAndBuyer = QStringLiteral("продавца и покупателя");
 } // namespace msg
 
 // The invoice form in force from this day has its own template and layout.
@@ -40,8 +49,22 @@ enum class SupplyBuilder { Excel, Excel2021, KelmarExcel, KelmarExcel2021, Calc 
 // The builder a window command uses: the Excel ones by the waybill's date.
 SupplyBuilder BuilderFor(const store::SupplyPrint& supply, bool kelmar, bool calc);
 
+// One line's money as both documents show it: amount q × p, VAT amount × rate / 100.
+struct LineMoney {
+    double amount, vat, total;
+};
+LineMoney MoneyOf(const store::SupplyPrintLine& line);
+// The waybill's sums over its lines, unrounded (the cells show them rounded).
+struct SupplyTotals {
+    double quantity = 0, amount = 0, vat = 0, total = 0;
+};
+SupplyTotals TotalsOf(const QList<store::SupplyPrintLine>& lines);
+
 struct SupplyWorkbooks {
     std::unique_ptr<spreadsheet::Document> torg12, invoice;
+    // Where the requisites come from the templates: a text for each template
+    // whose seller or buyer cells are empty.
+    QStringList missingRequisites;
 };
 
 // Fills both documents, hidden; the caller shows or stores them. Nothing for
@@ -60,6 +83,11 @@ struct PrintedSupply {
 };
 PrintedSupply PrintSupply(spreadsheet::OfficeSession& session, store::TDM& dm, const QString& folder,
                           qlonglong supplyNo, bool kelmar, bool calc, bool useTemplates);
+
+// The files of a waybill's two documents: "ТОРГ-12 <number>.xls" and
+// "Счет-фактура <number>.xls", without what no file name may hold.
+QString Torg12FileName(const QString& number);
+QString InvoiceFileName(const QString& number);
 
 // The counterparty in one line: name, address, INN/KPP, accounts, bank, BIK.
 QString RequisitesLine(const store::ClientRequisites& client);

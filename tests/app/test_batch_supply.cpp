@@ -57,6 +57,7 @@ TEST_F(BatchSupply, StoresBothWorkbooksUnderTheWaybillNumber)
     const QString invoice = QDir(out).filePath("Счет-фактура Н17.xls");
     EXPECT_EQ(r.out.trimmed().split('\n'), QStringList({torg12, invoice}));
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("Templates/Шаблон счета-фактуры 2021.xls")));
+    EXPECT_FALSE(test::officeRunsOn(QDir(folder).filePath("OfficeProfile"))); // ended with the command
 
     std::unique_ptr<spreadsheet::Document> t = office().open(torg12, false, true);
     EXPECT_EQ(t->sheet().text(13, 7), "Н/17");
@@ -89,4 +90,42 @@ TEST_F(BatchSupply, UsageErrorsAndAMissingWaybill)
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
         EXPECT_FALSE(r.err.isEmpty());
     }
+}
+
+// Several waybills, or every one, in one run and one office session; a
+// waybill that fails is named and the others are still built.
+TEST_F(BatchSupply, SeveralWaybillsInOneRun)
+{
+    const QString folder = stationWithWaybill(m_dir.file("ws"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "second");
+        db.setDatabaseName(QDir(folder).filePath("arm.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("INSERT INTO SUPPLY (SUPPLY_NO, SUPPLY_NAME, SUPPLY_DATE, STATUS_NO) "
+                           "VALUES (2, 'Н/18', '2021-06-30 00:00:00', 1)"));
+        ASSERT_TRUE(q.exec(QString::fromUtf8("INSERT INTO SUPPLY_ITEMS (SUPPLY_NO, PRODUCT_ID, RecordReference, "
+                                             "QUANTITY, COST, NDS) VALUES (2, 'Книга', 'A-1', 1, 50, 0)")));
+    }
+    QSqlDatabase::removeDatabase("second");
+    const QString out = m_dir.file("out");
+    const QStringList both{QDir(out).filePath("ТОРГ-12 Н17.xls"), QDir(out).filePath("Счет-фактура Н17.xls"),
+                           QDir(out).filePath("ТОРГ-12 Н18.xls"), QDir(out).filePath("Счет-фактура Н18.xls")};
+    for (const QStringList& args : {QStringList{"--print-supply", "1,2"}, QStringList{"--all-supplies"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QDir(out).removeRecursively();
+        const ProgramRun r = runTomarel(QStringList{"--workdir", folder} + args + QStringList{"--out", out});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.trimmed().split('\n'), both);
+        EXPECT_FALSE(test::officeRunsOn(QDir(folder).filePath("OfficeProfile")));
+    }
+    std::unique_ptr<spreadsheet::Document> f = office().open(both[3], false, true);
+    EXPECT_EQ(f->sheet().value(22, 12), QVariant(50.0)); // the earlier layout's total
+    f->close();
+
+    const ProgramRun missing = runTomarel({"--workdir", folder, "--print-supply", "2,99", "--out", out});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains("Накладная не найдена: 99")) << missing.err.toStdString();
+    EXPECT_EQ(missing.out.trimmed().split('\n'), both.mid(2));
+    EXPECT_EQ(runTomarel({"--workdir", folder, "--print-supply", "1,x", "--out", out}).exitCode, 2);
 }

@@ -85,3 +85,29 @@ TEST_F(TemplateCells, FixedTextsAndNumberFormatsStandWhereTheDocumentsAreFilled)
         doc->close();
     }
 }
+
+// A copy that is still an earlier delivered template is replaced; an edited one stays.
+TEST(Templates, AnUnchangedEarlierDeliveredCopyIsReplaced)
+{
+    test::TempDir dir;
+    QDir().mkpath(dir.file("Templates"));
+    const QString old2021 = dir.file("Templates/Шаблон счета-фактуры 2021.xls");
+    ASSERT_TRUE(QFile::copy(test::dataPath("templates/Шаблон счета-фактуры 2021 (3.5).xls"), old2021));
+    const QString edited = dir.file("Templates/Шаблон счета-фактуры.xls");
+    ASSERT_TRUE(QFile::copy(test::dataPath("templates/Шаблон счета-фактуры 2021 (3.5).xls"), edited));
+    {
+        QFile f(edited);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("x"); // a byte changed: the user's own
+    }
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    const QByteArray editedBytes = bytes(edited);
+    app::CopyMissingTemplates(dir.path(), kDelivered);
+    EXPECT_EQ(bytes(old2021), bytes(templatePath(kTemplates[2])));
+    EXPECT_EQ(bytes(edited), editedBytes);
+    EXPECT_FALSE(QFileInfo::exists(old2021 + ".new"));
+}

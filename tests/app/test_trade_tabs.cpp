@@ -8,6 +8,7 @@
 #include "app/cards/supply_card.h"
 #include "app/main/trade_tabs.h"
 #include "platform/locale.h"
+#include "common/office_fixture.h"
 #include "spreadsheet/office_session.h"
 
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -308,3 +310,81 @@ TEST_F(TradeTabsTest, TheWaybillCardsChecksSpareThePlacedLines)
 }
 
 } // namespace
+
+// No office here can show a window (the headless-only package): the print
+// commands and the lines export build their documents headless, store them
+// and hand them to the desktop's program, and the office they started has
+// ended by the time the command returns.
+TEST_F(TradeTabsTest, WithoutAnOfficeWindowTheDocumentsGoToTheDesktopsProgram)
+{
+    app::CopyMissingTemplates(s->folder, QStringLiteral(TOMAREL_SOURCE_DIR "/resources/app/workstation"));
+    spreadsheet::OfficeOptions office = test::headlessOffice(dir.file("office"));
+    office.headless = false; // as the window asks
+    // So on a desktop with a full office too: no window system for it.
+    const bool hadPlugin = qEnvironmentVariableIsSet("SAL_USE_VCLPLUGIN");
+    const QByteArray plugin = qgetenv("SAL_USE_VCLPLUGIN");
+    qputenv("SAL_USE_VCLPLUGIN", "svp");
+    const auto restore = qScopeGuard([&] {
+        if (hadPlugin)
+            qputenv("SAL_USE_VCLPLUGIN", plugin);
+        else
+            qunsetenv("SAL_USE_VCLPLUGIN");
+    });
+    w().setOfficeOptions(office);
+    sql("INSERT INTO SUPPLY (SUPPLY_NO, SUPPLY_NAME, SUPPLY_DATE, STATUS_NO) VALUES (1, 'Н/5', '2021-07-01 00:00:00', 1)");
+    sql("INSERT INTO SUPPLY_ITEMS (SUPPLY_NO, RecordReference, PRODUCT_ID, QUANTITY, COST, NDS) VALUES "
+        "(1, 'A-01', 'Евгений Онегин', 3, 10, 10)");
+    tabs->OpenLists();
+    w().pgcMain()->setCurrentIndex(2);
+    const struct {
+        const char* action;
+        QStringList files;
+    } cases[] = {
+        {"actSupplyPrint", {"ТОРГ-12 Н5.xls", "Счет-фактура Н5.xls"}},
+        {"actSupplyToCalc", {"ТОРГ-12 Н5.xls", "Счет-фактура Н5.xls"}},
+        {"ActSupplyKelmarPrint", {"ТОРГ-12 Н5.xls", "Счет-фактура Н5.xls"}},
+        {"actSupplyToExcel", {"Накладная Н5.xls"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        s->dialogs.clear();
+        s->shell.last.clear();
+        for (const QString& f : c.files)
+            QFile::remove(QDir(office.documentsFolder).filePath(f));
+        w().action(c.action)->trigger();
+        // The delivered templates carry no requisites: one warning says so, nothing else is shown.
+        if (c.files.size() == 2) {
+            ASSERT_EQ(s->dialogs.texts(ScriptedDialogs::Kind::Warn).size(), 1);
+            EXPECT_TRUE(s->dialogs.texts(ScriptedDialogs::Kind::Warn)[0].startsWith("В шаблоне «Шаблон накладной ТОРГ-12"));
+            EXPECT_EQ(s->dialogs.allTexts().size(), 1) << s->dialogs.allTexts().join('|').toStdString();
+        } else {
+            EXPECT_EQ(s->dialogs.allTexts(), QStringList());
+        }
+        for (const QString& f : c.files)
+            EXPECT_GT(QFileInfo(QDir(office.documentsFolder).filePath(f)).size(), 0) << f.toStdString();
+        EXPECT_EQ(s->shell.last, QDir(office.documentsFolder).filePath(c.files.last())) << s->shell.last.toStdString();
+        EXPECT_FALSE(test::officeRunsOn(office.profileFolder));
+    }
+    // Two waybills selected: all four documents in one office session, opened as their folder.
+    sql("INSERT INTO SUPPLY (SUPPLY_NO, SUPPLY_NAME, SUPPLY_DATE, STATUS_NO) VALUES (2, 'Н/6', '2021-06-01 00:00:00', 1)");
+    sql("INSERT INTO SUPPLY_ITEMS (SUPPLY_NO, RecordReference, PRODUCT_ID, QUANTITY, COST, NDS) VALUES "
+        "(2, 'A-02', 'Мёртвые души', 1, 20, 10)");
+    tabs->OpenLists();
+    selectRows(grid("grSupply"), {0, 1});
+    s->dialogs.clear();
+    w().action("actSupplyPrint")->trigger();
+    EXPECT_EQ(s->dialogs.texts(ScriptedDialogs::Kind::Warn).size(), 1);
+    EXPECT_EQ(s->dialogs.allTexts().size(), 1);
+    EXPECT_EQ(s->shell.last, office.documentsFolder);
+    for (const char* f : {"ТОРГ-12 Н5.xls", "Счет-фактура Н5.xls", "ТОРГ-12 Н6.xls", "Счет-фактура Н6.xls"})
+        EXPECT_TRUE(QFileInfo::exists(QDir(office.documentsFolder).filePath(QString::fromUtf8(f)))) << f;
+    EXPECT_FALSE(test::officeRunsOn(office.profileFolder));
+
+    // Where the desktop has no program for them, the user hears where they are.
+    s->shell.opens = false;
+    s->dialogs.clear();
+    w().action("actSupplyToExcel")->trigger();
+    ASSERT_EQ(s->dialogs.allTexts().size(), 1);
+    EXPECT_TRUE(s->dialogs.allTexts()[0].contains(QDir::toNativeSeparators(office.documentsFolder)));
+    EXPECT_TRUE(s->dialogs.allTexts()[0].contains("Накладная Н5.xls"));
+}

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <csignal>
 #include <memory>
 
@@ -20,8 +22,32 @@ inline spreadsheet::OfficeOptions headlessOffice(const QString& folder)
     spreadsheet::OfficeOptions o;
     o.pluginPath = unoPluginPath();
     o.profileFolder = QDir(folder).filePath(QStringLiteral("office-profile"));
+    o.documentsFolder = QDir(folder).filePath(QStringLiteral("Documents"));
     o.headless = true;
     return o;
+}
+
+// What a printed document shows: the text of a PDF the office stored, as pdftotext reads it.
+inline QString printedText(spreadsheet::Document& doc, const QString& pdf)
+{
+    doc.storeTo(pdf);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Whether any soffice runs on the profile folder (whoever started it).
+inline bool officeRunsOn(const QString& profileFolder)
+{
+    const QByteArray needle = QDir(profileFolder).absolutePath().toUtf8();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (pid.toLongLong() > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle)
+            && spreadsheet::ProcessAlive(pid.toLongLong()))
+            return true;
+    }
+    return false;
 }
 
 // Ends the soffice a test started, whatever the test left behind.

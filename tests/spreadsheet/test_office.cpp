@@ -7,6 +7,10 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSysInfo>
+
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace tomarel;
 using namespace tomarel::spreadsheet;
@@ -117,7 +121,11 @@ TEST_F(OfficeTest, AnOfficeThatDiesOrHangsMidDocumentFailsTheCall)
         } catch (const OfficeFailure& e) {
             reason = e.reason();
         }
-        EXPECT_FALSE(reason.isEmpty());
+        // In Russian, with the office's own words but not its source line.
+        EXPECT_TRUE(reason.startsWith(signal == SIGKILL ? QStringLiteral("LibreOffice завершил работу (")
+                                                        : QStringLiteral("LibreOffice не отвечает")))
+            << reason.toStdString();
+        EXPECT_FALSE(reason.contains(QStringLiteral(" at ./"))) << reason.toStdString();
         EXPECT_LT(clock.elapsed(), 10000);
         EXPECT_THROW(doc->sheet().text(1, 1), OfficeFailure);
         doc.reset();
@@ -126,21 +134,24 @@ TEST_F(OfficeTest, AnOfficeThatDiesOrHangsMidDocumentFailsTheCall)
     }
 }
 
-TEST(OfficeStart, AStartThatFailsGivesTheCommandsText)
+// The command's own text, then what failed after a colon and what to do.
+TEST(OfficeStart, AStartThatFailsGivesTheCommandsTextAndWhatToDo)
 {
     test::TempDir dir;
+    const QString missing = dir.file(QStringLiteral("no-soffice"));
     const struct {
         bool badPlugin;
         OfficeKind kind;
         const QString& text;
+        QString why;
     } cases[] = {
-        {false, OfficeKind::Excel, msg::CannotCreateExcel},
-        {false, OfficeKind::Calc, msg::CannotCreateCalc},
-        {true, OfficeKind::Calc, msg::CannotCreateCalc},
+        {false, OfficeKind::Excel, msg::CannotCreateExcel, msg::ProgramNotFound.arg(missing)},
+        {false, OfficeKind::Calc, msg::CannotCreateCalc, msg::ProgramNotFound.arg(missing)},
+        {true, OfficeKind::Calc, msg::CannotCreateCalc, QStringLiteral("не загружается модуль связи с LibreOffice (")},
     };
     for (const auto& c : cases) {
         OfficeOptions o = test::headlessOffice(dir.path());
-        o.program = dir.file(QStringLiteral("no-soffice"));
+        o.program = missing;
         if (c.badPlugin)
             o.pluginPath = dir.file(QStringLiteral("missing.so"));
         OfficeSession session(o);
@@ -148,7 +159,113 @@ TEST(OfficeStart, AStartThatFailsGivesTheCommandsText)
             session.office(c.kind);
             ADD_FAILURE() << "started";
         } catch (const platform::TomarelError& e) {
-            EXPECT_EQ(e.text(), c.text);
+            const QStringList lines = e.text().split(QLatin1Char('\n'));
+            ASSERT_EQ(lines.size(), 2) << e.text().toStdString();
+            EXPECT_EQ(lines[0], c.text);
+            EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Не удается запустить LibreOffice Calc: ") + c.why))
+                << lines[1].toStdString();
+            EXPECT_TRUE(lines[1].endsWith(QStringLiteral(". Проверьте, что установлен пакет libreoffice-calc")));
         }
     }
+}
+
+// Under a locale that is not UTF-8 (LANG=C) the office still stores and opens
+// files with Cyrillic names: it is started with a UTF-8 character set.
+TEST(OfficeStart, CyrillicPathsWorkUnderTheCLocale)
+{
+    const QByteArray lcAll = qgetenv("LC_ALL"), lang = qgetenv("LANG");
+    qputenv("LC_ALL", "C");
+    qputenv("LANG", "C");
+    test::TempDir dir;
+    OfficeSession session(test::headlessOffice(dir.path()));
+    const QString file = dir.file(QStringLiteral("Шаблон счета-фактуры.xls"));
+    QString failure;
+    try {
+        std::unique_ptr<Document> doc = session.office(OfficeKind::Calc).newSpreadsheet(true);
+        doc->sheet().setText(1, 1, QStringLiteral("счет"));
+        doc->storeTo(file);
+        doc->close();
+        std::unique_ptr<Document> back = session.office(OfficeKind::Calc).open(file, true, true);
+        EXPECT_EQ(back->sheet().text(1, 1), QStringLiteral("счет"));
+        back->close();
+    } catch (const OfficeFailure& e) {
+        failure = e.reason();
+    }
+    qputenv("LC_ALL", lcAll);
+    qputenv("LANG", lang);
+    test::endOffice(session);
+    EXPECT_EQ(failure, QString()) << failure.toStdString();
+    EXPECT_EQ(OfficeEnvironment(QProcessEnvironment()).value("LC_CTYPE"), "C.UTF-8");
+    QProcessEnvironment ru;
+    ru.insert("LANG", "ru_RU.UTF-8");
+    EXPECT_FALSE(OfficeEnvironment(ru).contains("LC_CTYPE"));
+}
+
+// A window needs a display and an office with a window system beside its
+// soffice; the headless-only package installed here has none.
+TEST(OfficeStart, AWindowNeedsADisplayAndAWindowSystem)
+{
+    test::TempDir dir;
+    const QString program = dir.file(QStringLiteral("soffice"));
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    QProcessEnvironment display;
+    display.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+    EXPECT_FALSE(OfficeCanShowWindows(program, display)); // no libvclplug_*
+    QFile(dir.file(QStringLiteral("libvclplug_gtk3lo.so"))).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(OfficeCanShowWindows(program, display));
+    EXPECT_FALSE(OfficeCanShowWindows(program, QProcessEnvironment()));
+    QProcessEnvironment svp = display;
+    svp.insert(QStringLiteral("SAL_USE_VCLPLUGIN"), QStringLiteral("svp"));
+    EXPECT_FALSE(OfficeCanShowWindows(program, svp));
+    EXPECT_FALSE(OfficeCanShowWindows(QStringLiteral("soffice"), display)); // libreoffice-calc-nogui
+}
+
+// A headless office ends with the session that started it, even with a
+// document left open, as when the program exits after a failed command.
+TEST(OfficeEnd, AHeadlessOfficeEndsWithItsSessionWhateverItHolds)
+{
+    test::TempDir dir;
+    const OfficeOptions options = test::headlessOffice(dir.path());
+    qint64 pid = 0;
+    {
+        OfficeSession session(options);
+        std::unique_ptr<Document> doc = session.office(OfficeKind::Calc).newSpreadsheet(true);
+        doc->sheet().setText(1, 1, QStringLiteral("не сохранено"));
+        pid = session.officeProcess();
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(session.startedHeadless());
+    }
+    EXPECT_FALSE(ProcessAlive(pid));
+    EXPECT_FALSE(test::officeRunsOn(options.profileFolder));
+}
+
+// A file left locked by an office that died does not open hidden; the reason
+// names the lock file to remove.
+TEST_F(OfficeTest, AFileLeftLockedNamesItsLockFile)
+{
+    const QString file = m_dir.file(QStringLiteral("Шаблон.xls"));
+    std::unique_ptr<Document> doc = office().newSpreadsheet(true);
+    doc->storeTo(file);
+    doc->close();
+    const QString lock = m_dir.file(QStringLiteral(".~lock.Шаблон.xls#"));
+    {
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // As the office writes it: user, host, time and its profile (another one here).
+        f.write(QStringLiteral(",%1,%2,04.01.2027 07:00,file:///tmp/another-profile;")
+                    .arg(QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name), QSysInfo::machineHostName())
+                    .toUtf8());
+    }
+    try {
+        office().open(file, false, true);
+        ADD_FAILURE() << "opened";
+    } catch (const OfficeFailure& e) {
+        EXPECT_TRUE(e.reason().contains(lock)) << e.reason().toStdString();
+    }
+    EXPECT_NO_THROW(office().open(file, true, true)->close()); // as a template it opens
 }

@@ -59,3 +59,35 @@ TEST(AmountInWords, MoneyRublesInWordsKopecksInDigits)
     for (const auto& c : cases)
         EXPECT_EQ(AmountInWords(c.value), s(c.text)) << c.value;
 }
+
+// A waybill's total is held unrounded; 11.055 is 11.05499... in binary, yet
+// its cell shows 11,06: half kopecks round up once the binary noise below 15
+// significant digits is gone.
+TEST(AmountInWords, HalfKopecksRoundUp)
+{
+    const auto total = [](double q, double price, int nds) {
+        const double a = q * price;
+        return a + a * nds / 100.0;
+    };
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {total(1, 10.05, 10), "одиннадцать руб. 06 коп."},
+        {total(3, 33.35, 10), "сто десять руб. 06 коп."},
+        {total(7, 0.15, 10), "один руб. 16 коп."},
+        {total(1, 99.95, 10), "сто девять руб. 95 коп."},
+        {total(1, 100.45, 10), "сто десять руб. 50 коп."},
+        {2.675, "два руб. 68 коп."},
+        {1.005, "один руб. 01 коп."},
+        {0.125, " руб. 13 коп."},
+        {0.005, " руб. 01 коп."},
+        {0.0049999, " руб. 00 коп."},
+        {1234.565, "одна тысяча двести тридцать четыре руб. 57 коп."},
+        {99.995, "сто руб. 00 коп."},
+        {999999.995, "один миллион руб. 00 коп."},
+        {-1.005, "минус один руб. 01 коп."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AmountInWords(c.value), s(c.text)) << c.value;
+}

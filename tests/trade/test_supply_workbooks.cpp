@@ -5,10 +5,14 @@
 #include "common/office_fixture.h"
 #include "platform/error.h"
 #include "platform/locale.h"
+#include "trade/amount_in_words.h"
 #include "trade/supply_workbooks.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <random>
 
 using namespace tomarel;
 using namespace tomarel::trade;
@@ -218,4 +222,106 @@ TEST_F(SupplyWorkbooksTest, TemplateChoiceAndMissingTemplates)
     EXPECT_EQ(errorOf(ChooseKelmarTemplates),
               msg::InvoiceTemplateMissing.arg(m_dir.file("Templates/Шаблон счета-фактуры Kelmar 2021.xls")));
     EXPECT_EQ(PathToFileUrl("/tmp/Шаблон 1.xls"), "file:///tmp/%D0%A8%D0%B0%D0%B1%D0%BB%D0%BE%D0%BD%201.xls");
+}
+
+// The words say the total its cell shows, for a seeded sweep of random
+// waybills whose totals end in half kopecks or near them.
+TEST_F(SupplyWorkbooksTest, TheSumInWordsIsTheTotalItsCellShows)
+{
+    const auto asWords = [](QString shown) -> QString {
+        shown.removeIf([](QChar c) { return !c.isDigit(); });
+        return "на сумму " + KopecksInWords(shown);
+    };
+    std::mt19937 random(20250104);
+    const auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    QList<store::SupplyPrint> waybills{supply({2021, 6, 1}, {line("А", 1, 10.05, 10)})};
+    while (waybills.size() < 60) {
+        QList<store::SupplyPrintLine> lines;
+        for (int n = between(1, 4); n > 0; --n)
+            lines.append(line("А", between(1, 60), between(1, 300000) / 100.0 + between(0, 1) * 0.005,
+                              std::array{0, 10, 20}[between(0, 2)]));
+        waybills.append(supply({2021, 6, 1}, lines));
+    }
+    int differ = 0;
+    for (const store::SupplyPrint& p : waybills) {
+        SupplyWorkbooks w = build(p, SupplyBuilder::Excel, true);
+        Sheet& t = w.torg12->sheet();
+        const int n = p.lines.size();
+        const QString shown = t.text(19 + n + 1, 18);
+        if (t.text(19 + n + 11, 1) != asWords(shown) && ++differ <= 5)
+            ADD_FAILURE() << QString::number(TotalsOf(p.lines).total, 'g', 17).toStdString() << " shown "
+                          << shown.toStdString() << ", " << t.text(19 + n + 11, 1).toStdString();
+        close(w);
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(asWords("11,06"), "на сумму одиннадцать руб. 06 коп.");
+}
+
+// What the printed invoice shows: its number and date beside the title, in
+// both layouts and with either builder.
+TEST_F(SupplyWorkbooksTest, ThePrintedInvoiceShowsItsNumberAndDate)
+{
+    for (const QDate date : {QDate(2021, 6, 30), QDate(2021, 7, 1)}) {
+        for (const bool calc : {false, true}) {
+            SCOPED_TRACE(QString(date.toString(Qt::ISODate) + (calc ? " Calc" : " Excel")).toStdString());
+            const store::SupplyPrint p = supply(date, {line("А", 1, 10, 10)});
+            SupplyWorkbooks w = build(p, BuilderFor(p, false, calc), true);
+            const QString text = test::printedText(*w.invoice, m_dir.file("invoice.pdf"));
+            EXPECT_TRUE(text.contains(QRegularExpression("СЧЕТ-ФАКТУРА №\\s+Н-17 от " + date.toString("dd.MM.yyyy"))))
+                << text.left(400).toStdString();
+            close(w);
+        }
+    }
+}
+
+// With the requisites written by the program, a long line wraps in its cell
+// and is printed whole, the bank's BIK at its end included.
+TEST_F(SupplyWorkbooksTest, LongRequisitesWrapInsteadOfBeingCutInPrint)
+{
+    store::SupplyPrint p = supply({2021, 6, 30}, {line("А", 1, 10, 10)});
+    for (store::ClientRequisites* c : {&p.owner, &p.recipient}) {
+        (*c)["BANK_ID"] = "Публичное акционерное общество «Сбербанк России», Московский банк, г. Москва";
+        (*c)["ADDRESS"] = "123456, г. Москва, ул. Большая Никитская, д. 22, стр. 2, офис 305, помещение I, комната 7";
+        (*c)["BIK"] = (*c)["INN"].right(9);
+    }
+    SupplyWorkbooks w = build(p, SupplyBuilder::Excel, false);
+    const QString torg12 = test::printedText(*w.torg12, m_dir.file("torg12.pdf")).simplified();
+    // The shipper, the consignee, the supplier and the payer.
+    EXPECT_EQ(torg12.count("БИК " + p.owner["BIK"]), 2) << torg12.left(1500).toStdString();
+    EXPECT_EQ(torg12.count("БИК " + p.recipient["BIK"]), 2) << torg12.left(1500).toStdString();
+    const QString invoice = test::printedText(*w.invoice, m_dir.file("invoice.pdf")).simplified();
+    EXPECT_EQ(invoice.count("помещение I, комната 7"), 4) << invoice.left(1500).toStdString();
+    close(w);
+}
+
+// Where the requisites come from the templates, each template whose seller or
+// buyer cells are empty is named, with whose requisites are missing.
+TEST_F(SupplyWorkbooksTest, TemplatesWithoutRequisitesAreNamed)
+{
+    const store::SupplyPrint p = supply({2021, 7, 1}, {line("А", 1, 10, 10)});
+    SupplyWorkbooks delivered = build(p, SupplyBuilder::Excel2021, true);
+    EXPECT_EQ(delivered.missingRequisites,
+              QStringList({msg::TemplateLacksRequisites.arg("Шаблон накладной ТОРГ-12.xls", msg::OfSellerAndBuyer),
+                           msg::TemplateLacksRequisites.arg("Шаблон счета-фактуры 2021.xls", msg::OfSellerAndBuyer)}));
+    EXPECT_EQ(delivered.missingRequisites[0], "В шаблоне «Шаблон накладной ТОРГ-12.xls» не заполнены реквизиты "
+                                              "продавца и покупателя. Заполните шаблон или выключите "
+                                              "«Использовать шаблоны» в настройках");
+    close(delivered);
+    SupplyWorkbooks written = build(p, SupplyBuilder::Excel2021, false);
+    EXPECT_EQ(written.missingRequisites, QStringList());
+    close(written);
+
+    // The user filled in the TORG-12 and the invoice's seller.
+    for (const auto& [name, cells] : {std::pair{QString("Шаблон накладной ТОРГ-12.xls"), QList<QPair<int, int>>{{8, 3}, {9, 3}}},
+                                      std::pair{QString("Шаблон счета-фактуры 2021.xls"), QList<QPair<int, int>>{{5, 5}}}}) {
+        std::unique_ptr<spreadsheet::Document> t = office().open(m_dir.file("Templates/" + name), false, true);
+        for (const auto& [row, column] : cells)
+            t->sheet().setText(row, column, "ООО «Книга»");
+        t->storeTo(m_dir.file("Templates/" + name));
+        t->close();
+    }
+    SupplyWorkbooks filled = build(p, SupplyBuilder::Calc, true);
+    EXPECT_EQ(filled.missingRequisites,
+              QStringList({msg::CalcTemplateLacksRequisites.arg("Шаблон счета-фактуры 2021.xls", msg::OfBuyer)}));
+    close(filled);
 }

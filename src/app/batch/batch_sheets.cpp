@@ -41,16 +41,8 @@ int runWithOffice(store::TDM& dm, const spreadsheet::OfficeOptions& options, QTe
         err << ConsoleText(e.text()) << Qt::endl;
         status = 1;
     }
-    session.endOwnInstance();
+    session.endHeadlessInstance();
     return status;
-}
-
-// A waybill number as part of a file name: characters no file name may hold are dropped.
-QString fileNamePart(QString text)
-{
-    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    text.removeIf([](QChar c) { return forbidden.contains(c) || c.unicode() < 32; });
-    return text.trimmed();
 }
 
 } // namespace
@@ -63,6 +55,7 @@ spreadsheet::OfficeOptions WorkstationOffice(const QString& folder, const QStrin
         ? beside
         : QDir::cleanPath(QDir(executableFolder).filePath(QStringLiteral("../lib/tomarel/tomarel_uno.so")));
     o.profileFolder = QDir(folder).filePath(QStringLiteral("OfficeProfile"));
+    o.documentsFolder = QDir(folder).filePath(QStringLiteral("Documents"));
     o.headless = headless;
     return o;
 }
@@ -109,38 +102,49 @@ int ImportSheetBatch(store::TDM& dm, platform::SettingsStore& settings, const sp
 }
 
 int PrintSupplyBatch(store::TDM& dm, platform::SettingsStore& settings, const spreadsheet::OfficeOptions& office,
-                     qlonglong supplyNo, bool kelmar, bool calc, const QString& outDir, QTextStream& out,
-                     QTextStream& err)
+                     const QList<qlonglong>& supplyNos, bool kelmar, bool calc, const QString& outDir,
+                     QTextStream& out, QTextStream& err)
 {
     if (!OpenCommandCatalogue(dm, err))
         return 1;
     const QString folder = QFileInfo(outDir).absoluteFilePath();
+    if (!QDir().mkpath(folder)) {
+        err << QStringLiteral("Не удается создать папку: ") << folder << Qt::endl;
+        return 1;
+    }
+    const bool useTemplates =
+        settings.ReadParamBool(platform::param::UseTemplates, platform::param::DefaultUseTemplates);
+    const QList<qlonglong> supplies = supplyNos.isEmpty() ? dm.SupplyNumbers() : supplyNos;
+    // One office for all of them: its start is most of the time a single waybill takes.
     spreadsheet::OfficeSession session(office);
     int status = 0;
-    try {
-        if (!QDir().mkpath(folder))
-            throw platform::TomarelError(QStringLiteral("Не удается создать папку: ") + folder);
-        const bool useTemplates =
-            settings.ReadParamBool(platform::param::UseTemplates, platform::param::DefaultUseTemplates);
-        trade::PrintedSupply printed =
-            trade::PrintSupply(session, dm, dm.workstationFolder(), supplyNo, kelmar, calc, useTemplates);
-        const QString number = fileNamePart(printed.number);
-        const QString torg12 = QDir(folder).filePath(QStringLiteral("ТОРГ-12 ") + number + QStringLiteral(".xls"));
-        const QString invoice = QDir(folder).filePath(QStringLiteral("Счет-фактура ") + number + QStringLiteral(".xls"));
+    QStringList warned;
+    for (const qlonglong supplyNo : supplies) {
         try {
-            printed.books.torg12->storeTo(torg12);
-            printed.books.invoice->storeTo(invoice);
-            printed.books.torg12->close();
-            printed.books.invoice->close();
-        } catch (const spreadsheet::OfficeFailure& e) {
-            throw platform::TomarelError(spreadsheet::FillFailureText(e));
+            trade::PrintedSupply printed =
+                trade::PrintSupply(session, dm, dm.workstationFolder(), supplyNo, kelmar, calc, useTemplates);
+            const QString torg12 = QDir(folder).filePath(trade::Torg12FileName(printed.number));
+            const QString invoice = QDir(folder).filePath(trade::InvoiceFileName(printed.number));
+            try {
+                printed.books.torg12->storeTo(torg12);
+                printed.books.invoice->storeTo(invoice);
+                printed.books.torg12->close();
+                printed.books.invoice->close();
+            } catch (const spreadsheet::OfficeFailure& e) {
+                throw platform::TomarelError(spreadsheet::FillFailureText(e));
+            }
+            out << torg12 << Qt::endl << invoice << Qt::endl;
+            for (const QString& warning : printed.books.missingRequisites)
+                if (!warned.contains(warning)) {
+                    warned.append(warning);
+                    err << ConsoleText(warning) << Qt::endl;
+                }
+        } catch (const platform::TomarelError& e) {
+            err << ConsoleText(e.text()) << Qt::endl;
+            status = 1;
         }
-        out << torg12 << Qt::endl << invoice << Qt::endl;
-    } catch (const platform::TomarelError& e) {
-        err << ConsoleText(e.text()) << Qt::endl;
-        status = 1;
     }
-    session.endOwnInstance();
+    session.endHeadlessInstance();
     return status;
 }
 

@@ -2,6 +2,7 @@
 
 #include "spreadsheet/office_session.h"
 
+#include <QList>
 #include <QString>
 
 class QTextStream;
@@ -28,11 +29,13 @@ int ExportSheetBatch(store::TDM& dm, platform::SettingsStore& settings, const sp
 int ImportSheetBatch(store::TDM& dm, platform::SettingsStore& settings, const spreadsheet::OfficeOptions& office,
                      const QString& file, QTextStream& out, QTextStream& err);
 
-// The waybill's TORG-12 and invoice built headless with the builder the
-// window's command would use, stored in `outDir` as "ТОРГ-12 <number>.xls"
-// and "Счет-фактура <number>.xls"; prints the files written.
+// The waybills' TORG-12 and invoices built headless in one office session
+// with the builder the window's command would use (every waybill when
+// `supplyNos` is empty), stored in `outDir` as "ТОРГ-12 <number>.xls" and
+// "Счет-фактура <number>.xls"; prints the files written. A waybill that fails
+// is reported and the others are still built (exit code 1).
 int PrintSupplyBatch(store::TDM& dm, platform::SettingsStore& settings, const spreadsheet::OfficeOptions& office,
-                     qlonglong supplyNo, bool kelmar, bool calc, const QString& outDir, QTextStream& out,
-                     QTextStream& err);
+                     const QList<qlonglong>& supplyNos, bool kelmar, bool calc, const QString& outDir,
+                     QTextStream& out, QTextStream& err);
 
 } // namespace tomarel::app

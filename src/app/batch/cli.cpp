@@ -159,7 +159,7 @@ QString priceOptionCommand(const QString& name)
     if (name == kOptNoGroupByZone)
         return QStringLiteral("--order-to-supply");
     if (name == kOptKelmar || name == kOptCalc || name == kOptOut)
-        return QStringLiteral("--print-supply");
+        return QStringLiteral("--print-supply"); // and --all-supplies
     return {};
 }
 
@@ -293,6 +293,8 @@ int runSheetCommand(const CommandLine& line, CommandContext& context)
     });
 }
 
+const QString kAllSupplies = QStringLiteral("--all-supplies");
+
 int runPrintSupply(const CommandLine& line, CommandContext& context)
 {
     const QStringList args = QCoreApplication::arguments().mid(1);
@@ -309,14 +311,22 @@ int runPrintSupply(const CommandLine& line, CommandContext& context)
         else if (a.startsWith(kOptOut + QLatin1Char('=')))
             outDir = a.mid(kOptOut.size() + 1);
     }
-    bool isNumber = false;
-    const qlonglong supplyNo = line.argument.toLongLong(&isNumber);
+    // Several waybills are built in one office session; none listed is every waybill.
+    QList<qlonglong> supplies;
+    bool numbers = true;
+    if (line.command != kAllSupplies)
+        for (const QString& part : line.argument.split(QLatin1Char(','))) {
+            bool isNumber = false;
+            supplies.append(part.trimmed().toLongLong(&isNumber));
+            numbers = numbers && isNumber;
+        }
     if (kelmar && calc) {
         context.err << QStringLiteral("Параметры --kelmar и --calc несовместимы") << Qt::endl;
         return 2;
     }
-    if (outDir.isEmpty() || !isNumber) {
-        context.err << QStringLiteral("Использование: --print-supply SUPPLY_NO [--kelmar] [--calc] --out DIR")
+    if (outDir.isEmpty() || !numbers) {
+        context.err << QStringLiteral("Использование: --print-supply SUPPLY_NO[,SUPPLY_NO...] | --all-supplies "
+                                      "[--kelmar] [--calc] --out DIR")
                     << Qt::endl;
         return 2;
     }
@@ -327,7 +337,7 @@ int runPrintSupply(const CommandLine& line, CommandContext& context)
         context.err << ConsoleText(e.text()) << Qt::endl;
     }
     return withWorkstationCatalogue(line, context, [&](store::TDM& dm, platform::SettingsStore& settings) {
-        return PrintSupplyBatch(dm, settings, WorkstationOffice(folder, context.executableFolder, true), supplyNo,
+        return PrintSupplyBatch(dm, settings, WorkstationOffice(folder, context.executableFolder, true), supplies,
                                 kelmar, calc, outDir, context.out, context.err);
     });
 }
@@ -373,9 +383,11 @@ const QList<Command> kCommands{
      QStringLiteral("сохранить прайс-лист в таблицу (.xls, .xlsx, .ods) со столбцами окна"), &runSheetCommand},
     {QStringLiteral("--import-sheet"), QStringLiteral("FILE"), true,
      QStringLiteral("загрузить из таблицы (.xls, .xlsx, .ods) цены, остатки и торговые поля"), &runSheetCommand},
-    {QStringLiteral("--print-supply"), QStringLiteral("SUPPLY_NO"), true,
-     QStringLiteral("сохранить ТОРГ-12 и счет-фактуру накладной в папку --out DIR [--kelmar | --calc]"),
+    {QStringLiteral("--print-supply"), QStringLiteral("SUPPLY_NO[,SUPPLY_NO...]"), true,
+     QStringLiteral("сохранить ТОРГ-12 и счета-фактуры накладных в папку --out DIR [--kelmar | --calc]"),
      &runPrintSupply},
+    {QStringLiteral("--all-supplies"), QString(), true,
+     QStringLiteral("то же для всех накладных: --all-supplies --out DIR [--kelmar | --calc]"), &runPrintSupply},
     {QStringLiteral("--version"), QString(), false, QStringLiteral("вывести версию и папку ресурсов"),
      &runVersion},
 };
@@ -589,7 +601,7 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
     if (!line.command.isEmpty() && findCommand(line.command)->needsWorkdir && line.workdir.isEmpty())
         return fail(climsg::NeedsWorkdir + line.command);
     for (const QString& option : priceOptions)
-        if (priceOptionCommand(option) != line.command)
+        if (priceOptionCommand(option) != (line.command == kAllSupplies ? QStringLiteral("--print-supply") : line.command))
             return fail(climsg::UnknownOption + option);
     if (!priceOptions.isEmpty()) {
         QString error;

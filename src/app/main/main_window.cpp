@@ -300,6 +300,7 @@ void TfmTomarelMain::runCommand(const std::function<void()>& command)
     } catch (const std::exception& e) {
         m_dialogs.error(QString::fromUtf8(e.what()));
     }
+    finishOfficeCommand();
 }
 
 void TfmTomarelMain::createActions()
@@ -688,7 +689,8 @@ QWidget* TfmTomarelMain::createSupplyTab()
     auto* left = new QVBoxLayout(m_pnSupplyLeft);
     left->setContentsMargins(3, 3, 0, 3);
     left->addWidget(boldLabel(QStringLiteral("Накладные"), m_pnSupplyLeft));
-    m_grSupply = makeGrid("grSupply", m_pnSupplyLeft, false);
+    // Several waybills may be selected to print their documents at once.
+    m_grSupply = makeGrid("grSupply", m_pnSupplyLeft, true);
     left->addWidget(m_grSupply);
     auto* right = new QWidget(m_supplySplitter);
     auto* rightBox = new QVBoxLayout(right);

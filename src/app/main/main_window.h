@@ -39,6 +39,7 @@ class TDM;
 
 namespace tomarel::spreadsheet {
 class OfficeSession;
+struct OfficeOptions;
 }
 
 namespace tomarel::app {
@@ -177,6 +178,8 @@ public:
     QAction* action(const QString& name) const { return m_actions.value(name); }
     // The user's office, started at the first spreadsheet command.
     spreadsheet::OfficeSession& officeSession();
+    // The office the window's commands use from now on (tests give their own plugin and profile).
+    void setOfficeOptions(const spreadsheet::OfficeOptions& options);
     // Gives a command that is not available yet (the product card, attribute
     // administration, clients, orders, waybills, labels, the spreadsheet
     // exchange) its work: enables the action and runs `run` on it, errors
@@ -277,6 +280,9 @@ private:
     PriceListModel* m_priceModel = nullptr;
     // The user's office, started at the first spreadsheet command; never ended by us.
     std::unique_ptr<spreadsheet::OfficeSession> m_office;
+    std::unique_ptr<spreadsheet::OfficeOptions> m_officeOptions;
+    // After each command: a headless office ends, documents it stored open.
+    void finishOfficeCommand();
     GridModel* m_attrModel = nullptr;
 
     QTimer m_tmStart;

@@ -18,6 +18,7 @@
 #include "spreadsheet/office_session.h"
 #include "store/dataset/dataset.h"
 #include "store/tdm.h"
+#include "trade/document_files.h"
 #include "trade/order_exchange.h"
 #include "trade/order_to_supply.h"
 #include "trade/sheet_exchange.h"
@@ -94,38 +95,70 @@ void TradeTabs::connectCommands()
         }
         PrintLabels(m_dm, m_dialogs, &m_window, currentLineOnly, allSupplies, source, lineQuantity);
     };
-    // The waybill's TORG-12 and invoice, left open in the office for the user.
+    // The TORG-12 and invoice of the current waybill, or of each selected one
+    // in one office session, left open in the office for the user (or stored
+    // for the desktop's program where no office shows a window). A waybill
+    // that fails is named at the end; the others are built all the same.
     const auto printSupply = [this](bool kelmar, bool calc) {
-        if (!m_dm.isOpen() || !m_dm.tbSupply().isOpen() || m_dm.tbSupply().isEmpty())
+        store::Dataset& waybills = m_dm.tbSupply();
+        if (!m_dm.isOpen() || !waybills.isOpen() || waybills.isEmpty())
             return;
         const BusyScope busy = m_window.busyScope();
-        const qlonglong supplyNo = m_dm.tbSupply().value(QStringLiteral("SUPPLY_NO")).toLongLong();
+        QList<qlonglong> supplies;
+        const QList<int> rows = SelectedGridRows(*m_grSupply);
+        if (rows.size() < 2)
+            supplies << waybills.value(QStringLiteral("SUPPLY_NO")).toLongLong();
+        else
+            for (const int r : rows)
+                supplies << waybills.rowAt(r).value(QStringLiteral("SUPPLY_NO")).toLongLong();
         const bool useTemplates =
             m_settings.ReadParamBool(platform::param::UseTemplates, platform::param::DefaultUseTemplates);
-        trade::PrintedSupply printed = trade::PrintSupply(m_window.officeSession(), m_dm, m_dm.workstationFolder(),
-                                                          supplyNo, kelmar, calc, useTemplates);
-        try {
-            for (const auto* book : {&printed.books.torg12, &printed.books.invoice})
-                if (*book)
-                    (*book)->show();
-        } catch (const spreadsheet::OfficeFailure& e) {
-            throw platform::TomarelError(spreadsheet::FillFailureText(e));
+        spreadsheet::OfficeSession& session = m_window.officeSession();
+        const trade::Progress progress = barProgress(m_supplyProgress);
+        QStringList warnings, errors;
+        for (int i = 0; i < supplies.size(); ++i) {
+            if (supplies.size() > 1)
+                progress(i, supplies.size());
+            try {
+                trade::PrintedSupply printed = trade::PrintSupply(session, m_dm, m_dm.workstationFolder(),
+                                                                  supplies[i], kelmar, calc, useTemplates);
+                session.present(std::move(printed.books.torg12), trade::Torg12FileName(printed.number));
+                session.present(std::move(printed.books.invoice), trade::InvoiceFileName(printed.number));
+                for (const QString& w : printed.books.missingRequisites)
+                    if (!warnings.contains(w))
+                        warnings << w;
+            } catch (const platform::TomarelError& e) {
+                if (supplies.size() == 1)
+                    throw;
+                errors << e.text();
+            }
         }
+        progress(0, 1);
+        if (!warnings.isEmpty())
+            m_dialogs.warn(warnings.join(QLatin1Char('\n')));
+        if (!errors.isEmpty())
+            throw platform::TomarelError(errors.join(QLatin1Char('\n')));
     };
     // The lines as the grid shows them, to a new sheet left open; and an order's lines back from a sheet.
-    const auto linesToSheet = [this](QTableView* grid, bool excel) {
+    const auto linesToSheet = [this](QTableView* grid, bool excel, const QString& name) {
         store::Dataset* lines = GridDataset(*grid);
         if (!m_dm.isOpen() || !lines || !lines->isOpen() || lines->isEmpty())
             return;
         const BusyScope busy = m_window.busyScope();
         if (excel)
-            trade::ExportGridToExcel(m_window.officeSession(), *lines, ArrangedColumns(*grid));
+            trade::ExportGridToExcel(m_window.officeSession(), *lines, ArrangedColumns(*grid), name);
         else
-            trade::ExportGridToCalc(m_window.officeSession(), *lines, ArrangedColumns(*grid));
+            trade::ExportGridToCalc(m_window.officeSession(), *lines, ArrangedColumns(*grid), name);
     };
-    set("actOrderToExcel", [this, linesToSheet] { linesToSheet(m_grOrderItems, true); });
-    set("actOrderToCalc", [this, linesToSheet] { linesToSheet(m_grOrderItems, false); });
-    set("actSupplyToExcel", [this, linesToSheet] { linesToSheet(m_grSupplyItems, true); });
+    const auto orderName = [this]() -> QString {
+        return QStringLiteral("Заказ ") + m_dm.tbOrders().value(QStringLiteral("ORDER_NAME")).toString().trimmed();
+    };
+    const auto supplyName = [this]() -> QString {
+        return QStringLiteral("Накладная ") + m_dm.tbSupply().value(QStringLiteral("SUPPLY_NAME")).toString().trimmed();
+    };
+    set("actOrderToExcel", [=, this] { linesToSheet(m_grOrderItems, true, trade::SafeFileName(orderName())); });
+    set("actOrderToCalc", [=, this] { linesToSheet(m_grOrderItems, false, trade::SafeFileName(orderName())); });
+    set("actSupplyToExcel", [=, this] { linesToSheet(m_grSupplyItems, true, trade::SafeFileName(supplyName())); });
     set("actOrderFromExcel", [this] {
         if (!m_dm.isOpen() || !m_dm.tbOrderItems().isOpen())
             return;

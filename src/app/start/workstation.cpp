@@ -5,11 +5,14 @@
 #include "store/legacy/mdb_migration.h"
 #include "store/schema/schema.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstdio>
 
 namespace tomarel::app {
 
@@ -44,6 +47,63 @@ void copyTree(const QString& from, const QString& to)
             // Delivered files may come read-only from an installed share.
             QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
         }
+    }
+}
+
+// The templates delivered before, by name: SHA-256 of their exact bytes. A
+// workstation's copy that is still one of these was never edited, so the
+// current delivered template replaces it; any other copy is the user's own.
+// scripts/make-templates.sh prints the lines to add when it remakes them.
+const struct {
+    const char* name;
+    const char* sha256;
+} kSupersededTemplates[] = {
+    {"Шаблон накладной ТОРГ-12 Kelmar.xls", "8e83a8fb3f83b5db79c261e72e7a020b97c614f6b871aa2268bd273cf24b4471"},
+    {"Шаблон накладной ТОРГ-12 Kelmar.xls", "263deb70d43b9a1b53f5775fb537c93fa051eb43724912eb9b6346e0fcf64130"},
+    {"Шаблон накладной ТОРГ-12.xls", "205aa1a9c52de78beb29acf9e3dda248d531310355be56f9b36814dfff281d1d"},
+    {"Шаблон накладной ТОРГ-12.xls", "848e69f9eddbc6b7297601d67822b7244f788730e08ac28b3a8a06d266e52f36"},
+    {"Шаблон счета-фактуры 2021.xls", "2178bb1ff79a97fe4b0dfeaae1166e396630d6acab951b881b527c0a1f807eb0"},
+    {"Шаблон счета-фактуры Kelmar 2021.xls", "27c74062a3803220ab7c86bb8f27efcfcd2df87792df2424990f26b969b5a04d"},
+    {"Шаблон счета-фактуры Kelmar.xls", "d6caa3f5db3b97b0c26dbe5ea5b7fbd7795867f129c8948904605779f0e892e6"},
+    {"Шаблон счета-фактуры.xls", "f2e2238815be29c64b9812f55510b4582100d10337c9b28a20abbd49732e2cec"},
+};
+
+QByteArray sha256Of(const QString& path)
+{
+    QFile f(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        return {};
+    return hash.result().toHex();
+}
+
+bool isSupersededTemplate(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    QByteArray hash;
+    for (const auto& t : kSupersededTemplates) {
+        if (name != QString::fromUtf8(t.name))
+            continue;
+        if (hash.isEmpty())
+            hash = sha256Of(path);
+        if (hash == t.sha256)
+            return true;
+    }
+    return false;
+}
+
+// Puts the delivered file in place of an old delivered copy; a failure
+// leaves the old copy whole.
+void replaceFile(const QString& from, const QString& target)
+{
+    const QString fresh = target + QStringLiteral(".new");
+    QFile::remove(fresh);
+    if (!QFile::copy(from, fresh))
+        throw platform::TomarelError(wsmsg::CannotCopyFile + target);
+    QFile::setPermissions(fresh, QFile::permissions(fresh) | QFile::WriteOwner);
+    if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(fresh);
+        throw platform::TomarelError(wsmsg::CannotCopyFile + target);
     }
 }
 
@@ -143,8 +203,15 @@ QString DeliveredContentFolder(const QString& executableFolder, const QProcessEn
 void CopyMissingTemplates(const QString& folder, const QString& contentFolder)
 {
     const QString delivered = QDir(contentFolder).filePath(kTemplatesFolder);
-    if (!contentFolder.isEmpty() && QFileInfo(delivered).isDir())
-        copyTree(delivered, QDir(folder).filePath(kTemplatesFolder));
+    if (contentFolder.isEmpty() || !QFileInfo(delivered).isDir())
+        return;
+    const QDir own(QDir(folder).filePath(kTemplatesFolder));
+    for (const QFileInfo& t : QDir(delivered).entryInfoList(QDir::Files)) {
+        const QString target = own.filePath(t.fileName());
+        if (QFileInfo::exists(target) && isSupersededTemplate(target) && sha256Of(target) != sha256Of(t.filePath()))
+            replaceFile(t.filePath(), target);
+    }
+    copyTree(delivered, own.path());
 }
 
 void LayOutWorkstationFolder(const QString& folder, const QString& contentFolder,

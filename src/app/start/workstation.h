@@ -79,7 +79,9 @@ using ParamValues = QList<QPair<QString, QString>>;
 using PrepareCatalogue = std::function<ParamValues(const QString& catalogue)>;
 
 // The delivered templates a folder lacks (one laid out before they existed)
-// are copied into its "Templates"; a template already there is never replaced.
+// are copied into its "Templates"; a copy that is an earlier delivered
+// template byte for byte is replaced by the current one; any other template
+// there (the user's own or edited) is kept.
 void CopyMissingTemplates(const QString& folder, const QString& contentFolder);
 
 // Lays out a new workstation folder: the program's folders with the

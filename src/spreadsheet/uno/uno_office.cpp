@@ -34,7 +34,10 @@
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
+#include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/NumberFormat.hpp>
@@ -44,9 +47,12 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/ustring.hxx>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
@@ -180,7 +186,10 @@ auto guarded(Watchdog& dog, F&& call) -> decltype(call())
     } catch (const uno::Exception& e) {
         if (dog.fired())
             throw OfficeFailure(QStringLiteral("LibreOffice не отвечает"));
-        const QString text = qs(e.Message).section(QLatin1Char('\n'), 0, 0);
+        // The office's words without the source line they were raised at.
+        const QString text = qs(e.Message).section(QLatin1Char('\n'), 0, 0).section(QLatin1String(" at ./"), 0, 0);
+        if (text.contains(QLatin1String("disposed")))
+            throw OfficeFailure(QStringLiteral("LibreOffice завершил работу (") + text + QLatin1Char(')'));
         throw OfficeFailure(text.isEmpty() ? QStringLiteral("LibreOffice прервал работу") : text);
     }
 }
@@ -315,6 +324,35 @@ public:
                 ->setPropertyValue(OUString("CharWeight"), Any(float(150)));
         });
     }
+    void fitRowToText(int row, int column) override
+    {
+        guarded(m_dog, [&] {
+            Reference<sheet::XSheetCellCursor> cursor =
+                m_sheet->createCursorByRange(Reference<sheet::XSheetCellRange>(cell(row, column), UNO_QUERY_THROW));
+            cursor->collapseToMergedArea();
+            Reference<beans::XPropertySet> area(cursor, UNO_QUERY_THROW);
+            awt::Size size;
+            area->getPropertyValue(OUString("Size")) >>= size;
+            float points = 10;
+            area->getPropertyValue(OUString("CharHeight")) >>= points;
+            const QString text = qs(Reference<text::XText>(cell(row, column), UNO_QUERY_THROW)->getString());
+            // Lines by an average glyph of 0.6 em and a tenth lost at word ends:
+            // a little too high rather than cut.
+            const double em = points * 2540.0 / 72.0; // 1/100 mm
+            const double perLine = std::max(1.0, 0.9 * (size.Width - 200) / (0.6 * em));
+            int lines = 0;
+            for (const QString& paragraph : text.split(QLatin1Char('\n')))
+                lines += std::max(1, int(std::ceil(paragraph.size() / perLine)));
+            const sal_Int32 needed = sal_Int32(lines * em * 1.25 + 100);
+            Reference<beans::XPropertySet> rowProps(
+                Reference<table::XColumnRowRange>(cell(row, column), UNO_QUERY_THROW)->getRows()->getByIndex(0),
+                UNO_QUERY_THROW);
+            sal_Int32 height = 0;
+            rowProps->getPropertyValue(OUString("Height")) >>= height;
+            if (needed > height)
+                rowProps->setPropertyValue(OUString("Height"), Any(needed));
+        });
+    }
     void setTextFormat(int row, int column, int rows, int columns) override
     {
         guarded(m_dog, [&] {
@@ -391,6 +429,20 @@ private:
     std::unique_ptr<UnoSheet> m_sheet;
 };
 
+// Why a file did not open: a hidden load of a file another office holds
+// (or one that died holding it, leaving its lock file) fails without a word.
+QString cannotOpen(const QString& url)
+{
+    const QString path = QUrl(url).toLocalFile();
+    const QFileInfo file(path);
+    const QString lock = file.dir().filePath(QStringLiteral(".~lock.") + file.fileName() + QLatin1Char('#'));
+    if (!path.isEmpty() && QFileInfo::exists(lock))
+        return QStringLiteral("не удается открыть файл %1: он открыт в другой программе или остался ее файл "
+                              "блокировки %2; закройте файл или удалите файл блокировки")
+            .arg(path, lock);
+    return QStringLiteral("не удается открыть файл ") + (path.isEmpty() ? url : path);
+}
+
 class UnoOffice : public Office {
 public:
     UnoOffice(Reference<lang::XComponent> bridge, Reference<uno::XComponentContext> context, int timeoutMs)
@@ -449,7 +501,7 @@ private:
             args.getArray()[1] = property("AsTemplate", Any(asTemplate));
             Reference<lang::XComponent> c = m_desktop->loadComponentFromURL(url, OUString("_blank"), 0, args);
             if (!c.is())
-                throw OfficeFailure(QStringLiteral("не удается открыть файл ") + qs(url));
+                throw OfficeFailure(cannotOpen(qs(url)));
             return c;
         });
         return std::make_unique<UnoDocument>(m_dog, component);
