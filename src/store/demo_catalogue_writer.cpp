@@ -1,5 +1,6 @@
 #include "store/demo_catalogue_writer.h"
 
+#include "store/statement.h"
 #include "platform/error.h"
 
 #include <QAtomicInteger>
@@ -26,7 +27,7 @@ DemoCatalogueWriter::DemoCatalogueWriter(const QString& cataloguePath) : m_conne
     db.setDatabaseName(cataloguePath);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READWRITE"));
     if (!db.open() || !db.transaction()) {
-        const QString text = db.lastError().text();
+        const QString text = ErrorText(db.lastError());
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connection);
@@ -85,11 +86,11 @@ qlonglong DemoCatalogueWriter::insert(const QString& table, const Columns& colum
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("INSERT INTO \"") + table + QStringLiteral("\" (") + names.join(QStringLiteral(", "))
                    + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')')))
-        throw platform::TomarelError(q.lastError().text());
+        throw platform::TomarelError(ErrorText(q.lastError()));
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw platform::TomarelError(q.lastError().text());
+        throw platform::TomarelError(ErrorText(q.lastError()));
     return q.lastInsertId().toLongLong();
 }
 
@@ -110,7 +111,7 @@ void DemoCatalogueWriter::Commit()
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.commit())
-        throw platform::TomarelError(db.lastError().text());
+        throw platform::TomarelError(ErrorText(db.lastError()));
     m_committed = true;
 }
 

@@ -1,16 +1,24 @@
 #include "app/desktop/qt_dialogs.h"
 
+#include "platform/locale.h"
+
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QMimeDatabase>
+#include <QStyle>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTranslator>
 
 namespace tomarel::app {
@@ -105,9 +113,133 @@ QString QtDialogs::toQtFilter(const QString& filter)
     return out.join(QStringLiteral(";;"));
 }
 
+namespace {
+
+// Icons and type names from the file's name alone. Qt's own provider asks the
+// mime database, which opens a file whose name it does not know (arm.db, its
+// -wal and -shm) to read its first bytes; closing that descriptor drops every
+// POSIX lock the process holds on the file, SQLite's locks on the open
+// catalogue among them, and a second process may then reset the WAL under the
+// window. It also names folders in words Qt's Russian file lacks.
+class NameOnlyIconProvider : public QAbstractFileIconProvider {
+public:
+    QIcon icon(IconType type) const override
+    {
+        const QStyle* style = QApplication::style();
+        switch (type) {
+        case Computer:
+            return style->standardIcon(QStyle::SP_ComputerIcon);
+        case Desktop:
+            return style->standardIcon(QStyle::SP_DesktopIcon);
+        case Trashcan:
+            return style->standardIcon(QStyle::SP_TrashIcon);
+        case Drive:
+            return style->standardIcon(QStyle::SP_DriveHDIcon);
+        case Folder:
+            return style->standardIcon(QStyle::SP_DirIcon);
+        case Network:
+            return style->standardIcon(QStyle::SP_DriveNetIcon);
+        case File:
+            break;
+        }
+        return style->standardIcon(QStyle::SP_FileIcon);
+    }
+
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        if (info.isDir())
+            return icon(Folder);
+        const QMimeType mime = m_mime.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+        const QIcon fallback = icon(File);
+        return QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName(), fallback));
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return QStringLiteral("Диск");
+        if (info.isDir())
+            return QStringLiteral("Папка");
+        if (info.isSymLink() && !info.exists())
+            return QStringLiteral("Ярлык");
+        const QMimeType mime = m_mime.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+        if (!mime.isDefault() && !mime.comment().isEmpty())
+            return mime.comment();
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("Файл") : QStringLiteral("Файл ") + suffix.toUpper();
+    }
+
+private:
+    QMimeDatabase m_mime;
+};
+
+// The dialog's date column in the program's form, not the system locale's.
+class ProgramDatesModel : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    static constexpr int kDateColumn = 3;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == kDateColumn)
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+                const QDateTime changed = files->lastModified(mapToSource(index));
+                return changed.isValid()
+                           ? QLocale().toString(changed, platform::workstationLocale().shortDateFormat +
+                                                             QStringLiteral(" HH:mm"))
+                           : QString();
+            }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+} // namespace
+
+bool QtDialogs::isCatalogueFile(const QString& path) const
+{
+    if (!m_catalogue || path.isEmpty())
+        return false;
+    const QString catalogue = m_catalogue();
+    if (catalogue.isEmpty())
+        return false;
+    const QFileInfo chosen(path);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QFileInfo own(catalogue + QLatin1String(suffix));
+        if (chosen.absoluteFilePath() == own.absoluteFilePath() ||
+            (own.exists() && chosen.canonicalFilePath() == own.canonicalFilePath()))
+            return true;
+    }
+    return false;
+}
+
+QString QtDialogs::runFileDialog(QFileDialog& dialog)
+{
+    // Qt's own dialog, never the desktop's: only here do we know what it reads.
+    dialog.setOptions(dialog.options() | QFileDialog::DontUseNativeDialog |
+                      QFileDialog::DontUseCustomDirectoryIcons);
+    NameOnlyIconProvider icons;
+    dialog.setIconProvider(&icons);
+    dialog.setProxyModel(new ProgramDatesModel(&dialog));
+    dialog.setLocale(QLocale());
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        const QString chosen = dialog.selectedFiles().constFirst();
+        if (!isCatalogueFile(chosen))
+            return chosen;
+        // Reading or writing it from this process would break the open catalogue.
+        error(CatalogueFileRefused + QDir::toNativeSeparators(chosen));
+    }
+}
+
 QString QtDialogs::openFileName(const QString& caption, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(m_parent, caption, folder, toQtFilter(filter));
+    QFileDialog dialog(m_parent, caption, folder, toQtFilter(filter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    return runFileDialog(dialog);
 }
 
 QString QtDialogs::saveFileName(const QString& caption, const QString& folder, const QString& filter,
@@ -116,12 +248,23 @@ QString QtDialogs::saveFileName(const QString& caption, const QString& folder, c
     const QString start = suggestedName.isEmpty() ? folder
                           : folder.isEmpty()      ? suggestedName
                                                   : QDir(folder).filePath(suggestedName);
-    return QFileDialog::getSaveFileName(m_parent, caption, start, toQtFilter(filter));
+    QFileDialog dialog(m_parent, caption, start, toQtFilter(filter));
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A bare name typed gets the filter's one extension ("*.xml|*.xml").
+    static const QRegularExpression oneExtension(QStringLiteral("^\\*\\.([A-Za-z0-9]+)$"));
+    const QString firstMasks = filter.section(QLatin1Char('|'), 1, 1);
+    if (const QRegularExpressionMatch m = oneExtension.match(firstMasks); m.hasMatch())
+        dialog.setDefaultSuffix(m.captured(1));
+    return runFileDialog(dialog);
 }
 
 QString QtDialogs::folderName(const QString& caption, const QString& folder)
 {
-    return QFileDialog::getExistingDirectory(m_parent, caption, folder);
+    QFileDialog dialog(m_parent, caption, folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return runFileDialog(dialog);
 }
 
 std::optional<QString> QtDialogs::inputLine(const QString& caption, const QString& prompt, const QString& value)

@@ -4,7 +4,10 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class QBoxLayout;
+class QFileDialog;
 class QCoreApplication;
 class QDialog;
 class QWidget;
@@ -17,6 +20,10 @@ inline const QString kButtonNo = QStringLiteral("Нет");
 inline const QString kButtonCancel = QStringLiteral("Отмена");
 inline const QString kButtonOk = QStringLiteral("OK");
 
+// Followed by the chosen path.
+inline const QString CatalogueFileRefused =
+    QStringLiteral("Этот файл — база данных каталога, открытая программой; выберите другой файл:\r\n");
+
 // The real boxes: QMessageBox, QFileDialog, QInputDialog, modal to the
 // window given (or to the application when there is none).
 class QtDialogs : public platform::Dialogs {
@@ -24,6 +31,9 @@ public:
     explicit QtDialogs(QWidget* parent = nullptr);
 
     void setParent(QWidget* parent) { m_parent = parent; }
+    // The open catalogue's file: the file dialogs refuse it and its -wal and
+    // -shm, since this process must never open them a second time.
+    void setCatalogue(std::function<QString()> cataloguePath) { m_catalogue = std::move(cataloguePath); }
     QWidget* parent() const { return m_parent; }
 
     void inform(const QString& text, const QString& caption = platform::kCaptionInfo) override;
@@ -45,7 +55,11 @@ public:
     static QString toQtFilter(const QString& filter);
 
 private:
+    bool isCatalogueFile(const QString& path) const;
+    QString runFileDialog(QFileDialog& dialog);
+
     QPointer<QWidget> m_parent;
+    std::function<QString()> m_catalogue;
 };
 
 // Installs Qt's own Russian texts (qtbase_ru.qm) into the application; false
