@@ -1,3 +1,8 @@
+// The Qt implementation of the Dialogs interface: the message boxes, the
+// input lines and the file dialogs. The file dialogs are Qt's own, with an
+// icon provider that reads no file, since this process holds SQLite's locks
+// on the catalogue in the folder they show (see NameOnlyIconProvider).
+
 #include "app/desktop/qt_dialogs.h"
 
 #include "platform/locale.h"
@@ -10,6 +15,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHash>
 #include <QIdentityProxyModel>
 #include <QMimeDatabase>
 #include <QStyle>
@@ -45,6 +51,8 @@ void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, co
 } // namespace
 
 QtDialogs::QtDialogs(QWidget* parent) : m_parent(parent) {}
+
+QtDialogs::~QtDialogs() = default;
 
 void QtDialogs::inform(const QString& text, const QString& caption)
 {
@@ -120,30 +128,22 @@ namespace {
 // -wal and -shm) to read its first bytes; closing that descriptor drops every
 // POSIX lock the process holds on the file, SQLite's locks on the open
 // catalogue among them, and a second process may then reset the WAL under the
-// window. It also names folders in words Qt's Russian file lacks.
+// window. It also names folders in words Qt's Russian file lacks. The dialog's
+// gatherer thread calls it, so the style's icons are taken beforehand.
 class NameOnlyIconProvider : public QAbstractFileIconProvider {
 public:
-    QIcon icon(IconType type) const override
+    explicit NameOnlyIconProvider(const QStyle* style)
     {
-        const QStyle* style = QApplication::style();
-        switch (type) {
-        case Computer:
-            return style->standardIcon(QStyle::SP_ComputerIcon);
-        case Desktop:
-            return style->standardIcon(QStyle::SP_DesktopIcon);
-        case Trashcan:
-            return style->standardIcon(QStyle::SP_TrashIcon);
-        case Drive:
-            return style->standardIcon(QStyle::SP_DriveHDIcon);
-        case Folder:
-            return style->standardIcon(QStyle::SP_DirIcon);
-        case Network:
-            return style->standardIcon(QStyle::SP_DriveNetIcon);
-        case File:
-            break;
-        }
-        return style->standardIcon(QStyle::SP_FileIcon);
+        const QList<std::pair<IconType, QStyle::StandardPixmap>> icons{
+            {Computer, QStyle::SP_ComputerIcon}, {Desktop, QStyle::SP_DesktopIcon},
+            {Trashcan, QStyle::SP_TrashIcon},    {Drive, QStyle::SP_DriveHDIcon},
+            {Folder, QStyle::SP_DirIcon},        {Network, QStyle::SP_DriveNetIcon},
+            {File, QStyle::SP_FileIcon}};
+        for (const auto& [type, pixmap] : icons)
+            m_icons.insert(type, style->standardIcon(pixmap));
     }
+
+    QIcon icon(IconType type) const override { return m_icons.value(type); }
 
     QIcon icon(const QFileInfo& info) const override
     {
@@ -152,8 +152,7 @@ public:
         if (info.isDir())
             return icon(Folder);
         const QMimeType mime = m_mime.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
-        const QIcon fallback = icon(File);
-        return QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName(), fallback));
+        return QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName(), icon(File)));
     }
 
     QString type(const QFileInfo& info) const override
@@ -172,6 +171,7 @@ public:
     }
 
 private:
+    QHash<int, QIcon> m_icons;
     QMimeDatabase m_mime;
 };
 
@@ -219,8 +219,11 @@ QString QtDialogs::runFileDialog(QFileDialog& dialog)
     // Qt's own dialog, never the desktop's: only here do we know what it reads.
     dialog.setOptions(dialog.options() | QFileDialog::DontUseNativeDialog |
                       QFileDialog::DontUseCustomDirectoryIcons);
-    NameOnlyIconProvider icons;
-    dialog.setIconProvider(&icons);
+    // Kept by this object: the dialog's gatherer thread may still ask it
+    // while the dialog closes.
+    if (!m_icons)
+        m_icons = std::make_shared<NameOnlyIconProvider>(dialog.style());
+    dialog.setIconProvider(m_icons.get());
     dialog.setProxyModel(new ProgramDatesModel(&dialog));
     dialog.setLocale(QLocale());
     for (;;) {

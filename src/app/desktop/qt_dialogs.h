@@ -5,7 +5,9 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
+class QAbstractFileIconProvider;
 class QBoxLayout;
 class QFileDialog;
 class QCoreApplication;
@@ -29,6 +31,7 @@ inline const QString CatalogueFileRefused =
 class QtDialogs : public platform::Dialogs {
 public:
     explicit QtDialogs(QWidget* parent = nullptr);
+    ~QtDialogs() override;
 
     void setParent(QWidget* parent) { m_parent = parent; }
     // The open catalogue's file: the file dialogs refuse it and its -wal and
@@ -60,6 +63,7 @@ private:
 
     QPointer<QWidget> m_parent;
     std::function<QString()> m_catalogue;
+    std::shared_ptr<QAbstractFileIconProvider> m_icons;
 };
 
 // Installs Qt's own Russian texts (qtbase_ru.qm) into the application; false
