@@ -154,12 +154,17 @@ void WarnDuplicates(store::TDM& dm, platform::Dialogs& dialogs)
         dialogs.warn(editmsg::DuplicateIsbn.arg(isbn), platform::kCaptionWarning);
 }
 
-void BuildCheckProtocol(store::Dataset& publication, const std::function<void(const QString& line)>& addLine)
+void BuildCheckProtocol(store::Dataset& publication, const std::function<void(const QString& line)>& addLine,
+                        const std::function<bool(int done, int total)>& progress)
 {
     if (!publication.isOpen())
         return;
+    const int total = publication.recordCount();
+    int done = 0;
     publication.first();
     while (!publication.eof()) {
+        if (progress && !progress(done++, total))
+            return;
         const QString findings = CheckCurrentRecord(publication, RuleVariant::Protocol);
         if (!findings.isEmpty()) {
             addLine(editmsg::ProtocolArticle.arg(publication.value(kProductNo).toString()));

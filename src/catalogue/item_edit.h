@@ -57,7 +57,9 @@ void WarnDuplicates(store::TDM& dm, platform::Dialogs& dialogs);
 QString CheckCurrentRecord(const store::Dataset& publication, RuleVariant variant);
 
 // The check protocol over the price list, from its first row to past its
-// last: three lines for each product with findings.
-void BuildCheckProtocol(store::Dataset& publication, const std::function<void(const QString& line)>& addLine);
+// last: three lines for each product with findings. `progress` hears the
+// products done of the total; false from it stops the protocol there.
+void BuildCheckProtocol(store::Dataset& publication, const std::function<void(const QString& line)>& addLine,
+                        const std::function<bool(int done, int total)>& progress = {});
 
 } // namespace tomarel::catalogue

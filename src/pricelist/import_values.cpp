@@ -85,7 +85,7 @@ void LongValues::fit(QString& value, int width, const QString& field, const Impo
                               platform::Answer::No)
                 == platform::Answer::Yes;
         if (!*m_cut)
-            throw platform::TomarelError(text);
+            throw LongValueRefused(text);
     }
     // `width` characters: a surrogate pair stays whole.
     qsizetype units = 0;

@@ -12,6 +12,8 @@
 #include <QList>
 #include <QString>
 
+#include "platform/error.h"
+
 #include <optional>
 
 namespace tomarel::platform {
@@ -36,6 +38,12 @@ inline const QString PictureNotCopied =
 inline const QString ValueNotStored = QStringLiteral("Не удается записать значение «%1» позиции %2 (артикул %3): %4");
 inline const QString ProductNotStored = QStringLiteral("Не удается записать позицию %1 (артикул %2): %3");
 } // namespace pricemsg
+
+// An over-long value the user did not allow to be cut: the import stops.
+class LongValueRefused : public platform::TomarelError {
+public:
+    using platform::TomarelError::TomarelError;
+};
 
 // The product being stored: its place in the file (from 1) and its article.
 struct ImportPlace {

@@ -83,7 +83,8 @@ UploadOutcome PriceListUpload::SendPriceList(const QString& file)
     }
     if (result == transfer::FtpResult::Failed) {
         afterFailure();
-        m_dialogs.error(transfer::ftpmsg::TransferFailed + m_ftp.lastError());
+        m_dialogs.error(transfer::ftpmsg::TransferFailed + m_ftp.lastError() +
+                        (m_ftp.partlySent() ? transfer::ftpmsg::MayBeIncomplete : QString()));
         return UploadOutcome::Failed;
     }
     const QString server = m_ftp.account().server;

@@ -32,6 +32,8 @@ struct ProductData;
 // Texts of the price-list exchange, spelled as the user sees them.
 namespace pricemsg {
 inline const QString Saved = QStringLiteral("Прайс-лист успешно сохранен");
+// After Saved when the pictures made the file an archive; + its path.
+inline const QString SavedAsArchive = QStringLiteral("\r\n\r\nВместе с рисунками записан архив: ");
 inline const QString ProductError = QStringLiteral("Ошибка в описании товара %1 (строка %2): ");
 inline const QString Critical = QStringLiteral("КРИТИЧЕСКАЯ ОШИБКА! ");
 inline const QString Continue = QStringLiteral("Продолжить?");

@@ -6,6 +6,8 @@
 #include "platform/settings.h"
 #include "store/tdm.h"
 
+#include <QDir>
+
 namespace tomarel::pricelist {
 
 using namespace onix;
@@ -14,12 +16,18 @@ bool SavePriceListCommand(store::TDM& dm, platform::Dialogs& dialogs, PriceProto
                           const std::optional<QList<store::Bookmark>>& selection, bool includePictures)
 {
     bool ok = false;
+    QString saved;
     {
         TTomarelXML x(dm, dialogs, protocol, WorkstationExchangeOptions(dm), progress);
         ok = x.SavePriceList(selection, includePictures);
+        saved = x.savedFile();
     }
+    // The name chosen was the XML's; with pictures the file is another.
+    const bool archive = saved.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive);
     if (ok)
-        dialogs.inform(pricemsg::Saved, platform::kCaptionInfo);
+        dialogs.inform(archive ? pricemsg::Saved + pricemsg::SavedAsArchive + QDir::toNativeSeparators(saved)
+                               : pricemsg::Saved,
+                       platform::kCaptionInfo);
     return ok;
 }
 

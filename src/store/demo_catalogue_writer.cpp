@@ -1,5 +1,6 @@
 #include "store/demo_catalogue_writer.h"
 
+#include "store/statement.h"
 #include "platform/error.h"
 
 #include <QAtomicInteger>
@@ -26,7 +27,7 @@ DemoCatalogueWriter::DemoCatalogueWriter(const QString& cataloguePath) : m_conne
     db.setDatabaseName(cataloguePath);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READWRITE"));
     if (!db.open() || !db.transaction()) {
-        const QString text = db.lastError().text();
+        const QString text = ErrorText(db.lastError());
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connection);
@@ -90,14 +91,14 @@ qlonglong DemoCatalogueWriter::insert(const QString& table, const Columns& colum
     if (found == m_statements.end()) {
         auto q = std::make_shared<QSqlQuery>(QSqlDatabase::database(m_connection, false));
         if (!q->prepare(sql))
-            throw platform::TomarelError(q->lastError().text());
+            throw platform::TomarelError(ErrorText(q->lastError()));
         found = m_statements.insert(sql, q);
     }
     QSqlQuery& q = *found.value();
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (!q.exec())
-        throw platform::TomarelError(q.lastError().text());
+        throw platform::TomarelError(ErrorText(q.lastError()));
     return q.lastInsertId().toLongLong();
 }
 
@@ -118,7 +119,7 @@ void DemoCatalogueWriter::Commit()
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.commit())
-        throw platform::TomarelError(db.lastError().text());
+        throw platform::TomarelError(ErrorText(db.lastError()));
     m_committed = true;
 }
 

@@ -1,5 +1,6 @@
 #include "store/publication_sets.h"
 
+#include "store/statement.h"
 #include "platform/error.h"
 
 #include <QHash>
@@ -29,7 +30,7 @@ struct References {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(sql))
-            throw platform::TomarelError(QString::fromUtf8(kMsgReferenceError).arg(table, q.lastError().text()));
+            throw platform::TomarelError(QString::fromUtf8(kMsgReferenceError).arg(table, ErrorText(q.lastError())));
         while (q.next())
             take(q);
     }

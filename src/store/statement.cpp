@@ -32,6 +32,12 @@ QString sqliteErrorText(sqlite3* db)
     return QString::fromUtf8(kMsgDbError).arg(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
+QString ErrorText(const QSqlError& error)
+{
+    const QString own = error.databaseText().trimmed();
+    return own.isEmpty() ? error.driverText() : own;
+}
+
 void throwQueryError(const QSqlQuery& q)
 {
     const QSqlError error = q.lastError();
@@ -44,7 +50,7 @@ void throwQueryError(const QSqlQuery& q)
             : nullptr;
         throwIfDamaged(db, code, error.databaseText());
     }
-    throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(error.text()));
+    throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(ErrorText(error)));
 }
 
 void execOrThrow(QSqlQuery& q)

@@ -23,6 +23,7 @@ class QSqlDatabase;
 class QSqlQuery;
 struct sqlite3;
 struct sqlite3_stmt;
+class QSqlError;
 
 namespace tomarel::store
 {
@@ -51,6 +52,10 @@ int bindSqliteValue(sqlite3_stmt* stmt, int index, const QVariant& value);
 QVariant sqliteColumnValue(sqlite3_stmt* stmt, int column);
 // The database's last error in the words the error box shows.
 QString sqliteErrorText(sqlite3* db);
+// The database's own words of a Qt SQL error, without the driver's English
+// tail ("Unable to fetch row"); the driver's words only when the database
+// gave none.
+QString ErrorText(const QSqlError& error);
 
 // Qt SQL statements. Throw platform::TomarelError with the database's text
 // (DamagedCatalogue where that says so).

@@ -240,7 +240,7 @@ void TDM::connectTo(const QString& path)
         db.setDatabaseName(QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)
                            + QStringLiteral("?mode=rw"));
         if (!db.open()) {
-            failure = db.lastError().text();
+            failure = ErrorText(db.lastError());
             code = primaryCode(db.lastError());
         } else {
             QSqlQuery q(db);
@@ -261,7 +261,7 @@ void TDM::connectTo(const QString& path)
             };
             for (const QString& s : checks) {
                 if (!q.exec(s)) {
-                    failure = q.lastError().text();
+                    failure = ErrorText(q.lastError());
                     code = primaryCode(q.lastError());
                     break;
                 }

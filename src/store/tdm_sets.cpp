@@ -92,7 +92,7 @@ Savepoint::Savepoint(const QSqlDatabase& db, const QString& name)
     if (!execDirect(m_db, QStringLiteral("SAVEPOINT ") + m_name, &error)) {
         QSqlQuery q(m_db);
         if (!q.exec(QStringLiteral("SAVEPOINT ") + m_name))
-            error = QString::fromUtf8(kMsgDbError).arg(q.lastError().text());
+            error = QString::fromUtf8(kMsgDbError).arg(ErrorText(q.lastError()));
     }
     if (!error.isEmpty())
         throw platform::TomarelError(error);
@@ -123,7 +123,7 @@ void Savepoint::release()
     if (!execDirect(m_db, QStringLiteral("RELEASE ") + m_name, &error)) {
         QSqlQuery q(m_db);
         if (!q.exec(QStringLiteral("RELEASE ") + m_name))
-            error = QString::fromUtf8(kMsgDbError).arg(q.lastError().text());
+            error = QString::fromUtf8(kMsgDbError).arg(ErrorText(q.lastError()));
     }
     if (!error.isEmpty())
         throw platform::TomarelError(error);

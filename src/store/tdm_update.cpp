@@ -82,7 +82,7 @@ public:
         row->clear();
         if (!m_query.next()) {
             if (m_query.lastError().isValid())
-                setError(error, m_query.lastError().text());
+                setError(error, ErrorText(m_query.lastError()));
             return false;
         }
         for (int i = 0; i < columns.size(); ++i)
@@ -290,7 +290,7 @@ bool TDMUpdate::CopyReferenceTable(const QString& table, CopyMode mode, const QS
         // Emptying and refilling succeed or fail together. A savepoint also
         // nests inside a transaction the caller may hold.
         if (!sql.exec(QStringLiteral("SAVEPOINT ") + kSavepoint)) {
-            setError(error, kRowRefused.arg(table, sql.lastError().text()));
+            setError(error, kRowRefused.arg(table, ErrorText(sql.lastError())));
             return false;
         }
     }
@@ -304,7 +304,7 @@ bool TDMUpdate::CopyReferenceTable(const QString& table, CopyMode mode, const QS
         return false;
     };
     if (!merge && !sql.exec(QStringLiteral("DELETE FROM ") + QuoteIdentifier(table)))
-        return fail(kRowRefused.arg(table, sql.lastError().text()));
+        return fail(kRowRefused.arg(table, ErrorText(sql.lastError())));
 
     // Statements are the same for every row; prepare each once.
     QHash<QString, QSqlQuery> prepared;
@@ -342,10 +342,10 @@ bool TDMUpdate::CopyReferenceTable(const QString& table, CopyMode mode, const QS
                                               + QStringLiteral(" WHERE ") + QuoteIdentifier(target[targetKey])
                                               + QStringLiteral(" = ? LIMIT 1"));
                 if (!locate)
-                    return fail(kRowRefused.arg(table, m_catalogue.lastError().text()));
+                    return fail(kRowRefused.arg(table, ErrorText(m_catalogue.lastError())));
                 locate->bindValue(0, key);
                 if (!locate->exec())
-                    return fail(kRowRefused.arg(table, locate->lastError().text()));
+                    return fail(kRowRefused.arg(table, ErrorText(locate->lastError())));
                 if (locate->next())
                     rowid = locate->value(0).toLongLong();
                 locate->finish();
@@ -359,7 +359,7 @@ bool TDMUpdate::CopyReferenceTable(const QString& table, CopyMode mode, const QS
                 q = statement(QStringLiteral("UPDATE ") + QuoteIdentifier(table) + QStringLiteral(" SET ")
                               + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"));
                 if (!q)
-                    return fail(kRowRefused.arg(table, m_catalogue.lastError().text()));
+                    return fail(kRowRefused.arg(table, ErrorText(m_catalogue.lastError())));
                 int n = 0;
                 for (int c : copied)
                     q->bindValue(n++, row.value(c));
@@ -372,7 +372,7 @@ bool TDMUpdate::CopyReferenceTable(const QString& table, CopyMode mode, const QS
                     columns.prepend(targetKey);
                 q = statement(insertText(columns));
                 if (!q)
-                    return fail(kRowRefused.arg(table, m_catalogue.lastError().text()));
+                    return fail(kRowRefused.arg(table, ErrorText(m_catalogue.lastError())));
                 int n = 0;
                 if (!keyCopied)
                     q->bindValue(n++, key);
@@ -382,19 +382,19 @@ bool TDMUpdate::CopyReferenceTable(const QString& table, CopyMode mode, const QS
         } else {
             q = statement(insertText(copied));
             if (!q)
-                return fail(kRowRefused.arg(table, m_catalogue.lastError().text()));
+                return fail(kRowRefused.arg(table, ErrorText(m_catalogue.lastError())));
             int n = 0;
             for (int c : copied)
                 q->bindValue(n++, row.value(c));
         }
         if (!q->exec())
-            return fail(kRowRefused.arg(table, q->lastError().text()));
+            return fail(kRowRefused.arg(table, ErrorText(q->lastError())));
     }
     if (!readError.isEmpty())
         return fail(readError);
     prepared.clear();
     if (!merge && !sql.exec(QStringLiteral("RELEASE ") + kSavepoint))
-        return fail(kRowRefused.arg(table, sql.lastError().text()));
+        return fail(kRowRefused.arg(table, ErrorText(sql.lastError())));
     return true;
 }
 

@@ -234,12 +234,12 @@ bool TTomarelXML::LoadOrderFile(const QString& fileName)
 
 bool TTomarelXML::saveDocument(const onix::TXMLDocument& doc, const QString& caption, const QString& number)
 {
-    QString file = m_dialogs.saveFileName(caption, m_dm.workstationFolder(), trademsg::XmlFilter,
-                                          DocumentFileName(number, QStringLiteral("xml")));
+    // The name chosen is the file written: the window's dialog adds ".xml"
+    // to a bare name itself, a batch command's name stands as given.
+    const QString file = m_dialogs.saveFileName(caption, m_dm.workstationFolder(), trademsg::XmlFilter,
+                                                DocumentFileName(number, QStringLiteral("xml")));
     if (file.isEmpty())
         return false;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".xml");
     if (!doc.SaveToFile(file))
         throw platform::TomarelError(trademsg::CannotWrite + file);
     m_savedFile = file;

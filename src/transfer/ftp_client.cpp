@@ -82,6 +82,7 @@ struct FtpClient::Handle {
     char error[CURL_ERROR_SIZE] = {};
     QFile* file = nullptr;
     qint64 total = 0;
+    qint64 sent = 0;
     QList<RemoteItem>* items = nullptr;
     FtpClient* owner = nullptr;
 
@@ -102,6 +103,7 @@ struct FtpClient::Handle {
     {
         auto* h = static_cast<Handle*>(self);
         FtpClient& c = *h->owner;
+        h->sent = qMax(h->sent, static_cast<qint64>(ulnow));
         if (c.m_abort)
             return 1;
         if (c.m_progress && !c.m_progress(static_cast<qint64>(ulnow), h->total)) {
@@ -191,6 +193,11 @@ bool FtpClient::failed(int code)
     return false;
 }
 
+QString FtpClient::hostAndPort() const
+{
+    return m_account.server.contains(QLatin1Char(':')) ? m_account.server : m_account.server + QStringLiteral(":21");
+}
+
 QString FtpClient::remoteUrl(const QString& remoteDirectory, const QString& name) const
 {
     QString url = QStringLiteral("ftp://") + m_account.server + QStringLiteral("/%2F");
@@ -223,6 +230,8 @@ bool FtpClient::ConnectServer()
     m_connected = rc == CURLE_OK;
     if (!m_connected) {
         failed(rc);
+        if (!(rc == CURLE_ABORTED_BY_CALLBACK && m_abort))
+            m_lastError = ftpmsg::ConnectFailed.arg(hostAndPort()) + m_lastError;
         m_handle.reset();
     }
     return m_connected;
@@ -250,6 +259,7 @@ FtpResult FtpClient::upload(const QString& localFile, const QString& url)
     CURL* c = m_handle->curl;
     m_handle->file = &file;
     m_handle->total = file.size();
+    m_handle->sent = 0;
     const QByteArray u = url.toUtf8();
     curl_easy_setopt(c, CURLOPT_URL, u.constData());
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
@@ -264,6 +274,9 @@ FtpResult FtpClient::upload(const QString& localFile, const QString& url)
     if (rc == CURLE_OK)
         return FtpResult::Done;
     failed(rc);
+    // A transfer broken off leaves what arrived under the file's name.
+    m_partlySent = m_partlySent || m_handle->sent > 0 || rc == CURLE_UPLOAD_FAILED || rc == CURLE_SEND_ERROR ||
+                   rc == CURLE_PARTIAL_FILE || rc == CURLE_OPERATION_TIMEDOUT;
     return rc == CURLE_ABORTED_BY_CALLBACK && m_abort ? FtpResult::Cancelled : FtpResult::Failed;
 }
 
@@ -274,6 +287,7 @@ FtpResult FtpClient::UploadFile(const QString& localFile, const QString& remoteN
         m_lastError = ftpmsg::BadRemoteName + remoteName;
         return FtpResult::Failed;
     }
+    m_partlySent = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt > 0)
             m_passive = true;

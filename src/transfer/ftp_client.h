@@ -27,6 +27,10 @@ inline const QString Visible = QStringLiteral("Visible"); // 1 shows the upload 
 namespace ftpmsg {
 inline const QString TransferFailed = QStringLiteral("Ошибка передачи файла по FTP: \r\n\r\n");
 // Our own texts for what the system leaves unnamed.
+// Followed by the library's text.
+inline const QString ConnectFailed = QStringLiteral("Не удается подключиться к серверу %1: ");
+inline const QString MayBeIncomplete =
+    QStringLiteral("\r\n\r\nФайл на сервере может быть неполным: отправьте его еще раз.");
 inline const QString Cancelled = QStringLiteral("Передача файла прервана");
 inline const QString Stalled = QStringLiteral("Сервер FTP не передает данные более %1 с");
 inline const QString BadRemoteName =
@@ -90,6 +94,9 @@ public:
     // lastError().
     FtpResult UploadFile(const QString& localFile, const QString& remoteName, const QString& remoteDirectory);
     bool passiveMode() const { return m_passive; }
+    // After a failed UploadFile: bytes of the file may have reached the
+    // server, which then holds a part of it.
+    bool partlySent() const { return m_partlySent; }
     // True between the start and the end of a file transfer.
     bool TransferActive() const { return m_transferActive; }
 
@@ -116,6 +123,8 @@ private:
     void resetHandle();
     void setCommonOptions();
     bool failed(int code);
+    // "host:port", the port the library uses when the setting names none.
+    QString hostAndPort() const;
 
     FtpAccount m_account;
     std::unique_ptr<Handle> m_handle;
@@ -126,6 +135,7 @@ private:
     bool m_transferActive = false;
     bool m_abort = false;
     bool m_loginRefused = false;
+    bool m_partlySent = false;
     QString m_lastError;
 };
 

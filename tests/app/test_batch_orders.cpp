@@ -129,6 +129,16 @@ TEST(BatchOrders, AnOrderGoesFromFileToSavedWaybills)
     const ProgramRun reloaded = runTomarel({"--workdir", ws, "--load-order", saved});
     EXPECT_EQ(reloaded.exitCode, 0) << reloaded.err.toStdString();
     EXPECT_TRUE(reloaded.out.endsWith("\tЗ-12/5\n")) << reloaded.out.toStdString();
+
+    // The name given is the file written, extension or not.
+    for (const auto& [command, number] : {std::pair{"--save-supply", supplyNo}, std::pair{"--save-order", orderNo}}) {
+        const QString bare = d.file(QStringLiteral("bare") + command);
+        const ProgramRun run = runTomarel({"--workdir", ws, command, number, bare});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.endsWith(": " + bare + "\n")) << run.out.toStdString();
+        EXPECT_TRUE(QFileInfo(bare).isFile()) << command;
+        EXPECT_FALSE(QFileInfo::exists(bare + ".xml")) << command;
+    }
 }
 
 TEST(BatchOrders, FailuresAndMistakesEndWithTheirStatus)

@@ -342,7 +342,8 @@ TEST(BatchPriceList, LongValuesNeedTheOptionToBeCut)
                     .arg(kOwner, QString(260, QChar(0x0436)))
                     .toUtf8());
     }
-    const QString refused = "Значение «Сведения, относящиеся к заглавию» позиции 1 (артикул L-1) длиннее 255 символов.";
+    const QString refused = "Значение «Сведения, относящиеся к заглавию» позиции 1 (артикул L-1) длиннее 255 символов. "
+                            "Сократите значение в файле или загрузите с параметром --cut-long-values";
     const QString a = station(d.file("a"), {});
     const ProgramRun stopped = runTomarel({"--workdir", a, "--import-onix", file});
     EXPECT_EQ(stopped.exitCode, 1);

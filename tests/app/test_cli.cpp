@@ -82,43 +82,43 @@ TEST(CommandLine, ParsesOptionsAndCommands)
     }
 }
 
+// Each call stands whole on its line, the command's options right after its
+// arguments, and what it does on the line below.
 TEST(CommandLine, UsageNamesEveryCallWithItsOptions)
 {
     const QStringList lines = app::UsageText().split('\n');
-    const QList<QStringList> calls{
-        {"tomarel [--workdir DIR] [--demo]"},
-        {"tomarel --workdir DIR --init", "[--demo]"},
-        {"tomarel --workdir DIR --upgrade"},
-        {"tomarel --workdir DIR --import-mdb FILE"},
-        {"tomarel --workdir DIR --export-onix FILE", "[--onix 2.1|3.0] [--no-pictures]"},
-        {"tomarel --workdir DIR --import-onix FILE", "[--update all|prices,pack,stock|none]"},
-        {"tomarel --workdir DIR --check-pricelist FILE"},
-        {"tomarel --workdir DIR --load-order FILE"},
-        {"tomarel --workdir DIR --order-to-supply ORDER_NO", "[--no-group-by-zone]"},
-        {"tomarel --workdir DIR --save-order ORDER_NO FILE"},
-        {"tomarel --workdir DIR --save-supply SUPPLY_NO FILE"},
-        {"tomarel --version"},
-        {"tomarel --help"},
+    const QStringList calls{
+        "tomarel [--workdir DIR] [--demo]",
+        "tomarel --workdir DIR --init [--demo]",
+        "tomarel --workdir DIR --upgrade",
+        "tomarel --workdir DIR --import-mdb FILE",
+        "tomarel --workdir DIR --export-onix FILE [--onix 2.1|3.0] [--no-pictures]",
+        "tomarel --workdir DIR --import-onix FILE [--update all|prices,pack,stock|none] [--cut-long-values]",
+        "tomarel --workdir DIR --check-pricelist FILE",
+        "tomarel --workdir DIR --load-order FILE",
+        "tomarel --workdir DIR --order-to-supply ORDER_NO [--no-group-by-zone]",
+        "tomarel --workdir DIR --save-order ORDER_NO FILE",
+        "tomarel --workdir DIR --save-supply SUPPLY_NO FILE",
+        "tomarel --workdir DIR --labels-pdf SUPPLY_NO|--all-supplies FILE",
+        "tomarel --workdir DIR --print-supply SUPPLY_NO[,SUPPLY_NO...] --out DIR [--kelmar | --calc]",
+        "tomarel --workdir DIR --all-supplies --out DIR [--kelmar | --calc]",
+        "tomarel --version",
+        "tomarel --help",
     };
-    for (const QStringList& parts : calls) {
-        const bool listed = std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
-            return std::all_of(parts.begin(), parts.end(), [&](const QString& p) { return line.contains(p); });
-        });
-        EXPECT_TRUE(listed) << parts.join(' ').toStdString();
+    for (const QString& call : calls) {
+        const qsizetype at = lines.indexOf("  " + call);
+        ASSERT_GE(at, 0) << call.toStdString() << "\n" << app::UsageText().toStdString();
+        ASSERT_LT(at + 1, lines.size());
+        EXPECT_TRUE(lines[at + 1].startsWith("      ") && lines[at + 1].size() > 8) << call.toStdString();
+        EXPECT_FALSE(lines[at + 1].contains("--")) << "no option left in the description: "
+                                                   << lines[at + 1].toStdString();
     }
-    // Every description starts in one column, at least two blanks after the longest call.
-    QSet<qsizetype> columns;
-    for (const QString& line : lines.mid(1)) {
-        if (line.isEmpty())
-            continue;
-        const qsizetype gap = line.indexOf("  ", 2);
-        ASSERT_GT(gap, 2) << line.toStdString();
-        qsizetype column = gap;
-        while (column < line.size() && line[column] == ' ')
-            ++column;
-        columns.insert(column);
+    // Every call, listed above or not, has its description below it.
+    for (qsizetype i = 1; i + 1 < lines.size(); i += 2) {
+        EXPECT_TRUE(lines[i].startsWith("  tomarel ")) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i + 1].startsWith("      ")) << lines[i + 1].toStdString();
     }
-    EXPECT_EQ(columns.size(), 1) << app::UsageText().toStdString();
+    EXPECT_EQ(lines.size() % 2, 0) << "the usage line, two lines a call and the last newline";
 }
 
 TEST(CommandLine, InitLaysOutOnceThenRefuses)

@@ -29,9 +29,11 @@ TEST(ConsoleDialogs, UnsetAnswersAreCautiousAndTheQuestionIsShown)
     EXPECT_FALSE(dialogs.inputLine("Фильтр", "Значение", "x").has_value());
     dialogs.inform("Готово\r\nвсе", "Информация");
     dialogs.error("Нет файла", "Ошибка");
+    // A text that starts with its caption's word does not get it twice.
+    dialogs.error("Ошибка передачи файла по FTP: \r\n\r\nнет связи", "Ошибка");
     EXPECT_EQ(s.outText, "Готово\nвсе\n");
     EXPECT_EQ(s.errText, "Подтверждение: Продолжить?\nПодтверждение: Заменить?\nПодтверждение: Удалить?\n"
-                         "Ошибка: Нет файла\n");
+                         "Ошибка: Нет файла\nОшибка передачи файла по FTP: \n\nнет связи\n");
 }
 
 TEST(ConsoleDialogs, GivenAnswersComeWithoutAWord)

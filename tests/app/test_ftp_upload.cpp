@@ -4,6 +4,7 @@
 // real program, all against a real pyftpdlib server on 127.0.0.1.
 
 #include "app/batch/batch_upload.h"
+#include "app/desktop/qt_dialogs.h"
 #include "app/dialogs/ftp_upload_dialog.h"
 
 #include "common/ftp_test_server.h"
@@ -15,7 +16,10 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -154,4 +158,41 @@ TEST(FtpUploadBatch, SendsWithThePasswordOfTheEnvironmentAndNamesWhatIsMissing)
                            {noKeyring, password});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Не найден файл"))) << run.err.toStdString();
+}
+
+TEST(FtpUploadDialog, AsksForThePasswordWithNoProgressOverItThenConnects)
+{
+    FtpTestServer server;
+    TOMAREL_REQUIRE_FTP(server);
+    test::TempDir dir;
+    fixture::Session s(fixture::makeWorkstation(dir));
+    ASSERT_TRUE(s.start());
+    pricelist::MemoryProtocol protocol;
+    app::QtDialogs boxes(&s.window());
+    transfer::FtpPasswords passwords(nullptr);
+    app::TfmFTPUpload dialog(s.ws.dm(), boxes, protocol, passwords, {server.server(), FtpTestServer::kUser, QString()});
+    dialog.show();
+    bool asked = false;
+    int progressBoxes = -1;
+    QString told;
+    fixture::onModalOf<QInputDialog>([&](QInputDialog* input) {
+        asked = true;
+        progressBoxes = int(dialog.findChildren<QProgressDialog*>().size());
+        // Key by key, Cyrillic included (QTest's key names are ASCII only).
+        QLineEdit* edit = input->findChild<QLineEdit*>();
+        for (const QChar ch : FtpTestServer::kPassword) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(edit, &press);
+        }
+        fixture::onModalOf<QMessageBox>([&](QMessageBox* box) {
+            told = box->text();
+            box->accept();
+        });
+        QTest::keyClick(input, Qt::Key_Return);
+    });
+    QTest::mouseClick(dialog.btTest(), Qt::LeftButton);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(progressBoxes, 0) << "no progress box made before the password is given";
+    EXPECT_EQ(told, pricelist::uploadmsg::Connected);
+    EXPECT_TRUE(dialog.ftp().isConnected());
 }

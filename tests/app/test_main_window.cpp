@@ -18,6 +18,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QDateEdit>
 #include <QFont>
 #include <QHeaderView>
@@ -676,4 +678,47 @@ TEST_F(PriceList, SavesAndLoadsTheSelectedRowsAsOnix)
     EXPECT_TRUE(s->dialogs.texts(Kind::Error).isEmpty()) << s->dialogs.allTexts().join('\n').toStdString();
     EXPECT_EQ(s->list().recordCount(), fixture::kProductCount);
     EXPECT_EQ(w().statusPanel(0)->text(), "Записей: 14");
+}
+
+// The check protocol shows how far it is when it will take over 0.3 s, and
+// not for a short list.
+TEST_F(PriceList, ALongCheckProtocolShowsItsProgress)
+{
+    const auto run = [&] {
+        int shown = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QProgressDialog* p : w().findChildren<QProgressDialog*>())
+                if (p->isVisible() && p->maximum() == s->list().recordCount())
+                    ++shown;
+            if (auto* log = qobject_cast<app::TfmLog*>(QApplication::activeModalWidget()))
+                log->reject();
+        });
+        watch.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        w().action("actShowLog")->trigger();
+        return std::pair{shown, clock.elapsed()};
+    };
+    const auto [shortShown, shortTook] = run();
+    EXPECT_EQ(shortShown, 0) << shortTook << " ms";
+
+    {
+        QSqlDatabase db = s->ws.dm().database();
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare("INSERT INTO PPUBLICATION (RecordReference, F200a, STATUS_NO, DESCRIPTION_TYPE_NO, INN) "
+                  "VALUES (?, 'Книга', 1, 1, ?)");
+        for (int i = 0; i < 20000; ++i) {
+            q.addBindValue(QString("L-%1").arg(i));
+            q.addBindValue(fixture::kOwnerInn);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        db.commit();
+    }
+    s->ws.dm().RefreshPriceList();
+    ASSERT_GT(s->list().recordCount(), 20000);
+    const auto [longShown, longTook] = run();
+    EXPECT_GT(longTook, 300) << "the list is too short to show it here";
+    EXPECT_GT(longShown, 0) << longTook << " ms";
 }

@@ -5,6 +5,8 @@
 #include "test_main_window_fixture.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -140,4 +142,27 @@ TEST_F(Layout, CheckableMenuItemsShowTheirCheck)
         EXPECT_TRUE(look.icon.isNull()) << action->objectName().toStdString();
     }
     EXPECT_TRUE(includeImages);
+}
+
+// The waybills tab's counts stand whole in the status bar at the sizes users have.
+TEST_F(Layout, TheStatusBarShowsTheWaybillCountsWhole)
+{
+    for (const QSize size : {QSize(1024, 700), QSize(880, 600)}) {
+        SCOPED_TRACE(size.width());
+        resizeTo(size);
+        for (const int tab : {1, 2}) {
+            w().pgcMain()->setCurrentIndex(tab);
+            QApplication::processEvents();
+            for (int i = 0; i < 2; ++i) {
+                QLabel* panel = w().statusPanel(i);
+                ASSERT_FALSE(panel->text().isEmpty()) << tab << " " << i;
+                const int needed = panel->fontMetrics().horizontalAdvance(panel->text()) + 2 * panel->frameWidth() +
+                                   2 * panel->margin();
+                EXPECT_GE(panel->contentsRect().width() + 2 * panel->frameWidth(), needed)
+                    << panel->text().toStdString();
+                EXPECT_LE(panel->mapTo(&w(), QPoint(panel->width(), 0)).x(), w().width())
+                    << panel->text().toStdString();
+            }
+        }
+    }
 }

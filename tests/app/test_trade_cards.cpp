@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -129,3 +131,55 @@ TEST_F(TradeCardsTest, TheOrderCardMakesANewOrderForTheRecipient)
 }
 
 } // namespace
+
+// «Клиенты» opens wide enough for all its columns, also over a size stored
+// from a run that opened it too small.
+TEST_F(TradeCardsTest, TheClientListOpensWideEnoughForItsColumns)
+{
+    for (const bool storedSmall : {false, true}) {
+        SCOPED_TRACE(storedSmall);
+        if (storedSmall) {
+            s->settings.writeInt("fmClients", "Width", 300);
+            s->settings.writeInt("fmClients", "Height", 200);
+        }
+        app::TfmClients list(dm(), s->settings, s->dialogs, &w());
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        auto* grid = list.findChild<QTableView*>(QStringLiteral("grClients"));
+        ASSERT_NE(grid, nullptr);
+        const QHeaderView* header = grid->horizontalHeader();
+        const int last = header->logicalIndex(header->count() - 1);
+        EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last), grid->viewport()->width())
+            << "dialog " << list.width() << " wide";
+        EXPECT_GE(grid->viewport()->height(), 8 * grid->verticalHeader()->defaultSectionSize());
+        list.reject();
+    }
+}
+
+// The recipient card shows the template panel or the requisites panel, as the
+// box says, never both; either way it fits a 880×600 screen.
+TEST_F(TradeCardsTest, TheRecipientCardShowsOnePanelAsTheTemplatesBoxSays)
+{
+    dm().tbClients().open();
+    QList<std::pair<bool, bool>> seen;
+    int tallest = 0;
+    fixture::onModal([&](QWidget* modal) {
+        auto* card = qobject_cast<app::TfmClientCard*>(modal);
+        ASSERT_NE(card, nullptr);
+        auto* box = card->findChild<QCheckBox*>("cbUseTemplates");
+        auto* requisites = card->findChild<QWidget*>("pnRequisites");
+        ASSERT_TRUE(box && requisites);
+        for (int click = 0; click < 3; ++click) {
+            QApplication::processEvents();
+            seen.append({card->pnTemplates()->isVisible(), requisites->isVisible()});
+            tallest = std::max(tallest, card->sizeHint().height());
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        }
+        card->reject();
+    });
+    app::TfmClientCard card(dm(), s->settings, s->dialogs, &w());
+    card.AddRecipient();
+    const bool on = platform::param::DefaultUseTemplates;
+    EXPECT_EQ(seen, (QList<std::pair<bool, bool>>{{on, !on}, {!on, on}, {on, !on}}));
+    EXPECT_LE(tallest, 600);
+}

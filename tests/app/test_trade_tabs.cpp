@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace tomarel;
 using platform::Answer;
@@ -387,4 +388,106 @@ TEST_F(TradeTabsTest, WithoutAnOfficeWindowTheDocumentsGoToTheDesktopsProgram)
     ASSERT_EQ(s->dialogs.allTexts().size(), 1);
     EXPECT_TRUE(s->dialogs.allTexts()[0].contains(QDir::toNativeSeparators(office.documentsFolder)));
     EXPECT_TRUE(s->dialogs.allTexts()[0].contains("Накладная Н5.xls"));
+}
+
+namespace {
+
+QWidget* shownHint()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("QTipLabel") && top->isVisible())
+            return top;
+    return nullptr;
+}
+
+// The pointer moved over the list: the modal card running its own loop does
+// not see QTest's synthetic moves, so the event goes to the list itself.
+void moveOver(QWidget* viewport, QPoint pos)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(pos), QPointF(viewport->mapToGlobal(pos)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+}
+
+} // namespace
+
+// Over a position too long for the list the pointer shows the whole text at
+// the entry's left edge plus 16 pixels; a short one shows none. The note
+// field, which a pass would not keep, is not offered.
+TEST_F(TradeTabsTest, TheWaybillCardHintsALongPositionBesideItsLeftEdge)
+{
+    addOrder(2);
+    sql("UPDATE ORDERS_ITEMS SET PRODUCT_ID = ? WHERE RecordReference = 'A-02'",
+        {QString("Очень длинное название книги, которое в узкий список никак не поместится целиком")});
+    tabs->OpenLists();
+    app::TfmSupplyCard card(dm(), s->settings, &w());
+    QString longHint, shortHint = "none";
+    int hintX = -1, expectedX = -2;
+    bool notesOffered = true;
+    card.beforeShow = [&](app::TfmSupplyCard& c) {
+        notesOffered = c.edNotes()->isVisible();
+        // At the screen's left, so that the screen's edge does not push the hint.
+        c.move(0, 0);
+        c.resize(320, c.height());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&c));
+        QListWidget* list = c.lbPositions();
+        QTest::qWait(50);
+        QWidget* viewport = list->viewport();
+        const QRect longRect = list->visualItemRect(list->item(1));
+        moveOver(viewport, longRect.center());
+        if (QTest::qWaitFor([] { return shownHint() != nullptr; }, 1000)) {
+            longHint = QToolTip::text();
+            hintX = shownHint()->x();
+            expectedX = viewport->mapToGlobal(QPoint(longRect.left() + 16, 0)).x();
+        }
+        QToolTip::hideText();
+        moveOver(viewport, list->visualItemRect(list->item(0)).center());
+        QTest::qWait(500); // Qt hides a hint after a short delay
+        shortHint = shownHint() ? QToolTip::text() : QString();
+        c.reject();
+    };
+    EXPECT_FALSE(card.PrepareSupplyFromOrder("55"));
+    EXPECT_FALSE(notesOffered);
+    EXPECT_EQ(longHint, "A-02 - Очень длинное название книги, которое в узкий список никак не поместится целиком");
+    EXPECT_GE(hintX, 0);
+    EXPECT_NEAR(hintX, expectedX, 1);
+    EXPECT_TRUE(shortHint.isEmpty()) << shortHint.toStdString();
+}
+
+// Lines picked with Ctrl+click stay picked after they went into the waybill.
+TEST_F(TradeTabsTest, LinesAddedToTheWaybillStaySelected)
+{
+    addOrder(4);
+    sql("INSERT INTO SUPPLY (SUPPLY_NAME, STATUS_NO, DOCUMENT_REFERENCE) VALUES ('7', 1, '55')");
+    tabs->OpenLists();
+    w().pgcMain()->setCurrentIndex(1);
+    QTableView* lines = grid("grOrderItems");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w()));
+    const auto clickRow = [&](int row, Qt::KeyboardModifiers keys) {
+        QTest::mouseClick(lines->viewport(), Qt::LeftButton, keys, lines->visualRect(lines->model()->index(row, 1)).center());
+    };
+    clickRow(1, Qt::NoModifier);
+    clickRow(3, Qt::ControlModifier);
+    ASSERT_EQ(app::SelectedGridRows(*lines), QList<int>({1, 3}));
+    w().action("actOrderItemToSupply")->trigger();
+    EXPECT_EQ(count("SUPPLY_ITEMS"), 2);
+    EXPECT_EQ(app::SelectedGridRows(*lines), QList<int>({1, 3}));
+    EXPECT_EQ(lines->currentIndex().row(), 3);
+}
+
+// A pass cancelled after an earlier one made waybills leaves the user on the order.
+TEST_F(TradeTabsTest, ACancelledLaterPassKeepsTheOrdersTabInFront)
+{
+    addOrder(3);
+    tabs->OpenLists();
+    w().pgcMain()->setCurrentIndex(1);
+    fixture::onModalOf<app::TfmSupplyCard>([](app::TfmSupplyCard* card) {
+        card->lbPositions()->item(2)->setCheckState(Qt::Unchecked);
+        fixture::onModalOf<app::TfmSupplyCard>([](app::TfmSupplyCard* again) { QTest::keyClick(again, Qt::Key_Escape); });
+        QTest::keyClick(card, Qt::Key_Return);
+    });
+    w().action("actOrderToSupply")->trigger();
+    EXPECT_EQ(count("SUPPLY"), 1);
+    EXPECT_EQ(scalar("SELECT STATUS_NO FROM ORDERS").toInt(), 1);
+    EXPECT_EQ(w().pgcMain()->currentIndex(), 1);
 }

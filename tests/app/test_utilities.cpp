@@ -10,10 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -195,6 +196,24 @@ TEST_F(Authors, CellTextAndHints)
 
     ds->close();
     EXPECT_TRUE(app::CellTextAt(grid, 1, app::kTitleRow).isEmpty());
+}
+
+// The pointer over a cut column title shows the whole title; the mouse moves
+// reach the header's viewport, not the header itself.
+TEST_F(Authors, ACutColumnTitleShowsItsWholeTextUnderThePointer)
+{
+    app::InstallCellHints(grid);
+    QHeaderView* header = grid.horizontalHeader();
+    header->resizeSection(2, 24);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QWidget* titles = header->viewport();
+    const auto pointAt = [&](int column) {
+        return QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    };
+    QTest::mouseMove(titles, pointAt(2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return titles->toolTip() == "Примечание"; })) << titles->toolTip().toStdString();
+    QTest::mouseMove(titles, pointAt(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return titles->toolTip().isEmpty(); })) << "«Автор» fits";
 }
 
 TEST(ProtocolWindow, TextsFlagsAndLines)

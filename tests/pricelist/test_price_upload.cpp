@@ -173,5 +173,9 @@ TEST(PriceListUpload, TheConnectionTestReportsEitherWay)
     u.s.dialogs.clear();
     u.s.dialogs.secrets.push_back(QStringLiteral("x"));
     EXPECT_FALSE(PriceListUpload(*u.s.dm, u.s.dialogs, u.protocol, nobody, &u.passwords).TestConnection());
-    EXPECT_EQ(u.s.dialogs.texts(ScriptedDialogs::Kind::Error).size(), 1) << "the library's text";
+    const QStringList errors = u.s.dialogs.texts(ScriptedDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 1) << "the library's text";
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Не удается подключиться к серверу 127.0.0.1:1: ")))
+        << errors[0].toStdString();
+    EXPECT_FALSE(errors[0].contains(QStringLiteral("Ошибка"))) << "the box's caption says it once";
 }

@@ -860,4 +860,20 @@ TEST(SavePriceListCommand, ExportsInTheDialectOfTheSettingAndReportsSuccess)
         EXPECT_EQ(ReadMessageNote(doc, doc.DocSelectNode(QStringLiteral("RUSONIXMessage/Header"))),
                   dialect == 0 ? pricemsg::NoteOnix21 : pricemsg::NoteOnix30);
     }
+
+    // Asked for c.xml, written as c.zip with the pictures: the message names that file.
+    Station s;
+    const QString pictures = QDir(s.folder).filePath(QStringLiteral("Pictures"));
+    QDir().mkpath(pictures);
+    QFile::copy(test::dataPath(QStringLiteral("pricelist/cover.jpg")), QDir(pictures).filePath("cover.jpg"));
+    TestProduct p = book(QStringLiteral("CMD-2"));
+    p.media = {{QStringLiteral("04"), QStringLiteral("Pictures\\cover.jpg")}};
+    s.add(p);
+    s.reopen();
+    s.dialogs.fileNames.push_back(s.dir.file(QStringLiteral("c.xml")));
+    MemoryProtocol protocol;
+    ASSERT_TRUE(SavePriceListCommand(*s.dm, s.dialogs, protocol, nullptr, std::nullopt, true));
+    EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Inform),
+              QStringList{QStringLiteral("Прайс-лист успешно сохранен\r\n\r\nВместе с рисунками записан архив: ") +
+                          s.dir.file(QStringLiteral("c.zip"))});
 }

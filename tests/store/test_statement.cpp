@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlQuery>
+
+#include <limits>
 #include <optional>
 
 using namespace tomarel;
@@ -28,6 +31,33 @@ TEST(QuoteIdentifier, QuotesAndDoublesInnerQuotes)
     const QString odd = QStringLiteral("Group \"x\"");
     c.exec(QStringLiteral("CREATE TABLE t (%1 INTEGER)").arg(QuoteIdentifier(odd)));
     EXPECT_EQ(c.columns(QStringLiteral("t")), QStringList { odd });
+}
+
+// The box shows the database's own words after the lead-in, never the Qt
+// driver's English "Unable to fetch row" behind them.
+TEST(QueryErrors, ShowTheDatabasesWordsWithoutTheDriversTail)
+{
+    TempDir dir;
+    test::Connection c(dir.file(QStringLiteral("e.db")));
+    c.exec(QStringLiteral("CREATE TABLE t (n INTEGER CHECK (n < 10))"));
+    struct Case {
+        QString sql;
+        QVariant value;
+        QString words;
+    };
+    const QList<Case> cases {
+        { QStringLiteral("INSERT INTO t VALUES (?)"), 20, QStringLiteral("CHECK constraint failed: n < 10") },
+        { QStringLiteral("SELECT abs(?)"), std::numeric_limits<qlonglong>::min(), QStringLiteral("integer overflow") },
+    };
+    for (const auto& [sql, value, words] : cases) {
+        try {
+            QSqlQuery q = runStatement(c.db(), sql, { value });
+            while (q.next()) { }
+            ADD_FAILURE() << sql.toStdString();
+        } catch (const platform::TomarelError& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("Ошибка базы данных: ") + words);
+        }
+    }
 }
 
 class StatementCacheTest : public ::testing::Test

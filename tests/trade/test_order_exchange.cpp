@@ -255,7 +255,10 @@ TEST_F(OrderExchangeTest, ASavedOrderHasItsTreeAndLoadsBackTheSame)
     ASSERT_TRUE(trade::SaveOrderCommand(*dm, dialogs));
     EXPECT_EQ(dialogs.texts(ScriptedDialogs::Kind::SaveFile), QStringList({ QStringLiteral("125.xml") }));
     EXPECT_EQ(dialogs.texts(ScriptedDialogs::Kind::Inform), QStringList({ trade::trademsg::OrderSaved }));
-    const QString file = target + QStringLiteral(".xml");
+    // The name the dialog hands back is the file written (the window's dialog
+    // adds ".xml" to a bare name itself).
+    const QString& file = target;
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".xml")));
     EXPECT_EQ(flatten(file),
         QStringList({ u("Header/FromSAN=7701001005"), u("Header/FromCompany=7701001005"), u("Header/ToSAN=7701001005"),
             u("Header/ToCompany=7701001005"), u("Header/MessageDate=25.12.2026"), u("Header/MessageNumber=12/5"),

@@ -210,4 +210,16 @@ TEST(FtpClient, AServerThatStopsTakingBytesEndsInAnErrorAfterTheStallTime)
     EXPECT_EQ(ftp.UploadFile(file, QStringLiteral("big.zip"), kDir), FtpResult::Failed);
     EXPECT_EQ(ftp.lastError(), ftpmsg::Stalled.arg(2));
     EXPECT_FALSE(ftp.TransferActive());
+    EXPECT_TRUE(ftp.partlySent()) << "what the server took lies there under the file's name";
+
+    // A refused connection names the server and port before the library's words.
+    FtpClient nobody({QStringLiteral("127.0.0.1:1"), FtpTestServer::kUser, FtpTestServer::kPassword});
+    EXPECT_EQ(nobody.UploadFile(file, QStringLiteral("big.zip"), kDir), FtpResult::Failed);
+    EXPECT_TRUE(nobody.lastError().startsWith(QStringLiteral("Не удается подключиться к серверу 127.0.0.1:1: ")))
+        << nobody.lastError().toStdString();
+    EXPECT_GT(nobody.lastError().size(), ftpmsg::ConnectFailed.size() + 12);
+    EXPECT_FALSE(nobody.partlySent());
+    FtpClient noPort({QStringLiteral("127.0.0.1"), FtpTestServer::kUser, QStringLiteral("wrong")});
+    if (!noPort.ConnectServer())
+        EXPECT_TRUE(noPort.lastError().startsWith(QStringLiteral("Не удается подключиться к серверу 127.0.0.1:21: ")));
 }

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/settings.h"
+#include "pricelist/import_values.h"
 #include "pricelist/tomarel_xml.h"
 #include "store/tdm.h"
 
@@ -118,6 +119,9 @@ int ImportPriceListBatch(store::TDM& dm, const QString& file, const OverwriteCho
     try {
         ok = x.LoadPriceListFile(absolute(file), dm.settings().ReadParamInt(platform::param::ImagePathType, 0) == 1,
                                  answer);
+    } catch (const LongValueRefused& e) {
+        err << ConsoleText(e.text()) << climsg::CutLongValuesHint << Qt::endl;
+        return 1;
     } catch (const platform::TomarelError& e) {
         // The message says how many products were stored before the failure.
         err << ConsoleText(e.text()) << Qt::endl;

@@ -351,15 +351,16 @@ int runVersion(const CommandLine&, CommandContext& context)
 }
 
 const QList<Command> kCommands{
-    {QStringLiteral("--init"), QString(), true, QStringLiteral("создать новую папку рабочего места и выйти [--demo]"),
-     &runInit},
+    {QStringLiteral("--init"), QString(), true, QStringLiteral("создать новую папку рабочего места и выйти"),
+     &runInit, QString(), QStringLiteral("[--demo]")},
     {QStringLiteral("--upgrade"), QString(), true,
      QStringLiteral("открыть и обновить базу данных каталога, вывести достигнутый уровень схемы"), &runUpgrade},
     {QStringLiteral("--export-onix"), QStringLiteral("FILE"), true,
-     QStringLiteral("сохранить прайс-лист в ONIX XML [--onix 2.1|3.0] [--no-pictures]"), &runPriceCommand},
+     QStringLiteral("сохранить прайс-лист в ONIX XML"), &runPriceCommand, QString(),
+     QStringLiteral("[--onix 2.1|3.0] [--no-pictures]")},
     {QStringLiteral("--import-onix"), QStringLiteral("FILE"), true,
-     QStringLiteral("загрузить прайс из ONIX XML или zip [--update all|prices,pack,stock|none] [--cut-long-values]"),
-     &runPriceCommand},
+     QStringLiteral("загрузить прайс из ONIX XML или zip"), &runPriceCommand, QString(),
+     QStringLiteral("[--update all|prices,pack,stock|none] [--cut-long-values]")},
     {QStringLiteral("--check-pricelist"), QStringLiteral("FILE"), true,
      QStringLiteral("проверить файл прайс-листа перед отправкой"), &runPriceCommand},
     {QStringLiteral("--upload-pricelist"), QStringLiteral("FILE"), true,
@@ -372,8 +373,8 @@ const QList<Command> kCommands{
     {QStringLiteral("--load-order"), QStringLiteral("FILE"), true,
      QStringLiteral("загрузить заказ из файла XML, вывести номер и название нового заказа"), &runOrderCommand},
     {QStringLiteral("--order-to-supply"), QStringLiteral("ORDER_NO"), true,
-     QStringLiteral("сформировать накладные из неразмещенных позиций заказа [--no-group-by-zone]"),
-     &runOrderCommand},
+     QStringLiteral("сформировать накладные из неразмещенных позиций заказа"), &runOrderCommand, QString(),
+     QStringLiteral("[--no-group-by-zone]")},
     {QStringLiteral("--save-order"), QStringLiteral("ORDER_NO"), true,
      QStringLiteral("сохранить заказ в файл XML"), &runOrderCommand, QStringLiteral("FILE")},
     {QStringLiteral("--save-supply"), QStringLiteral("SUPPLY_NO"), true,
@@ -384,10 +385,10 @@ const QList<Command> kCommands{
     {QStringLiteral("--import-sheet"), QStringLiteral("FILE"), true,
      QStringLiteral("загрузить из таблицы (.xls, .xlsx, .ods) цены, остатки и торговые поля"), &runSheetCommand},
     {QStringLiteral("--print-supply"), QStringLiteral("SUPPLY_NO[,SUPPLY_NO...]"), true,
-     QStringLiteral("сохранить ТОРГ-12 и счета-фактуры накладных в папку --out DIR [--kelmar | --calc]"),
-     &runPrintSupply},
-    {QStringLiteral("--all-supplies"), QString(), true,
-     QStringLiteral("то же для всех накладных: --all-supplies --out DIR [--kelmar | --calc]"), &runPrintSupply},
+     QStringLiteral("сохранить ТОРГ-12 и счета-фактуры накладных в папку DIR"), &runPrintSupply, QString(),
+     QStringLiteral("--out DIR [--kelmar | --calc]")},
+    {QStringLiteral("--all-supplies"), QString(), true, QStringLiteral("то же для всех накладных"), &runPrintSupply,
+     QString(), QStringLiteral("--out DIR [--kelmar | --calc]")},
     {QStringLiteral("--version"), QString(), false, QStringLiteral("вывести версию и папку ресурсов"),
      &runVersion},
 };
@@ -496,8 +497,10 @@ int runGui(int argc, char** argv, const CommandLine& line)
     QtShell shell;
     Workstation workstation(folder, settings, *dialogs, shell);
     TfmTomarelMain& window = workstation.mainWindow();
-    if (qtDialogs)
+    if (qtDialogs) {
         qtDialogs->setParent(&window);
+        qtDialogs->setCatalogue([&workstation] { return workstation.dm().databaseFile(); });
+    }
 
     int screenshotResult = 0;
     if (!line.screenshot.isEmpty()) {
@@ -613,27 +616,24 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
 
 QString UsageText()
 {
-    // Calls and descriptions in two columns, the second two blanks after the longest call.
+    // Each call whole on its line, options beside its arguments; what it does
+    // on the next line, so that no line runs past a terminal's width for it.
     QList<QPair<QString, QString>> rows{
-        {QStringLiteral("  tomarel [--workdir DIR] [--demo]"), QStringLiteral("запустить рабочее место")}};
+        {QStringLiteral("tomarel [--workdir DIR] [--demo]"), QStringLiteral("запустить рабочее место")}};
     for (const Command& c : kCommands) {
-        QString call = QStringLiteral("  tomarel ");
+        QStringList call{QStringLiteral("tomarel")};
         if (c.needsWorkdir)
-            call += QStringLiteral("--workdir DIR ");
-        call += c.option;
-        if (!c.argumentName.isEmpty())
-            call += QLatin1Char(' ') + c.argumentName;
-        if (!c.argument2Name.isEmpty())
-            call += QLatin1Char(' ') + c.argument2Name;
-        rows.append({call, c.description});
+            call << QStringLiteral("--workdir DIR");
+        call << c.option;
+        for (const QString& part : {c.argumentName, c.argument2Name, c.optionsText})
+            if (!part.isEmpty())
+                call << part;
+        rows.append({call.join(QLatin1Char(' ')), c.description});
     }
-    rows.append({QStringLiteral("  tomarel --help"), QStringLiteral("вывести этот список")});
-    qsizetype width = 0;
-    for (const auto& row : rows)
-        width = std::max(width, row.first.size());
+    rows.append({QStringLiteral("tomarel --help"), QStringLiteral("вывести этот список")});
     QString text = climsg::Usage + QLatin1Char('\n');
     for (const auto& [call, description] : rows)
-        text += call.leftJustified(width + 2) + description + QLatin1Char('\n');
+        text += QStringLiteral("  ") + call + QStringLiteral("\n      ") + description + QLatin1Char('\n');
     return text;
 }
 

@@ -22,6 +22,9 @@ inline const QString NeedsWorkdir = QStringLiteral("Команда требуе�
 inline const QString NoCatalogue = QStringLiteral("В папке рабочего места нет базы данных каталога: ");
 inline const QString Usage = QStringLiteral("Использование:");
 inline const QString NoOwner = QStringLiteral("Не найдены реквизиты поставщика (владельца каталога)");
+// After the message of an over-long value that stopped the import.
+inline const QString CutLongValuesHint =
+    QStringLiteral(" Сократите значение в файле или загрузите с параметром --cut-long-values");
 } // namespace climsg
 
 // What the command line asks for. Without a command the workstation starts.
@@ -49,6 +52,7 @@ struct Command {
     QString description;
     int (*run)(const CommandLine& line, CommandContext& context);
     QString argument2Name = {}; // a second argument after the first, or empty
+    QString optionsText = {};   // the command's own options, as the usage shows them
 };
 
 const QList<Command>& Commands();

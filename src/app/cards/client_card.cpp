@@ -136,8 +136,10 @@ TfmClientCard::TfmClientCard(store::TDM& dm, platform::SettingsStore& settings, 
 
 void TfmClientCard::updatePanels()
 {
-    m_pnRequisites->setVisible(!m_cbUseTemplates->isChecked());
-    m_pnTemplates->setVisible(recipientUse());
+    // One place, one panel: the templates' while they are used, else the requisites.
+    const bool templates = m_cbUseTemplates->isChecked();
+    m_pnRequisites->setVisible(!templates);
+    m_pnTemplates->setVisible(templates && recipientUse());
 }
 
 void TfmClientCard::pickTemplate(const QString& column)

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -111,6 +113,27 @@ TfmClients::TfmClients(store::TDM& dm, platform::SettingsStore& settings, platfo
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { Choose(); });
     LoadPlacement(m_settings, {this});
     LoadGridColumns(m_settings, {m_grid});
+    fitColumns();
+}
+
+// Opens wide enough for every column, a stored smaller size included, as far
+// as the screen allows.
+void TfmClients::fitColumns()
+{
+    const QHeaderView* header = m_grid->horizontalHeader();
+    int columns = 0;
+    for (int i = 0; i < header->count(); ++i)
+        if (!header->isSectionHidden(i))
+            columns += header->sectionSize(i);
+    const QMargins margins = layout()->contentsMargins();
+    const int chrome = margins.left() + margins.right() + 2 * m_grid->frameWidth() +
+                       m_grid->verticalScrollBar()->sizeHint().width();
+    const int rows = header->height() + 12 * m_grid->verticalHeader()->defaultSectionSize();
+    const QSize wanted(columns + chrome, rows + layout()->sizeHint().height() - m_grid->sizeHint().height());
+    QSize room(wanted);
+    if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen())
+        room = screen->availableGeometry().size();
+    resize(qMin(qMax(width(), wanted.width()), room.width()), qMin(qMax(height(), wanted.height()), room.height()));
 }
 
 TfmClients::~TfmClients()

@@ -57,6 +57,7 @@ public:
     QColor rowColour(int row) const;
 
 private:
+    void fitColumns();
     bool isOwner() const;
     bool isRecipient() const;
     QString currentInn() const;

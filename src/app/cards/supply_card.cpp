@@ -15,8 +15,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace tomarel::app {
@@ -34,6 +37,43 @@ QLabel* bold(const QString& text, QWidget* parent)
     return label;
 }
 
+// A position's whole text as a hint, at the entry's left edge plus 16 pixels,
+// where the list is too narrow to show it.
+class PositionHints : public QObject {
+public:
+    explicit PositionHints(QListWidget* list) : QObject(list), m_list(list) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // Shown on mouse moves, as the grids' hints are; Qt's delayed tooltip is not used.
+        if (event->type() == QEvent::ToolTip)
+            return true;
+        if (event->type() != QEvent::MouseMove)
+            return false;
+        const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const QListWidgetItem* item = m_list->itemAt(pos);
+        QWidget* viewport = m_list->viewport();
+        const QRect rect = item ? m_list->visualItemRect(item) : QRect();
+        const int indicator = m_list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_list) +
+                              m_list->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, m_list);
+        if (!item || m_list->fontMetrics().horizontalAdvance(item->text()) + indicator + 8 <= viewport->width()) {
+            QToolTip::hideText();
+            return false;
+        }
+        // Qt puts the hint below and right of the point by the cursor's size.
+        const QPoint at = viewport->mapToGlobal(QPoint(rect.left() + kHintIndent, rect.bottom() + 1));
+        if (!QToolTip::isVisible() || QToolTip::text() != item->text())
+            QToolTip::showText(at - kTipOffset, item->text(), viewport, rect);
+        return false;
+    }
+
+private:
+    static constexpr int kHintIndent = 16;
+    static constexpr QPoint kTipOffset{2, 16};
+    QListWidget* m_list;
+};
+
 } // namespace
 
 TfmSupplyCard::TfmSupplyCard(store::TDM& dm, platform::SettingsStore& settings, QWidget* parent)
@@ -45,6 +85,7 @@ TfmSupplyCard::TfmSupplyCard(store::TDM& dm, platform::SettingsStore& settings, 
     box->addWidget(bold(QStringLiteral("Накладная"), this));
     box->addWidget(new QLabel(QStringLiteral("Заполните поля шапки накладной и нажмите кнопку \"OK\""), this));
     auto* form = new QFormLayout;
+    m_form = form;
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("edSupplyName"));
     m_name->setMaxLength(50);
@@ -89,6 +130,8 @@ TfmSupplyCard::TfmSupplyCard(store::TDM& dm, platform::SettingsStore& settings, 
     m_pmPositions->addAction(QStringLiteral("Активировать все позиции"), this, [this] { ActivateAllPositions(); });
     connect(m_positions, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { m_pmPositions->popup(m_positions->viewport()->mapToGlobal(p)); });
+    m_positions->viewport()->setMouseTracking(true);
+    m_positions->viewport()->installEventFilter(new PositionHints(m_positions));
     g->addWidget(m_positions);
     box->addWidget(m_grouping);
 
@@ -108,6 +151,9 @@ bool TfmSupplyCard::EditSupply()
     if (!supplies.isOpen() || supplies.isEmpty())
         return false;
     m_grouping->hide();
+    m_notes->show();
+    if (QWidget* label = m_form->labelForField(m_notes))
+        label->show();
     store::Dataset& statuses = m_dm.tbSupplyStatuses();
     if (!statuses.isOpen())
         statuses.open();
@@ -147,7 +193,6 @@ void TfmSupplyCard::fill(bool allEnabled)
         const bool enabled = allEnabled || !e.placed;
         item->setFlags(enabled ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsUserCheckable);
         item->setCheckState(enabled ? Qt::Checked : Qt::Unchecked);
-        item->setToolTip(e.text);
     }
 }
 
@@ -155,13 +200,19 @@ std::optional<trade::SupplyPass> TfmSupplyCard::PrepareSupplyFromOrder(const QSt
 {
     m_status->hide();
     m_statusLabel->hide();
+    // The waybills of a pass are made from the order alone; a note typed
+    // here would be lost, so the field is not offered.
+    m_notes->hide();
+    if (QWidget* label = m_form->labelForField(m_notes))
+        label->hide();
     m_grouping->show();
     m_group->setChecked(m_settings.ReadParamBool(platform::param::GroupByZone, platform::param::DefaultGroupByZone));
     fill(false);
     m_name->setText(orderName);
     m_date->setDate(QDate::currentDate());
     m_reference->setText(orderName);
-    if (show() != QDialog::Accepted)
+    m_cancelled = show() != QDialog::Accepted;
+    if (m_cancelled)
         return std::nullopt;
     trade::SupplyPass pass;
     pass.supplyName = m_name->text();

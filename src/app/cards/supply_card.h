@@ -14,6 +14,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QFormLayout;
 class QListWidget;
 class QMenu;
 class QWidget;
@@ -48,6 +49,9 @@ public:
     QDateEdit* edSupplyDate() const { return m_date; }
     QCheckBox* cbGroupByZone() const { return m_group; }
     QListWidget* lbPositions() const { return m_positions; }
+    QLineEdit* edNotes() const { return m_notes; }
+    // The last PrepareSupplyFromOrder ended with a cancel.
+    bool wasCancelled() const { return m_cancelled; }
     QMenu* pmPositions() const { return m_pmPositions; }
 
     // Runs once the card is shown modally (tests drive it from here).
@@ -68,6 +72,8 @@ private:
     QWidget* m_grouping;
     QCheckBox* m_group;
     QListWidget* m_positions;
+    QFormLayout* m_form = nullptr;
+    bool m_cancelled = false;
     QMenu* m_pmPositions;
 };
 

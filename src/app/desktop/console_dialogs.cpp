@@ -12,7 +12,11 @@ void ConsoleDialogs::inform(const QString& text, const QString&) { m_out << Cons
 
 void ConsoleDialogs::warn(const QString& text, const QString& caption)
 {
-    m_err << caption << ": " << ConsoleText(text) << Qt::endl;
+    // "Ошибка передачи файла…" already says what the caption would.
+    if (text.startsWith(caption, Qt::CaseInsensitive))
+        m_err << ConsoleText(text) << Qt::endl;
+    else
+        m_err << caption << ": " << ConsoleText(text) << Qt::endl;
 }
 
 void ConsoleDialogs::error(const QString& text, const QString& caption) { warn(text, caption); }

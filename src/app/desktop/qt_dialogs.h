@@ -4,7 +4,12 @@
 
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+
+class QAbstractFileIconProvider;
 class QBoxLayout;
+class QFileDialog;
 class QCoreApplication;
 class QDialog;
 class QWidget;
@@ -17,13 +22,21 @@ inline const QString kButtonNo = QStringLiteral("Нет");
 inline const QString kButtonCancel = QStringLiteral("Отмена");
 inline const QString kButtonOk = QStringLiteral("OK");
 
+// Followed by the chosen path.
+inline const QString CatalogueFileRefused =
+    QStringLiteral("Этот файл — база данных каталога, открытая программой; выберите другой файл:\r\n");
+
 // The real boxes: QMessageBox, QFileDialog, QInputDialog, modal to the
 // window given (or to the application when there is none).
 class QtDialogs : public platform::Dialogs {
 public:
     explicit QtDialogs(QWidget* parent = nullptr);
+    ~QtDialogs() override;
 
     void setParent(QWidget* parent) { m_parent = parent; }
+    // The open catalogue's file: the file dialogs refuse it and its -wal and
+    // -shm, since this process must never open them a second time.
+    void setCatalogue(std::function<QString()> cataloguePath) { m_catalogue = std::move(cataloguePath); }
     QWidget* parent() const { return m_parent; }
 
     void inform(const QString& text, const QString& caption = platform::kCaptionInfo) override;
@@ -45,7 +58,12 @@ public:
     static QString toQtFilter(const QString& filter);
 
 private:
+    bool isCatalogueFile(const QString& path) const;
+    QString runFileDialog(QFileDialog& dialog);
+
     QPointer<QWidget> m_parent;
+    std::function<QString()> m_catalogue;
+    std::shared_ptr<QAbstractFileIconProvider> m_icons;
 };
 
 // Installs Qt's own Russian texts (qtbase_ru.qm) into the application; false

@@ -117,6 +117,7 @@ TfmFTPUpload::~TfmFTPUpload() { m_ftp.DisconnectServer(); }
 void TfmFTPUpload::reject()
 {
     if (m_running) {
+        m_cancelled = true;
         if (m_progress)
             m_progress->cancel();
         return;
@@ -145,28 +146,34 @@ void TfmFTPUpload::TestConnection()
 
 void TfmFTPUpload::startProgress(const QString& text)
 {
-    m_progress = std::make_unique<QProgressDialog>(text, ftpdlg::Cancel, 0, 1, this);
-    m_progress->setWindowTitle(ftpdlg::Caption);
-    m_progress->setWindowModality(Qt::WindowModal);
-    // Shown by progressed() once the network has kept the user waiting.
-    m_progress->setMinimumDuration(std::numeric_limits<int>::max());
-    m_progress->setAutoReset(false);
-    m_progress->setAutoClose(false);
-    m_clock.start();
+    m_progressText = text;
+    m_progress.reset();
+    m_clock.invalidate();
+    m_cancelled = false;
 }
 
 // The network calls run on this thread; the progress box keeps the window
-// answering and offers the cancel.
+// answering and offers the cancel. It is made at the first report of the
+// network, so the password is asked with nothing over its box.
 bool TfmFTPUpload::progressed(qint64 done, qint64 total)
 {
+    if (!m_clock.isValid())
+        m_clock.start();
+    if (!m_progress && m_clock.elapsed() > 300) {
+        m_progress = std::make_unique<QProgressDialog>(m_progressText, ftpdlg::Cancel, 0, 1, this);
+        m_progress->setWindowTitle(ftpdlg::Caption);
+        m_progress->setWindowModality(Qt::WindowModal);
+        m_progress->setMinimumDuration(0);
+        m_progress->setAutoReset(false);
+        m_progress->setAutoClose(false);
+        m_progress->show();
+    }
     if (m_progress) {
-        if (!m_progress->isVisible() && m_clock.elapsed() > 300)
-            m_progress->show();
         m_progress->setMaximum(static_cast<int>(qMax<qint64>(1, total / 1024)));
         m_progress->setValue(static_cast<int>(qMin(done, total) / 1024));
     }
     QApplication::processEvents();
-    return !(m_progress && m_progress->wasCanceled());
+    return !m_cancelled && !(m_progress && m_progress->wasCanceled());
 }
 
 void TfmFTPUpload::SendPriceList()

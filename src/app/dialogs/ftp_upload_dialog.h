@@ -99,8 +99,10 @@ private:
     QPushButton* m_btOk = nullptr;
     QPushButton* m_btCancel = nullptr;
     std::unique_ptr<QProgressDialog> m_progress;
-    QElapsedTimer m_clock; // since the progress box was made
+    QString m_progressText;
+    QElapsedTimer m_clock; // since the network's first report
     bool m_running = false;
+    bool m_cancelled = false;
 };
 
 } // namespace tomarel::app

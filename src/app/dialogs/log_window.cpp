@@ -30,18 +30,40 @@ TfmLog::TfmLog(QWidget* parent) : QDialog(parent)
     connect(close, &QPushButton::clicked, this, &TfmLog::reject);
 }
 
-void TfmLog::refresh()
+void TfmLog::refresh() const
 {
     QString shown = m_text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_memLog->setPlainText(shown);
+    m_stale = false;
+}
+
+void TfmLog::changed()
+{
+    m_stale = true;
+    if (isVisible())
+        refresh();
+}
+
+QPlainTextEdit* TfmLog::memLog() const
+{
+    if (m_stale)
+        refresh();
+    return m_memLog;
+}
+
+void TfmLog::showEvent(QShowEvent* event)
+{
+    if (m_stale)
+        refresh();
+    QDialog::showEvent(event);
 }
 
 void TfmLog::ClearLog()
 {
     m_text.clear();
     m_critical = false;
-    refresh();
+    changed();
 }
 
 void TfmLog::AppendLog(const QString& text, bool critical)
@@ -49,19 +71,19 @@ void TfmLog::AppendLog(const QString& text, bool critical)
     m_text += text;
     if (critical)
         m_critical = true;
-    refresh();
+    changed();
 }
 
 void TfmLog::ClearLines()
 {
     m_text.clear();
-    refresh();
+    changed();
 }
 
 void TfmLog::AddLine(const QString& line)
 {
     m_text += line + QStringLiteral("\r\n");
-    refresh();
+    changed();
 }
 
 } // namespace tomarel::app

@@ -31,13 +31,20 @@ public:
 
     // The protocol as written (CR LF kept).
     const QString& text() const { return m_text; }
-    QPlainTextEdit* memLog() const { return m_memLog; }
+    QPlainTextEdit* memLog() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
-    void refresh();
+    // The text box is filled when seen: filling it at every line made a
+    // long protocol quadratic.
+    void refresh() const;
+    void changed();
 
     QPlainTextEdit* m_memLog = nullptr;
     QString m_text;
+    mutable bool m_stale = false;
     bool m_critical = false;
 };
 

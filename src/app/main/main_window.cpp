@@ -140,7 +140,8 @@ TfmTomarelMain::TfmTomarelMain(store::TDM& dm, platform::SettingsStore& settings
     for (int i = 0; i < 3; ++i) {
         m_panels[i] = new QLabel(this);
         m_panels[i]->setObjectName(QStringLiteral("StatusBar%1").arg(i));
-        m_panels[i]->setFixedWidth(widths[i]);
+        // The designed widths, grown to the text: a count is never cut.
+        m_panels[i]->setMinimumWidth(widths[i]);
         m_panels[i]->setFrameShape(QFrame::StyledPanel);
         m_panels[i]->setFrameShadow(QFrame::Sunken);
         statusBar()->addWidget(m_panels[i]);

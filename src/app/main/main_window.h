@@ -59,6 +59,8 @@ namespace mainmsg {
 inline const QString NeedOwner = QStringLiteral("Необходимо ввести реквизиты компании - владельца программы");
 inline const QString OwnerNotFound = QStringLiteral("Не удается найти реквизиты компании - владельца программы");
 inline const QString RecordCount = QStringLiteral("Записей: %1");
+// Our own text: the progress of the check protocol.
+inline const QString Checking = QStringLiteral("Проверка прайс-листа...");
 inline const QString NoFilterField =
     QStringLiteral("Должно быть выбрано поле для фильтра путем щелчка по заголовку нужного столбца таблицы");
 inline const QString FilterCaption = QStringLiteral("Фильтр поля");

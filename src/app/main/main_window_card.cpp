@@ -1,6 +1,8 @@
 // The main window's commands around the product card, the check protocol and
 // attribute administration.
 
+#include "app/desktop/busy_scope.h"
+#include "app/desktop/qt_dialogs.h"
 #include "app/dialogs/attributes_window.h"
 #include "app/cards/item_card.h"
 #include "app/dialogs/log_window.h"
@@ -8,6 +10,8 @@
 #include "catalogue/item_edit.h"
 #include "store/dataset/dataset.h"
 #include "store/tdm.h"
+
+#include <QProgressDialog>
 
 namespace tomarel::app {
 
@@ -31,7 +35,24 @@ void TfmTomarelMain::actShowLogExecute()
     if (!m_log || !priceListOpen())
         return;
     m_log->ClearLines();
-    catalogue::BuildCheckProtocol(*publication(), [this](const QString& line) { m_log->AddLine(line); });
+    {
+        const BusyScope busy = busyScope();
+        // Shown once the check has taken 0.3 s and has more ahead.
+        QProgressDialog progress(mainmsg::Checking, kButtonCancel, 0, publication()->recordCount(), this);
+        progress.setWindowTitle(windowTitle());
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(300);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        catalogue::BuildCheckProtocol(
+            *publication(), [this](const QString& line) { m_log->AddLine(line); },
+            [&progress](int done, int) {
+                // The box looks at the clock only when told a new value.
+                if (done % 16 == 0)
+                    progress.setValue(done);
+                return !progress.wasCanceled();
+            });
+    }
     m_log->ShowModal();
 }
 

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QItemSelectionModel>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -280,8 +281,11 @@ void TradeTabs::DeleteSupplyLines()
 void TradeTabs::OrderToSupply()
 {
     TfmSupplyCard card(m_dm, m_settings, &m_window);
-    if (trade::OrderToSupply(m_dm, card).empty() && m_dm.tbOrders().isOpen() &&
-        m_dm.tbOrders().value(QStringLiteral("STATUS_NO")).toInt() != 4)
+    const bool made = !trade::OrderToSupply(m_dm, card).empty();
+    UpdateStatusBar();
+    // A cancel, also of a later pass, leaves the user on the order.
+    if (card.wasCancelled() || (!made && m_dm.tbOrders().isOpen() &&
+                                m_dm.tbOrders().value(QStringLiteral("STATUS_NO")).toInt() != 4))
         return;
     m_window.pgcMain()->setCurrentIndex(kSupplyTab);
     UpdateStatusBar();
@@ -289,7 +293,18 @@ void TradeTabs::OrderToSupply()
 
 void TradeTabs::OrderLinesToSupply()
 {
-    trade::OrderItemsToSupply(m_dm, SelectedGridRows(*m_grOrderItems));
+    store::Dataset& lines = m_dm.tbOrderItems();
+    const QList<int> rows = SelectedGridRows(*m_grOrderItems);
+    const int current = lines.isOpen() ? lines.currentRow() : -1;
+    trade::OrderItemsToSupply(m_dm, rows);
+    // The copy walks the selected lines; the user's choice is put back.
+    if (lines.isOpen() && current >= 0 && lines.moveTo(current) && rows.size() > 1) {
+        QItemSelectionModel* selection = m_grOrderItems->selectionModel();
+        const QAbstractItemModel* model = m_grOrderItems->model();
+        for (const int r : rows)
+            if (r < model->rowCount())
+                selection->select(model->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
     UpdateStatusBar();
 }
 

@@ -112,13 +112,14 @@ protected:
             const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
             if (watched == m_grid->viewport()) {
                 ShowCellHint(*m_grid, pos);
-            } else if (watched == m_grid->horizontalHeader()) {
+            } else if (watched == m_grid->horizontalHeader()->viewport()) {
+                // The header is a scroll area: its mouse moves come to its viewport.
                 QHeaderView* header = m_grid->horizontalHeader();
                 const int column = header->logicalIndexAt(pos);
                 const QString text = CellTextAt(*m_grid, column, kTitleRow);
                 const QRect cell(header->sectionViewportPosition(column), 0, header->sectionSize(column),
                                  header->height());
-                showHint(header, text, pos, cell,
+                showHint(header->viewport(), text, pos, cell,
                          header->fontMetrics().horizontalAdvance(text) + kCellPadding <= cell.width());
             }
         } else if (event->type() == QEvent::ToolTip) {
@@ -154,8 +155,9 @@ void InstallCellHints(QTableView& grid)
     grid.setMouseTracking(true);
     grid.viewport()->setMouseTracking(true);
     grid.horizontalHeader()->setMouseTracking(true);
+    grid.horizontalHeader()->viewport()->setMouseTracking(true);
     grid.viewport()->installEventFilter(filter);
-    grid.horizontalHeader()->installEventFilter(filter);
+    grid.horizontalHeader()->viewport()->installEventFilter(filter);
 }
 
 QString ColumnTitleOf(const QTableView& grid, const QString& field)

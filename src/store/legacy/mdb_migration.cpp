@@ -161,7 +161,7 @@ public:
         info.prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"));
         info.addBindValue(table);
         if (!info.exec()) {
-            setText(error, info.lastError().text());
+            setText(error, ErrorText(info.lastError()));
             return false;
         }
         QMap<int, QString> pk;
@@ -218,7 +218,7 @@ public:
         QSqlQuery q(db());
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT * FROM ") + QuoteIdentifier(table.name))) {
-            setText(error, q.lastError().text());
+            setText(error, ErrorText(q.lastError()));
             return false;
         }
         QVariantList row;
@@ -230,7 +230,7 @@ public:
                 return false;
         }
         if (q.lastError().isValid()) {
-            setText(error, q.lastError().text());
+            setText(error, ErrorText(q.lastError()));
             return false;
         }
         return true;
@@ -489,7 +489,7 @@ bool copyTables(const QString& mdbPath, const QString& dbPath, const MigrationPr
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(temp);
         if (!db.open()) {
-            why = kCannotCreate + QDir::toNativeSeparators(dbPath) + QStringLiteral(": ") + db.lastError().text();
+            why = kCannotCreate + QDir::toNativeSeparators(dbPath) + QStringLiteral(": ") + ErrorText(db.lastError());
         } else {
             QSqlQuery(db).exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
             db.transaction();
@@ -501,7 +501,7 @@ bool copyTables(const QString& mdbPath, const QString& dbPath, const MigrationPr
                 const QString name = ours ? delivered.name : t.name;
                 QSqlQuery create(db);
                 if (!create.exec(createTableSql(t, name, ours ? &delivered : nullptr))) {
-                    why = kTableFailed.arg(t.name, create.lastError().text());
+                    why = kTableFailed.arg(t.name, ErrorText(create.lastError()));
                     break;
                 }
                 QStringList columns, marks;
@@ -513,7 +513,7 @@ bool copyTables(const QString& mdbPath, const QString& dbPath, const MigrationPr
                 if (!insert.prepare(QStringLiteral("INSERT INTO ") + QuoteIdentifier(name) + QStringLiteral(" (")
                                     + QuoteIdentifiers(columns) + QStringLiteral(") VALUES (")
                                     + marks.join(QStringLiteral(", ")) + QLatin1Char(')'))) {
-                    why = kTableFailed.arg(t.name, insert.lastError().text());
+                    why = kTableFailed.arg(t.name, ErrorText(insert.lastError()));
                     break;
                 }
                 int rows = 0;
@@ -524,7 +524,7 @@ bool copyTables(const QString& mdbPath, const QString& dbPath, const MigrationPr
                         for (int i = 0; i < row.size(); ++i)
                             insert.bindValue(i, row[i]);
                         if (!insert.exec()) {
-                            setText(err, insert.lastError().text());
+                            setText(err, ErrorText(insert.lastError()));
                             return false;
                         }
                         ++rows;
@@ -551,7 +551,7 @@ bool copyTables(const QString& mdbPath, const QString& dbPath, const MigrationPr
                 lines.append(kReportTable.arg(name).arg(rows).arg(t.columns.size()));
             }
             if (why.isEmpty() && !db.commit())
-                why = kCannotCreate + QDir::toNativeSeparators(dbPath) + QStringLiteral(": ") + db.lastError().text();
+                why = kCannotCreate + QDir::toNativeSeparators(dbPath) + QStringLiteral(": ") + ErrorText(db.lastError());
             if (!why.isEmpty())
                 db.rollback();
             db.close();

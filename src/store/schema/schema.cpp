@@ -92,7 +92,7 @@ bool loadReferenceTable(QSqlDatabase& db, const QString& table, const QString& t
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(QuoteIdentifier(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))) {
         if (error)
-            *error = table + QStringLiteral(": ") + q.lastError().text();
+            *error = table + QStringLiteral(": ") + ErrorText(q.lastError());
         return false;
     }
     int lineNo = 1;
@@ -105,7 +105,7 @@ bool loadReferenceTable(QSqlDatabase& db, const QString& table, const QString& t
             q.bindValue(int(i), i < cells.size() ? tsvValue(cells.at(i)) : QVariant());
         if (!q.exec()) {
             if (error)
-                *error = QStringLiteral("%1, строка %2: %3").arg(table).arg(lineNo).arg(q.lastError().text());
+                *error = QStringLiteral("%1, строка %2: %3").arg(table).arg(lineNo).arg(ErrorText(q.lastError()));
             return false;
         }
     }
@@ -137,7 +137,7 @@ bool buildCatalogue(const QString& path, const QStringList& scripts, bool delive
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(temp);
             if (!db.open()) {
-                failure = db.lastError().text();
+                failure = ErrorText(db.lastError());
             } else {
                 QSqlQuery(db).exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
                 db.transaction();
@@ -171,7 +171,7 @@ bool buildCatalogue(const QString& path, const QStringList& scripts, bool delive
                     }
                 }
                 if (failure.isEmpty() && !db.commit())
-                    failure = db.lastError().text();
+                    failure = ErrorText(db.lastError());
                 if (!failure.isEmpty())
                     db.rollback();
                 db.close();
@@ -239,7 +239,7 @@ bool ExecSqlScript(QSqlDatabase& db, const QString& script, QString* error)
         QSqlQuery q(db);
         if (!q.exec(s)) {
             if (error)
-                *error = q.lastError().text() + QStringLiteral(" [") + s.left(80) + QLatin1Char(']');
+                *error = ErrorText(q.lastError()) + QStringLiteral(" [") + s.left(80) + QLatin1Char(']');
             return false;
         }
     }

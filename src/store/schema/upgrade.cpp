@@ -329,19 +329,19 @@ void ensureClassifierAttribute(Runner& r, const QString& id, const QString& name
     // stop every later start.
     QSqlQuery q(r.db());
     if (!q.prepare(QStringLiteral("SELECT count(*) FROM ATTRIBUTES WHERE ATTR_ID = ?")))
-        throw platform::TomarelError(msg::UpgradeFailed + q.lastError().text());
+        throw platform::TomarelError(msg::UpgradeFailed + ErrorText(q.lastError()));
     q.addBindValue(id);
     if (!q.exec() || !q.next())
-        throw platform::TomarelError(msg::UpgradeFailed + q.lastError().text());
+        throw platform::TomarelError(msg::UpgradeFailed + ErrorText(q.lastError()));
     if (q.value(0).toInt() > 0)
         return;
     QSqlQuery ins(r.db());
     if (!ins.prepare(QStringLiteral("INSERT INTO ATTRIBUTES (ATTR_ID, ATTR_NAME) VALUES (?, ?)")))
-        throw platform::TomarelError(msg::UpgradeFailed + ins.lastError().text());
+        throw platform::TomarelError(msg::UpgradeFailed + ErrorText(ins.lastError()));
     ins.addBindValue(id);
     ins.addBindValue(name);
     if (!ins.exec())
-        throw platform::TomarelError(msg::UpgradeFailed + ins.lastError().text());
+        throw platform::TomarelError(msg::UpgradeFailed + ErrorText(ins.lastError()));
 }
 
 void modification8(Runner& r)
