@@ -682,7 +682,8 @@ TEST_F(ItemCard, GoodsNumbersReadWholeOrRefusedWithTheFieldNamed)
             QTest::keyClick(card->edit(c.field), Qt::Key_Return); // the OK button's key
             stayed = card->isVisible();
             if (stayed) {
-                EXPECT_TRUE(card->edit(c.field)->hasFocus()) << c.typed;
+                // The card's focus, whether or not the offscreen window is active.
+                EXPECT_EQ(card->focusWidget(), card->edit(c.field)) << c.typed;
             }
         });
         EXPECT_EQ(stayed, c.error != nullptr) << c.field << " " << c.typed;
