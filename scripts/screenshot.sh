@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # Starts Tomarel on a fresh demo workstation under Xvfb, takes a screenshot of
-# the main window once the price list is open and checks the PNG.
-# Usage: scripts/screenshot.sh [OUTPUT.png]   (default: <build>/screenshot.png)
+# a window once the price list is open and checks the PNG.
+# Usage: scripts/screenshot.sh [main|card|waybills] [WIDTHxHEIGHT] [OUTPUT.png]
+#   main (default): the main window; card: the first product's card;
+#   waybills: the main window on its waybills tab. Default output:
+#   <build>/screenshot.png; without a size the window keeps its own.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TOMAREL_BUILD_DIR:-$root/build}"
 program="$build/src/app/tomarel"
+window=main
+size=""
+case "${1:-}" in main|card|waybills) window="$1"; shift ;; esac
+if [[ "${1:-}" =~ ^[0-9]+x[0-9]+$ ]]; then size="$1"; shift; fi
 out="$(realpath -m "${1:-$build/screenshot.png}")"
+options=(--screenshot "$out" --screenshot-window "$window")
+[ -n "$size" ] && options+=(--screenshot-size "$size")
 
 [ -x "$program" ] || { echo "Программа не собрана: $program" >&2; exit 1; }
 command -v xvfb-run >/dev/null || { echo "Не найден xvfb-run (пакет xvfb)" >&2; exit 1; }
@@ -19,7 +28,7 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 screen="-screen 0 1280x800x24"
 
 # The program grabs its own window after the list has opened, then exits.
-if ! timeout 120 xvfb-run -a -s "$screen" "$program" --demo --screenshot "$out"; then
+if ! timeout 120 xvfb-run -a -s "$screen" "$program" --demo "${options[@]}"; then
     echo "Снимок окна программой не получен" >&2
 fi
 

@@ -504,15 +504,33 @@ int runGui(int argc, char** argv, const CommandLine& line)
 
     int screenshotResult = 0;
     if (!line.screenshot.isEmpty()) {
-        QObject::connect(&window, &TfmTomarelMain::startFinished, &window, [&](bool listOpen) {
-            // Let the grid paint its rows before grabbing.
-            QTimer::singleShot(500, &window, [&, listOpen] {
-                const bool saved = window.grab().save(line.screenshot, "PNG");
+        // Grabs the widget once it has painted, then ends the run.
+        const auto grab = [&](QWidget* shown, bool listOpen) {
+            if (line.screenshotSize.isValid())
+                shown->resize(line.screenshotSize);
+            QTimer::singleShot(500, &window, [&, shown, listOpen] {
+                const bool saved = shown->grab().save(line.screenshot, "PNG");
                 if (!saved)
                     err << QStringLiteral("Не удается сохранить снимок окна: ") << line.screenshot << Qt::endl;
                 screenshotResult = listOpen && saved ? 0 : 1;
+                if (shown != &window)
+                    shown->close();
                 window.close();
             });
+        };
+        QObject::connect(&window, &TfmTomarelMain::startFinished, &window, [&](bool listOpen) {
+            if (line.screenshotWindow == QStringLiteral("card")) {
+                // The card is modal: it is grabbed from inside its own loop.
+                QTimer::singleShot(300, &window, [&, listOpen] {
+                    if (QWidget* card = QApplication::activeModalWidget())
+                        grab(card, listOpen);
+                });
+                QTimer::singleShot(0, &window, [&] { window.action(QStringLiteral("actItemEdit"))->trigger(); });
+                return;
+            }
+            if (line.screenshotWindow == QStringLiteral("waybills"))
+                window.pgcMain()->setCurrentIndex(2);
+            grab(&window, listOpen);
         });
     }
     window.show();
@@ -569,6 +587,17 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
             if (!v)
                 return fail(climsg::MissingValue + name);
             line.screenshot = *v;
+        } else if (name == QStringLiteral("--screenshot-window")) {
+            const auto v = value();
+            if (!v || !QStringList{QStringLiteral("main"), QStringLiteral("card"), QStringLiteral("waybills")}.contains(*v))
+                return fail(climsg::MissingValue + name + QStringLiteral(" main|card|waybills"));
+            line.screenshotWindow = *v;
+        } else if (name == QStringLiteral("--screenshot-size")) {
+            const auto v = value();
+            const QStringList wh = v ? v->split(QLatin1Char('x')) : QStringList();
+            line.screenshotSize = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
+            if (!line.screenshotSize.isValid() || line.screenshotSize.isEmpty())
+                return fail(climsg::MissingValue + name + QStringLiteral(" WxH"));
         } else if (name == QStringLiteral("--demo") && !inlineValue) {
             line.demo = true;
         } else if ((name == QStringLiteral("--help") || name == QStringLiteral("-h")) && !inlineValue) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -32,8 +33,12 @@ struct CommandLine {
     QString workdir;
     bool demo = false;
     bool help = false;
-    // Hidden: grab the main window once the list is open, save it as PNG, exit.
+    // Hidden: grab a window once the list is open, save it as PNG, exit. The
+    // window is "main", "card" (the current product's card) or "waybills"
+    // (the main window on that tab); a size (WxH) resizes it first.
     QString screenshot;
+    QString screenshotWindow = QStringLiteral("main");
+    QSize screenshotSize;
     // The option of the command (e.g. "--init"), empty for the GUI.
     QString command;
     QString argument;
