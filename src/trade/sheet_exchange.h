@@ -31,7 +31,21 @@ inline const QString UnknownColumn = QStringLiteral("Столбцу листа \
 // %1 the sheet's row, %2 the column's title, %3 the cell.
 inline const QString NotWholeNumber = QStringLiteral("Строка %1, столбец \"%2\": \"%3\" не является целым числом");
 inline const QString NotNumber = QStringLiteral("Строка %1, столбец \"%2\": \"%3\" не является числом");
+inline const QString CannotReadSheet = QStringLiteral("Не удается прочитать файл таблицы: %1");
+inline const QString SheetTooLarge =
+    QStringLiteral("Файл таблицы %1 больше допустимого размера (%2 МБ) и не загружается");
+inline const QString SheetUnpacksTooLarge =
+    QStringLiteral("Таблица %1 в распакованном виде больше допустимого размера (%2 МБ) и не загружается");
 } // namespace msg
+
+// The most a sheet handed to the office may take, as a file and, for the
+// zip-based workbooks (xlsx, ods), unpacked.
+constexpr qint64 kMaxSheetBytes = qint64(200) << 20;
+
+// Refuses a file the office must not open: one that is no regular file, is
+// larger than `limit`, or is a zip-based workbook unpacking to more than
+// that. Throws platform::TomarelError with the Russian text.
+void CheckSheetFile(const QString& path, qint64 limit = kMaxSheetBytes);
 
 // The "Excel" export writes numbers as numbers and keeps column 17 as text;
 // the "Calc" export writes every value, titles included, as a string.

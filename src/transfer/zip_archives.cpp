@@ -6,6 +6,7 @@
 
 #include "platform/error.h"
 #include "platform/read_ahead_queue.h"
+#include "platform/user_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -544,7 +545,7 @@ UnzipOutcome UnzipArchiveChecked(const QString& archive, const QString& folder,
                                  const UnzipLimits& limits)
 {
     const QFileInfo archiveInfo(archive);
-    if (!archiveInfo.isFile())
+    if (!platform::IsRegularFile(archive))
         return fail(UnzipStatus::CannotOpen);
     int error = 0;
     ZipHandle za(zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error));
@@ -700,6 +701,30 @@ UnzipOutcome UnzipArchiveChecked(const QString& archive, const QString& folder,
     }
     rollback.committed = true;
     return {};
+}
+
+std::optional<quint64> UnpackedSizeUpTo(const QString& archive, quint64 limit)
+{
+    if (!platform::IsRegularFile(archive))
+        return std::nullopt;
+    int error = 0;
+    ZipHandle za(zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error));
+    if (!za)
+        return std::nullopt;
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    quint64 total = 0;
+    std::vector<char> buffer(1 << 16);
+    for (zip_int64_t i = 0; i < count && total <= limit; ++i) {
+        ZipFileHandle file(zip_fopen_index(za.get(), zip_uint64_t(i), 0));
+        if (!file)
+            return std::nullopt;
+        for (zip_int64_t n; total <= limit && (n = zip_fread(file.get(), buffer.data(), buffer.size())) != 0;) {
+            if (n < 0)
+                return std::nullopt;
+            total += quint64(n);
+        }
+    }
+    return total;
 }
 
 QString UnzipFailureText(const QString& archive, const UnzipOutcome& outcome)

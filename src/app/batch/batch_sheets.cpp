@@ -28,9 +28,9 @@ const QString kPriceGrid = QStringLiteral("grPricelist");
 // Opens the catalogue and the price list, runs the command on its own
 // office, and ends that office unless it holds someone's documents.
 int runWithOffice(store::TDM& dm, const spreadsheet::OfficeOptions& options, QTextStream& err,
-                  const std::function<void(spreadsheet::OfficeSession&)>& command)
+                  const std::function<void(spreadsheet::OfficeSession&)>& command, const QStringList& writes = {})
 {
-    if (!OpenCommandCatalogue(dm, err))
+    if (!OpenCommandCatalogue(dm, err, writes))
         return 1;
     spreadsheet::OfficeSession session(options);
     int status = 0;
@@ -91,14 +91,14 @@ int ExportSheetBatch(store::TDM& dm, platform::SettingsStore& settings, const sp
 int ImportSheetBatch(store::TDM& dm, platform::SettingsStore& settings, const spreadsheet::OfficeOptions& office,
                      const QString& file, QTextStream& out, QTextStream& err)
 {
-    if (!QFileInfo(file).isFile()) {
+    if (!QFileInfo::exists(file)) {
         err << QStringLiteral("Файл не найден: ") << file << Qt::endl;
         return 1;
     }
     return runWithOffice(dm, office, err, [&](spreadsheet::OfficeSession& session) {
         const QList<store::GridColumn> columns = StoredGridColumns(settings, kPriceGrid, PriceGridColumns());
         out << trade::msg::LoadedCount.arg(trade::ImportPriceSheet(session, dm, columns, file)) << Qt::endl;
-    });
+    }, store::TDM::PriceImportTables());
 }
 
 int PrintSupplyBatch(store::TDM& dm, platform::SettingsStore& settings, const spreadsheet::OfficeOptions& office,
