@@ -476,6 +476,16 @@ int ImportPriceSheet(spreadsheet::OfficeSession& session, store::TDM& dm, const 
     return importPriceRows(readSheet(session, path), dm, columns);
 }
 
+int ImportPriceRows(const QList<CellRow>& cells, store::TDM& dm, const QList<store::GridColumn>& columns)
+{
+    return importPriceRows(cells, dm, columns);
+}
+
+int ImportLineRows(const QList<CellRow>& cells, store::Dataset& lines, const QList<store::GridColumn>& columns)
+{
+    return lines.isOpen() ? importLineRows(cells, lines, columns) : 0;
+}
+
 int ImportLinesSheet(spreadsheet::OfficeSession& session, store::Dataset& lines,
                      const QList<store::GridColumn>& columns, const QString& path)
 {

@@ -75,6 +75,10 @@ QString FieldForSheetColumn(const QList<store::GridColumn>& columns, const QStri
 int ImportPriceSheet(spreadsheet::OfficeSession& session, store::TDM& dm, const QList<store::GridColumn>& columns,
                      const QString& path);
 
+// The same from the sheet's cells as the office hands them over (row 0 the
+// titles): what ImportPriceSheet does once it has read the sheet.
+int ImportPriceRows(const QList<spreadsheet::CellRow>& cells, store::TDM& dm, const QList<store::GridColumn>& columns);
+
 // The lines of a grid (an order's) from the sheet at `path`: every row up to
 // the first empty cell in column A whose article is one of the lines (letter
 // case aside) writes its non-empty cells into that line's fields, each read
@@ -84,6 +88,10 @@ int ImportPriceSheet(spreadsheet::OfficeSession& session, store::TDM& dm, const 
 // the count of rows loaded.
 int ImportLinesSheet(spreadsheet::OfficeSession& session, store::Dataset& lines,
                      const QList<store::GridColumn>& columns, const QString& path);
+
+// The same from the sheet's cells (row 0 the titles).
+int ImportLineRows(const QList<spreadsheet::CellRow>& cells, store::Dataset& lines,
+                   const QList<store::GridColumn>& columns);
 
 // The window's command for the grid over `dataset` (the price list or other
 // lines): asks for the file, imports, reports the count and refreshes the

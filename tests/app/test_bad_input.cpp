@@ -650,3 +650,47 @@ TEST(BadInput, EveryReaderRefusesWithItsMessageAndLeavesNothingBehind)
             EXPECT_TRUE(after.contains(it.key())) << "removed: " << it.key().toStdString();
     }
 }
+
+// A damaged catalogue is named so, and the commands that would write into
+// it write nothing: a file cut short (every command refuses it), and one
+// whose last pages (the product table's newest rows) are overwritten.
+TEST(BadInput, ADamagedCatalogueIsNamedAndLeftAsItIs)
+{
+    enum class Damage { CutShort, LastPagesOverwritten };
+    for (const Damage damage : {Damage::CutShort, Damage::LastPagesOverwritten}) {
+        test::TempDir root;
+        const QString ws = test::Station(root.file("ws"));
+        Catalogue(ws).exec("WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 1999) "
+                           "INSERT INTO PPUBLICATION (RecordReference, F200a, STATUS_NO) "
+                           "SELECT 'D-' || k, 'Книга номер ' || k, 3 FROM n");
+        const QString db = QDir(ws).filePath("arm.db");
+        {
+            QFile f(db);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            const qint64 size = f.size();
+            if (damage == Damage::CutShort) {
+                ASSERT_TRUE(f.resize(size / 2));
+            } else {
+                f.seek(size - 4 * 4096);
+                f.write(QByteArray(4 * 4096, '\xa5'));
+            }
+        }
+        const QByteArray before = test::ReadFile(db);
+        test::WriteFile(root.file("price.xml"), priceList(product("N-1", "Книга")));
+        test::WriteFile(root.file("order.xml"), order(position("D-1")));
+        // Each command checks the tables it writes: the order load those of
+        // the orders, which the overwritten pages do not hold.
+        QList<QStringList> commands{{"--import-onix", root.file("price.xml")}};
+        if (damage == Damage::CutShort)
+            commands += {{"--load-order", root.file("order.xml")}, {"--upgrade"}};
+        for (const QStringList& command : commands) {
+            SCOPED_TRACE(command.first().toStdString() + (damage == Damage::CutShort ? " cut short" : " overwritten"));
+            const ProgramRun r = test::runTomarel(QStringList{"--workdir", ws} + command, {}, 2048);
+            EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+            EXPECT_TRUE(r.err.startsWith("База данных каталога") && r.err.contains("повреждена"))
+                << r.err.toStdString();
+            // The open may mark the header for its journal; no page beyond changes.
+            EXPECT_TRUE(test::ReadFile(db).mid(100) == before.mid(100));
+        }
+    }
+}
