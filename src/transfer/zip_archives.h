@@ -81,7 +81,11 @@ enum class UnzipStatus {
     TooLarge,      // stated or real sizes beyond the limits or the free space
     Corrupt,       // unreadable entry data, wrong check sum, encrypted entry
     WriteFailed,   // the target folder could not take the files
+    TooManyEntries // more than kMaxUnzipEntries
 };
+
+// Archives of more entries are refused: no price list holds that many files.
+constexpr quint64 kMaxUnzipEntries = 1000000;
 
 struct UnzipOutcome {
     UnzipStatus status = UnzipStatus::Ok;
