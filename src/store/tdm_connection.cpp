@@ -97,9 +97,13 @@ QString damagedText(const QString& file, const QString& detail)
 }
 
 // A file cut short holds fewer pages than its header counts; the count is
-// trusted as SQLite trusts it, when the header says it is current.
+// trusted as SQLite trusts it, when the header says it is current. Not
+// while a write-ahead log holds pages: a checkpoint a kill broke off has
+// written the first page (and the count) before the last ones.
 bool cutShort(const QString& path)
 {
+    if (QFileInfo(path + QStringLiteral("-wal")).size() > 0)
+        return false;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
