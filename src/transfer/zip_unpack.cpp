@@ -140,17 +140,18 @@ std::optional<Entry> judged(const ZipDirEntry& d)
     return e;
 }
 
-// Paths compared by a hash of their text: the sets of files and folders of
-// a million entries in a few megabytes.
-quint64 pathHash(const QStringList& parts, qsizetype count)
+// Paths compared by a hash of their text: the files of a million entries in
+// a few megabytes. The hash of each leading part of the path in turn, so
+// that the folders above an entry cost no memory.
+template <typename Each> void pathHashes(const QStringList& parts, Each each)
 {
     quint64 h = 1469598103934665603ull;
-    for (qsizetype i = 0; i < count; ++i) {
+    for (qsizetype i = 0; i < parts.size(); ++i) {
         for (const QChar c : parts[i])
             h = (h ^ c.unicode()) * 1099511628211ull;
         h = (h ^ '/') * 1099511628211ull;
+        each(h, i + 1 == parts.size());
     }
-    return h;
 }
 
 // Where each file entry is written until every one is whole.
@@ -261,9 +262,10 @@ UnzipOutcome UnzipArchiveChecked(const QString& archive, const QString& folder, 
             if (totalSize > limits.maxTotalSize)
                 return fail(UnzipStatus::TooLarge, entry.name);
         }
-        for (qsizetype n = 1; n < entry.parts.size(); ++n)
-            folders.push_back(pathHash(entry.parts, n));
-        (entry.kind == EntryKind::Folder ? folders : files).push_back(pathHash(entry.parts, entry.parts.size()));
+        pathHashes(entry.parts, [&](quint64 h, bool whole) {
+            if (whole)
+                (entry.kind == EntryKind::Folder ? folders : files).push_back(h);
+        });
     }
     if (directory.damaged())
         return fail(UnzipStatus::Corrupt);
@@ -271,15 +273,21 @@ UnzipOutcome UnzipArchiveChecked(const QString& archive, const QString& folder, 
     // claim more packed bytes than the archive holds.
     if (totalPacked > directory.archiveSize())
         return fail(UnzipStatus::TooLarge);
-    // A path both a file and a folder cannot be unpacked.
+    // A path both a file and a folder (an entry of its own, or above
+    // another entry) cannot be unpacked.
     std::sort(files.begin(), files.end());
-    std::sort(folders.begin(), folders.end());
-    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-    std::vector<quint64> both;
-    std::set_intersection(files.begin(), files.end(), folders.begin(), folders.end(), std::back_inserter(both));
-    files = {};
+    const auto isFile = [&](quint64 h) { return std::binary_search(files.begin(), files.end(), h); };
+    for (const quint64 h : folders)
+        if (isFile(h))
+            return fail(UnzipStatus::Corrupt);
     folders = {};
-    if (!both.empty())
+    bool clash = false;
+    directory.rewind();
+    while (!clash && directory.next(d))
+        if (const std::optional<Entry> e = judged(d); e && e->kind != EntryKind::Link)
+            pathHashes(e->parts, [&](quint64 h, bool whole) { clash = clash || (!whole && isFile(h)); });
+    files = {};
+    if (clash)
         return fail(UnzipStatus::Corrupt);
 
     if (!QDir().mkpath(folder))

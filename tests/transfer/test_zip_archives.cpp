@@ -510,7 +510,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Absolute", {"@ROOT@/evil.txt", "x"}, UnzipStatus::UnsafeName},
         HostileCase{"DriveLetter", {"C:\\evil.txt", "x"}, UnzipStatus::UnsafeName},
         HostileCase{"LinkUp", {"link", "../../evil", ZIP_FL_ENC_UTF_8, S_IFLNK | 0777}, UnzipStatus::UnsafeName},
-        HostileCase{"LinkAbsolute", {"link", "/etc", ZIP_FL_ENC_UTF_8, S_IFLNK | 0777}, UnzipStatus::UnsafeName}),
+        HostileCase{"LinkAbsolute", {"link", "/etc", ZIP_FL_ENC_UTF_8, S_IFLNK | 0777}, UnzipStatus::UnsafeName},
+        // A file of the same path as a folder: above another entry, or an entry of its own.
+        HostileCase{"FileAboveAnEntry", {"good.txt/inner.txt", "x"}, UnzipStatus::Corrupt},
+        HostileCase{"FileAsAFolderEntry", {"good.txt/", ""}, UnzipStatus::Corrupt}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.label); });
 
 TEST(UnzipArchive, DamagedEntryLeavesOldFilesAsTheyWere)
