@@ -10,7 +10,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-10}"
 shift || true
 build="${TOMAREL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-all=(fuzz_xml_readers fuzz_price_import fuzz_order_load fuzz_zip_unpack fuzz_settings fuzz_values)
+all=(fuzz_xml_readers fuzz_price_import fuzz_price_check fuzz_order_load fuzz_zip_unpack fuzz_settings fuzz_values
+     fuzz_sheet_cells)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")
 
@@ -33,7 +34,11 @@ seed() { # target, files...
 mapfile -t xmls < <(find "$root/tests/data" "$root/../shared/corpus" -name '*.xml' -size -2M 2>/dev/null | head -200)
 seed fuzz_xml_readers "${xmls[@]}"
 seed fuzz_price_import "${xmls[@]}"
+seed fuzz_price_check "$root/fuzz/seeds/price_check.xml" "${xmls[@]}"
 seed fuzz_order_load "$root/fuzz/seeds/order.xml" "${xmls[@]:0:20}"
+seed fuzz_sheet_cells
+printf 'A-1\t12\t300,50\t250\t5\t10\t4600000000008\t8\tНаука\tРоссия\t10702070/010125/0000001\nT-1\t\x01\0\0\0\0\0\0\xf0\x7f\n' \
+  >"$work/fuzz_sheet_cells/corpus/rows"
 seed fuzz_values
 printf '20261231\n' >"$work/fuzz_values/corpus/date"
 printf '1 234,50\n' >"$work/fuzz_values/corpus/real"

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-translations-l10n libqt6sql6-sqlite libsqlite3-dev
   libgl-dev
-  libxml2-dev libjpeg62-turbo-dev libzip-dev libcurl4-openssl-dev
+  libxml2-dev libjpeg62-turbo-dev libzip-dev zlib1g-dev libcurl4-openssl-dev
   qtkeychain-qt6-dev
   libzint-dev mdbtools mdbtools-dev libglib2.0-dev
   libreoffice-dev libreoffice-calc-nogui

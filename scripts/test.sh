@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs all tests.
+#   scripts/test.sh [--sanitize]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# --sanitize: the whole suite in an ASan + UBSan build instead (scripts/sanitize.sh).
+if [ "${1:-}" = --sanitize ]; then
+  shift
+  bash "$root/scripts/install-deps.sh"
+  exec bash "$root/scripts/sanitize.sh" "$@"
+fi
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
 build="${TOMAREL_BUILD_DIR:-$root/build}"

@@ -1,5 +1,7 @@
 #include "catalogue/card_logic.h"
 
+#include "platform/user_file.h"
+
 #include "store/publication_sets.h"
 #include "values/numbers.h"
 
@@ -106,8 +108,9 @@ void jpegMessage(j_common_ptr cinfo, int level)
 
 std::optional<Picture> DecodeJpeg(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    const int fd = platform::OpenRegularFile(path);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return std::nullopt;
     const QByteArray data = file.readAll();
     if (data.size() < 4)

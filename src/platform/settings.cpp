@@ -1,6 +1,7 @@
 #include "platform/settings.h"
 
 #include "platform/codepage.h"
+#include "platform/user_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,40 +15,49 @@ namespace {
 // Settings files are a few kilobytes; anything far larger is not ours.
 constexpr qint64 kMaxIniSize = 16 * 1024 * 1024;
 
-// Why an existing file cannot be read; empty when it can or is missing.
-QString readProblem(const QString& fileName)
-{
-    const QFileInfo info(fileName);
-    if (!info.exists())
-        return {};
-    if (info.isDir())
-        return QStringLiteral("на его месте папка");
-    if (info.size() > kMaxIniSize)
-        return QStringLiteral("размер больше 16 МБ");
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("нет права на чтение");
-    return {};
-}
+// The file's text, or why an existing file cannot be read (empty reason:
+// missing, read as empty).
+struct IniRead {
+    QString problem;
+    std::optional<QStringList> lines;
+};
 
-// Nothing when the file exists but cannot be read: a write must then leave
-// it alone instead of replacing what it holds with the one new key.
-std::optional<QStringList> readLinesIfReadable(const QString& fileName)
+IniRead readIni(const QString& fileName)
 {
-    if (!readProblem(fileName).isEmpty())
-        return std::nullopt;
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringList();
-    const QString text = fromCp1251(f.readAll());
+    const CappedRead read = ReadCapped(fileName, kMaxIniSize);
+    switch (read.status) {
+    case CappedRead::Status::Ok:
+        break;
+    case CappedRead::Status::Missing:
+        return {{}, QStringList()};
+    case CappedRead::Status::Folder:
+        return {QStringLiteral("на его месте папка"), std::nullopt};
+    case CappedRead::Status::NotRegular:
+        return {QStringLiteral("это не обычный файл"), std::nullopt};
+    case CappedRead::Status::TooLarge:
+        return {QStringLiteral("размер больше 16 МБ"), std::nullopt};
+    case CappedRead::Status::Unreadable:
+        return {QStringLiteral("нет права на чтение"), std::nullopt};
+    }
+    QByteArray bytes = read.bytes;
+    // A mark some editors put first would hide the first section's name.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QString text = fromCp1251(bytes);
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& l : lines)
         if (l.endsWith(QLatin1Char('\r')))
             l.chop(1);
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    return lines;
+    return {{}, lines};
 }
+
+QString readProblem(const QString& fileName) { return readIni(fileName).problem; }
+
+// Nothing when the file exists but cannot be read: a write must then leave
+// it alone instead of replacing what it holds with the one new key.
+std::optional<QStringList> readLinesIfReadable(const QString& fileName) { return readIni(fileName).lines; }
 
 QStringList readLines(const QString& fileName) { return readLinesIfReadable(fileName).value_or(QStringList()); }
 

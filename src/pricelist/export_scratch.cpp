@@ -1,10 +1,12 @@
 #include "pricelist/export_scratch.h"
 
+#include "pricelist/import_values.h"
+#include "pricelist/tomarel_xml.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <QDateTime>
 
 #include <filesystem>
 
@@ -16,62 +18,74 @@ namespace tomarel::pricelist {
 
 namespace {
 
-// A leading dot keeps the folder out of the file dialogs' listings.
-const QString kPrefix = QStringLiteral(".tomarel-export-");
 const QString kLockName = QStringLiteral("export.lock");
-
-// An exclusive lock that no other process holds; -1 when it is held or the
-// file cannot be opened (`create` false: also when it is missing).
-int takeLock(const QString& file, bool create)
-{
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
-    if (fd < 0)
-        return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 } // namespace
 
-ExportScratch::ExportScratch(const QString& parent)
-    : m_dir(QDir(parent).filePath(kPrefix + QStringLiteral("XXXXXX"))),
+RunLock::RunLock(const QString& file, bool create)
+{
+    // Read only: a folder can be locked too.
+    const int fd = ::open(QFile::encodeName(file).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+}
+
+RunLock::~RunLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+ExportScratch::ExportScratch(const QString& parent, const QString& prefix)
+    : m_dir(QDir(parent).filePath(prefix + QStringLiteral("XXXXXX"))),
       m_parent(QDir::cleanPath(QDir(parent).absolutePath()))
 {
     if (!m_dir.isValid())
         return;
-    m_lockFd = takeLock(m_dir.filePath(kLockName), true);
-    m_ok = m_lockFd >= 0;
+    m_lock = std::make_unique<RunLock>(m_dir.filePath(kLockName), true);
+    m_ok = m_lock->held();
 }
 
-ExportScratch::~ExportScratch()
-{
-    if (m_lockFd >= 0)
-        ::close(m_lockFd);
-}
+ExportScratch::~ExportScratch() { m_lock.reset(); }
 
-void RemoveLeftScratchFolders(const QString& parent)
+void RemoveLeftScratchFolders(const QString& parent, const QString& prefix)
 {
     const QDir dir(parent);
-    const QStringList left = dir.entryList({kPrefix + QLatin1Char('*')},
+    const QStringList left = dir.entryList({prefix + QLatin1Char('*')},
                                            QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QString& name : left) {
         const QString folder = dir.filePath(name);
         const QString lockFile = QDir(folder).filePath(kLockName);
         if (QFileInfo::exists(lockFile)) {
             // Taken only when its owner is gone.
-            const int fd = takeLock(lockFile, false);
-            if (fd < 0)
+            if (!RunLock(lockFile, false).held())
                 continue;
-            ::close(fd);
         } else if (QDir(folder).isEmpty() && QFileInfo(folder).lastModified().secsTo(QDateTime::currentDateTime()) < 60) {
-            // Just made: its export may be about to lock it.
+            // Just made: its run may be about to lock it.
             continue;
         }
         QDir(folder).removeRecursively();
     }
+}
+
+void TidyAfterKilledRuns(const QString& workstationFolder)
+{
+    RemoveLeftScratchFolders(QDir::tempPath(), kUnpackScratchPrefix);
+    if (!QFileInfo(workstationFolder).isDir())
+        return;
+    RemoveLeftScratchFolders(workstationFolder);
+    const QString pictures = QDir(workstationFolder).filePath(pricemsg::PicturesFolder);
+    if (!QFileInfo(pictures).isDir())
+        return;
+    // An import running now keeps its copies.
+    if (RunLock(PictureCopies::lockFile(pictures), false).held())
+        PictureCopies::settleLeftovers(pictures);
 }
 
 bool RenameReplacing(const QString& file, const QString& target)

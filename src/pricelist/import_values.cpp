@@ -174,6 +174,8 @@ void PictureCopies::discard()
     m_copies.clear();
 }
 
+QString PictureCopies::lockFile(const QString& folder) { return folder; }
+
 void PictureCopies::settleLeftovers(const QString& folder)
 {
     // Read by hand: a name filter would build a pattern matcher whose memory

@@ -115,6 +115,9 @@ public:
     // place (its product may have been committed just before the kill),
     // the others are removed.
     static void settleLeftovers(const QString& folder);
+    // What an import holds locked while its copies wait (RunLock): the
+    // folder itself, so that no file of ours shows in it.
+    static QString lockFile(const QString& folder);
 
 private:
     struct Copy {

@@ -4,6 +4,7 @@
 
 #include "onix/onix_readers.h"
 #include "platform/error.h"
+#include "platform/user_file.h"
 #include "transfer/zip_archives.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 
 #include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
@@ -114,8 +117,11 @@ bool FilePass::run(const QString& fileName)
         if (of(ctx).building)
             xmlSAX2ProcessingInstruction(ctx, target, data);
     };
-    FILE* file = std::fopen(QFile::encodeName(fileName).constData(), "rb");
+    const int fd = platform::OpenRegularFile(fileName);
+    FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
     if (!file) {
+        if (fd >= 0)
+            ::close(fd);
         fault.kind = XmlFault::Kind::Unreadable;
         return false;
     }
@@ -211,25 +217,32 @@ bool PriceFileSource::IsArchive(const QString& fileName)
 {
     if (QFileInfo(fileName).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0)
         return true;
-    QFile f(fileName);
-    return f.open(QIODevice::ReadOnly) && f.read(4) == QByteArray("PK\x03\x04", 4);
+    QFile f;
+    const int fd = platform::OpenRegularFile(fileName);
+    return fd >= 0 && f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)
+           && f.read(4) == QByteArray("PK\x03\x04", 4);
 }
 
-PriceFileSource::PriceFileSource(const QString& fileName, const QString& scratchParent)
-    : m_xml(fileName), m_shown(fileName)
+UnpackedArchive::UnpackedArchive(const QString& archive)
+    : m_scratch(QDir::tempPath(), kUnpackScratchPrefix)
+{
+    if (!m_scratch.ok())
+        throw platform::TomarelError(transfer::UnzipFailureText(
+            archive, {transfer::UnzipStatus::WriteFailed, QDir::toNativeSeparators(QDir::tempPath())}));
+    // Beside the lock, never over it: an entry may bear its name.
+    m_folder = m_scratch.file(QStringLiteral("content"));
+    transfer::CheckUnzipLibrary();
+    const transfer::UnzipOutcome outcome = transfer::UnzipArchiveChecked(archive, m_folder);
+    if (!outcome.ok())
+        throw platform::TomarelError(transfer::UnzipFailureText(archive, outcome));
+}
+
+PriceFileSource::PriceFileSource(const QString& fileName) : m_xml(fileName), m_shown(fileName)
 {
     if (!IsArchive(fileName))
         return;
-    const QString parent = scratchParent.isEmpty() ? QDir::tempPath() : scratchParent;
-    m_scratch = std::make_unique<QTemporaryDir>(QDir(parent).filePath(QStringLiteral("tomarel-import-XXXXXX")));
-    if (!m_scratch->isValid())
-        throw platform::TomarelError(transfer::UnzipFailureText(
-            fileName, {transfer::UnzipStatus::WriteFailed, QDir::toNativeSeparators(parent)}));
-    transfer::CheckUnzipLibrary();
-    const transfer::UnzipOutcome outcome = transfer::UnzipArchiveChecked(fileName, m_scratch->path());
-    if (!outcome.ok())
-        throw platform::TomarelError(transfer::UnzipFailureText(fileName, outcome));
-    const QDir scratch(m_scratch->path());
+    m_unpacked = std::make_unique<UnpackedArchive>(fileName);
+    const QDir scratch(m_unpacked->folder());
     QStringList found, others;
     QDirIterator it(scratch.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {

@@ -10,8 +10,9 @@
 #include "onix/xml_document.h"
 #include "onix/xml_read_guard.h"
 
+#include "pricelist/export_scratch.h"
+
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -71,15 +72,26 @@ struct FileScan : FilePass {
 // The text of a file that is no XML the program can read, or empty.
 QString FaultText(const QString& shownName, const onix::XmlFault& fault);
 
+// An archive unpacked into a working folder of its own under the system's
+// temporary folder; `folder` holds the archive's entries. Throws
+// platform::TomarelError with the reason when it cannot be unpacked.
+class UnpackedArchive {
+public:
+    explicit UnpackedArchive(const QString& archive);
+    const QString& folder() const { return m_folder; }
+
+private:
+    ExportScratch m_scratch;
+    QString m_folder;
+};
+
 // The file a price-list command reads: an XML file as it is, or the one XML
-// file of a zip archive unpacked into a scratch folder that goes with this
+// file of a zip archive unpacked (UnpackedArchive) for the life of this
 // object. Throws platform::TomarelError with the reason when the archive
 // cannot be unpacked or does not hold exactly one XML file.
 class PriceFileSource {
 public:
-    // `scratchParent`: where the scratch folder is made (the system's
-    // temporary folder when empty).
-    explicit PriceFileSource(const QString& fileName, const QString& scratchParent = {});
+    explicit PriceFileSource(const QString& fileName);
     ~PriceFileSource();
     PriceFileSource(const PriceFileSource&) = delete;
     PriceFileSource& operator=(const PriceFileSource&) = delete;
@@ -94,7 +106,7 @@ public:
 private:
     QString m_xml;
     QString m_shown;
-    std::unique_ptr<QTemporaryDir> m_scratch;
+    std::unique_ptr<UnpackedArchive> m_unpacked;
 };
 
 } // namespace tomarel::pricelist

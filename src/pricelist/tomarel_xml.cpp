@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/settings.h"
+#include "platform/user_file.h"
 #include "store/tdm.h"
 #include "transfer/zip_archives.h"
 #include "values/identifiers.h"
@@ -21,12 +22,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QVariant>
 
 #include <csetjmp>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 
@@ -399,10 +400,10 @@ quint32 be32(const QByteArray& d, int at)
 
 QSize TTomarelXML::GetImageSize(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw platform::TomarelError(pricemsg::CannotReadPicture + fileName + QStringLiteral("\r\n")
-                                     + file.errorString());
+    QFile file;
+    const int fd = platform::OpenRegularFile(fileName);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        throw platform::TomarelError(pricemsg::CannotReadPicture + fileName);
     const QByteArray head = file.peek(64);
     QString error;
     QSize size;
@@ -475,20 +476,15 @@ bool TTomarelXML::CheckZippedPriceList(const QString& archive)
         return false;
     }
     const QString base = info.completeBaseName();
-    // A fresh folder, never one that already holds the user's files: the
-    // folder is emptied and removed afterwards.
-    QTemporaryDir folder(info.absoluteDir().filePath(base + QStringLiteral("-XXXXXX")));
-    transfer::UnzipOutcome outcome{transfer::UnzipStatus::WriteFailed, info.absolutePath()};
-    if (folder.isValid()) {
-        transfer::CheckUnzipLibrary();
-        outcome = transfer::UnzipArchiveChecked(archive, folder.path());
-    }
-    if (!outcome.ok()) {
-        m_dialogs.error(transfer::UnzipFailureText(archive, outcome), platform::kCaptionError);
+    std::optional<UnpackedArchive> unpacked;
+    try {
+        unpacked.emplace(archive);
+    } catch (const platform::TomarelError& e) {
+        m_dialogs.error(e.text(), platform::kCaptionError);
         return false;
     }
     const QString name = base + QStringLiteral(".xml");
-    const QString xml = QDir(folder.path()).filePath(name);
+    const QString xml = QDir(unpacked->folder()).filePath(name);
     if (!QFileInfo(xml).isFile()) {
         m_dialogs.error(pricemsg::NoFileInArchive.arg(archive, name), platform::kCaptionError);
         return false;

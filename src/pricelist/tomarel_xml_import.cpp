@@ -4,6 +4,7 @@
 #include "pricelist/tomarel_xml.h"
 
 #include "pricelist/export_refs.h"
+#include "pricelist/export_scratch.h"
 #include "pricelist/import_values.h"
 #include "pricelist/price_file.h"
 
@@ -392,7 +393,10 @@ bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLink
     const QHash<int, QSet<QString>> carried = store::TypeAttributeBindings(m_dm);
     m_protocol.ClearLog();
     LongValues longValues(m_dm, r.attrs, m_dialogs, m_protocol);
-    PictureCopies::settleLeftovers(pictureFolder);
+    // Another import at work on the folder keeps its copies.
+    const RunLock importing(PictureCopies::lockFile(pictureFolder), false);
+    if (importing.held())
+        PictureCopies::settleLeftovers(pictureFolder);
     const int articleWidth = store::TDM::PublicationColumnWidth(QStringLiteral("RecordReference"));
     const int barcodeWidth = store::TDM::PublicationColumnWidth(QStringLiteral("BARCODE"));
     const int availabilityWidth = store::TDM::PublicationColumnWidth(QStringLiteral("AVAILABILITY_STATUS"));

@@ -107,6 +107,14 @@ public:
     // SQLite's quick check of the whole file; throws DamagedCatalogue when
     // it finds damage. Reads every page: for maintenance, not for each start.
     void CheckCatalogueIntegrity();
+    // The cheap check a batch command makes before it writes `tables`: the
+    // file holds every page its header counts, and each table's and index's
+    // first and last pages read. Throws DamagedCatalogue otherwise.
+    void CheckTablesBeforeWriting(const QStringList& tables);
+    // The tables each writing command stores into.
+    static const QStringList& PriceImportTables();
+    static const QStringList& OrderLoadTables();
+    static const QStringList& SupplyTables();
     // Throws when "ModificNo" is above the level this program knows.
     void RefuseNewerSchema() const;
     // Opens the recipient row (tbVarnel) by "BuyerINN", else the

@@ -40,6 +40,7 @@ constexpr int kBusyTimeoutMs = 2000;
 constexpr int kSqliteBusy = 5;
 constexpr int kSqliteLocked = 6;
 constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteCantOpen = 14;
 constexpr int kSqliteNotADb = 26;
 
@@ -89,6 +90,39 @@ bool hasSqliteHeader(const QString& path)
     const QByteArray head = f.read(16);
     return head == QByteArray("SQLite format 3\0", 16);
 }
+
+QString damagedText(const QString& file, const QString& detail)
+{
+    return QString::fromUtf8(kMsgDamaged).arg(QDir::toNativeSeparators(file), detail);
+}
+
+// A file cut short holds fewer pages than its header counts; the count is
+// trusted as SQLite trusts it, when the header says it is current. Not
+// while a write-ahead log holds pages: a checkpoint a kill broke off has
+// written the first page (and the count) before the last ones.
+bool cutShort(const QString& path)
+{
+    if (QFileInfo(path + QStringLiteral("-wal")).size() > 0)
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray h = f.read(100);
+    if (h.size() < 100)
+        return true;
+    const auto be = [&](int at, int bytes) {
+        quint64 v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = v << 8 | quint8(h[at + i]);
+        return v;
+    };
+    const quint64 pageSize = be(16, 2) == 1 ? 65536 : be(16, 2);
+    const quint64 pages = be(28, 4);
+    const bool counted = pages > 0 && be(24, 4) == be(92, 4);
+    return counted && pageSize >= 512 && pages * pageSize > quint64(f.size());
+}
+
+const QString kCutShort = QStringLiteral("файл короче, чем в нем записано");
 
 } // namespace
 
@@ -146,7 +180,48 @@ void TDM::CheckCatalogueIntegrity()
     const QString verdict = check.step() ? check.text(0).simplified() : QString();
     check.reset();
     if (verdict != QLatin1String("ok"))
-        throw DamagedCatalogue(QString::fromUtf8(kMsgDamaged).arg(QDir::toNativeSeparators(databaseFile()), verdict));
+        throw DamagedCatalogue(damagedText(databaseFile(), verdict));
+}
+
+const QStringList& TDM::PriceImportTables()
+{
+    static const QStringList t{QStringLiteral("PPUBLICATION"), QStringLiteral("ATTR_VALUES"),
+                               QStringLiteral("MEDIA_FILES")};
+    return t;
+}
+
+const QStringList& TDM::OrderLoadTables()
+{
+    static const QStringList t{QStringLiteral("ORDERS"), QStringLiteral("ORDERS_ITEMS")};
+    return t;
+}
+
+const QStringList& TDM::SupplyTables()
+{
+    static const QStringList t{QStringLiteral("SUPPLY"), QStringLiteral("SUPPLY_ITEMS"),
+                               QStringLiteral("ORDERS_ITEMS")};
+    return t;
+}
+
+void TDM::CheckTablesBeforeWriting(const QStringList& tables)
+{
+    if (!isOpen())
+        throw platform::TomarelError(QString::fromUtf8(kMsgNotConnected));
+    if (cutShort(databaseFile()))
+        throw DamagedCatalogue(damagedText(databaseFile(), kCutShort));
+    // The first and the last row of each table: its root and both edges are
+    // read, where a lost or foreign page shows in a few reads. Damage deeper
+    // inside stops the statement that meets it.
+    sqlite3* db = sqliteHandle(database());
+    for (const QString& table : tables) {
+        const QString quoted = QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\""))
+                               + QLatin1Char('"');
+        for (const QString& order : {QStringLiteral("ASC"), QStringLiteral("DESC")}) {
+            DirectStatement probe;
+            probe.prepare(db, QStringLiteral("SELECT * FROM %1 ORDER BY rowid %2 LIMIT 1").arg(quoted, order), false);
+            probe.run();
+        }
+    }
 }
 
 double TDM::recipientDiscount() const
@@ -221,6 +296,8 @@ void TDM::connectTo(const QString& path)
     // Opening must never create, empty or "repair" a file that is not ours.
     if (!info.isFile() || info.size() < 100 || !hasSqliteHeader(path))
         throw platform::TomarelError(msg::NotADatabase + shown);
+    if (cutShort(path))
+        throw DamagedCatalogue(damagedText(path, kCutShort));
     const QFileDevice::Permissions perms = QFile::permissions(path);
     // No write bit at all is the read-only mark, also for an administrator.
     if (!info.isWritable() || !(perms & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)))
@@ -274,6 +351,8 @@ void TDM::connectTo(const QString& path)
     }
     closeConnection();
     switch (code) {
+    case kSqliteCorrupt:
+        throw DamagedCatalogue(damagedText(path, QStringLiteral("не читается список таблиц")));
     case kSqliteNotADb:
         throw platform::TomarelError(msg::NotADatabase + shown);
     case kSqliteBusy:

@@ -6,14 +6,18 @@
 
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "platform/user_file.h"
 #include "store/dataset/dataset.h"
 #include "store/exchange.h"
 #include "store/publication_sets.h"
 #include "store/tdm.h"
 #include "trade/sheet_cells.h"
+#include "transfer/zip_archives.h"
 #include "values/numbers.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -193,6 +197,7 @@ int articleColumnOf(const QList<store::GridColumn>& columns, const QStringList& 
 // The used cells of the workbook's first sheet.
 QList<CellRow> readSheet(spreadsheet::OfficeSession& session, const QString& path)
 {
+    CheckSheetFile(path);
     spreadsheet::Office& office = session.hiddenOffice(spreadsheet::OfficeKind::Excel);
     try {
         std::unique_ptr<spreadsheet::Document> doc = office.open(QFileInfo(path).absoluteFilePath(), false, true);
@@ -485,10 +490,40 @@ QString FieldForSheetColumn(const QList<store::GridColumn>& columns, const QStri
     return field;
 }
 
+void CheckSheetFile(const QString& path, qint64 limit)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString megabytes = QString::number(limit >> 20);
+    if (!platform::IsRegularFile(path))
+        throw platform::TomarelError(msg::CannotReadSheet.arg(shown));
+    if (QFileInfo(path).size() > limit)
+        throw platform::TomarelError(msg::SheetTooLarge.arg(shown, megabytes));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw platform::TomarelError(msg::CannotReadSheet.arg(shown));
+    if (f.read(4) != QByteArray("PK\x03\x04", 4))
+        return; // xls: what the office reads is the file itself
+    f.close();
+    const std::optional<quint64> unpacked = transfer::UnpackedSizeUpTo(path, quint64(limit));
+    // A damaged workbook is the office's to name.
+    if (unpacked && *unpacked > quint64(limit))
+        throw platform::TomarelError(msg::SheetUnpacksTooLarge.arg(shown, megabytes));
+}
+
 SheetImport ImportPriceSheet(spreadsheet::OfficeSession& session, store::TDM& dm,
     const QList<store::GridColumn>& columns, const QString& path)
 {
     return importPriceRows(readSheet(session, path), dm, columns);
+}
+
+SheetImport ImportPriceRows(const QList<CellRow>& cells, store::TDM& dm, const QList<store::GridColumn>& columns)
+{
+    return importPriceRows(cells, dm, columns);
+}
+
+int ImportLineRows(const QList<CellRow>& cells, store::Dataset& lines, const QList<store::GridColumn>& columns)
+{
+    return lines.isOpen() ? importLineRows(cells, lines, columns) : 0;
 }
 
 int ImportLinesSheet(spreadsheet::OfficeSession& session, store::Dataset& lines,

@@ -41,7 +41,21 @@ inline const QString CellNotStored
 inline const QString RowNotStored = QStringLiteral("Строка %1 (артикул %2): не удается записать позицию: %3");
 inline const QString RowsLeft = QStringLiteral("Эти позиции не изменены:");
 inline const QString MoreProblems = QStringLiteral("... и еще %1");
+inline const QString CannotReadSheet = QStringLiteral("Не удается прочитать файл таблицы: %1");
+inline const QString SheetTooLarge =
+    QStringLiteral("Файл таблицы %1 больше допустимого размера (%2 МБ) и не загружается");
+inline const QString SheetUnpacksTooLarge =
+    QStringLiteral("Таблица %1 в распакованном виде больше допустимого размера (%2 МБ) и не загружается");
 } // namespace msg
+
+// The most a sheet handed to the office may take, as a file and, for the
+// zip-based workbooks (xlsx, ods), unpacked.
+constexpr qint64 kMaxSheetBytes = qint64(200) << 20;
+
+// Refuses a file the office must not open: one that is no regular file, is
+// larger than `limit`, or is a zip-based workbook unpacking to more than
+// that. Throws platform::TomarelError with the Russian text.
+void CheckSheetFile(const QString& path, qint64 limit = kMaxSheetBytes);
 
 // The "Excel" export writes numbers as numbers and keeps column 17 as text;
 // the "Calc" export writes every value, titles included, as a string.
@@ -84,6 +98,11 @@ struct SheetImport {
 SheetImport ImportPriceSheet(spreadsheet::OfficeSession& session, store::TDM& dm,
     const QList<store::GridColumn>& columns, const QString& path);
 
+// The same from the sheet's cells as the office hands them over (row 0 the
+// titles): what ImportPriceSheet does once it has read the sheet.
+SheetImport ImportPriceRows(const QList<spreadsheet::CellRow>& cells, store::TDM& dm,
+                            const QList<store::GridColumn>& columns);
+
 // The lines of a grid (an order's) from the sheet at `path`: every row up to
 // the first empty cell in column A whose article is one of the lines (letter
 // case aside) writes its non-empty cells into that line's fields, each read
@@ -93,6 +112,10 @@ SheetImport ImportPriceSheet(spreadsheet::OfficeSession& session, store::TDM& dm
 // the count of rows loaded.
 int ImportLinesSheet(spreadsheet::OfficeSession& session, store::Dataset& lines,
                      const QList<store::GridColumn>& columns, const QString& path);
+
+// The same from the sheet's cells (row 0 the titles).
+int ImportLineRows(const QList<spreadsheet::CellRow>& cells, store::Dataset& lines,
+                   const QList<store::GridColumn>& columns);
 
 // The window's command for the grid over `dataset` (the price list or other
 // lines): asks for the file, imports, lists the problems, reports the count

@@ -314,6 +314,9 @@ QList<RemoteItem> FtpClient::ListRemoteItems(const QString& remoteDirectory)
         return items;
     }
     if (ConnectServer()) {
+        // libcurl (7.88) loses the entries of a wildcard listing made on a
+        // connection it reuses: the listing logs in on a handle of its own.
+        m_handle.reset();
         resetHandle();
         CURL* c = m_handle->curl;
         m_handle->items = &items;

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 
 namespace tomarel::transfer {
 
@@ -80,7 +81,11 @@ enum class UnzipStatus {
     TooLarge,      // stated or real sizes beyond the limits or the free space
     Corrupt,       // unreadable entry data, wrong check sum, encrypted entry
     WriteFailed,   // the target folder could not take the files
+    TooManyEntries // more than kMaxUnzipEntries
 };
+
+// Archives of more entries are refused: no price list holds that many files.
+constexpr quint64 kMaxUnzipEntries = 1000000;
 
 struct UnzipOutcome {
     UnzipStatus status = UnzipStatus::Ok;
@@ -98,6 +103,11 @@ struct UnzipOutcome {
 // outside it, also not through links already lying in the folder.
 UnzipOutcome UnzipArchiveChecked(const QString& archive, const QString& folder,
                                  const UnzipLimits& limits = {});
+
+// The bytes the archive's entries unpack to, counted as they are inflated
+// (the sizes an archive states may lie), stopping once past `limit`: then
+// more than `limit`. Nothing when it is no readable zip archive.
+std::optional<quint64> UnpackedSizeUpTo(const QString& archive, quint64 limit);
 
 // Why the archive was not unpacked, in Russian, naming the archive and the
 // entry at fault.

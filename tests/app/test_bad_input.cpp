@@ -1,9 +1,11 @@
 // Bad input for every command that reads a file, in one table: the
 // price-list import and check, the order load, the settings file read at the
-// start, the Access migration. Each row runs the real program and names the
-// Russian message and exit status it expects; the catalogue stays as it was
-// unless the command's rules let it store what it read, and no file appears
-// outside the folders the command owns.
+// start, the Access migration, the spreadsheet import. Each row runs the real
+// program, its memory capped, and names the Russian message and exit status
+// it expects; the catalogue stays as it was unless the command's rules let
+// it store what it read, and no file appears outside the folders the command
+// owns. Things that are no files (a FIFO, links to endless devices) stand
+// where each reader's file belongs.
 
 #include "app/batch_station.h"
 #include "platform/codepage.h"
@@ -16,6 +18,7 @@
 #include <QMap>
 
 #include <array>
+#include <sys/stat.h>
 #include <functional>
 
 using namespace tomarel;
@@ -31,6 +34,7 @@ enum class Reader {
     LoadOrder,      // --load-order FILE
     SettingsFile,   // the workstation's tomarel.ini, read by --upgrade
     ImportMdb,      // --import-mdb FILE into a new folder
+    ImportSheet,    // --import-sheet FILE
 };
 
 const char* readerName(Reader r)
@@ -41,6 +45,7 @@ const char* readerName(Reader r)
     case Reader::LoadOrder: return "--load-order";
     case Reader::SettingsFile: return "settings";
     case Reader::ImportMdb: return "--import-mdb";
+    case Reader::ImportSheet: return "--import-sheet";
     }
     return "";
 }
@@ -285,7 +290,65 @@ struct Row {
     std::function<void(const QString& workstation)> stored = {};
     QString hugeFile = {}; // instead of `input`: a generated file of about 100 MB
     bool folder = false;   // instead of `input`: a folder where the file belongs
+    QString linkTo = {};   // instead of `input`: a link to this
+    bool fifo = false;     // instead of `input`: a FIFO no one writes to
+    qint64 sparse = 0;     // instead of `input`: a file of this size without data
+    QString suffix = {};   // of the file's name, when the bytes do not tell
 };
+
+// What is no file, in place of a reader's file.
+QList<Row> notFiles(Reader r, const QString& message)
+{
+    Row fifo{"a FIFO", r, {}, 1, message};
+    fifo.fifo = true;
+    Row zero{"a link to /dev/zero", r, {}, 1, message};
+    zero.linkTo = "/dev/zero";
+    Row random{"a link to /dev/urandom", r, {}, 1, message};
+    random.linkTo = "/dev/urandom";
+    const QString suffix = r == Reader::ImportMdb ? ".mdb" : r == Reader::ImportSheet ? ".xlsx" : ".xml";
+    for (Row* row : {&fifo, &zero, &random})
+        row->suffix = suffix;
+    return {fifo, zero, random};
+}
+
+// A workbook of one sheet of text cells, as an office writes it (xlsx).
+QByteArray workbook(const QList<QStringList>& rows)
+{
+    auto part = [](const char* name, const QString& text) { return deflated(name, text.toUtf8()); };
+    const QString head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const QString main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QString relations = "http://schemas.openxmlformats.org/package/2006/relationships";
+    const QString document = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    QString data;
+    for (int r = 0; r < rows.size(); ++r) {
+        data += QString("<row r=\"%1\">").arg(r + 1);
+        for (int c = 0; c < rows[r].size(); ++c)
+            data += QString("<c r=\"%1%2\" t=\"inlineStr\"><is><t>%3</t></is></c>")
+                        .arg(QChar('A' + c))
+                        .arg(r + 1)
+                        .arg(rows[r][c].toHtmlEscaped());
+        data += "</row>";
+    }
+    return zip({
+        part("[Content_Types].xml",
+             head + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+                    "Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                    "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Override PartName=\"/xl/"
+                    "workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet."
+                    "main+xml\"/><Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
+                    "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"),
+        part("_rels/.rels", head + "<Relationships xmlns=\"" + relations + "\"><Relationship Id=\"rId1\" Type=\""
+                                + document + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"),
+        part("xl/workbook.xml", head + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + document
+                                    + "\"><sheets><sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+                                      "</workbook>"),
+        part("xl/_rels/workbook.xml.rels",
+             head + "<Relationships xmlns=\"" + relations + "\"><Relationship Id=\"rId1\" Type=\"" + document
+                 + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"),
+        part("xl/worksheets/sheet1.xml",
+             head + "<worksheet xmlns=\"" + main + "\"><sheetData>" + data + "</sheetData></worksheet>"),
+    });
+}
 
 const QString kNotXml = "не является правильным XML";
 const QString kEntities = "содержит объявления сущностей XML, которые не загружаются";
@@ -363,6 +426,9 @@ QList<Row> rows()
                       "Прайс-лист можно отправлять"};
     }
 
+    table += notFiles(Reader::ImportOnix, "Не удается прочитать файл прайс-листа");
+    table += notFiles(Reader::CheckPriceList, "Не удается прочитать файл прайс-листа");
+
     // The order load: whatever does not read as an order is not one.
     const Reader o = Reader::LoadOrder;
     const QByteArray orderHead = order(position("B-1") + "<Name>");
@@ -393,6 +459,7 @@ QList<Row> rows()
         {"number out of range", o, bytes(order(position("B-1", "1e20"))), 1,
          "Недопустимое значение «1e+20» поля QTY позиции 1 (артикул B-1)"},
     };
+    table += notFiles(o, "Не удается прочитать файл заказа");
 
     // The settings file of the start: unreadable ones stop it, writing nothing.
     const Reader s = Reader::SettingsFile;
@@ -415,7 +482,11 @@ QList<Row> rows()
          "Не удалось прочитать параметры клиента-покупателя"},
         {"over-long value", s, text("[Params]\r\n" + level + "ImagePath=" + QString(1 << 20, 'x') + "\r\n"), 0,
          "База данных каталога"},
+        // The mark an editor puts first hides nothing: the level is read.
+        {"UTF-8 byte-order mark", s, bytes("\xEF\xBB\xBF[Params]\r\nModificNo=99\r\n"), 1,
+         "Схема каталога новее этой версии программы"},
     };
+    table += notFiles(s, "Не удается прочитать файл настроек");
 
     // The Access migration into a new folder: nothing is left of a refused file.
     const Reader m = Reader::ImportMdb;
@@ -432,10 +503,45 @@ QList<Row> rows()
          },
          0, "Перенесено таблиц", storedTitle(kQuoted)},
     };
+    table += notFiles(m, "Не удается прочитать файл базы данных");
 
-    // The spreadsheet import: its rows (empty file, junk, truncated workbook,
-    // zip slip and bombs in the workbook's zip, quotes and SQL text, over-long
-    // values, numbers out of range) go here once the command exists.
+    // The spreadsheet import: what never reaches the office, then what the
+    // office refuses or reads.
+    const Reader x = Reader::ImportSheet;
+    const QString cannotOpen = "не удается открыть файл";
+    const QString sheetBomb = "в распакованном виде больше допустимого размера (200 МБ)";
+    QList<ZipEntry> statedSmall{deflated("xl/worksheets/sheet1.xml", QByteArray(300 << 20, '\0'))};
+    statedSmall[0].size = 100; // the unpacked bytes are counted, not believed
+    Row tooLarge{"file over 200 MB", x, {}, 1, "больше допустимого размера (200 МБ)"};
+    tooLarge.sparse = qint64(201) << 20;
+    tooLarge.suffix = ".xls";
+    Row odsBomb{"ods bomb", x, bytes(zip({stored("mimetype", "application/vnd.oasis.opendocument.spreadsheet"),
+                                          deflated("content.xml", QByteArray(300 << 20, ' '))})),
+                1, sheetBomb};
+    odsBomb.suffix = ".ods";
+    Row empty{"empty file", x, bytes({}), 1, "В листе нет столбца \"Артикул\""};
+    Row junkSheet{"binary junk", x, bytes(junk()), 1, cannotOpen};
+    table += notFiles(x, "Не удается прочитать файл таблицы");
+    table += {
+        tooLarge,
+        {"xlsx bomb", x, bytes(zip({deflated("xl/worksheets/sheet1.xml", QByteArray(300 << 20, '\0'))})), 1,
+         sheetBomb},
+        {"xlsx bomb stating small sizes", x, bytes(zip(statedSmall)), 1, sheetBomb},
+        odsBomb,
+        empty,
+        junkSheet,
+        {"truncated workbook", x, bytes(workbook({{"Артикул"}, {"B-1"}}).chopped(200)), 1, cannotOpen},
+        {"quotes and SQL text", x, bytes(workbook({{"Артикул", "Страна происхождения"}, {"B-1", kQuoted}})), 0,
+         "Загружено позиций: 1",
+         [](const QString& ws) {
+             EXPECT_EQ(Catalogue(ws).rows("SELECT COUNTRY_OF_ORIGIN FROM PPUBLICATION WHERE RecordReference = "
+                                          "'B-1'"),
+                       QStringList{kQuoted});
+         }},
+    };
+    for (Row& row : table)
+        if (row.reader == x && row.suffix.isEmpty())
+            row.suffix = ".xlsx";
     return table;
 }
 
@@ -467,19 +573,38 @@ TEST(BadInput, EveryReaderRefusesWithItsMessageAndLeavesNothingBehind)
         case Reader::LoadOrder:
             args = {"--workdir", ws, "--load-order"};
             break;
+        case Reader::ImportSheet:
+            args = {"--workdir", ws, "--import-sheet"};
+            break;
         }
         test::Station(ws);
         Catalogue(ws).exec("INSERT INTO PPUBLICATION (RecordReference, F200a, STATUS_NO) VALUES ('B-1', 'Книга', 3)");
-        if (row.folder) {
-            input = QDir(ws).filePath("tomarel.ini");
+        const QString inFolder = row.reader == Reader::SettingsFile ? ws : root.file("in");
+        QDir().mkpath(inFolder);
+        const QString special = row.reader == Reader::SettingsFile ? QDir(ws).filePath("tomarel.ini")
+                                                                   : QDir(inFolder).filePath("input" + row.suffix);
+        if (row.folder || row.fifo || !row.linkTo.isEmpty() || row.sparse) {
+            input = special;
             QFile::remove(input);
-            QDir().mkpath(input);
+            if (row.folder)
+                QDir().mkpath(input);
+            if (row.fifo) {
+                ASSERT_EQ(::mkfifo(QFile::encodeName(input).constData(), 0600), 0);
+            }
+            if (!row.linkTo.isEmpty()) {
+                ASSERT_TRUE(QFile::link(row.linkTo, input));
+            }
+            if (row.sparse) {
+                QFile f(input);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(row.sparse));
+            }
         } else if (input.isEmpty()) {
             QDir().mkpath(root.file("in"));
             const QByteArray bytes = row.input(root.file("in"));
             const QString folder = row.reader == Reader::SettingsFile ? ws : root.file("in");
             const QString name = row.reader == Reader::SettingsFile ? "tomarel.ini"
                                  : row.reader == Reader::ImportMdb ? "source.mdb"
+                                 : !row.suffix.isEmpty()           ? QString("input" + row.suffix)
                                  : bytes.startsWith("PK")          ? "price.zip"
                                                                    : "input.xml";
             input = QDir(folder).filePath(name);
@@ -492,7 +617,9 @@ TEST(BadInput, EveryReaderRefusesWithItsMessageAndLeavesNothingBehind)
         const QString before = catalogueDump(target);
         const QMap<QString, QString> files = snapshot(root.path());
 
-        const ProgramRun r = test::runTomarel(args, {{"TMPDIR", tmp}});
+        // Room for the office the spreadsheet import starts; far less than
+        // an endless device or a bomb would take.
+        const ProgramRun r = test::runTomarel(args, {{"TMPDIR", tmp}}, 2048);
         EXPECT_EQ(r.exitCode, row.exitCode) << r.out.toStdString() << r.err.toStdString();
         const QString& said = r.exitCode == 0 ? r.out : r.err;
         EXPECT_TRUE(said.contains(row.message)) << "out: " << r.out.toStdString() << "\nerr: " << r.err.toStdString();
@@ -513,6 +640,7 @@ TEST(BadInput, EveryReaderRefusesWithItsMessageAndLeavesNothingBehind)
             const QString& path = it.key();
             const bool owned = path == "ws/arm.db" || path == "ws/tomarel.log" || path == "new/tomarel.log"
                                || (row.reader == Reader::ImportOnix && path.startsWith("ws/Pictures"))
+                               || (row.reader == Reader::ImportSheet && path.startsWith("ws/OfficeProfile"))
                                || (row.reader == Reader::SettingsFile && row.exitCode == 0 && path == "ws/tomarel.ini")
                                || (row.reader == Reader::ImportMdb && path == "new")
                                || (row.stored && path == "new/arm.db");
@@ -520,5 +648,49 @@ TEST(BadInput, EveryReaderRefusesWithItsMessageAndLeavesNothingBehind)
         }
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             EXPECT_TRUE(after.contains(it.key())) << "removed: " << it.key().toStdString();
+    }
+}
+
+// A damaged catalogue is named so, and the commands that would write into
+// it write nothing: a file cut short (every command refuses it), and one
+// whose last pages (the product table's newest rows) are overwritten.
+TEST(BadInput, ADamagedCatalogueIsNamedAndLeftAsItIs)
+{
+    enum class Damage { CutShort, LastPagesOverwritten };
+    for (const Damage damage : {Damage::CutShort, Damage::LastPagesOverwritten}) {
+        test::TempDir root;
+        const QString ws = test::Station(root.file("ws"));
+        Catalogue(ws).exec("WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 1999) "
+                           "INSERT INTO PPUBLICATION (RecordReference, F200a, STATUS_NO) "
+                           "SELECT 'D-' || k, 'Книга номер ' || k, 3 FROM n");
+        const QString db = QDir(ws).filePath("arm.db");
+        {
+            QFile f(db);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            const qint64 size = f.size();
+            if (damage == Damage::CutShort) {
+                ASSERT_TRUE(f.resize(size / 2));
+            } else {
+                f.seek(size - 4 * 4096);
+                f.write(QByteArray(4 * 4096, '\xa5'));
+            }
+        }
+        const QByteArray before = test::ReadFile(db);
+        test::WriteFile(root.file("price.xml"), priceList(product("N-1", "Книга")));
+        test::WriteFile(root.file("order.xml"), order(position("D-1")));
+        // Each command checks the tables it writes: the order load those of
+        // the orders, which the overwritten pages do not hold.
+        QList<QStringList> commands{{"--import-onix", root.file("price.xml")}};
+        if (damage == Damage::CutShort)
+            commands += {{"--load-order", root.file("order.xml")}, {"--upgrade"}};
+        for (const QStringList& command : commands) {
+            SCOPED_TRACE(command.first().toStdString() + (damage == Damage::CutShort ? " cut short" : " overwritten"));
+            const ProgramRun r = test::runTomarel(QStringList{"--workdir", ws} + command, {}, 2048);
+            EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+            EXPECT_TRUE(r.err.startsWith("База данных каталога") && r.err.contains("повреждена"))
+                << r.err.toStdString();
+            // The open may mark the header for its journal; no page beyond changes.
+            EXPECT_TRUE(test::ReadFile(db).mid(100) == before.mid(100));
+        }
     }
 }

@@ -26,6 +26,11 @@
 #include <functional>
 #include <iostream>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <iostream>
+
 using namespace tomarel;
 using tomarel::test::ProgramRun;
 using tomarel::test::runTomarel;
@@ -42,13 +47,16 @@ int envNumber(const char* name, int fallback)
 
 QString program() { return QStringLiteral(TOMAREL_BINARY_DIR "/src/app/tomarel"); }
 
-// Runs the command and kills it after `ms` milliseconds (when it is still running).
-void runAndKill(const QStringList& args, int ms)
+// Runs the command and kills it after `ms` milliseconds (when it is still
+// running); `tmp`, when given, is its temporary folder.
+void runAndKill(const QStringList& args, int ms, const QString& tmp = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
+    if (!tmp.isEmpty())
+        env.insert("TMPDIR", tmp);
     p.setProcessEnvironment(env);
     p.start(program(), args);
     ASSERT_TRUE(p.waitForStarted(10000));
@@ -59,11 +67,11 @@ void runAndKill(const QStringList& args, int ms)
 }
 
 // How long a whole run of the command takes, in milliseconds; it must succeed.
-int timedRun(const QStringList& args)
+int timedRun(const QStringList& args, const QString& tmp = {})
 {
     QElapsedTimer t;
     t.start();
-    const ProgramRun r = runTomarel(args);
+    const ProgramRun r = tmp.isEmpty() ? runTomarel(args) : runTomarel(args, {{"TMPDIR", tmp}});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return int(t.elapsed());
 }
@@ -328,4 +336,99 @@ TEST(CrashSafety, AKilledExportLeavesNoPartialFileUnderTheUsersName)
     timedRun(args);
     EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"price.zip"});
     EXPECT_TRUE(wholeArchive());
+}
+
+// Every file under the folder with its size, hidden ones too.
+QStringList listing(const QString& root)
+{
+    QStringList out;
+    for (QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        out << QDir(root).relativeFilePath(path) + ' ' + QString::number(QFileInfo(path).size());
+    }
+    out.sort();
+    return out;
+}
+
+// A killed check or import of an archive leaves the archive's folder as it
+// was; what it unpacked lies in the temporary folder, and goes at the next
+// start of any command.
+TEST(CrashSafety, AKilledCheckOrImportOfAnArchiveLeavesNoUnpackedFiles)
+{
+    KillRun run;
+    test::TempDir d;
+    const QString ws = test::Station(d.file("ws"));
+    const QString in = d.file("in");
+    const QString tmp = d.file("tmp");
+    QDir().mkpath(tmp);
+    QString body;
+    for (int i = 0; i < 3000; ++i)
+        body += QString("<Product><RecordReference>Z-%1</RecordReference><NotificationType>03</NotificationType>"
+                        "<Title><TitleType>01</TitleType><TitleText>Книга %1</TitleText></Title></Product>")
+                    .arg(i);
+    test::WriteFile(d.file("price/price.xml"), priceMessage(body).toUtf8());
+    for (int i = 0; i < 200; ++i) {
+        QByteArray noise(16 << 10, Qt::Uninitialized);
+        QRandomGenerator(i).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        test::WriteFile(d.file(QString("price/z-%1.jpg").arg(i)), noise);
+    }
+    QDir().mkpath(in);
+    QStringList files;
+    for (const QString& f : QDir(d.file("price")).entryList(QDir::Files))
+        files << d.file("price/" + f);
+    ASSERT_TRUE(transfer::ArchiveFiles(in + "/price.zip", files));
+    // The user may not write beside the archive: the check works all the same.
+    ASSERT_TRUE(QFile::setPermissions(in, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QStringList before = listing(in);
+
+    for (const char* command : {"--check-pricelist", "--import-onix"}) {
+        SCOPED_TRACE(command);
+        const QStringList args{"--workdir", ws, command, in + "/price.zip"};
+        const int whole = timedRun(args, tmp);
+        EXPECT_EQ(listing(tmp), QStringList());
+        for (const int ms : moments(run.random, whole, run.kills)) {
+            SCOPED_TRACE(QString("killed after %1 ms of %2").arg(ms).arg(whole).toStdString());
+            runAndKill(args, ms, tmp);
+            EXPECT_EQ(listing(in), before);
+            for (const QString& left : QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+                EXPECT_TRUE(left.startsWith("tomarel-unpack-")) << left.toStdString();
+        }
+        std::cout << command << " of " << whole << " ms: folders the kills left " << QDir(tmp).count() - 2
+                  << std::endl;
+        const ProgramRun next = runTomarel({"--workdir", ws, "--upgrade"}, {{"TMPDIR", tmp}});
+        EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+        EXPECT_EQ(listing(tmp), QStringList());
+        EXPECT_EQ(listing(in), before);
+    }
+    QFile::setPermissions(in, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A picture a killed import copied for a stored product but had no time to
+// rename is put in place at the next start of any command; the copies of an
+// import still running stay as they are.
+TEST(CrashSafety, APictureLeftUnderItsCopyNameIsPutInPlaceAtTheNextStart)
+{
+    test::TempDir d;
+    const QString ws = test::Station(d.file("ws"));
+    const QString pictures = QDir(ws).filePath("Pictures");
+    test::WriteFile(pictures + "/.import-left.jpg", "left");
+    test::WriteFile(pictures + "/.import-old.jpg", "new");
+    test::WriteFile(pictures + "/old.jpg", "old");
+    {
+        // An import at work holds the folder locked.
+        const int fd = ::open(QFile::encodeName(pictures).constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        EXPECT_EQ(runTomarel({"--workdir", ws, "--upgrade"}).exitCode, 0);
+        ::close(fd);
+        EXPECT_TRUE(QFileInfo::exists(pictures + "/.import-left.jpg"));
+    }
+    const ProgramRun r = runTomarel({"--workdir", ws, "--upgrade"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // A file of the name already there was not replaced by the kill: it stays.
+    EXPECT_EQ(QDir(pictures).entryList(QDir::Files | QDir::Hidden), (QStringList{"left.jpg", "old.jpg"}));
+    EXPECT_EQ(test::ReadFile(pictures + "/left.jpg"), "left");
+    EXPECT_EQ(test::ReadFile(pictures + "/old.jpg"), "old");
 }

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTest>
 
@@ -110,12 +111,17 @@ protected:
                 picker->grid()->setCurrentIndex(picker->model()->index(0, 0));
                 picker->accept();
             });
-        onModalOf<app::TfmItemCard>([act](app::TfmItemCard* card) {
+        const QPointer<QTimer> wait = onModalOf<app::TfmItemCard>([act](app::TfmItemCard* card) {
             act(card);
             if (card->isVisible()) // a failed step must not leave the test waiting
                 card->reject();
         });
         w().action(isNew ? QStringLiteral("actItemAdd") : QStringLiteral("actItemEdit"))->trigger();
+        // The card is modal: once the command is back it has been shown, or never will be.
+        if (wait && wait->isActive()) {
+            ADD_FAILURE() << "the card did not open";
+            delete wait.data();
+        }
     }
     void moveTo(qlonglong product) { ASSERT_TRUE(s->list().locate(QStringLiteral("PRODUCT_NO"), product)); }
     QStringList errorsCaptioned(const QString& caption)

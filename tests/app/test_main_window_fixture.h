@@ -172,6 +172,16 @@ struct Session {
 };
 
 // A started window over a fresh workstation, its boxes recorded from here on.
+// The waits of onModal and onModalOf. One whose dialog never came would
+// act in a later test, on locals long gone: each test ends them.
+inline QObject& modalWaits()
+{
+    static QObject* waits = new QObject;
+    return *waits;
+}
+
+inline void endModalWaits() { qDeleteAll(modalWaits().findChildren<QTimer*>(Qt::FindDirectChildrenOnly)); }
+
 class StartedWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -180,6 +190,7 @@ protected:
         ASSERT_TRUE(s->start());
         s->dialogs.clear();
     }
+    void TearDown() override { endModalWaits(); }
     app::TfmTomarelMain& w() { return s->window(); }
 
     test::TempDir dir;
@@ -190,7 +201,7 @@ protected:
 // starts what opens it).
 inline void onModal(std::function<void(QWidget*)> act)
 {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(&modalWaits());
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -206,9 +217,9 @@ inline void onModal(std::function<void(QWidget*)> act)
 }
 
 // Runs `act` on the next modal dialog of type T once it is shown.
-template <typename T> void onModalOf(std::function<void(T*)> act)
+template <typename T> QTimer* onModalOf(std::function<void(T*)> act)
 {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(&modalWaits());
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
         if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
@@ -218,6 +229,7 @@ template <typename T> void onModalOf(std::function<void(T*)> act)
         }
     });
     timer->start();
+    return timer;
 }
 
 } // namespace fixture

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace tomarel::catalogue;
 
 namespace {
@@ -131,7 +133,13 @@ TEST(CardLogic, JpegDecodesAtItsSizeAndDamagedFilesDoNot)
     huge[sof + 6] = char(0x60);
     huge[sof + 7] = char(0xEA);
     huge[sof + 8] = char(0x60);
+    // What is no file is never read: a FIFO would keep the card waiting.
+    const QString fifo = dir.file(QStringLiteral("fifo.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString random = dir.file(QStringLiteral("random.jpg"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), random));
     for (const QString& bad : { write("truncated.jpg", bytes.left(bytes.size() / 2)), write("text.jpg", "not a picture"),
-             write("empty.jpg", QByteArray()), write("huge.jpg", huge), dir.file(QStringLiteral("missing.jpg")) })
+             write("empty.jpg", QByteArray()), write("huge.jpg", huge), dir.file(QStringLiteral("missing.jpg")), fifo,
+             random })
         EXPECT_FALSE(DecodeJpeg(bad).has_value()) << bad.toStdString();
 }

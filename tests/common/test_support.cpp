@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <sys/resource.h>
+
 namespace tomarel::test {
 
 QString dataPath(const QString& relative)
@@ -25,6 +27,12 @@ ProgramRun runTomarel(const QStringList& arguments) { return runTomarel(argument
 
 ProgramRun runTomarel(const QStringList& arguments, const QList<QPair<QString, QString>>& environment)
 {
+    return runTomarel(arguments, environment, 0);
+}
+
+ProgramRun runTomarel(const QStringList& arguments, const QList<QPair<QString, QString>>& environment,
+                      qint64 memoryMb)
+{
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
@@ -37,6 +45,15 @@ ProgramRun runTomarel(const QStringList& arguments, const QList<QPair<QString, Q
             env.insert(name, value);
     }
     p.setProcessEnvironment(env);
+#if !defined(__SANITIZE_ADDRESS__)
+    if (memoryMb > 0)
+        p.setChildProcessModifier([memoryMb] {
+            const rlimit cap{rlim_t(memoryMb) << 20, rlim_t(memoryMb) << 20};
+            ::setrlimit(RLIMIT_AS, &cap);
+        });
+#else
+    Q_UNUSED(memoryMb);
+#endif
     p.start(QStringLiteral(TOMAREL_BINARY_DIR "/src/app/tomarel"), arguments);
     ProgramRun r;
     if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {

@@ -31,6 +31,12 @@ struct ProgramRun {
 ProgramRun runTomarel(const QStringList& arguments);
 // The same with variables set (a value) or removed (a null string) in its environment.
 ProgramRun runTomarel(const QStringList& arguments, const QList<QPair<QString, QString>>& environment);
+// The same with the program's address space capped at `memoryMb` (its
+// children's too), so that input that grows it without end fails the test
+// instead of taking the machine. No cap in a sanitizer build, whose shadow
+// memory alone is far larger.
+ProgramRun runTomarel(const QStringList& arguments, const QList<QPair<QString, QString>>& environment,
+                      qint64 memoryMb);
 
 } // namespace tomarel::test
 

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 using namespace tomarel::platform;
@@ -137,4 +139,34 @@ TEST(Settings, FileThatCannotBeReadIsNeverWrittenOver)
 
     SettingsStore missing(dir.file("none.ini"));
     EXPECT_TRUE(missing.unreadableReason().isEmpty());
+}
+
+// A byte-order mark before the first section hid it: the INN read as
+// missing and the next save appended a second [Params].
+TEST(Settings, ByteOrderMarkIsSkipped)
+{
+    TempDir dir;
+    const QString file = dir.file("tomarel.ini");
+    writeRaw(file, "\xEF\xBB\xBF[Params]\r\nINN=7712345678\r\n");
+    SettingsStore s(file);
+    EXPECT_EQ(s.ReadParamStr(param::INN, QString()), "7712345678");
+    s.WriteParamInt(param::ModificNo, 18);
+    EXPECT_EQ(readRaw(file), QByteArray("[Params]\r\nINN=7712345678\r\nModificNo=18\r\n"));
+}
+
+// What is no file is refused by its kind, never read: a device would feed
+// the reader without end, a FIFO would keep it waiting.
+TEST(Settings, WhatIsNoFileIsUnreadableAndNeverWritten)
+{
+    TempDir dir;
+    const QString fifo = dir.file("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.file("zero.ini");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    for (const QString& file : {fifo, zero}) {
+        SettingsStore s(file);
+        EXPECT_TRUE(s.unreadableReason().endsWith("это не обычный файл")) << s.unreadableReason().toStdString();
+        EXPECT_EQ(s.ReadParamStr(param::INN, "default"), "default");
+        EXPECT_FALSE(s.writeString("Params", "INN", "1"));
+    }
 }

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -683,8 +685,13 @@ TEST(GetImageSize, ReadsJpegBmpAndPngAndRefusesTheRest)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a picture");
     text.close();
+    // What is no file is refused unread: a FIFO would keep the reader waiting.
+    const QString fifo = d.file(QStringLiteral("fifo.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = d.file(QStringLiteral("zero.jpg"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
     for (const QString& bad : {d.file(QStringLiteral("x.jpg")), test::dataPath(QStringLiteral("pricelist/truncated.jpg")),
-                               d.file(QStringLiteral("none.jpg"))})
+                               d.file(QStringLiteral("none.jpg")), fifo, zero})
         EXPECT_THROW(TTomarelXML::GetImageSize(bad), platform::TomarelError) << bad.toStdString();
 }
 

@@ -221,7 +221,7 @@ TEST(OpenDatabase, RefusesFilesThatAreNoCatalogueAndLeavesThemAsTheyAre)
         TDM dm(f.dir.path(), f.settings, f.dialogs);
         const auto error = errorOf([&] { dm.OpenDatabase(); });
         ASSERT_TRUE(error.has_value());
-        EXPECT_TRUE(error->startsWith(msg::NotADatabase) || error->startsWith(msg::CannotOpenDatabase))
+        EXPECT_TRUE(error->startsWith(msg::NotADatabase) || error->contains(QStringLiteral("повреждена")))
             << error->toStdString();
         EXPECT_TRUE(error->contains(QStringLiteral("arm.db")));
         EXPECT_FALSE(dm.isOpen());

@@ -220,6 +220,7 @@ TEST(FtpClient, AServerThatStopsTakingBytesEndsInAnErrorAfterTheStallTime)
     EXPECT_GT(nobody.lastError().size(), ftpmsg::ConnectFailed.size() + 12);
     EXPECT_FALSE(nobody.partlySent());
     FtpClient noPort({QStringLiteral("127.0.0.1"), FtpTestServer::kUser, QStringLiteral("wrong")});
-    if (!noPort.ConnectServer())
+    if (!noPort.ConnectServer()) {
         EXPECT_TRUE(noPort.lastError().startsWith(QStringLiteral("Не удается подключиться к серверу 127.0.0.1:21: ")));
+    }
 }

@@ -19,6 +19,7 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <iostream>
 #include <optional>
 #include <sys/stat.h>
 #include <utility>
@@ -509,7 +510,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Absolute", {"@ROOT@/evil.txt", "x"}, UnzipStatus::UnsafeName},
         HostileCase{"DriveLetter", {"C:\\evil.txt", "x"}, UnzipStatus::UnsafeName},
         HostileCase{"LinkUp", {"link", "../../evil", ZIP_FL_ENC_UTF_8, S_IFLNK | 0777}, UnzipStatus::UnsafeName},
-        HostileCase{"LinkAbsolute", {"link", "/etc", ZIP_FL_ENC_UTF_8, S_IFLNK | 0777}, UnzipStatus::UnsafeName}),
+        HostileCase{"LinkAbsolute", {"link", "/etc", ZIP_FL_ENC_UTF_8, S_IFLNK | 0777}, UnzipStatus::UnsafeName},
+        // A file of the same path as a folder: above another entry, or an entry of its own.
+        HostileCase{"FileAboveAnEntry", {"good.txt/inner.txt", "x"}, UnzipStatus::Corrupt},
+        HostileCase{"FileAsAFolderEntry", {"good.txt/", ""}, UnzipStatus::Corrupt}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.label); });
 
 TEST(UnzipArchive, DamagedEntryLeavesOldFilesAsTheyWere)
@@ -680,4 +684,89 @@ TEST(LibraryCheck, VersionRules)
     }
     EXPECT_NO_THROW(CheckZipLibrary());
     EXPECT_NO_THROW(CheckUnzipLibrary());
+}
+
+namespace {
+
+// An archive of `count` stored one-byte entries "p/<n>" in ZIP64 form, the
+// last one named `last`, written straight to the file.
+void writeManyEntries(const QString& file, quint64 count, const QByteArray& last)
+{
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    QByteArray central;
+    auto put = [](QByteArray& b, quint64 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    const quint32 crc = 0x8CDC1683u; // of "x"
+    quint64 offset = 0;
+    QByteArray local;
+    for (quint64 i = 0; i < count; ++i) {
+        const QByteArray name = i + 1 == count ? last : "p/" + QByteArray::number(i);
+        local.clear();
+        put(local, 0x04034b50, 4), put(local, 20, 2), put(local, 0, 2), put(local, 0, 2), put(local, 0, 4);
+        put(local, crc, 4), put(local, 1, 4), put(local, 1, 4), put(local, quint64(name.size()), 2), put(local, 0, 2);
+        local += name;
+        local += 'x';
+        out.write(local);
+        put(central, 0x02014b50, 4), put(central, 45, 2), put(central, 45, 2), put(central, 0, 2);
+        put(central, 0, 2), put(central, 0, 4), put(central, crc, 4), put(central, 1, 4), put(central, 1, 4);
+        put(central, quint64(name.size()), 2), put(central, 0, 2), put(central, 0, 2), put(central, 0, 2);
+        put(central, 0, 2), put(central, 0, 4), put(central, offset, 4);
+        central += name;
+        offset += quint64(local.size());
+    }
+    out.write(central);
+    QByteArray end;
+    const quint64 end64 = offset + quint64(central.size());
+    put(end, 0x06064b50, 4), put(end, 44, 8), put(end, 45, 2), put(end, 45, 2), put(end, 0, 4), put(end, 0, 4);
+    put(end, count, 8), put(end, count, 8), put(end, quint64(central.size()), 8), put(end, offset, 8);
+    put(end, 0x07064b50, 4), put(end, 0, 4), put(end, end64, 8), put(end, 1, 4);
+    put(end, 0x06054b50, 4), put(end, 0, 2), put(end, 0, 2), put(end, 0xFFFF, 2), put(end, 0xFFFF, 2);
+    put(end, 0xFFFFFFFF, 4), put(end, 0xFFFFFFFF, 4), put(end, 0, 2);
+    out.write(end);
+}
+
+qint64 peakKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// The directory of a million entries is judged in the memory of a few: the
+// peak stays far below 200 MB (libzip alone kept some 300 MB for the index).
+// One more is refused before anything is read.
+TEST(UnzipArchive, MemoryStaysFlatUpToAMillionEntriesAndMoreAreRefused)
+{
+    test::TempDir dir;
+    const QString many = dir.file("many.zip");
+    // The last name leads out: everything is read, nothing written.
+    writeManyEntries(many, kMaxUnzipEntries, "../evil");
+    {
+        QFile clear("/proc/self/clear_refs");
+        ASSERT_TRUE(clear.open(QIODevice::WriteOnly) && clear.write("5") == 1);
+    }
+    const UnzipOutcome outcome = UnzipArchiveChecked(many, dir.file("out"));
+    const qint64 peak = peakKb();
+    EXPECT_EQ(outcome.status, UnzipStatus::UnsafeName);
+    EXPECT_EQ(outcome.entry, "../evil");
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(peak, 200 * 1024) << "peak " << peak << " KB";
+#endif
+    std::cout << "peak while judging " << kMaxUnzipEntries << " entries: " << peak / 1024 << " MB" << std::endl;
+    EXPECT_FALSE(QFileInfo::exists(dir.file("out/p")));
+
+    const QString tooMany = dir.file("too-many.zip");
+    writeManyEntries(tooMany, kMaxUnzipEntries + 1, "p/last");
+    EXPECT_EQ(UnzipArchiveChecked(tooMany, dir.file("out")).status, UnzipStatus::TooManyEntries);
+    EXPECT_EQ(UnzipFailureText("a.zip", {UnzipStatus::TooManyEntries, {}}),
+              "Архив a.zip не распакован: в нем больше 1000000 элементов");
 }

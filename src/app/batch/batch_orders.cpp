@@ -27,9 +27,10 @@ const QString kNoLines = QStringLiteral("Нет позиций в докумен
 const QString kCannotRead = QStringLiteral("Не удается прочитать файл заказа: ");
 
 // Runs the step with the catalogue open; an error ends it with its text.
-int withCatalogue(store::TDM& dm, QTextStream& err, const std::function<int()>& step)
+int withCatalogue(store::TDM& dm, QTextStream& err, const std::function<int()>& step,
+                  const QStringList& writes = {})
 {
-    if (!OpenCommandCatalogue(dm, err))
+    if (!OpenCommandCatalogue(dm, err, writes))
         return 1;
     try {
         return step();
@@ -72,7 +73,7 @@ int LoadOrderBatch(store::TDM& dm, const QString& file, QTextStream& out, QTextS
             return 1;
         out << x.loadedOrderNo() << '\t' << x.loadedOrderName() << Qt::endl;
         return 0;
-    });
+    }, store::TDM::OrderLoadTables());
 }
 
 int OrderToSupplyBatch(store::TDM& dm, const QString& orderNo, int groupByZone, QTextStream& out, QTextStream& err)
@@ -102,7 +103,7 @@ int OrderToSupplyBatch(store::TDM& dm, const QString& orderNo, int groupByZone, 
         for (const trade::MadeSupply& m : made)
             out << m.supplyNo << '\t' << m.name << '\t' << m.lines << Qt::endl;
         return 0;
-    });
+    }, store::TDM::SupplyTables());
 }
 
 namespace {

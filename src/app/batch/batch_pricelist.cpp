@@ -102,7 +102,7 @@ bool ParseUpdateChoice(const QString& update, OverwriteChoice& choice)
 int ImportPriceListBatch(store::TDM& dm, const QString& file, const OverwriteChoice& choice, bool cutLongValues,
                          QTextStream& out, QTextStream& err)
 {
-    if (!OpenCommandCatalogue(dm, err))
+    if (!OpenCommandCatalogue(dm, err, store::TDM::PriceImportTables()))
         return 1;
     if (!QFileInfo(file).isFile()) {
         err << pricemsg::CannotLoad << file << Qt::endl;

@@ -28,9 +28,9 @@ const QString kPriceGrid = QStringLiteral("grPricelist");
 // Opens the catalogue and the price list, runs the command on its own
 // office, and ends that office unless it holds someone's documents.
 int runWithOffice(store::TDM& dm, const spreadsheet::OfficeOptions& options, QTextStream& err,
-                  const std::function<void(spreadsheet::OfficeSession&)>& command)
+                  const std::function<void(spreadsheet::OfficeSession&)>& command, const QStringList& writes = {})
 {
-    if (!OpenCommandCatalogue(dm, err))
+    if (!OpenCommandCatalogue(dm, err, writes))
         return 1;
     spreadsheet::OfficeSession session(options);
     int status = 0;
@@ -84,7 +84,7 @@ int ExportSheetBatch(store::TDM& dm, platform::SettingsStore& settings, const sp
 int ImportSheetBatch(store::TDM& dm, platform::SettingsStore& settings, const spreadsheet::OfficeOptions& office,
                      const QString& file, QTextStream& out, QTextStream& err)
 {
-    if (!QFileInfo(file).isFile()) {
+    if (!QFileInfo::exists(file)) {
         err << QStringLiteral("Файл не найден: ") << file << Qt::endl;
         return 1;
     }
@@ -96,7 +96,7 @@ int ImportSheetBatch(store::TDM& dm, platform::SettingsStore& settings, const sp
             err << ConsoleText(problem) << Qt::endl;
         out << trade::msg::LoadedCount.arg(done.loaded) << Qt::endl;
         leftAlone = !done.problems.isEmpty();
-    });
+    }, store::TDM::PriceImportTables());
     // Rows left as they were are a failure of the command, though the others are stored.
     return status != 0 || leftAlone ? 1 : 0;
 }

@@ -21,6 +21,7 @@
 #include "platform/error.h"
 #include "platform/locale.h"
 #include "platform/settings.h"
+#include "pricelist/export_scratch.h"
 #include "store/legacy/mdb_migration.h"
 #include "store/schema/schema.h"
 #include "store/tdm.h"
@@ -486,6 +487,7 @@ int runGui(int argc, char** argv, const CommandLine& line)
         dialogs->error(e.text());
         return 1;
     }
+    pricelist::TidyAfterKilledRuns(folder);
     try {
         CopyMissingTemplates(folder, DeliveredContentFolder(exeFolder));
     } catch (const platform::TomarelError& e) {
@@ -542,13 +544,15 @@ int runGui(int argc, char** argv, const CommandLine& line)
 
 const QList<Command>& Commands() { return kCommands; }
 
-bool OpenCommandCatalogue(store::TDM& dm, QTextStream& err)
+bool OpenCommandCatalogue(store::TDM& dm, QTextStream& err, const QStringList& writes)
 {
     try {
         if (!dm.isOpen() && !dm.OpenDatabase()) {
             err << climsg::NoCatalogue << dm.workstationFolder() << Qt::endl;
             return false;
         }
+        if (!writes.isEmpty())
+            dm.CheckTablesBeforeWriting(writes);
     } catch (const platform::TomarelError& e) {
         err << ConsoleText(e.text()) << Qt::endl;
         return false;
@@ -701,6 +705,7 @@ int RunTomarel(int argc, char** argv)
             return 1;
         }
     }
+    pricelist::TidyAfterKilledRuns(line->workdir.isEmpty() ? QString() : QDir(line->workdir).absolutePath());
     return findCommand(line->command)->run(*line, context);
 }
 

@@ -70,7 +70,7 @@ QString UsageText();
 
 // Opens the workstation's catalogue for a command without a window; false,
 // with the reason on `err`, when there is none or it does not open.
-bool OpenCommandCatalogue(store::TDM& dm, QTextStream& err);
+bool OpenCommandCatalogue(store::TDM& dm, QTextStream& err, const QStringList& writes = {});
 
 // The program: parses, creates the application object the command needs and
 // runs it. Returns the process exit code.

@@ -7,6 +7,8 @@
 
 #include "store/legacy/mdb_migration.h"
 
+#include "platform/user_file.h"
+
 #include "store/legacy/mdb_reader.h"
 #include "store/schema/schema.h"
 #include "store/statement.h"
@@ -29,6 +31,7 @@ namespace {
 
 const QString kTargetExists = QStringLiteral("Файл уже существует: ");
 const QString kNoSource = QStringLiteral("Файл не найден: ");
+const QString kUnreadableSource = QStringLiteral("Не удается прочитать файл базы данных: ");
 const QString kUnknownSource = QStringLiteral("Файл не является базой данных Microsoft Access: ");
 const QString kNotACatalogue = QStringLiteral("Файл %1 не является базой данных каталога");
 const QString kCannotCreate = QStringLiteral("Не удается создать файл базы данных: ");
@@ -377,13 +380,15 @@ QString createTableSql(const SourceTable& table, const QString& targetName, cons
         + parts.join(QStringLiteral(",\n    ")) + QStringLiteral("\n)");
 }
 
-enum class SourceKind { Missing, Access, Sqlite, Unknown };
+enum class SourceKind { Missing, NotAFile, Access, Sqlite, Unknown };
 
 SourceKind sourceKind(const QString& path)
 {
     QFile f(path);
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo::exists(path))
         return SourceKind::Missing;
+    if (!platform::IsRegularFile(path))
+        return SourceKind::NotAFile;
     if (!f.open(QIODevice::ReadOnly))
         return SourceKind::Unknown;
     const QByteArray head = f.read(20);
@@ -433,6 +438,7 @@ bool copyTables(const QString& mdbPath, const QString& dbPath, const MigrationPr
     QString why;
     switch (sourceKind(mdbPath)) {
     case SourceKind::Missing: return failed(kNoSource + QDir::toNativeSeparators(mdbPath));
+    case SourceKind::NotAFile: return failed(kUnreadableSource + QDir::toNativeSeparators(mdbPath));
     case SourceKind::Sqlite: {
         auto s = std::make_unique<SqliteSource>();
         if (!s->open(mdbPath, &why))
