@@ -9,6 +9,8 @@
 #include "platform/error.h"
 #include "platform/locale.h"
 #include "platform/settings.h"
+#include "store/pg/pg_statement.h"
+#include "store/pg/server_settings.h"
 #include "store/schema/schema.h"
 #include "store/sqlite_handle.h"
 #include "store/statement.h"
@@ -198,6 +200,8 @@ QString TDM::BuildConnectionString() const { return FindDatabaseFile(); }
 
 bool TDM::OpenDatabase()
 {
+    if (ReadServerSettings(m_settings).isServer())
+        return OpenServerDatabase();
     CheckDataAccessVersion();
     const QString path = BuildConnectionString();
     if (path.isEmpty())
@@ -316,6 +320,7 @@ void TDM::closeConnection()
     if (QSqlDatabase::contains(m_connectionName)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+            pg::forgetHandle(pg::serverHandle(db));
             db.close();
         }
         QSqlDatabase::removeDatabase(m_connectionName);

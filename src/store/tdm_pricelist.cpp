@@ -50,11 +50,8 @@ QVariant numberValue(const QVariant& v, const char* column, bool integral)
 QString TDM::checkedPublicationColumn(const QString& name)
 {
     RefCache& c = refs();
-    if (c.publicationColumns.isEmpty()) {
-        QSqlQuery q = runStatement(database(), QStringLiteral("PRAGMA table_info(\"PPUBLICATION\")"));
-        while (q.next())
-            c.publicationColumns << q.value(1).toString();
-    }
+    if (c.publicationColumns.isEmpty())
+        c.publicationColumns = TableColumns(database(), QStringLiteral("PPUBLICATION"));
     for (const QString& column : std::as_const(c.publicationColumns)) {
         if (column.compare(name, Qt::CaseInsensitive) == 0)
             return QLatin1Char('"') + column + QLatin1Char('"');

@@ -1,0 +1,187 @@
+#include "store/pg/pg_sql.h"
+
+#include "store/schema/schema.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSqlDriver>
+
+namespace tomarel::store::pg {
+
+namespace {
+
+struct Names {
+    QMutex lock;
+    // Upper-case name -> the schema's spelling.
+    QHash<QString, QString> spelling;
+    QHash<QString, QString> translated;
+};
+
+Names& names()
+{
+    static Names n;
+    static const bool filled = [] {
+        for (const QString& table : DeliveredTableNames()) {
+            n.spelling.insert(table.toUpper(), table);
+            for (const QString& column : DeliveredTableColumns(table))
+                n.spelling.insert(column.toUpper(), column);
+        }
+        // The program's own tables beside the delivered ones.
+        for (const char* name : { "PUBLICATION_KEYS", "ARTICLE_KEY", "BARCODE_KEY", "ISBN_KEY", "SCHEMA_LEVEL", "LEVEL" })
+            n.spelling.insert(QLatin1String(name), QLatin1String(name));
+        return true;
+    }();
+    Q_UNUSED(filled);
+    return n;
+}
+
+bool isNameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool isNamePart(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+// Copies a quoted run ('text' or "name", a doubled quote inside) from `i`.
+qsizetype copyQuoted(const QString& sql, qsizetype i, QString& out)
+{
+    const QChar quote = sql.at(i);
+    qsizetype j = i + 1;
+    while (j < sql.size()) {
+        if (sql.at(j) == quote) {
+            if (j + 1 < sql.size() && sql.at(j + 1) == quote) {
+                j += 2;
+                continue;
+            }
+            ++j;
+            break;
+        }
+        ++j;
+    }
+    out += QStringView(sql).mid(i, j - i);
+    return j;
+}
+
+QString translate(const QString& source, const QHash<QString, QString>& spelling)
+{
+    // SQLite's rowid is hidden from "*"; the server's is a column of every
+    // table, which "*" brings already.
+    static const QRegularExpression rowidAndAll(QStringLiteral("\\browid AS rowid, \\*"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString sql = source;
+    sql.replace(rowidAndAll, QStringLiteral("*"));
+    QString out;
+    out.reserve(sql.size() + sql.size() / 4);
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            i = copyQuoted(sql, i, out);
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < sql.size() && isNameStart(sql.at(i + 1))) {
+            // A named placeholder stays as written.
+            qsizetype j = i + 1;
+            while (j < sql.size() && isNamePart(sql.at(j)))
+                ++j;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (!isNameStart(c) || (i > 0 && isNamePart(sql.at(i - 1)))) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < sql.size() && isNamePart(sql.at(j)))
+            ++j;
+        const QString word = sql.mid(i, j - i);
+        const QString upper = word.toUpper();
+        if (upper == QLatin1String("MAIN") && j < sql.size() && sql.at(j) == QLatin1Char('.')) {
+            // SQLite's schema of the catalogue file; the server's is the search path.
+            i = j + 1;
+            continue;
+        }
+        if (upper == QLatin1String("ROUND") && j < sql.size() && sql.at(j) == QLatin1Char('(')) {
+            // SQLite rounds halves away from zero, the server's round() of a double to even.
+            out += QLatin1String("tomarel_round");
+        } else if (upper == QLatin1String("NOCASE")) {
+            out += QLatin1String("\"NOCASE\"");
+        } else if (const auto it = spelling.constFind(upper); it != spelling.cend()) {
+            out += QLatin1Char('"') + *it + QLatin1Char('"');
+        } else {
+            out += word;
+        }
+        i = j;
+    }
+    return out;
+}
+
+} // namespace
+
+bool isServer(const QSqlDatabase& db)
+{
+    return db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+}
+
+void RegisterName(const QString& name)
+{
+    Names& n = names();
+    QMutexLocker locker(&n.lock);
+    n.spelling.insert(name.toUpper(), name);
+    n.translated.clear();
+}
+
+QString ServerSql(const QString& sql)
+{
+    Names& n = names();
+    QMutexLocker locker(&n.lock);
+    if (const auto it = n.translated.constFind(sql); it != n.translated.cend())
+        return *it;
+    const QString out = translate(sql, n.spelling);
+    if (n.translated.size() > 4096)
+        n.translated.clear();
+    n.translated.insert(sql, out);
+    return out;
+}
+
+QByteArray NumberedPlaceholders(const QString& sql, QStringList* names)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    QStringList seen;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            i = copyQuoted(sql, i, out);
+            continue;
+        }
+        if (c == QLatin1Char('?')) {
+            seen << QString();
+            out += QLatin1Char('$') + QString::number(seen.size());
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < sql.size() && isNameStart(sql.at(i + 1))
+            && (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
+            qsizetype j = i + 1;
+            while (j < sql.size() && isNamePart(sql.at(j)))
+                ++j;
+            const QString name = sql.mid(i, j - i);
+            qsizetype number = seen.indexOf(name);
+            if (number < 0) {
+                seen << name;
+                number = seen.size() - 1;
+            }
+            out += QLatin1Char('$') + QString::number(number + 1);
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    if (names)
+        *names = seen;
+    return out.toUtf8();
+}
+
+} // namespace tomarel::store::pg
