@@ -16,7 +16,13 @@ const QString kMediaSql = QStringLiteral("SELECT MEDIA_FILE_TYPE_CODE, MEDIA_FIL
 
 } // namespace
 
-ProductRowsReader::ProductRowsReader(const TDM& dm) : ProductRowsReader(sqliteHandle(dm.database())) {}
+ProductRowsReader::ProductRowsReader(const TDM& dm)
+    : m_values(std::make_unique<DirectStatement>()), m_media(std::make_unique<DirectStatement>())
+{
+    // On either engine; not persistent, as the import's statements.
+    m_values->prepare(dm.database(), kValuesSql, false);
+    m_media->prepare(dm.database(), kMediaSql, false);
+}
 
 ProductRowsReader::ProductRowsReader(sqlite3* db)
     : m_values(std::make_unique<DirectStatement>()), m_media(std::make_unique<DirectStatement>())

@@ -13,6 +13,8 @@ protected:
     void SetUp() override
     {
         TdmTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // The publisher as a dictionary attribute with exchange codes.
         exec(QStringLiteral("UPDATE ATTRIBUTES SET DATA_TYPE = 'vtDict' WHERE ATTR_ID = 'F210c'"));
         exec(u("INSERT INTO ATTRIBUTES_REFERENCE (ATTR_ID, ATTR_VALUE, CODE_ATTR_VALUE) VALUES "

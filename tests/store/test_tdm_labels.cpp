@@ -16,6 +16,8 @@ protected:
     void SetUp() override
     {
         TdmTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         platform::WorkstationLocale locale;
         locale.decimalSeparator = QLatin1Char(',');
         platform::setWorkstationLocale(locale);

@@ -15,6 +15,8 @@ protected:
     void SetUp() override
     {
         TdmTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         addOwner();
     }
     qlonglong addOrder(int status = 1, const QString& name = QStringLiteral("12"))

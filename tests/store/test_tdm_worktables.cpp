@@ -24,6 +24,8 @@ protected:
     void SetUp() override
     {
         TdmTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         exec(u("INSERT INTO DESCRIPTION_TYPES (TYPE_NO, TYPE_ID, PRODUCT_FORM_ONIX_CODE, ENABLE) "
                "VALUES (950, 'Тестовый тип', 'BA', 1)"));
         exec(u("INSERT INTO ATTRIBUTES (ATTR_ID, ATTR_NAME, DATA_TYPE, ENABLE) VALUES ('X_OFF', 'Выключен', "

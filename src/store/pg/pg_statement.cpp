@@ -90,6 +90,12 @@ bool serverInTransaction(const QSqlDatabase& db)
     return conn && PQtransactionStatus(conn) != PQTRANS_IDLE;
 }
 
+bool serverTransactionFailed(const QSqlDatabase& db)
+{
+    pg_conn* conn = serverHandle(db);
+    return !conn || PQtransactionStatus(conn) != PQTRANS_INTRANS;
+}
+
 PgStatement::~PgStatement()
 {
     reset();

@@ -33,6 +33,9 @@ void forgetHandle(pg_conn* conn);
 bool execServer(const QSqlDatabase& db, const QString& sql, QString* error);
 // True while the server connection is inside a transaction block.
 bool serverInTransaction(const QSqlDatabase& db);
+// True unless a transaction is open and still takes statements (outside one,
+// or after a statement failed in it: then only a rollback is taken).
+bool serverTransactionFailed(const QSqlDatabase& db);
 
 class PgStatement
 {

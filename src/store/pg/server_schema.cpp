@@ -177,7 +177,7 @@ void WriteServerSchemaLevel(const QSqlDatabase& db, int level)
         { level });
 }
 
-void CreateServerCatalogue(const QSqlDatabase& db, const QString& shownName, bool withReference)
+void CreateServerCatalogue(const QSqlDatabase& db, const QString& shownName, const std::function<void()>& fill)
 {
     if (!ServerDatabaseEmpty(db))
         throw platform::TomarelError(QString::fromUtf8(servermsg::NotEmpty).arg(shownName));
@@ -192,7 +192,9 @@ void CreateServerCatalogue(const QSqlDatabase& db, const QString& shownName, boo
                     QString::fromUtf8(kMsgDbError).arg(q.lastError().text() + QStringLiteral(" [") + s.left(80) + QLatin1Char(']')));
         }
         QString error;
-        if (withReference && !LoadDeliveredReference(conn, &error))
+        if (fill)
+            fill();
+        else if (!LoadDeliveredReference(conn, &error))
             throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(error));
         AlignServerSequences(db);
         WriteServerSchemaLevel(db, kSchemaLevel);

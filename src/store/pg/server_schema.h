@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tomarel::store {
 
 // The statements that lay out an empty server catalogue, in order.
@@ -23,9 +25,10 @@ QString ServerTableSql(const QString& sqliteCreateTable);
 QString ServerRowidSource(const QString& table);
 
 // Lays out the delivered catalogue at today's level in the empty database of
-// `db`, reference rows included, in one transaction. Throws
+// `db`, in one transaction, and fills it: with the delivered reference rows,
+// or by `fill` (a copy) inside the same transaction. Throws
 // platform::TomarelError ("База данных ... не пуста" for a database with tables).
-void CreateServerCatalogue(const QSqlDatabase& db, const QString& shownName, bool withReference = true);
+void CreateServerCatalogue(const QSqlDatabase& db, const QString& shownName, const std::function<void()>& fill = {});
 
 // Brings the server's catalogue to today's level once, whichever seat comes
 // first (an advisory lock held for the transaction); returns the level the
