@@ -59,13 +59,90 @@ qsizetype copyQuoted(const QString& sql, qsizetype i, QString& out)
     return j;
 }
 
+// The end of an ORDER BY list that starts at `i`: a closing bracket of an
+// outer level, LIMIT, OFFSET or the end of the text.
+qsizetype orderListEnd(const QString& sql, qsizetype i)
+{
+    int depth = 0;
+    while (i < sql.size()) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            QString skipped;
+            i = copyQuoted(sql, i, skipped);
+            continue;
+        }
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth < 0)
+            return i;
+        else if (depth == 0 && isNameStart(c) && (i == 0 || !isNamePart(sql.at(i - 1)))) {
+            const QStringView rest = QStringView(sql).mid(i);
+            if (rest.startsWith(QLatin1String("LIMIT"), Qt::CaseInsensitive)
+                || rest.startsWith(QLatin1String("OFFSET"), Qt::CaseInsensitive))
+                return i;
+        }
+        ++i;
+    }
+    return i;
+}
+
+// SQLite sorts NULL before every value, the server after: each term of an
+// ORDER BY gets SQLite's place of NULL spelled out.
+QString nullsAsSqlite(const QString& sql)
+{
+    static const QRegularExpression orderBy(QStringLiteral("\\bORDER\\s+BY\\s"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression direction(QStringLiteral("\\s(ASC|DESC)\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = orderBy.globalMatch(sql); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() < from)
+            continue;
+        const qsizetype start = m.capturedEnd();
+        const qsizetype end = orderListEnd(sql, start);
+        out += QStringView(sql).mid(from, start - from);
+        // The terms, split at the commas of their own level.
+        QStringList terms;
+        int depth = 0;
+        qsizetype termStart = start;
+        for (qsizetype k = start; k <= end; ++k) {
+            const QChar c = k < end ? sql.at(k) : QLatin1Char(',');
+            if (c == QLatin1Char('('))
+                ++depth;
+            else if (c == QLatin1Char(')'))
+                --depth;
+            else if (c == QLatin1Char(',') && depth == 0) {
+                terms << sql.mid(termStart, k - termStart);
+                termStart = k + 1;
+            }
+        }
+        QStringList written;
+        for (const QString& term : std::as_const(terms)) {
+            const QString t = term.trimmed();
+            if (t.isEmpty() || t.contains(QLatin1String("NULLS"), Qt::CaseInsensitive)) {
+                written << t;
+                continue;
+            }
+            const QRegularExpressionMatch d = direction.match(t);
+            const bool descending = d.hasMatch() && d.captured(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+            written << t + (descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+        }
+        out += written.join(QStringLiteral(", "));
+        if (end < sql.size())
+            out += QLatin1Char(' ');
+        from = end;
+    }
+    out += QStringView(sql).mid(from);
+    return out;
+}
+
 QString translate(const QString& source, const QHash<QString, QString>& spelling)
 {
     // SQLite's rowid is hidden from "*"; the server's is a column of every
     // table, which "*" brings already.
     static const QRegularExpression rowidAndAll(QStringLiteral("\\browid AS rowid, \\*"),
         QRegularExpression::CaseInsensitiveOption);
-    QString sql = source;
+    QString sql = nullsAsSqlite(source);
     sql.replace(rowidAndAll, QStringLiteral("*"));
     QString out;
     out.reserve(sql.size() + sql.size() / 4);
