@@ -207,9 +207,10 @@ double openSeat(const QString& folder, int runs)
     return timedMedian(runs, [&] {
         Seat s(folder);
         s.dm.OpenPriceList(true, false, 0, QString(), {}, {});
+        // The rows of the grid's first page, as it paints them.
         store::Dataset& list = s.dm.tbPublication();
-        for (list.first(); !list.eof(); list.next())
-            (void)list.value(QStringLiteral("F200a"));
+        for (int r = 0; r < std::min(40, list.recordCount()); ++r)
+            (void)list.rowAt(r).value(QStringLiteral("F200a"));
     });
 }
 
