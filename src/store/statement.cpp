@@ -69,6 +69,12 @@ void prepareOrThrow(QSqlQuery& q, const QString& sql)
 
 QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
+    if (pg::isServer(db)) {
+        QSqlQuery q(db);
+        if (!q.exec(pg::WithValues(pg::ServerSql(sql), values, db.driver())))
+            throwQueryError(q);
+        return q;
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     prepareOrThrow(q, sql);
@@ -398,7 +404,8 @@ QByteArrayView DirectStatement::utf8View(int column) const
 void DirectStatement::bindText(int index, const QVariant& value, const QByteArray& utf8)
 {
     if (m_pg)
-        return value.typeId() == QMetaType::QString && !value.isNull() ? m_pg->bindUtf8(index, utf8) : m_pg->bind(index, value);
+        return value.typeId() == QMetaType::QString && !pg::isNullValue(value) ? m_pg->bindUtf8(index, utf8)
+                                                                               : m_pg->bind(index, value);
     if (value.isNull() || value.typeId() != QMetaType::QString) {
         bind(index, value);
         return;

@@ -215,3 +215,23 @@ TEST_F(ServerCatalogue, CopyToTheServerAndBackGivesTheSameRowsAndBytes)
     EXPECT_EQ(errorOf([&] { CopyCatalogueFromServer(db(), back); }),
         u("Файл уже существует: %1").arg(QDir::toNativeSeparators(back)));
 }
+
+TEST_F(ServerCatalogue, ValuesWrittenIntoAStatementComeBackAsTheyWere)
+{
+    ASSERT_EQ(connect(server->settings()).fault, ServerFault::None);
+    CreateServerCatalogue(db(), server->name());
+    const QString hostile = u("О'Нил \\\\ \"x\" '); DROP TABLE PPUBLICATION; -- ?");
+    const QByteArray bytes("\x00\x01'\\\xff", 5);
+    runStatement(db(), QStringLiteral("INSERT INTO PPUBLICATION (F200a, SENT, PRICE, ANNOTATION) VALUES (?, ?, ?, ?)"),
+        { hostile, true, 12.3456, QString() });
+    runStatement(db(), QStringLiteral("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_IMAGE_DATA) VALUES (?, ?)"), { 1, bytes });
+    QSqlQuery q = runStatement(db(), QStringLiteral("SELECT F200a, SENT, PRICE, ANNOTATION FROM PPUBLICATION WHERE F200a = ?"), { hostile });
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), hostile);
+    EXPECT_EQ(q.value(1).toInt(), 1);
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 12.3456);
+    EXPECT_TRUE(q.value(3).isNull());
+    QSqlQuery blob = runStatement(db(), QStringLiteral("SELECT MEDIA_IMAGE_DATA FROM MEDIA_FILES"));
+    ASSERT_TRUE(blob.next());
+    EXPECT_EQ(blob.value(0).toByteArray(), bytes);
+}

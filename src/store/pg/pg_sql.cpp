@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include <QSqlField>
 
 namespace tomarel::store::pg {
 
@@ -217,6 +218,50 @@ QString ServerSql(const QString& sql)
     if (n.translated.size() > 4096)
         n.translated.clear();
     n.translated.insert(sql, out);
+    return out;
+}
+
+bool isNullValue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().isNull();
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray().isNull();
+    return false;
+}
+
+QString WithValues(const QString& sql, const QVariantList& values, const QSqlDriver* driver)
+{
+    QString out;
+    out.reserve(sql.size() + 16 * values.size());
+    qsizetype next = 0;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            i = copyQuoted(sql, i, out);
+            continue;
+        }
+        if (c == QLatin1Char('?') && next < values.size()) {
+            QVariant v = values.at(next++);
+            if (isNullValue(v)) {
+                out += QLatin1String("NULL");
+                ++i;
+                continue;
+            }
+            if (v.typeId() == QMetaType::Bool)
+                v = QVariant(v.toBool() ? 1 : 0);
+            QSqlField field(QString(), v.metaType());
+            field.setValue(v);
+            out += driver->formatValue(field);
+            ++i;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
     return out;
 }
 

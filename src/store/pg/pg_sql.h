@@ -13,6 +13,9 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+
+class QSqlDriver;
 
 namespace tomarel::store::pg {
 
@@ -26,6 +29,15 @@ QString ServerSql(const QString& sql);
 // The statement with its placeholders numbered as libpq takes them ($1, $2 ...);
 // `names` gets the name of each (empty for "?"), a repeated name its first number.
 QByteArray NumberedPlaceholders(const QString& sql, QStringList* names);
+
+// NULL as Qt's drivers bind it: no value, or a null text or byte array.
+bool isNullValue(const QVariant& v);
+
+// The statement with each "?" replaced by its value as a literal, written by
+// the driver's own quoting (as Qt's QPSQL writes the values of an EXECUTE):
+// one round trip for a statement run once, where a prepared one takes three.
+// A bool is written as 1/0, as the catalogue's booleans are numbers.
+QString WithValues(const QString& sql, const QVariantList& values, const QSqlDriver* driver);
 
 // Registers a table or column name that is not one of the delivered tables
 // (the program's own tables), so that ServerSql quotes it too.

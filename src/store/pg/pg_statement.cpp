@@ -157,7 +157,7 @@ void PgStatement::bind(int index, const QVariant& v)
         return;
     const size_t i = size_t(index - 1);
     m_formats[i] = 0;
-    if (v.isNull()) {
+    if (isNullValue(v)) {
         m_params[i].reset();
         return;
     }
