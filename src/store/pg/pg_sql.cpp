@@ -8,6 +8,8 @@
 #include <QSqlDriver>
 #include <QSqlField>
 
+#include <functional>
+
 namespace tomarel::store::pg {
 
 namespace {
@@ -232,44 +234,14 @@ bool isNullValue(const QVariant& v)
     return false;
 }
 
-QString WithValues(const QString& sql, const QVariantList& values, const QSqlDriver* driver)
-{
-    QString out;
-    out.reserve(sql.size() + 16 * values.size());
-    qsizetype next = 0;
-    qsizetype i = 0;
-    while (i < sql.size()) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            i = copyQuoted(sql, i, out);
-            continue;
-        }
-        if (c == QLatin1Char('?') && next < values.size()) {
-            QVariant v = values.at(next++);
-            if (isNullValue(v)) {
-                out += QLatin1String("NULL");
-                ++i;
-                continue;
-            }
-            if (v.typeId() == QMetaType::Bool)
-                v = QVariant(v.toBool() ? 1 : 0);
-            QSqlField field(QString(), v.metaType());
-            field.setValue(v);
-            out += driver->formatValue(field);
-            ++i;
-            continue;
-        }
-        out += c;
-        ++i;
-    }
-    return out;
-}
+namespace {
 
-QByteArray NumberedPlaceholders(const QString& sql, QStringList* names)
+// The statement with each "?" (and with `named` each ":name") replaced by
+// what `mark` makes of it (its name; empty for "?"); quoted runs as written.
+QString replaceMarks(const QString& sql, bool named, const std::function<QString(const QString&)>& mark)
 {
     QString out;
     out.reserve(sql.size() + 16);
-    QStringList seen;
     qsizetype i = 0;
     while (i < sql.size()) {
         const QChar c = sql.at(i);
@@ -278,29 +250,55 @@ QByteArray NumberedPlaceholders(const QString& sql, QStringList* names)
             continue;
         }
         if (c == QLatin1Char('?')) {
-            seen << QString();
-            out += QLatin1Char('$') + QString::number(seen.size());
+            out += mark(QString());
             ++i;
             continue;
         }
-        if (c == QLatin1Char(':') && i + 1 < sql.size() && isNameStart(sql.at(i + 1))
+        if (named && c == QLatin1Char(':') && i + 1 < sql.size() && isNameStart(sql.at(i + 1))
             && (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
             qsizetype j = i + 1;
             while (j < sql.size() && isNamePart(sql.at(j)))
                 ++j;
-            const QString name = sql.mid(i, j - i);
-            qsizetype number = seen.indexOf(name);
-            if (number < 0) {
-                seen << name;
-                number = seen.size() - 1;
-            }
-            out += QLatin1Char('$') + QString::number(number + 1);
+            out += mark(sql.mid(i, j - i));
             i = j;
             continue;
         }
         out += c;
         ++i;
     }
+    return out;
+}
+
+} // namespace
+
+QString WithValues(const QString& sql, const QVariantList& values, const QSqlDriver* driver)
+{
+    qsizetype next = 0;
+    return replaceMarks(sql, false, [&](const QString&) -> QString {
+        if (next >= values.size())
+            return QStringLiteral("?");
+        QVariant v = values.at(next++);
+        if (isNullValue(v))
+            return QStringLiteral("NULL");
+        if (v.typeId() == QMetaType::Bool)
+            v = QVariant(v.toBool() ? 1 : 0);
+        QSqlField field(QString(), v.metaType());
+        field.setValue(v);
+        return driver->formatValue(field);
+    });
+}
+
+QByteArray NumberedPlaceholders(const QString& sql, QStringList* names)
+{
+    QStringList seen;
+    const QString out = replaceMarks(sql, true, [&](const QString& name) -> QString {
+        qsizetype number = name.isEmpty() ? -1 : seen.indexOf(name);
+        if (number < 0) {
+            seen << name;
+            number = seen.size() - 1;
+        }
+        return QLatin1Char('$') + QString::number(number + 1);
+    });
     if (names)
         *names = seen;
     return out.toUtf8();
