@@ -142,6 +142,9 @@ void TDM::CheckCatalogueIntegrity()
 {
     if (!isOpen())
         throw platform::TomarelError(QString::fromUtf8(kMsgNotConnected));
+    // The server keeps its own files sound; there is no file here to check.
+    if (onServer())
+        return;
     sqlite3* db = sqliteHandle(database());
     DirectStatement check;
     check.prepare(db, QStringLiteral("PRAGMA quick_check(1)"));

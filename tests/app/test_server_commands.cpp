@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <iostream>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -72,7 +75,87 @@ QString withoutDates(const QString& path)
     return text;
 }
 
+// Per article: its title, its mirrored author and how many values it has.
+QStringList serverProducts(const test::ServerDatabase& server)
+{
+    QStringList out;
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = server.open(name);
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec("SELECT p.\"RecordReference\", p.\"F200a\", p.\"F700a\", "
+                           "(SELECT count(*) FROM \"ATTR_VALUES\" v WHERE v.\"PRODUCT_NO\" = p.\"PRODUCT_NO\") "
+                           "FROM \"PPUBLICATION\" p ORDER BY 1"))
+            << q.lastError().text().toStdString();
+        while (q.next())
+            out << QStringList { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString() }.join('|');
+        for (const char* orphans : { "SELECT count(*) FROM \"ATTR_VALUES\" WHERE \"PRODUCT_NO\" NOT IN (SELECT \"PRODUCT_NO\" FROM \"PPUBLICATION\")",
+                 "SELECT count(*) FROM \"PUBLICATION_KEYS\" WHERE \"PRODUCT_NO\" NOT IN (SELECT \"PRODUCT_NO\" FROM \"PPUBLICATION\")" }) {
+            EXPECT_TRUE(q.exec(orphans) && q.next());
+            EXPECT_EQ(q.value(0).toInt(), 0) << orphans;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
 } // namespace
+
+TEST(ServerCommands, AKilledImportOnTheServerLeavesEveryProductWholeOrAbsent)
+{
+    if (test::testServerHost().isEmpty())
+        GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
+    test::TempDir d;
+    QString body;
+    for (int i = 0; i < 400; ++i)
+        body += QString("<Product><RecordReference>K-%1</RecordReference><NotificationType>03</NotificationType>"
+                        "<Title><TitleType>01</TitleType><TitleText>Книга %1</TitleText></Title>"
+                        "<Contributor><ContributorRole>A01</ContributorRole><KeyNames>Автор%1</KeyNames></Contributor>"
+                        "<NumberOfPages>%2</NumberOfPages></Product>")
+                    .arg(i)
+                    .arg(100 + i);
+    const QString file = d.file("price.xml");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ONIXMessage><Header><FromSAN>" + kOwner
+                + "</FromSAN></Header>" + body + "</ONIXMessage>")
+                .toUtf8());
+    f.close();
+
+    // What a whole run stores on the server is what each product must be, or absent.
+    test::ServerDatabase whole;
+    const QString reference = station(d.file("reference"), whole);
+    ASSERT_EQ(runTomarel({"--workdir", reference, "--copy-to-server"}).exitCode, 0);
+    QElapsedTimer t;
+    t.start();
+    const ProgramRun full = runTomarel({"--workdir", reference, "--import-onix", file, "--update", "all"});
+    ASSERT_EQ(full.exitCode, 0) << full.err.toStdString();
+    const int ms = int(t.elapsed());
+    const QStringList expected = serverProducts(whole);
+    ASSERT_EQ(expected.size(), 402);
+
+    for (const int at : { ms / 4, ms / 2, ms * 3 / 4 }) {
+        SCOPED_TRACE(at);
+        test::ServerDatabase server;
+        const QString ws = station(d.file(QString("ws%1").arg(at)), server);
+        ASSERT_EQ(runTomarel({"--workdir", ws, "--copy-to-server"}).exitCode, 0);
+        QProcess p;
+        p.start(QStringLiteral(TOMAREL_BINARY_DIR "/src/app/tomarel"), {"--workdir", ws, "--import-onix", file, "--update", "all"});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        if (!p.waitForFinished(at)) {
+            p.kill();
+            p.waitForFinished(10000);
+        }
+        const QStringList found = serverProducts(server);
+        for (const QString& product : found)
+            EXPECT_TRUE(expected.contains(product)) << product.toStdString();
+        std::cout << "killed after " << at << " of " << ms << " ms: " << found.size() << " products" << std::endl;
+        // The seat opens the catalogue again.
+        const ProgramRun again = runTomarel({"--workdir", ws, "--upgrade"});
+        EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    }
+}
 
 TEST(ServerCommands, CopyToTheServerSwitchesTheSeatAndTheServerExportsTheSameFile)
 {
