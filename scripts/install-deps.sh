@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-translations-l10n libqt6sql6-sqlite libsqlite3-dev
+  libqt6sql6-psql libpq-dev postgresql
   libgl-dev
   libxml2-dev libjpeg62-turbo-dev libzip-dev zlib1g-dev libcurl4-openssl-dev
   qtkeychain-qt6-dev

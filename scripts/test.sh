@@ -13,6 +13,7 @@ bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
 build="${TOMAREL_BUILD_DIR:-$root/build}"
 cd "$build"
-ctest --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"
+# The server tests run against a PostgreSQL of their own, stopped at the end.
+bash "$root/scripts/pg-test-server.sh" ctest --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"
 # A short fuzzing round over the readers of outside input.
 bash "$root/scripts/fuzz.sh" 10

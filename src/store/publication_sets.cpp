@@ -1,7 +1,7 @@
 #include "store/publication_sets.h"
 
-#include "store/statement.h"
 #include "platform/error.h"
+#include "store/statement.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -29,7 +29,7 @@ struct References {
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(sql))
+        if (!q.exec(EngineSql(db, sql)))
             throw platform::TomarelError(QString::fromUtf8(kMsgReferenceError).arg(table, ErrorText(q.lastError())));
         while (q.next())
             take(q);

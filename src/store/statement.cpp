@@ -6,6 +6,9 @@
 #include "store/statement.h"
 
 #include "platform/error.h"
+#include "store/pg/pg_sql.h"
+#include "store/pg/pg_statement.h"
+#include "store/sqlite_handle.h"
 
 #include <QDir>
 #include <QSqlDriver>
@@ -61,12 +64,23 @@ void execOrThrow(QSqlQuery& q)
 
 void prepareOrThrow(QSqlQuery& q, const QString& sql)
 {
-    if (!q.prepare(sql))
+    const bool server = q.driver() && q.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+    // Qt streams a forward-only result from the server row by row, and the
+    // next statement on the connection drops the rest: the store nests reads.
+    if (server)
+        q.setForwardOnly(false);
+    if (!q.prepare(server ? pg::ServerSql(sql) : sql))
         throwQueryError(q);
 }
 
 QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
+    if (pg::isServer(db)) {
+        QSqlQuery q(db);
+        if (!q.exec(pg::WithValues(pg::ServerSql(sql), values, db.driver())))
+            throwQueryError(q);
+        return q;
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     prepareOrThrow(q, sql);
@@ -74,6 +88,29 @@ QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVarian
         q.bindValue(i, values[i]);
     execOrThrow(q);
     return q;
+}
+
+QString EngineSql(const QSqlDatabase& db, const QString& sql)
+{
+    return pg::isServer(db) ? pg::ServerSql(sql) : sql;
+}
+
+QStringList TableColumns(const QSqlDatabase& db, const QString& table)
+{
+    QStringList out;
+    if (pg::isServer(db)) {
+        QSqlQuery q = runStatement(db,
+            QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
+                           "AND table_name = ? AND column_name <> 'rowid' ORDER BY ordinal_position"),
+            { table });
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+    QSqlQuery q = runStatement(db, QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdentifier(table)));
+    while (q.next())
+        out << q.value(1).toString();
+    return out;
 }
 
 QString QuoteIdentifier(const QString& name)
@@ -143,10 +180,41 @@ QVariant sqliteColumnValue(sqlite3_stmt* stmt, int i)
     }
 }
 
+DirectStatement::DirectStatement() = default;
+
 DirectStatement::~DirectStatement()
 {
     if (m_stmt)
         sqlite3_finalize(m_stmt);
+}
+
+void DirectStatement::prepare(const QSqlDatabase& db, const QString& sql, bool persistent)
+{
+    if (!pg::isServer(db)) {
+        prepare(sqliteHandle(db), sql, persistent);
+        return;
+    }
+    if (!tryPrepare(db, sql, persistent))
+        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(m_errorText));
+}
+
+bool DirectStatement::tryPrepare(const QSqlDatabase& db, const QString& sql, bool persistent)
+{
+    if (!pg::isServer(db))
+        return tryPrepare(sqliteHandle(db), sql, persistent);
+    clear();
+    auto statement = std::make_unique<pg::PgStatement>();
+    if (!statement->tryPrepare(pg::serverHandle(db), sql)) {
+        m_errorText = statement->errorText();
+        return false;
+    }
+    m_pg = std::move(statement);
+    return true;
+}
+
+qlonglong DirectStatement::changes() const
+{
+    return m_pg ? m_pg->changes() : (m_db ? qlonglong(sqlite3_changes64(m_db)) : 0);
 }
 
 void DirectStatement::prepare(sqlite3* db, const QString& sql, bool persistent)
@@ -180,6 +248,7 @@ bool DirectStatement::tryPrepare(sqlite3* db, const QString& sql, bool persisten
 
 void DirectStatement::clear()
 {
+    m_pg.reset();
     if (m_stmt)
         sqlite3_finalize(m_stmt);
     m_stmt = nullptr;
@@ -188,31 +257,43 @@ void DirectStatement::clear()
 
 int DirectStatement::parameterCount() const
 {
+    if (m_pg)
+        return m_pg->parameterCount();
     return sqlite3_bind_parameter_count(m_stmt);
 }
 
 int DirectStatement::parameterIndex(const QString& name) const
 {
+    if (m_pg)
+        return m_pg->parameterIndex(name);
     return sqlite3_bind_parameter_index(m_stmt, name.toUtf8().constData());
 }
 
 int DirectStatement::columnCount() const
 {
+    if (m_pg)
+        return m_pg->columnCount();
     return sqlite3_column_count(m_stmt);
 }
 
 void DirectStatement::bind(int index, qlonglong value)
 {
+    if (m_pg)
+        return m_pg->bind(index, QVariant(value));
     sqlite3_bind_int64(m_stmt, index, value);
 }
 
 void DirectStatement::bind(int index, double value)
 {
+    if (m_pg)
+        return m_pg->bind(index, QVariant(value));
     sqlite3_bind_double(m_stmt, index, value);
 }
 
 void DirectStatement::bind(int index, const QString& value)
 {
+    if (m_pg)
+        return m_pg->bind(index, QVariant(value));
     if (value.isNull())
         sqlite3_bind_null(m_stmt, index);
     else
@@ -222,6 +303,8 @@ void DirectStatement::bind(int index, const QString& value)
 
 bool DirectStatement::step()
 {
+    if (m_pg)
+        return m_pg->step();
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -242,12 +325,16 @@ void DirectStatement::run()
 
 void DirectStatement::reset()
 {
+    if (m_pg)
+        return m_pg->reset();
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
 }
 
 QString DirectStatement::text(int column) const
 {
+    if (m_pg)
+        return m_pg->text(column);
     if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
         return {};
     // The catalogue is UTF-8: SQLite's own UTF-16 conversion is the slower one.
@@ -257,53 +344,74 @@ QString DirectStatement::text(int column) const
 
 double DirectStatement::real(int column) const
 {
+    if (m_pg)
+        return m_pg->real(column);
     return sqlite3_column_double(m_stmt, column);
 }
 
 int DirectStatement::type(int column) const
 {
+    if (m_pg)
+        return m_pg->type(column);
     return sqlite3_column_type(m_stmt, column);
 }
 
 qlonglong DirectStatement::integer(int column) const
 {
+    if (m_pg)
+        return m_pg->integer(column);
     return sqlite3_column_int64(m_stmt, column);
 }
 
 bool DirectStatement::isNull(int column) const
 {
+    if (m_pg)
+        return m_pg->isNull(column);
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
 QVariant DirectStatement::value(int column) const
 {
+    if (m_pg)
+        return m_pg->value(column);
     return sqliteColumnValue(m_stmt, column);
 }
 
 QByteArray DirectStatement::utf8(int column) const
 {
+    if (m_pg)
+        return m_pg->utf8View(column).toByteArray();
     const char* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     return QByteArray(t, sqlite3_column_bytes(m_stmt, column));
 }
 
 void DirectStatement::bind(int index, const QVariant& value)
 {
+    if (m_pg)
+        return m_pg->bind(index, value);
     bindSqliteValue(m_stmt, index, value);
 }
 
 void DirectStatement::bindTerminated(int index, const char* utf8)
 {
+    if (m_pg)
+        return m_pg->bindUtf8(index, QByteArray(utf8));
     sqlite3_bind_text(m_stmt, index, utf8, -1, SQLITE_STATIC);
 }
 
 QByteArrayView DirectStatement::utf8View(int column) const
 {
+    if (m_pg)
+        return m_pg->utf8View(column);
     const char* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     return t ? QByteArrayView(t, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
 }
 
 void DirectStatement::bindText(int index, const QVariant& value, const QByteArray& utf8)
 {
+    if (m_pg)
+        return value.typeId() == QMetaType::QString && !pg::isNullValue(value) ? m_pg->bindUtf8(index, utf8)
+                                                                               : m_pg->bind(index, value);
     if (value.isNull() || value.typeId() != QMetaType::QString) {
         bind(index, value);
         return;
@@ -322,8 +430,24 @@ StatementCache::Lease::~Lease()
 
 StatementCache::Lease StatementCache::lease(sqlite3* db, const QString& sql)
 {
+    return lease(db, [db, &sql](DirectStatement& s) { return s.tryPrepare(db, sql); }, sql);
+}
+
+StatementCache::Lease StatementCache::lease(const QSqlDatabase& db, const QString& sql)
+{
+    const void* handle = pg::isServer(db) ? static_cast<const void*>(pg::serverHandle(db))
+                                          : static_cast<const void*>(sqliteHandle(db));
+    if (!handle)
+        return {};
+    return lease(handle, [&db, &sql](DirectStatement& s) { return s.tryPrepare(db, sql); }, sql);
+}
+
+StatementCache::Lease StatementCache::lease(
+    const void* db, const std::function<bool(DirectStatement&)>& prepare, const QString& sql)
+{
     // SQLite keeps a handle with statements of its own alive (a close fails
-    // or waits for them), so finalizing is safe even after the connection closed.
+    // or waits for them), so finalizing is safe even after the connection
+    // closed; a server connection's statements are forgotten before it closes.
     if (m_db != db) {
         clear();
         m_db = db;
@@ -334,7 +458,7 @@ StatementCache::Lease StatementCache::lease(sqlite3* db, const QString& sql)
         l.m_entry = *it;
     } else {
         auto fresh = std::make_unique<DirectStatement>();
-        if (!fresh->tryPrepare(db, sql))
+        if (!prepare(*fresh))
             return {};
         if (it != m_entries.cend() || m_entries.size() >= m_capacity) {
             l.m_own = std::move(fresh);

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class QSqlDatabase;
@@ -27,6 +28,9 @@ class QSqlError;
 
 namespace tomarel::store
 {
+namespace pg {
+class PgStatement;
+}
 
 // The texts of a failed statement, as the error box shows them.
 inline const char* const kMsgDbError = "Ошибка базы данных: %1";
@@ -65,17 +69,27 @@ void prepareOrThrow(QSqlQuery& q, const QString& sql);
 // A one-off statement with positional values.
 QSqlQuery runStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
+// A statement written for SQLite as the connection's engine takes it (the
+// server's spelling of names, pg/pg_sql.h); unchanged on SQLite.
+QString EngineSql(const QSqlDatabase& db, const QString& sql);
+
+// The columns of a table of the catalogue in table order, on either engine
+// (the server's rowid column left out); empty for a table that is not there.
+QStringList TableColumns(const QSqlDatabase& db, const QString& table);
+
 // An identifier (table, column, index) as SQL text: in double quotes, a quote
 // inside doubled, so mixed-case and reserved names of the schema stay as named.
 QString QuoteIdentifier(const QString& name);
 // Each quoted, joined by ", " (a column list).
 QString QuoteIdentifiers(const QStringList& names);
 
-// A statement kept prepared on the connection's SQLite handle.
+// A statement kept prepared on the connection's SQLite handle, or on a
+// server connection's libpq handle (pg/pg_statement.h): the same calls on
+// both engines.
 class DirectStatement
 {
 public:
-    DirectStatement() = default;
+    DirectStatement();
     ~DirectStatement();
     DirectStatement(const DirectStatement&) = delete;
     DirectStatement& operator=(const DirectStatement&) = delete;
@@ -88,6 +102,13 @@ public:
     // False, with the database's text in errorText(), where SQLite refuses
     // the text: for a caller that then takes another path.
     bool tryPrepare(sqlite3* db, const QString& sql, bool persistent = true);
+    // On the connection's engine, whichever it is.
+    void prepare(const QSqlDatabase& db, const QString& sql, bool persistent = true);
+    bool tryPrepare(const QSqlDatabase& db, const QString& sql, bool persistent = true);
+    // True when prepared on the server.
+    bool onServer() const { return m_pg != nullptr; }
+    // Rows the last run changed (both engines).
+    qlonglong changes() const;
     // Finalizes; isPrepared() is false after.
     void clear();
     sqlite3* handle() const { return m_db; }
@@ -131,9 +152,10 @@ public:
     // prepare or step.
     int errorCode() const { return m_error; }
     QString errorText() const { return m_errorText; }
-    bool isPrepared() const { return m_stmt != nullptr; }
+    bool isPrepared() const { return m_stmt != nullptr || m_pg != nullptr; }
 
 private:
+    std::unique_ptr<pg::PgStatement> m_pg;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     int m_error = 0;
@@ -194,11 +216,15 @@ public:
     // Empty where SQLite refuses the text. Statements of another handle are
     // dropped first.
     Lease lease(sqlite3* db, const QString& sql);
+    // On the connection's engine.
+    Lease lease(const QSqlDatabase& db, const QString& sql);
     void clear();
 
 private:
+    Lease lease(const void* handle, const std::function<bool(DirectStatement&)>& prepare, const QString& sql);
+
     int m_capacity;
-    sqlite3* m_db = nullptr;
+    const void* m_db = nullptr;
     QHash<QString, std::shared_ptr<Entry>> m_entries;
 };
 

@@ -24,6 +24,7 @@
 
 namespace tomarel::platform {
 class Dialogs;
+class SecretStore;
 class SettingsStore;
 class Shell;
 } // namespace tomarel::platform
@@ -94,6 +95,15 @@ public:
     // unguarded upgrade step or of OpenRecipient throw platform::TomarelError
     // with a Russian text; the file is never created or rewritten then.
     bool OpenDatabase();
+    // OpenDatabase's path for [Database] Driver=QPSQL (pg/tdm_server.cpp):
+    // connects, refuses what is not a catalogue, raises the server's level
+    // once and makes the seat's "ModificNo" follow it. Throws
+    // platform::TomarelError with the fault's Russian message.
+    bool OpenServerDatabase();
+    // True when the catalogue is on the PostgreSQL server.
+    bool onServer() const;
+    // Where a server password is remembered (not owned; may stay unset).
+    void setSecretStore(platform::SecretStore* secrets) { m_secrets = secrets; }
     // Warns through Dialogs when the linked SQLite is too old; always true.
     bool CheckDataAccessVersion();
     // "arm.db" in the workstation folder, else "../Database/spell.db"
@@ -165,6 +175,7 @@ private:
     QString m_databaseFile;
     QString m_versionOverride;
     ReferenceUpdater* m_referenceUpdater = nullptr;
+    platform::SecretStore* m_secrets = nullptr;
 
     // ==== Catalogue operations: price list, attribute values, reference
     // ==== look-ups and the card's working tables (tdm_*.cpp) ====

@@ -132,10 +132,9 @@ void TDM::OpenKtkList(const QString& orderField)
     QString text = QStringLiteral("SELECT * FROM CLASSIFIERS WHERE TYPE_NO = 2");
     if (!orderField.isEmpty()) {
         QString column;
-        QSqlQuery q = runStatement(database(), QStringLiteral("PRAGMA table_info(\"CLASSIFIERS\")"));
-        while (q.next() && column.isEmpty())
-            if (q.value(1).toString().compare(orderField, Qt::CaseInsensitive) == 0)
-                column = q.value(1).toString();
+        for (const QString& name : TableColumns(database(), QStringLiteral("CLASSIFIERS")))
+            if (column.isEmpty() && name.compare(orderField, Qt::CaseInsensitive) == 0)
+                column = name;
         if (column.isEmpty())
             throw platform::TomarelError(
                 QString::fromUtf8(kMsgBadSortField).arg(orderField, QStringLiteral("CLASSIFIERS")));

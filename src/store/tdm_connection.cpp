@@ -9,6 +9,8 @@
 #include "platform/error.h"
 #include "platform/locale.h"
 #include "platform/settings.h"
+#include "store/pg/pg_statement.h"
+#include "store/pg/server_settings.h"
 #include "store/schema/schema.h"
 #include "store/sqlite_handle.h"
 #include "store/statement.h"
@@ -174,6 +176,9 @@ void TDM::CheckCatalogueIntegrity()
 {
     if (!isOpen())
         throw platform::TomarelError(QString::fromUtf8(kMsgNotConnected));
+    // The server keeps its own files sound; there is no file here to check.
+    if (onServer())
+        return;
     sqlite3* db = sqliteHandle(database());
     DirectStatement check;
     check.prepare(db, QStringLiteral("PRAGMA quick_check(1)"));
@@ -205,6 +210,9 @@ const QStringList& TDM::SupplyTables()
 
 void TDM::CheckTablesBeforeWriting(const QStringList& tables)
 {
+    // A server keeps its own files whole; the probes read SQLite's pages.
+    if (onServer())
+        return;
     if (!isOpen())
         throw platform::TomarelError(QString::fromUtf8(kMsgNotConnected));
     if (cutShort(databaseFile()))
@@ -273,6 +281,8 @@ QString TDM::BuildConnectionString() const { return FindDatabaseFile(); }
 
 bool TDM::OpenDatabase()
 {
+    if (ReadServerSettings(m_settings).isServer())
+        return OpenServerDatabase();
     CheckDataAccessVersion();
     const QString path = BuildConnectionString();
     if (path.isEmpty())
@@ -395,6 +405,7 @@ void TDM::closeConnection()
     if (QSqlDatabase::contains(m_connectionName)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+            pg::forgetHandle(pg::serverHandle(db));
             db.close();
         }
         QSqlDatabase::removeDatabase(m_connectionName);

@@ -6,6 +6,7 @@
 #include "store/exchange.h"
 
 #include "platform/error.h"
+#include "store/pg/pg_statement.h"
 #include "store/schema/folded_keys.h"
 #include "store/tdm_internal.h"
 #include "values/texts.h"
@@ -137,7 +138,7 @@ constexpr int kRowColumnCount = int(std::size(kRowColumns));
 } // namespace
 
 struct ProductImport::Statements {
-    explicit Statements(const QSqlDatabase& db) : db(sqliteHandle(db)), sync(db, "synchronous", 1),
+    explicit Statements(const QSqlDatabase& db) : db(sqliteHandle(db)), conn(db), sync(db, "synchronous", 1),
         checkpoint(db, "wal_autocheckpoint", 20000), savepointJournal(db, "temp_store", 2)
     {
         QString columns, marks;
@@ -151,8 +152,9 @@ struct ProductImport::Statements {
             columns += QStringLiteral(", \"") + mirrors[k] + QLatin1Char('"');
             marks += QStringLiteral(", ?");
         }
+        // The server tells the new number with the row; SQLite keeps it on the connection.
         prepare(insertProduct, QStringLiteral("INSERT INTO PPUBLICATION (") + columns + QStringLiteral(") VALUES (")
-                                  + marks + QLatin1Char(')'));
+                                  + marks + QLatin1Char(')') + (this->db ? QString() : QStringLiteral(" RETURNING PRODUCT_NO")));
         // Letter case aside, as TDM::FindProductByArticle.
         prepare(find, QStringLiteral("SELECT PRODUCT_NO FROM PUBLICATION_KEYS WHERE ARTICLE_KEY = ? "
                                      "ORDER BY PRODUCT_NO LIMIT 1"));
@@ -170,7 +172,7 @@ struct ProductImport::Statements {
 
     // Not persistent: with the connection's lookaside memory a run's peak
     // memory stays far lower.
-    void prepare(DirectStatement& q, const QString& sql) { q.prepare(db, sql, false); }
+    void prepare(DirectStatement& q, const QString& sql) { q.prepare(conn, sql, false); }
 
     DirectStatement& values(int rows)
     {
@@ -204,7 +206,14 @@ struct ProductImport::Statements {
         return *q;
     }
 
-    sqlite3* db;
+    // The batch's transaction has ended (a failure the database could not
+    // undo alone rolled it back); a failed statement on the server leaves it
+    // open until a rollback to the product's savepoint.
+    bool transactionEnded() const { return db ? sqlite3_get_autocommit(db) != 0 : !pg::serverInTransaction(conn); }
+
+    sqlite3* db; // null on the server
+    QSqlDatabase conn;
+    qlonglong insertedNo = 0; // the server's number of the product just inserted
     DirectStatement find, insertProduct, insertMedia, deleteProduct, deleteMedia, begin, commit, savepoint, release,
         rollbackTo;
     bool inBatch = false;
@@ -230,10 +239,8 @@ ProductRefused::ProductRefused(QString field_, QString detail_)
 {
 }
 
-namespace {
-
-} // namespace
-
+// The column a refused row names: the schema's width checks read
+// length("COLUMN") <= n in the database's words.
 QString refusedColumn(const QString& detail)
 {
     static const QRegularExpression named(QStringLiteral("length\\(\"([^\"]+)\"\\)"));
@@ -261,7 +268,7 @@ int ProductImport::commit()
 {
     Statements& st = *m_st;
     const int stored = std::exchange(st.pending, 0);
-    if (!std::exchange(st.inBatch, false) || sqlite3_get_autocommit(st.db))
+    if (!std::exchange(st.inBatch, false) || st.transactionEnded())
         return 0;
     st.commit.run();
     return stored;
@@ -274,7 +281,7 @@ class ProductImport::Step {
 public:
     explicit Step(Statements& st) : m_st(st)
     {
-        if (!m_st.inBatch || sqlite3_get_autocommit(m_st.db)) {
+        if (!m_st.inBatch || m_st.transactionEnded()) {
             m_st.pending = 0;
             m_st.begin.run();
             m_st.inBatch = true;
@@ -286,7 +293,7 @@ public:
         if (m_done)
             return;
         try {
-            if (sqlite3_get_autocommit(m_st.db)) {
+            if (m_st.transactionEnded()) {
                 m_st.inBatch = false;
                 m_st.pending = 0;
                 return;
@@ -362,12 +369,13 @@ qlonglong ProductImport::store(const ImportedProduct& p, qlonglong replaced)
         for (const QString* m : st.mirrorValues)
             st.texts.bindOrNull(row, at++, m ? *m : QString());
         try {
-            row.step();
+            if (row.step() && !st.db)
+                st.insertedNo = row.integer(0);
         } catch (const platform::TomarelError&) {
             throw ProductRefused(refusedColumn(row.errorText()), row.errorText());
         }
     }
-    const qlonglong productNo = sqlite3_last_insert_rowid(st.db);
+    const qlonglong productNo = st.db ? sqlite3_last_insert_rowid(st.db) : st.insertedNo;
 
     for (qsizetype from = 0; from < p.values.size(); from += kValuesPerStatement) {
         const int rows = int(std::min<qsizetype>(kValuesPerStatement, p.values.size() - from));
@@ -413,7 +421,8 @@ QString ProductImport::refusedValue(const QList<ExchangeValue>& values, qlonglon
     // back in any case. A failure that ended the transaction leaves nothing
     // to try in.
     Statements& st = *m_st;
-    if (sqlite3_get_autocommit(st.db))
+    // The server takes nothing more in a transaction a statement failed in.
+    if (st.db ? sqlite3_get_autocommit(st.db) != 0 : pg::serverTransactionFailed(st.conn))
         return {};
     DirectStatement& q = st.values(1);
     for (const ExchangeValue& v : values) {

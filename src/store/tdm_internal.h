@@ -186,6 +186,7 @@ private:
     QSqlDatabase m_db;
     QString m_name;
     bool m_open = false;
+    bool m_began = false; // the server's transaction this savepoint began
 };
 
 } // namespace tomarel::store

@@ -89,7 +89,7 @@ int countDistinct(const QSqlDatabase& db, const QString& column, qlonglong order
 {
     // NULL counts as one value of its own, as a grouping walk meets it.
     QSqlQuery q = runStatement(db,
-        QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT %1 FROM ORDERS_ITEMS WHERE ORDER_NO = ?)")
+        QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT %1 FROM ORDERS_ITEMS WHERE ORDER_NO = ?) AS d")
             .arg(QuoteIdentifier(column)),
         { orderNo });
     return q.next() ? q.value(0).toInt() : 0;

@@ -48,11 +48,8 @@ QVariant numberValue(const QVariant& v, const char* column, bool integral)
 QString TDM::checkedPublicationColumn(const QString& name)
 {
     RefCache& c = refs();
-    if (c.publicationColumns.isEmpty()) {
-        QSqlQuery q = runStatement(database(), QStringLiteral("PRAGMA table_info(\"PPUBLICATION\")"));
-        while (q.next())
-            c.publicationColumns << q.value(1).toString();
-    }
+    if (c.publicationColumns.isEmpty())
+        c.publicationColumns = TableColumns(database(), QStringLiteral("PPUBLICATION"));
     for (const QString& column : std::as_const(c.publicationColumns)) {
         if (column.compare(name, Qt::CaseInsensitive) == 0)
             return QLatin1Char('"') + column + QLatin1Char('"');
@@ -152,6 +149,17 @@ void TDM::UpdateProductTrade(qlonglong productNo, const ProductTrade& v)
         numberValue(v.cost, "COST", false), numberValue(v.discountDif, "DISCOUNT_DIF", false),
         numberValue(v.tax, "TAX", true), v.barcode, v.countryOfOrigin, v.customsDeclaration, v.f210c,
         v.countryCode, QDateTime::currentDateTime().toString(kDateTimeFormat), productNo };
+    // Widths are held here, so that both engines name the column in SQLite's
+    // words (the server's own refusal names only the type).
+    const std::pair<const QString*, const char*> texts[] = {{&v.barcode, "BARCODE"},
+        {&v.countryOfOrigin, "COUNTRY_OF_ORIGIN"}, {&v.customsDeclaration, "CUSTOMS_DECLARATION"},
+        {&v.f210c, "F210c"}, {&v.countryCode, "COUNTRY_CODE"}};
+    for (const auto& [text, column] : texts) {
+        const QString name = QString::fromLatin1(column);
+        const int width = PublicationColumnWidth(name);
+        if (width > 0 && StoredLength(*text) > width)
+            throw ProductRefused(name, QStringLiteral("CHECK constraint failed: length(\"%1\") <= %2").arg(name).arg(width));
+    }
     try {
         runStatement(database(),
             QStringLiteral("UPDATE PPUBLICATION SET QTY = ?, PACK_QUANTITY = ?, PRICE = ?, COST = ?, "

@@ -7,6 +7,8 @@
 #include "store/tdm_internal.h"
 
 #include "platform/error.h"
+#include "store/pg/pg_sql.h"
+#include "store/pg/pg_statement.h"
 #include "store/publication_sets.h"
 #include "store/statement.h"
 
@@ -52,6 +54,8 @@ std::unique_ptr<Dataset> makeSet(const QSqlDatabase& db, QObject* parent, const 
 // without an SQLite handle.
 bool execDirect(const QSqlDatabase& db, const QString& sql, QString* error)
 {
+    if (pg::isServer(db))
+        return pg::execServer(db, sql, error);
     sqlite3* h = sqliteHandle(db);
     if (!h)
         return false;
@@ -89,7 +93,12 @@ Savepoint::Savepoint(const QSqlDatabase& db, const QString& name)
     , m_name(name)
 {
     QString error;
-    if (!execDirect(m_db, QStringLiteral("SAVEPOINT ") + m_name, &error)) {
+    // The server knows savepoints inside a transaction only; SQLite begins one.
+    if (pg::isServer(m_db) && !pg::serverInTransaction(m_db)) {
+        execDirect(m_db, QStringLiteral("BEGIN"), &error);
+        m_began = error.isEmpty();
+    }
+    if (error.isEmpty() && !execDirect(m_db, QStringLiteral("SAVEPOINT ") + m_name, &error)) {
         QSqlQuery q(m_db);
         if (!q.exec(QStringLiteral("SAVEPOINT ") + m_name))
             error = QString::fromUtf8(kMsgDbError).arg(ErrorText(q.lastError()));
@@ -115,6 +124,9 @@ void Savepoint::rollback()
         q.exec(QStringLiteral("ROLLBACK TO ") + m_name);
         q.exec(QStringLiteral("RELEASE ") + m_name);
     }
+    if (m_began)
+        execDirect(m_db, QStringLiteral("ROLLBACK"), nullptr);
+    m_began = false;
 }
 
 void Savepoint::release()
@@ -125,9 +137,12 @@ void Savepoint::release()
         if (!q.exec(QStringLiteral("RELEASE ") + m_name))
             error = QString::fromUtf8(kMsgDbError).arg(ErrorText(q.lastError()));
     }
+    if (error.isEmpty() && m_began)
+        execDirect(m_db, QStringLiteral("COMMIT"), &error);
     if (!error.isEmpty())
         throw platform::TomarelError(error);
     m_open = false;
+    m_began = false;
 }
 
 const QStringList& TDM::MirroredColumns()
@@ -358,7 +373,7 @@ TDM::Statements& TDM::statements()
         m_statements = std::make_unique<Statements>();
     Statements& s = *m_statements;
     if (!s.prepared) {
-        sqlite3* h = sqliteHandle(database());
+        const QSqlDatabase h = database();
         s.insertValue.prepare(h,
             QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, CURR_VALUE, "
                            "SEQUENCE_NO) VALUES (?, ?, ?, ?)"));

@@ -9,6 +9,7 @@
 #include "store/tdm_internal.h"
 
 #include "platform/error.h"
+#include "store/pg/pg_sql.h"
 
 #include <QSqlQuery>
 
@@ -158,7 +159,7 @@ DirectStatement& TDM::workInsert(int chunk)
         for (int r = 0; r < (1 << chunk); ++r)
             sql += QLatin1String(r ? ", " : "")
                 + QStringLiteral("(?, ?, ?, ?, ?, ?, COALESCE(CAST(round(?) AS INTEGER), 0), ?)");
-        s.prepare(sqliteHandle(database()), sql);
+        s.prepare(database(), sql);
     }
     return s;
 }
@@ -176,6 +177,9 @@ bool TDM::workTableTyped()
         { QStringLiteral("ATTR_DESCR"), false }, { QStringLiteral("CURR_VALUE"), false },
         { QStringLiteral("DATA_TYPE"), false }, { QStringLiteral("SEQUENCE_NO"), true },
         { QStringLiteral("OBLIGATION_TYPE_NO"), true }, { QStringLiteral("DUBL_ATTR_SEQ_NO"), true } };
+    // The server's working table is always laid out by this program.
+    if (pg::isServer(database()))
+        return st.workTableTyped = true;
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("SELECT name, upper(type) FROM pragma_table_info('ATTR_VALUES_TEMP')")))
         return false;

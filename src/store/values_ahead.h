@@ -11,6 +11,7 @@
 
 #include "platform/read_ahead_queue.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -66,7 +67,9 @@ public:
     // Reads, in this order, the products of the catalogue's file; null when
     // it is not a file a second connection can open. Only outside a
     // transaction of the caller's: the second connection would not see what
-    // it has not committed.
+    // it has not committed. On the server, on the catalogue's own connection,
+    // a few hundred products in one statement (each statement is a round
+    // trip there).
     static std::unique_ptr<ValuesAhead> start(const QSqlDatabase& catalogue, std::vector<qlonglong> products);
     ~ValuesAhead();
     ValuesAhead(const ValuesAhead&) = delete;
@@ -78,7 +81,15 @@ public:
 
 private:
     ValuesAhead(QByteArray file, std::vector<qlonglong> products);
+    ValuesAhead(const QSqlDatabase& server, std::vector<qlonglong> products);
     void run();
+    // The server's next products; false when they could not be read.
+    bool readServerChunk();
+
+    QSqlDatabase m_server; // invalid for a file
+    std::unique_ptr<DirectStatement> m_serverValues, m_serverMedia;
+    size_t m_nextProduct = 0;
+    std::deque<ProductRows> m_chunk;
 
     const QByteArray m_file;
     const std::vector<qlonglong> m_products;

@@ -1,6 +1,8 @@
 #include "common/test_support.h"
+#include "store/pg/server_schema.h"
 #include "store/publication_sets.h"
 #include "store/schema/schema.h"
+#include "test_tdm_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,23 +11,33 @@
 #include <QSqlQuery>
 
 using namespace tomarel::store;
+using tomarel::test::Engine;
+using tomarel::test::u;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
-
-class PublicationSetsTest : public ::testing::Test {
+// The sets over the delivered catalogue, on SQLite and on the server.
+class PublicationSetsTest : public ::testing::TestWithParam<Engine> {
 protected:
+    bool onServer() const { return GetParam() == Engine::Server; }
     void SetUp() override
     {
         static int counter = 0;
-        const QString path = m_dir.file(QStringLiteral("arm.db"));
-        QString error;
-        ASSERT_TRUE(CreateDeliveredCatalogue(path, &error)) << error.toStdString();
         m_connection = QStringLiteral("publication_sets_test_%1").arg(++counter);
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        m_db.setDatabaseName(path);
-        ASSERT_TRUE(m_db.open());
+        if (onServer()) {
+            if (tomarel::test::testServerHost().isEmpty())
+                GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
+            m_server = std::make_unique<tomarel::test::ServerDatabase>();
+            m_db = m_server->open(m_connection);
+            ASSERT_NO_THROW(CreateServerCatalogue(m_db, m_server->name()));
+        } else {
+            const QString path = m_dir.file(QStringLiteral("arm.db"));
+            QString error;
+            ASSERT_TRUE(CreateDeliveredCatalogue(path, &error)) << error.toStdString();
+            m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+            m_db.setDatabaseName(path);
+            ASSERT_TRUE(m_db.open());
+        }
         // Types of our own: one enabled, one switched off.
         exec("INSERT INTO DESCRIPTION_TYPES (TYPE_NO, TYPE_ID, ENABLE) VALUES (901, 'Тестовый тип', 1)");
         exec("INSERT INTO DESCRIPTION_TYPES (TYPE_NO, TYPE_ID, ENABLE) VALUES (902, 'Выключенный тип', 0)");
@@ -36,12 +48,13 @@ protected:
         m_db.close();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connection);
+        m_server.reset();
     }
 
     void exec(const char* sql, const QVariantList& values = {})
     {
         QSqlQuery q(m_db);
-        ASSERT_TRUE(q.prepare(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.prepare(EngineSql(m_db, QString::fromUtf8(sql)))) << q.lastError().text().toStdString();
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values[i]);
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
@@ -50,8 +63,8 @@ protected:
                          const QVariant& status = 3, const QVariant& type = 1, const QVariant& availability = {})
     {
         QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("INSERT INTO PPUBLICATION (COST, TAX, DISCOUNT_DIF, STATUS_NO, DESCRIPTION_TYPE_NO, "
-                                 "AVAILABILITY_STATUS, F200a) VALUES (?, ?, ?, ?, ?, ?, 'x')"));
+        q.prepare(EngineSql(m_db, QStringLiteral("INSERT INTO PPUBLICATION (COST, TAX, DISCOUNT_DIF, STATUS_NO, "
+                                                 "DESCRIPTION_TYPE_NO, AVAILABILITY_STATUS, F200a) VALUES (?, ?, ?, ?, ?, ?, 'x')")));
         for (const QVariant& v : {cost, tax, discountDif, status, type, availability})
             q.addBindValue(v);
         EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
@@ -61,11 +74,12 @@ protected:
     tomarel::test::TempDir m_dir;
     QString m_connection;
     QSqlDatabase m_db;
+    std::unique_ptr<tomarel::test::ServerDatabase> m_server;
 };
 
 const QVariant kNull;
 
-TEST_F(PublicationSetsTest, DerivedMoneyFieldsOfThePriceList)
+TEST_P(PublicationSetsTest, DerivedMoneyFieldsOfThePriceList)
 {
     struct Case {
         QVariant cost, tax, discountDif;
@@ -103,7 +117,7 @@ TEST_F(PublicationSetsTest, DerivedMoneyFieldsOfThePriceList)
     }
 }
 
-TEST_F(PublicationSetsTest, CardDiscountIsAnIntegerRoundedHalfToEven)
+TEST_P(PublicationSetsTest, CardDiscountIsAnIntegerRoundedHalfToEven)
 {
     struct Case {
         QVariant discountDif;
@@ -127,7 +141,7 @@ TEST_F(PublicationSetsTest, CardDiscountIsAnIntegerRoundedHalfToEven)
     EXPECT_FALSE(card->hasField(QStringLiteral("AvailabilityName"))) << "only the price list has it";
 }
 
-TEST_F(PublicationSetsTest, LookupNames)
+TEST_P(PublicationSetsTest, LookupNames)
 {
     struct Case {
         QVariant status, type, availability;
@@ -159,7 +173,7 @@ TEST_F(PublicationSetsTest, LookupNames)
     EXPECT_EQ(ds->value(QStringLiteral("DescrTypeName")).toString(), QString());
 }
 
-TEST_F(PublicationSetsTest, DerivedFieldsFollowEditsAndTheRecipientOfTheMoment)
+TEST_P(PublicationSetsTest, DerivedFieldsFollowEditsAndTheRecipientOfTheMoment)
 {
     const qlonglong id = addProduct(100, 10, kNull);
     double recipient = 25;
@@ -174,7 +188,7 @@ TEST_F(PublicationSetsTest, DerivedFieldsFollowEditsAndTheRecipientOfTheMoment)
     EXPECT_DOUBLE_EQ(ds->value(QStringLiteral("CostWithDiscount")).toDouble(), 100);
     ASSERT_TRUE(ds->post()); // derived fields are not columns: nothing tries to write them
     QSqlQuery q(m_db);
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COST, DISCOUNT_DIF FROM PPUBLICATION WHERE PRODUCT_NO = %1").arg(id)));
+    ASSERT_TRUE(q.exec(EngineSql(m_db, QStringLiteral("SELECT COST, DISCOUNT_DIF FROM PPUBLICATION WHERE PRODUCT_NO = %1").arg(id))));
     ASSERT_TRUE(q.next());
     EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 200);
     EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 50);
@@ -204,3 +218,5 @@ TEST(RoundHalfEven, DecimalHalvesAndOrdinaryValues)
 }
 
 } // namespace
+
+TOMAREL_ON_BOTH_ENGINES(PublicationSetsTest);

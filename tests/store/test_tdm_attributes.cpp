@@ -7,12 +7,14 @@ using namespace tomarel::test;
 namespace
 {
 
-class AttributesTest : public TdmTest
+class AttributesTest : public TdmEngineTest
 {
 protected:
     void SetUp() override
     {
         TdmTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // The publisher as a dictionary attribute with exchange codes.
         exec(QStringLiteral("UPDATE ATTRIBUTES SET DATA_TYPE = 'vtDict' WHERE ATTR_ID = 'F210c'"));
         exec(u("INSERT INTO ATTRIBUTES_REFERENCE (ATTR_ID, ATTR_VALUE, CODE_ATTR_VALUE) VALUES "
@@ -29,7 +31,7 @@ protected:
 
 } // namespace
 
-TEST_F(AttributesTest, ValueSetsSplitTheGroupsWithTheA003Overlap)
+TEST_P(AttributesTest, ValueSetsSplitTheGroupsWithTheA003Overlap)
 {
     for (const char* id : { "F200a", "A001", "A003", "A007", "M038" })
         addValue(product, QString::fromLatin1(id), 0, u("v"));
@@ -48,7 +50,7 @@ TEST_F(AttributesTest, ValueSetsSplitTheGroupsWithTheA003Overlap)
     EXPECT_EQ(dm->tbAttrValues().rowAt(0).value(QStringLiteral("ATTR_NAME")).isNull(), false);
 }
 
-TEST_F(AttributesTest, InsertTranslatesCodesAndMirrorsTheText)
+TEST_P(AttributesTest, InsertTranslatesCodesAndMirrorsTheText)
 {
     dm->InsertAttrValue(product, QStringLiteral("F210c"), 0, QStringLiteral("EKS"));
     dm->InsertAttrValue(product, QStringLiteral("F200a"), 0, u("Новое"));
@@ -72,7 +74,7 @@ TEST_F(AttributesTest, InsertTranslatesCodesAndMirrorsTheText)
     EXPECT_EQ(column(unlisted, QStringLiteral("F200a")), u("Не в списке"));
 }
 
-TEST_F(AttributesTest, BadValuesAreBoundOrRefusedNeverExecuted)
+TEST_P(AttributesTest, BadValuesAreBoundOrRefusedNeverExecuted)
 {
     const QString nasty = u("Кавычки \" и ' 100% ; DROP TABLE ATTR_VALUES; -- SELECT");
     dm->InsertAttrValue(product, QStringLiteral("F225a"), 0, nasty);
@@ -97,7 +99,7 @@ TEST_F(AttributesTest, BadValuesAreBoundOrRefusedNeverExecuted)
     EXPECT_EQ(column(product, QStringLiteral("F210d")), QString());
 }
 
-TEST_F(AttributesTest, DictionaryCodesFollowTypeEnableAndGroup)
+TEST_P(AttributesTest, DictionaryCodesFollowTypeEnableAndGroup)
 {
     struct Case {
         const char* attr;
@@ -128,7 +130,7 @@ TEST_F(AttributesTest, DictionaryCodesFollowTypeEnableAndGroup)
     EXPECT_FALSE(dm->OpenDictionary(QStringLiteral("F215a")));
 }
 
-TEST_F(AttributesTest, CachedLookUpsSeeChangesToDictionariesAndAttributes)
+TEST_P(AttributesTest, CachedLookUpsSeeChangesToDictionariesAndAttributes)
 {
     ASSERT_EQ(dm->ValueToCode(QStringLiteral("F210c"), u("Эксмо")), QStringLiteral("EKS"));
     // Changes by any statement of the connection, as the administration dialogs make them.
@@ -144,7 +146,7 @@ TEST_F(AttributesTest, CachedLookUpsSeeChangesToDictionariesAndAttributes)
     EXPECT_EQ(dm->CodeToValue(QStringLiteral("F210c"), QStringLiteral("PIT")), QString());
 }
 
-TEST_F(AttributesTest, RepeatedValuesComeAsCodesInRepeatOrder)
+TEST_P(AttributesTest, RepeatedValuesComeAsCodesInRepeatOrder)
 {
     addValue(product, QStringLiteral("F210c"), 2, u("АСТ"));
     addValue(product, QStringLiteral("F210c"), 0, u("Эксмо"));
@@ -165,7 +167,7 @@ TEST_F(AttributesTest, RepeatedValuesComeAsCodesInRepeatOrder)
     EXPECT_TRUE(dm->tbDublAttrValues().isEmpty());
 }
 
-TEST_F(AttributesTest, ValueChecksByType)
+TEST_P(AttributesTest, ValueChecksByType)
 {
     exec(u("INSERT INTO ATTRIBUTES (ATTR_ID, ATTR_NAME, DATA_TYPE, SIZE, ENABLE) VALUES "
            "('T_STR', 'Строка', 'vtString', 5, 1), ('T_NOSIZE', 'Без предела', 'vtString', NULL, 1), "
@@ -205,7 +207,7 @@ TEST_F(AttributesTest, ValueChecksByType)
     dm->AttrLoading = false;
 }
 
-TEST_F(AttributesTest, ValueSetsReadAgainKeepTheFieldTypes)
+TEST_P(AttributesTest, ValueSetsReadAgainKeepTheFieldTypes)
 {
     // The first open and every later re-read go different ways to the
     // database; a row must look the same either way.
@@ -236,3 +238,5 @@ TEST_F(AttributesTest, ValueSetsReadAgainKeepTheFieldTypes)
     EXPECT_EQ(shape(), first);
     EXPECT_EQ(dm->tbAttrValues().fieldCount(), 6);
 }
+
+TOMAREL_ON_BOTH_ENGINES(AttributesTest);

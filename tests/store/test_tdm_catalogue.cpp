@@ -11,13 +11,13 @@ using namespace tomarel::test;
 namespace
 {
 
-class CatalogueTest : public TdmTest
+class CatalogueTest : public TdmEngineTest
 {
 };
 
 } // namespace
 
-TEST_F(CatalogueTest, ProductFormToTypeFallsBackByFamily)
+TEST_P(CatalogueTest, ProductFormToTypeFallsBackByFamily)
 {
     exec(u("INSERT INTO DESCRIPTION_TYPES (TYPE_NO, TYPE_ID, PRODUCT_FORM_ONIX_CODE, ENABLE) VALUES "
            "(901, 'В обложке', 'BC', 1), (902, 'Диск DVD', 'DD', 1), (903, 'Выключенный', 'BB', 0)"));
@@ -48,7 +48,7 @@ TEST_F(CatalogueTest, ProductFormToTypeFallsBackByFamily)
     EXPECT_EQ(dm->TypeOfProductForm(QStringLiteral("BB")), 903);
 }
 
-TEST_F(CatalogueTest, CoverTextIsCaseSensitive)
+TEST_P(CatalogueTest, CoverTextIsCaseSensitive)
 {
     exec(u("INSERT INTO ATTRIBUTES_REFERENCE (ATTR_ID, ATTR_VALUE, CODE_ATTR_VALUE) VALUES ('M036', "
            "'строчный код', 'bc')"));
@@ -59,7 +59,7 @@ TEST_F(CatalogueTest, CoverTextIsCaseSensitive)
     EXPECT_EQ(dm->CoverText(QStringLiteral("QQ")), QString());
 }
 
-TEST_F(CatalogueTest, PicturesAreAddedSideBySideAndDeletedTogether)
+TEST_P(CatalogueTest, PicturesAreAddedSideBySideAndDeletedTogether)
 {
     const qlonglong p = addProduct();
     const qlonglong other = addProduct();
@@ -82,7 +82,7 @@ TEST_F(CatalogueTest, PicturesAreAddedSideBySideAndDeletedTogether)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM MEDIA_FILES")).toInt(), 1);
 }
 
-TEST_F(CatalogueTest, StatusNamesClassifiersAndTypeBindings)
+TEST_P(CatalogueTest, StatusNamesClassifiersAndTypeBindings)
 {
     QStringList names { QStringLiteral("stale") };
     dm->FillStatusNames(names);
@@ -118,7 +118,7 @@ TEST_F(CatalogueTest, StatusNamesClassifiersAndTypeBindings)
     EXPECT_GT(dm->tbAllAttrByType().recordCount(), 0);
 }
 
-TEST_F(CatalogueTest, TypeHelpOpensTheWorkstationPage)
+TEST_P(CatalogueTest, TypeHelpOpensTheWorkstationPage)
 {
     platform::RecordingShell shell;
     dm->ShowTypeHelp(2, shell);
@@ -137,3 +137,5 @@ TEST_F(CatalogueTest, TypeHelpOpensTheWorkstationPage)
     for (const char* page : { "HelpPricelist.htm", "HelpOrder.htm", "HelpSupply.htm" })
         EXPECT_TRUE(QFileInfo::exists(help.filePath(QString::fromLatin1(page)))) << page;
 }
+
+TOMAREL_ON_BOTH_ENGINES(CatalogueTest);

@@ -1,16 +1,22 @@
 #pragma once
 
-// A workstation folder with the delivered catalogue, opened by a TDM.
+// A workstation folder with the delivered catalogue, opened by a TDM: on
+// SQLite (arm.db), or, for TdmEngineTest, on either engine, the server's
+// catalogue in a database of its own on the test script's PostgreSQL.
 
 #include "common/test_support.h"
 #include "platform/error.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings.h"
 #include "store/dataset/dataset.h"
+#include "store/pg/pg_sql.h"
+#include "store/pg/server_schema.h"
+#include "store/pg/server_settings.h"
 #include "store/schema/schema.h"
 #include "store/tdm.h"
 
 #include <QDir>
+#include <QUuid>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -44,22 +50,110 @@ template <typename F> std::optional<QString> errorOf(F f)
     return std::nullopt;
 }
 
+enum class Engine { Sqlite, Server };
+
+inline std::string engineName(const ::testing::TestParamInfo<Engine>& info)
+{
+    return info.param == Engine::Sqlite ? "Sqlite" : "Server";
+}
+
+// The test script's PostgreSQL (scripts/pg-test-server.sh): its socket folder,
+// empty when it is not running.
+inline QString testServerHost()
+{
+    return qEnvironmentVariable("TOMAREL_TEST_PGHOST");
+}
+
+// A database of its own on the test server for the length of a test, dropped after.
+class ServerDatabase
+{
+public:
+    ServerDatabase()
+        : m_name(QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128))
+    {
+        admin(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+    }
+    ~ServerDatabase() { admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name)); }
+    const QString& name() const { return m_name; }
+    store::ServerSettings settings(const QString& user = QStringLiteral("tomarel")) const
+    {
+        store::ServerSettings s;
+        s.driver = store::kServerDriver;
+        s.host = testServerHost();
+        s.name = m_name;
+        s.user = user;
+        return s;
+    }
+    // A connection of the test's own to the database.
+    QSqlDatabase open(const QString& connection) const
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        db.setHostName(testServerHost());
+        db.setDatabaseName(m_name);
+        db.setUserName(QStringLiteral("tomarel"));
+        db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+        return db;
+    }
+    static void admin(const QString& sql)
+    {
+        const QString name = QStringLiteral("admin-") + QUuid::createUuid().toString(QUuid::Id128);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(testServerHost());
+            db.setDatabaseName(QStringLiteral("postgres"));
+            db.setUserName(QStringLiteral("tomarel"));
+            EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+private:
+    QString m_name;
+};
+
 class TdmTest : public ::testing::Test
 {
 protected:
+    virtual Engine engine() const { return Engine::Sqlite; }
+    bool onServer() const { return engine() == Engine::Server; }
+
     void SetUp() override
     {
         ASSERT_TRUE(QDir().mkpath(folder()));
-        QString error;
-        ASSERT_TRUE(
-            store::CreateDeliveredCatalogue(QDir(folder()).filePath(store::kCatalogueFileName), &error))
-            << error.toStdString();
         settings
             = std::make_unique<platform::SettingsStore>(QDir(folder()).filePath(platform::kSettingsFileName));
+        if (onServer()) {
+            if (testServerHost().isEmpty())
+                GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
+            server = std::make_unique<ServerDatabase>();
+            {
+                const QString name = QStringLiteral("init-") + server->name();
+                {
+                    QSqlDatabase db = server->open(name);
+                    ASSERT_NO_THROW(store::CreateServerCatalogue(db, server->name()));
+                    db.close();
+                }
+                QSqlDatabase::removeDatabase(name);
+            }
+            ASSERT_TRUE(store::WriteServerSettings(*settings, server->settings()));
+        } else {
+            QString error;
+            ASSERT_TRUE(
+                store::CreateDeliveredCatalogue(QDir(folder()).filePath(store::kCatalogueFileName), &error))
+                << error.toStdString();
+        }
         settings->WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
         openTdm();
     }
-    void TearDown() override { dm.reset(); }
+    void TearDown() override
+    {
+        dm.reset();
+        server.reset();
+    }
 
     void openTdm()
     {
@@ -71,14 +165,40 @@ protected:
     // The workstation folder sits one level down, so "../data.ini" stays in the temporary folder.
     QString folder() const { return dir.file(QStringLiteral("ws")); }
 
-    QSqlQuery exec(const QString& sql, const QVariantList& values = {})
+    // A statement written for SQLite, in the server's words on the server.
+    QString engineSql(const QString& sql) const { return onServer() ? store::pg::ServerSql(sql) : sql; }
+    QSqlQuery exec(const QString& sqliteSql, const QVariantList& values = {})
     {
+        const QString sql = engineSql(sqliteSql);
         QSqlQuery q(dm->database());
+        if (onServer() && values.isEmpty()) {
+            // The server's driver prepares no statement of the schema (CREATE, DROP).
+            EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+            return q;
+        }
         EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values[i]);
         EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString() << " in " << sql.toStdString();
         return q;
+    }
+    // From now on the catalogue refuses to store the value "boom" in ATTR_VALUES, until allowAllValues().
+    void refuseBoom()
+    {
+        if (!onServer()) {
+            exec(QStringLiteral("CREATE TRIGGER test_fail BEFORE INSERT ON ATTR_VALUES WHEN NEW.CURR_VALUE = 'boom' "
+                                "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+            return;
+        }
+        exec(QStringLiteral("CREATE FUNCTION test_fail() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                            "IF NEW.\"CURR_VALUE\" = 'boom' THEN RAISE EXCEPTION 'refused by the test'; END IF; "
+                            "RETURN NEW; END $$"));
+        exec(QStringLiteral("CREATE TRIGGER test_fail BEFORE INSERT ON \"ATTR_VALUES\" FOR EACH ROW "
+                            "EXECUTE FUNCTION test_fail()"));
+    }
+    void allowAllValues()
+    {
+        exec(onServer() ? QStringLiteral("DROP TRIGGER test_fail ON \"ATTR_VALUES\"") : QStringLiteral("DROP TRIGGER test_fail"));
     }
     QVariant scalar(const QString& sql, const QVariantList& values = {})
     {
@@ -138,9 +258,23 @@ protected:
     }
 
     TempDir dir;
+    std::unique_ptr<ServerDatabase> server;
     std::unique_ptr<platform::SettingsStore> settings;
     platform::ScriptedDialogs dialogs;
     std::unique_ptr<store::TDM> dm;
 };
+
+// The same tests on SQLite and on the server: TEST_P(TdmEngineTest, ...) and
+// TOMAREL_ON_BOTH_ENGINES(TdmEngineTest) once in the test file.
+class TdmEngineTest : public TdmTest, public ::testing::WithParamInterface<Engine>
+{
+protected:
+    Engine engine() const override { return GetParam(); }
+};
+
+#define TOMAREL_ON_BOTH_ENGINES(suite)                                                                       \
+    INSTANTIATE_TEST_SUITE_P(Engines, suite,                                                                  \
+        ::testing::Values(::tomarel::test::Engine::Sqlite, ::tomarel::test::Engine::Server),                  \
+        ::tomarel::test::engineName)
 
 } // namespace tomarel::test

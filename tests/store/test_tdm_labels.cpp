@@ -11,11 +11,13 @@ using tomarel::test::u;
 
 namespace {
 
-class LabelsTest : public test::TdmTest {
+class LabelsTest : public test::TdmEngineTest {
 protected:
     void SetUp() override
     {
         TdmTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         platform::WorkstationLocale locale;
         locale.decimalSeparator = QLatin1Char(',');
         platform::setWorkstationLocale(locale);
@@ -64,7 +66,7 @@ protected:
 
 } // namespace
 
-TEST_F(LabelsTest, LabelsRunLeftToRightAcrossLinesAndWaybillsWithoutGaps)
+TEST_P(LabelsTest, LabelsRunLeftToRightAcrossLinesAndWaybillsWithoutGaps)
 {
     const qlonglong a = supply(QStringLiteral("1"));
     line(a, 1, 5);
@@ -94,7 +96,7 @@ TEST_F(LabelsTest, LabelsRunLeftToRightAcrossLinesAndWaybillsWithoutGaps)
     }
 }
 
-TEST_F(LabelsTest, TheCurrentLineGetsTheCountEntered)
+TEST_P(LabelsTest, TheCurrentLineGetsTheCountEntered)
 {
     const qlonglong a = supply(QStringLiteral("1"));
     line(a, 1, 5);
@@ -105,7 +107,7 @@ TEST_F(LabelsTest, TheCurrentLineGetsTheCountEntered)
     EXPECT_TRUE(layout().isEmpty()) << "0 gives an empty sheet";
 }
 
-TEST_F(LabelsTest, CellsHoldNamePriceClassifierPictureAndTheAgeWhenAsked)
+TEST_P(LabelsTest, CellsHoldNamePriceClassifierPictureAndTheAgeWhenAsked)
 {
     const qlonglong a = supply(QStringLiteral("1"));
     line(a, 1, 1, QStringLiteral("4006381333931"), 250);
@@ -131,7 +133,7 @@ TEST_F(LabelsTest, CellsHoldNamePriceClassifierPictureAndTheAgeWhenAsked)
     EXPECT_EQ(dm->ReadAgeCategory(2), QString());
 }
 
-TEST_F(LabelsTest, UndrawnCodesAreListedOnceAndAFailureKeepsTheTable)
+TEST_P(LabelsTest, UndrawnCodesAreListedOnceAndAFailureKeepsTheTable)
 {
     const qlonglong a = supply(QStringLiteral("1"));
     line(a, 1, 2, QStringLiteral("123"), 10, QStringLiteral("БЕЗ-КОДА"));
@@ -151,3 +153,5 @@ TEST_F(LabelsTest, UndrawnCodesAreListedOnceAndAFailureKeepsTheTable)
     EXPECT_EQ(layout(), before);
     EXPECT_EQ(dm->SupplyNumbers(), QList<qlonglong>{a});
 }
+
+TOMAREL_ON_BOTH_ENGINES(LabelsTest);

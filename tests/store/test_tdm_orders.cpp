@@ -9,12 +9,14 @@ namespace tomarel::test
 namespace
 {
 
-class TdmOrdersTest : public TdmTest
+class TdmOrdersTest : public TdmEngineTest
 {
 protected:
     void SetUp() override
     {
         TdmTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         addOwner();
     }
     qlonglong addOrder(int status = 1, const QString& name = QStringLiteral("12"))
@@ -41,7 +43,7 @@ protected:
     int count(const QString& table) { return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(); }
 };
 
-TEST_F(TdmOrdersTest, ListsFollowTheirFilterAndKeepTheCurrentOrdersLinesOpen)
+TEST_P(TdmOrdersTest, ListsFollowTheirFilterAndKeepTheCurrentOrdersLinesOpen)
 {
     const qlonglong fresh = addOrder(1, QStringLiteral("A"));
     const qlonglong done = addOrder(4, QStringLiteral("B"));
@@ -76,7 +78,7 @@ TEST_F(TdmOrdersTest, ListsFollowTheirFilterAndKeepTheCurrentOrdersLinesOpen)
     EXPECT_EQ(dm->tbSupply().value(QStringLiteral("StatusName")).toString(), u("Сохранена"));
 }
 
-TEST_F(TdmOrdersTest, CopyingALineTakesTheProductsPackAndOriginAndMarksTheLinePlaced)
+TEST_P(TdmOrdersTest, CopyingALineTakesTheProductsPackAndOriginAndMarksTheLinePlaced)
 {
     const qlonglong product = addProduct();
     exec(QStringLiteral("UPDATE PPUBLICATION SET PACK_QUANTITY = 12, COUNTRY_OF_ORIGIN = ?, COUNTRY_CODE = '643', "
@@ -110,14 +112,14 @@ TEST_F(TdmOrdersTest, CopyingALineTakesTheProductsPackAndOriginAndMarksTheLinePl
     while (q.next()) {
         QStringList r;
         for (int i = 0; i < 11; ++i)
-            r << q.value(i).toString();
+            r << (q.value(i).isNull() ? QString() : q.value(i).toString());
         rows << r.join(QLatin1Char('|'));
     }
     // The second line's product is gone: no pack and no origin.
     EXPECT_EQ(rows, QStringList({ u("a1|3|12.5|99.5|10|Зона|1234|12|Россия|643|G1"), u("a2|2|7|99.5|10|Зона|1234||||") }));
 }
 
-TEST_F(TdmOrdersTest, AddingAProductTakesItsDiscountedCostAndAddsAgainOnASecondAdd)
+TEST_P(TdmOrdersTest, AddingAProductTakesItsDiscountedCostAndAddsAgainOnASecondAdd)
 {
     const qlonglong product = addProduct(3, u("Заглавие"));
     exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = 'a', BARCODE = '4600000000003', COST = 100, "
@@ -142,7 +144,7 @@ TEST_F(TdmOrdersTest, AddingAProductTakesItsDiscountedCostAndAddsAgainOnASecondA
     EXPECT_EQ(lines, 2);
 }
 
-TEST_F(TdmOrdersTest, CountsTotalsAndLookUps)
+TEST_P(TdmOrdersTest, CountsTotalsAndLookUps)
 {
     const qlonglong order = addOrder();
     addLine(order, QStringLiteral("a"), 10, u("Зона 1"));
@@ -167,7 +169,7 @@ TEST_F(TdmOrdersTest, CountsTotalsAndLookUps)
     EXPECT_EQ(dm->FindProductByArticle(QString()), 0);
 }
 
-TEST_F(TdmOrdersTest, DeletesTakeTheLinesWithThem)
+TEST_P(TdmOrdersTest, DeletesTakeTheLinesWithThem)
 {
     const qlonglong first = addOrder(1, QStringLiteral("1"));
     const qlonglong second = addOrder(1, QStringLiteral("2"));
@@ -198,7 +200,7 @@ TEST_F(TdmOrdersTest, DeletesTakeTheLinesWithThem)
     EXPECT_TRUE(dm->tbSupply().isOpen() && dm->tbSupply().isEmpty());
 }
 
-TEST_F(TdmOrdersTest, LinesWithoutAnArticleAreNotPosted)
+TEST_P(TdmOrdersTest, LinesWithoutAnArticleAreNotPosted)
 {
     const qlonglong order = addOrder();
     addLine(order, QStringLiteral("a"), 10, {});
@@ -228,7 +230,7 @@ TEST_F(TdmOrdersTest, LinesWithoutAnArticleAreNotPosted)
     EXPECT_EQ(scalar(QStringLiteral("SELECT RecordReference FROM SUPPLY_ITEMS")).toString(), QStringLiteral("A"));
 }
 
-TEST_F(TdmOrdersTest, AStoredOrderIsAllOrNothing)
+TEST_P(TdmOrdersTest, AStoredOrderIsAllOrNothing)
 {
     store::TDM::NewOrder header;
     header.dateInsert = QDateTime(QDate(2026, 5, 1), QTime(9, 30));
@@ -254,6 +256,8 @@ TEST_F(TdmOrdersTest, AStoredOrderIsAllOrNothing)
         QStringLiteral("77/1/2026-04-30 00:00:00/7701001005"));
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT COST FROM ORDERS_ITEMS")).toDouble(), 12.3456);
 }
+
+TOMAREL_ON_BOTH_ENGINES(TdmOrdersTest);
 
 } // namespace
 } // namespace tomarel::test

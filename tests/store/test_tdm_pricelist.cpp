@@ -12,7 +12,7 @@ using namespace tomarel::test;
 namespace
 {
 
-class PriceListTest : public TdmTest
+class PriceListTest : public TdmEngineTest
 {
 };
 
@@ -23,7 +23,7 @@ QDateTime at(const char* iso)
 
 } // namespace
 
-TEST_F(PriceListTest, StatusAndPeriodFiltersSelectTheRightRows)
+TEST_P(PriceListTest, StatusAndPeriodFiltersSelectTheRightRows)
 {
     const qlonglong planned = addProduct(1, u("План"), 1, QStringLiteral("2026-03-01 10:00:00"));
     const qlonglong inStock = addProduct(3, u("Склад"), 1, QStringLiteral("2026-03-01 10:00:00"));
@@ -57,7 +57,7 @@ TEST_F(PriceListTest, StatusAndPeriodFiltersSelectTheRightRows)
     }
 }
 
-TEST_F(PriceListTest, SortFieldMustBeAColumnAndIsNeverSpliced)
+TEST_P(PriceListTest, SortFieldMustBeAColumnAndIsNeverSpliced)
 {
     addProduct(3, u("Вторая"));
     addProduct(3, u("Первая"));
@@ -77,7 +77,7 @@ TEST_F(PriceListTest, SortFieldMustBeAColumnAndIsNeverSpliced)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PPUBLICATION")).toInt(), 2);
 }
 
-TEST_F(PriceListTest, ApplyFilterReturnsToTheProductAndRefreshSeesNewRows)
+TEST_P(PriceListTest, ApplyFilterReturnsToTheProductAndRefreshSeesNewRows)
 {
     addProduct(3, u("А"));
     const qlonglong second = addProduct(3, u("Б"));
@@ -106,7 +106,7 @@ TEST_F(PriceListTest, ApplyFilterReturnsToTheProductAndRefreshSeesNewRows)
     EXPECT_EQ(dm->tbPublication().value(QStringLiteral("PRODUCT_NO")).toLongLong(), second);
 }
 
-TEST_F(PriceListTest, DeleteIsTwoStageAndKeepsPictures)
+TEST_P(PriceListTest, DeleteIsTwoStageAndKeepsPictures)
 {
     const qlonglong p = addProduct(3);
     addValue(p, QStringLiteral("F200a"), 0, u("Книга"));
@@ -131,7 +131,7 @@ TEST_F(PriceListTest, DeleteIsTwoStageAndKeepsPictures)
     EXPECT_TRUE(dm->tbPublication().isEmpty());
 }
 
-TEST_F(PriceListTest, DeleteListedProductsWalksTheListOnce)
+TEST_P(PriceListTest, DeleteListedProductsWalksTheListOnce)
 {
     const qlonglong printing = addProduct(2);
     const qlonglong gone1 = addProduct(5);
@@ -154,7 +154,7 @@ TEST_F(PriceListTest, DeleteListedProductsWalksTheListOnce)
     EXPECT_GT(changes, 0);
 }
 
-TEST_F(PriceListTest, DuplicateLookUpsIgnoreLetterCaseAndSkipTheProductItself)
+TEST_P(PriceListTest, DuplicateLookUpsIgnoreLetterCaseAndSkipTheProductItself)
 {
     const qlonglong a = addProduct();
     const qlonglong b = addProduct();
@@ -178,7 +178,7 @@ TEST_F(PriceListTest, DuplicateLookUpsIgnoreLetterCaseAndSkipTheProductItself)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PPUBLICATION")).toInt(), 2);
 }
 
-TEST_F(PriceListTest, LookUpsFoldLatinAndCyrillicCaseThroughAnIndex)
+TEST_P(PriceListTest, LookUpsFoldLatinAndCyrillicCaseThroughAnIndex)
 {
     struct Case {
         const char* stored;
@@ -225,8 +225,10 @@ TEST_F(PriceListTest, LookUpsFoldLatinAndCyrillicCaseThroughAnIndex)
     const qlonglong first = scalar(QStringLiteral("SELECT MIN(PRODUCT_NO) FROM PPUBLICATION")).toLongLong();
     EXPECT_EQ(dm->FindProductByArticle(QStringLiteral("ab-1")), first);
 
-    // Every look-up is an index search, however long the catalogue.
+    // Every look-up is an index search, however long the catalogue (SQLite's plan).
     for (const store::FoldedKey key : { store::FoldedKey::Article, store::FoldedKey::Barcode, store::FoldedKey::Isbn }) {
+        if (onServer())
+            break;
         const QString column = store::FoldedKeyColumn(key);
         QSqlQuery plan = exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM PUBLICATION_KEYS WHERE ")
                                   + column + QStringLiteral(" = ? AND PRODUCT_NO <> ?"),
@@ -239,7 +241,7 @@ TEST_F(PriceListTest, LookUpsFoldLatinAndCyrillicCaseThroughAnIndex)
     }
 }
 
-TEST_F(PriceListTest, FoldedKeysFollowEveryWriteAndFillAnOlderCatalogue)
+TEST_P(PriceListTest, FoldedKeysFollowEveryWriteAndFillAnOlderCatalogue)
 {
     const qlonglong a = addProduct();
     exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = ?, F010a = ? WHERE PRODUCT_NO = ?"),
@@ -252,7 +254,10 @@ TEST_F(PriceListTest, FoldedKeysFollowEveryWriteAndFillAnOlderCatalogue)
     exec(QStringLiteral("DELETE FROM PPUBLICATION WHERE PRODUCT_NO = ?"), { a });
     EXPECT_FALSE(dm->ArticleExists(u("new")));
 
-    // A catalogue without the keys (written before them) gets them at the next opening.
+    // A catalogue without the keys (written before them) gets them at the
+    // next opening; the server's is always laid out with them.
+    if (onServer())
+        return;
     const qlonglong b = addProduct();
     exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = ? WHERE PRODUCT_NO = ?"), { u("ЁЖ-1"), b });
     exec(QStringLiteral("DROP TABLE PUBLICATION_KEYS"));
@@ -267,7 +272,7 @@ TEST_F(PriceListTest, FoldedKeysFollowEveryWriteAndFillAnOlderCatalogue)
         QStringLiteral("PPUBLICATION_DATE_UPDATE"));
 }
 
-TEST_F(PriceListTest, UpdateProductTradeWritesNumbersAndStampsTheChange)
+TEST_P(PriceListTest, UpdateProductTradeWritesNumbersAndStampsTheChange)
 {
     const qlonglong p = addProduct();
     TDM::ProductTrade t;
@@ -287,7 +292,8 @@ TEST_F(PriceListTest, UpdateProductTradeWritesNumbersAndStampsTheChange)
 
     QSqlQuery q = exec(
         QStringLiteral("SELECT QTY, PACK_QUANTITY, PRICE, COST, DISCOUNT_DIF, TAX, F210c, DATE_UPDATE, "
-                       "typeof(PACK_QUANTITY) FROM PPUBLICATION WHERE PRODUCT_NO = ?"),
+                       "%1(PACK_QUANTITY) FROM PPUBLICATION WHERE PRODUCT_NO = ?")
+            .arg(onServer() ? QStringLiteral("pg_typeof") : QStringLiteral("typeof")),
         { p });
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 12);
@@ -329,7 +335,7 @@ TEST_F(PriceListTest, UpdateProductTradeWritesNumbersAndStampsTheChange)
     }
 }
 
-TEST_F(PriceListTest, CursorHookLoadsValuesUnlessAMirrorIsInProgress)
+TEST_P(PriceListTest, CursorHookLoadsValuesUnlessAMirrorIsInProgress)
 {
     const qlonglong a = addProduct(3, u("А"));
     const qlonglong b = addProduct(3, u("Б"));
@@ -354,7 +360,7 @@ TEST_F(PriceListTest, CursorHookLoadsValuesUnlessAMirrorIsInProgress)
     EXPECT_EQ(fieldOf(dm->tbAttrValues(), QStringLiteral("CURR_VALUE")), QStringList { u("Б") });
 }
 
-TEST_F(PriceListTest, OwnerFromSettingOrDataIniAndRecipientError)
+TEST_P(PriceListTest, OwnerFromSettingOrDataIniAndRecipientError)
 {
     EXPECT_FALSE(dm->FindOwner());
     EXPECT_FALSE(dm->tbOwner().isOpen());
@@ -383,3 +389,5 @@ TEST_F(PriceListTest, OwnerFromSettingOrDataIniAndRecipientError)
     EXPECT_FALSE(dm->tbVarnel().isOpen());
     EXPECT_DOUBLE_EQ(dm->recipientDiscount(), 0.0);
 }
+
+TOMAREL_ON_BOTH_ENGINES(PriceListTest);

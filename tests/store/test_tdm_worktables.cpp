@@ -18,12 +18,14 @@ namespace
 
 constexpr int kType = 950;
 
-class WorkTablesTest : public TdmTest
+class WorkTablesTest : public TdmEngineTest
 {
 protected:
     void SetUp() override
     {
         TdmTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         exec(u("INSERT INTO DESCRIPTION_TYPES (TYPE_NO, TYPE_ID, PRODUCT_FORM_ONIX_CODE, ENABLE) "
                "VALUES (950, 'Тестовый тип', 'BA', 1)"));
         exec(u("INSERT INTO ATTRIBUTES (ATTR_ID, ATTR_NAME, DATA_TYPE, ENABLE) VALUES ('X_OFF', 'Выключен', "
@@ -74,7 +76,7 @@ protected:
 
 } // namespace
 
-TEST_F(WorkTablesTest, LoadBuildsOneRowPerBoundAttributeAndRepeat)
+TEST_P(WorkTablesTest, LoadBuildsOneRowPerBoundAttributeAndRepeat)
 {
     addValue(product, QStringLiteral("M038"), 5, u("СНГ"));
     addValue(product, QStringLiteral("M038"), 0, u("Россия"));
@@ -84,9 +86,12 @@ TEST_F(WorkTablesTest, LoadBuildsOneRowPerBoundAttributeAndRepeat)
     // A binding that spells the identifier in another letter case still finds the attribute.
     dm->SetTypeAttribute(kType, QStringLiteral("f205A"), 8, 2);
     addValue(product, QStringLiteral("f205A"), 0, u("2-е изд."));
-    const int durability = scalar(QStringLiteral("PRAGMA synchronous")).toInt();
+    // SQLite's durability setting stays as the connection had it.
+    const int durability = onServer() ? 0 : scalar(QStringLiteral("PRAGMA synchronous")).toInt();
     load();
-    EXPECT_EQ(scalar(QStringLiteral("PRAGMA synchronous")).toInt(), durability);
+    if (!onServer()) {
+        EXPECT_EQ(scalar(QStringLiteral("PRAGMA synchronous")).toInt(), durability);
+    }
 
     EXPECT_EQ(rows(dm->tbAttrValuesTemp()),
         (QStringList { u("F200a#0="), u("F215a#0="), u("M038#0=Россия"), u("M038#1=Беларусь"),
@@ -111,7 +116,7 @@ TEST_F(WorkTablesTest, LoadBuildsOneRowPerBoundAttributeAndRepeat)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ATTR_VALUES_TEMP")).toInt(), 9);
 }
 
-TEST_F(WorkTablesTest, RepeatRowsNumberOnFromTheHighest)
+TEST_P(WorkTablesTest, RepeatRowsNumberOnFromTheHighest)
 {
     addValue(product, QStringLiteral("M038"), 0, u("Россия"));
     addValue(product, QStringLiteral("M038"), 1, u("Беларусь"));
@@ -137,7 +142,7 @@ TEST_F(WorkTablesTest, RepeatRowsNumberOnFromTheHighest)
         scalar(QStringLiteral("SELECT COUNT(*) FROM ATTR_VALUES_TEMP WHERE ATTR_ID = 'A001'")).toInt(), 2);
 }
 
-TEST_F(WorkTablesTest, SaveReplacesAllValuesAndTheLastRowSetsTheMirror)
+TEST_P(WorkTablesTest, SaveReplacesAllValuesAndTheLastRowSetsTheMirror)
 {
     addValue(product, QStringLiteral("F225a"), 0, u("Серия вне типа"));
     addValue(product, QStringLiteral("X_OFF"), 0, u("выключенный"));
@@ -166,7 +171,7 @@ TEST_F(WorkTablesTest, SaveReplacesAllValuesAndTheLastRowSetsTheMirror)
     EXPECT_EQ(dm->tbAttrValues2().recordCount(), 1);
 }
 
-TEST_F(WorkTablesTest, FailedSaveLeavesValuesAndMirrorsAsTheyWere)
+TEST_P(WorkTablesTest, FailedSaveLeavesValuesAndMirrorsAsTheyWere)
 {
     addValue(product, QStringLiteral("F200a"), 0, u("Старое заглавие"));
     addValue(product, QStringLiteral("F215a"), 0, QStringLiteral("100"));
@@ -175,8 +180,7 @@ TEST_F(WorkTablesTest, FailedSaveLeavesValuesAndMirrorsAsTheyWere)
     setWorkValue(dm->tbAttrValuesTemp(), QStringLiteral("F215a"), 0, QStringLiteral("200"));
     setWorkValue(dm->tbAttrValuesTemp(), QStringLiteral("M038"), 0, QStringLiteral("boom"));
     // A statement in the middle of the save fails.
-    exec(QStringLiteral("CREATE TRIGGER test_fail BEFORE INSERT ON ATTR_VALUES WHEN NEW.CURR_VALUE = 'boom' "
-                        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    refuseBoom();
 
     const auto error = errorOf([&] { dm->SaveWorkAttributes(product); });
     ASSERT_TRUE(error.has_value());
@@ -188,7 +192,7 @@ TEST_F(WorkTablesTest, FailedSaveLeavesValuesAndMirrorsAsTheyWere)
     EXPECT_FALSE(dm->tbPublication().isEditing());
 
     // The mirror itself failing (a value too wide for its column) is undone the same way.
-    exec(QStringLiteral("DROP TRIGGER test_fail"));
+    allowAllValues();
     setWorkValue(dm->tbAttrValuesTemp(), QStringLiteral("M038"), 0, QString());
     exec(QStringLiteral("UPDATE ATTR_VALUES_TEMP SET CURR_VALUE = ? WHERE ATTR_ID = 'F215a'"),
         { QString(40, u'9') });
@@ -204,7 +208,7 @@ TEST_F(WorkTablesTest, FailedSaveLeavesValuesAndMirrorsAsTheyWere)
     EXPECT_EQ(column(product, QStringLiteral("F200a")), u("Новое заглавие"));
 }
 
-TEST_F(WorkTablesTest, WorkingRowCheckDropsRowsWithoutIdAndRefusesBadValues)
+TEST_P(WorkTablesTest, WorkingRowCheckDropsRowsWithoutIdAndRefusesBadValues)
 {
     platform::WorkstationLocale comma = platform::workstationLocale();
     const platform::WorkstationLocale saved = comma;
@@ -244,7 +248,7 @@ TEST_F(WorkTablesTest, WorkingRowCheckDropsRowsWithoutIdAndRefusesBadValues)
     platform::setWorkstationLocale(saved);
 }
 
-TEST_F(WorkTablesTest, EditInTheValueGridUpdatesTheListedColumnAtOnce)
+TEST_P(WorkTablesTest, EditInTheValueGridUpdatesTheListedColumnAtOnce)
 {
     addValue(product, QStringLiteral("F700a"), 0, u("Иванов"));
     exec(QStringLiteral("UPDATE PPUBLICATION SET F700a = ? WHERE PRODUCT_NO = ?"), { u("Иванов"), product });
@@ -259,7 +263,7 @@ TEST_F(WorkTablesTest, EditInTheValueGridUpdatesTheListedColumnAtOnce)
     EXPECT_FALSE(dm->MirrorInProgress);
 }
 
-TEST_F(WorkTablesTest, SaveWritesOnlyTheValuesThatChanged)
+TEST_P(WorkTablesTest, SaveWritesOnlyTheValuesThatChanged)
 {
     addValue(product, QStringLiteral("F200a"), 0, u("Заглавие"));
     addValue(product, QStringLiteral("F215a"), 0, QStringLiteral("100"));
@@ -269,14 +273,27 @@ TEST_F(WorkTablesTest, SaveWritesOnlyTheValuesThatChanged)
     // Another product's values are never touched.
     const qlonglong other = addProduct(3, u("Другая"), kType);
     addValue(other, QStringLiteral("F215a"), 0, QStringLiteral("100"));
-    exec(QStringLiteral("CREATE TABLE test_log (op TEXT, attr TEXT)"));
-    exec(QStringLiteral("CREATE TRIGGER test_ins AFTER INSERT ON ATTR_VALUES BEGIN "
-                        "INSERT INTO test_log VALUES ('+', NEW.ATTR_ID || '#' || NEW.SEQUENCE_NO); END"));
-    exec(QStringLiteral("CREATE TRIGGER test_del AFTER DELETE ON ATTR_VALUES BEGIN "
-                        "INSERT INTO test_log VALUES ('-', OLD.ATTR_ID || '#' || OLD.SEQUENCE_NO); END"));
+    if (onServer()) {
+        exec(QStringLiteral("CREATE TABLE test_log (n bigserial, op text, attr text)"));
+        exec(QStringLiteral("CREATE FUNCTION test_log_write() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                            "IF TG_OP = 'INSERT' THEN INSERT INTO test_log (op, attr) VALUES "
+                            "('+', NEW.\"ATTR_ID\" || '#' || to_char(NEW.\"SEQUENCE_NO\", 'FM9990.0')); "
+                            "ELSE INSERT INTO test_log (op, attr) VALUES "
+                            "('-', OLD.\"ATTR_ID\" || '#' || to_char(OLD.\"SEQUENCE_NO\", 'FM9990.0')); END IF; "
+                            "RETURN NULL; END $$"));
+        exec(QStringLiteral("CREATE TRIGGER test_log AFTER INSERT OR DELETE ON \"ATTR_VALUES\" FOR EACH ROW "
+                            "EXECUTE FUNCTION test_log_write()"));
+    } else {
+        exec(QStringLiteral("CREATE TABLE test_log (op TEXT, attr TEXT)"));
+        exec(QStringLiteral("CREATE TRIGGER test_ins AFTER INSERT ON ATTR_VALUES BEGIN "
+                            "INSERT INTO test_log VALUES ('+', NEW.ATTR_ID || '#' || NEW.SEQUENCE_NO); END"));
+        exec(QStringLiteral("CREATE TRIGGER test_del AFTER DELETE ON ATTR_VALUES BEGIN "
+                            "INSERT INTO test_log VALUES ('-', OLD.ATTR_ID || '#' || OLD.SEQUENCE_NO); END"));
+    }
     auto log = [&] {
         QStringList out;
-        QSqlQuery q = exec(QStringLiteral("SELECT op || attr FROM test_log ORDER BY rowid"));
+        QSqlQuery q = exec(onServer() ? QStringLiteral("SELECT op || attr FROM test_log ORDER BY n")
+                                      : QStringLiteral("SELECT op || attr FROM test_log ORDER BY rowid"));
         while (q.next())
             out << q.value(0).toString();
         exec(QStringLiteral("DELETE FROM test_log"));
@@ -314,7 +331,7 @@ TEST_F(WorkTablesTest, SaveWritesOnlyTheValuesThatChanged)
     EXPECT_EQ(storedValues(other), (QStringList { QStringLiteral("F215a#0=100") }));
 }
 
-TEST_F(WorkTablesTest, SaveReplacesRowsItDidNotWriteItself)
+TEST_P(WorkTablesTest, SaveReplacesRowsItDidNotWriteItself)
 {
     // Rows as other programs may have left them: a fractional repeat number,
     // an empty value, a value of an attribute the type does not bind.
@@ -331,16 +348,19 @@ TEST_F(WorkTablesTest, SaveReplacesRowsItDidNotWriteItself)
         0);
 }
 
-TEST_F(WorkTablesTest, WorkingRowsStayOutOfTheCatalogueFile)
+TEST_P(WorkTablesTest, WorkingRowsStayOutOfTheCatalogueFile)
 {
     addValue(product, QStringLiteral("F200a"), 0, u("Заглавие"));
     load();
     setWorkValue(dm->tbAttrValuesTemp(), QStringLiteral("F200a"), 0, u("Правка"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM main.ATTR_VALUES_TEMP")).toInt(), 0);
+    EXPECT_EQ(scalar(onServer() ? QStringLiteral("SELECT COUNT(*) FROM public.ATTR_VALUES_TEMP")
+                                : QStringLiteral("SELECT COUNT(*) FROM main.ATTR_VALUES_TEMP"))
+                  .toInt(),
+        0);
     EXPECT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM ATTR_VALUES_TEMP")).toInt(), 0);
     // The scratch copy keeps the file's key: a second row of one repeat is refused.
     QSqlQuery dup(dm->database());
-    ASSERT_TRUE(dup.prepare(QStringLiteral("INSERT INTO ATTR_VALUES_TEMP (ATTR_ID, DUBL_ATTR_SEQ_NO) VALUES ('F200a', 0)")));
+    ASSERT_TRUE(dup.prepare(engineSql(QStringLiteral("INSERT INTO ATTR_VALUES_TEMP (ATTR_ID, DUBL_ATTR_SEQ_NO) VALUES ('F200a', 0)"))));
     EXPECT_FALSE(dup.exec());
     // Reopened, the workstation starts with an empty working table and the values as saved.
     dm->SaveWorkAttributes(product);
@@ -388,8 +408,10 @@ QList<QVariantList> shown(Dataset& ds)
     QList<QVariantList> out;
     for (int r = 0; r < ds.recordCount(); ++r) {
         QVariantList row;
+        // The server's rowid is a column of its own; SQLite's is hidden.
         for (int i = 0; i < ds.fieldCount(); ++i)
-            row << ds.rowAt(r).value(i);
+            if (ds.fieldName(i) != QLatin1String("rowid"))
+                row << ds.rowAt(r).value(i);
         out << row;
     }
     return out;
@@ -408,7 +430,7 @@ std::pair<QStringList, QStringList> shownAndRead(Dataset& ds)
 
 } // namespace
 
-TEST_F(WorkTablesTest, LoadGivesTheRowsOfOneFillOverBindingsAndValues)
+TEST_P(WorkTablesTest, LoadGivesTheRowsOfOneFillOverBindingsAndValues)
 {
     // Bindings that tie on position, name an attribute in another letter
     // case (or one whose exact spelling is disabled), have no position, or
@@ -429,7 +451,7 @@ TEST_F(WorkTablesTest, LoadGivesTheRowsOfOneFillOverBindingsAndValues)
 
     load();
 
-    exec(QStringLiteral("CREATE TEMP TABLE ref_work AS SELECT * FROM ATTR_VALUES_TEMP WHERE 0"));
+    exec(QStringLiteral("CREATE TEMP TABLE ref_work AS SELECT * FROM ATTR_VALUES_TEMP WHERE 1 = 0"));
     const QString groupA = QString::fromLatin1(kGroupA);
     for (const QString& group : QStringList { QStringLiteral("NOT IN ") + groupA, QStringLiteral("IN ") + groupA })
         exec(QString::fromLatin1(kReferenceFill).arg(group), { kType, product });
@@ -439,7 +461,11 @@ TEST_F(WorkTablesTest, LoadGivesTheRowsOfOneFillOverBindingsAndValues)
         while (q.next()) {
             QVariantList row;
             for (int i = 0; i < q.record().count(); ++i)
-                row << q.value(i);
+                if (q.record().fieldName(i) != QLatin1String("rowid"))
+                    // Whole numbers as SQLite gives them (the server's driver says int).
+                    row << (q.value(i).typeId() == QMetaType::Int && !q.value(i).isNull()
+                                ? QVariant(q.value(i).toLongLong())
+                                : q.value(i));
             out << row;
         }
         return out;
@@ -461,7 +487,7 @@ TEST_F(WorkTablesTest, LoadGivesTheRowsOfOneFillOverBindingsAndValues)
     EXPECT_TRUE(rows(dm->tbAttrValuesTemp()).contains(QStringLiteral("F215a#1=480")));
 }
 
-TEST_F(WorkTablesTest, SetsShowWhatTheyWouldReadAfterLoadAndSave)
+TEST_P(WorkTablesTest, SetsShowWhatTheyWouldReadAfterLoadAndSave)
 {
     addValues({ { "F200a", 0, u("Заглавие") }, { "F215a", 0, QStringLiteral("") }, { "M038", 0, u("Россия") },
         { "M038", 3, u("СНГ") }, { "F9123", 0, QVariant() }, { "A006", 0, u("Правообладатель") },
@@ -516,12 +542,11 @@ TEST_F(WorkTablesTest, SetsShowWhatTheyWouldReadAfterLoadAndSave)
     expectAsRead("after loading the saved card");
 
     // A refused save leaves the sets as the file is; the next one goes through.
-    exec(QStringLiteral("CREATE TRIGGER test_fail BEFORE INSERT ON ATTR_VALUES WHEN NEW.CURR_VALUE = 'boom' "
-                        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    refuseBoom();
     setWorkValue(dm->tbAttrValuesTemp(), QStringLiteral("F200a"), 0, QStringLiteral("boom"));
     EXPECT_TRUE(errorOf([&] { dm->SaveWorkAttributes(product); }).has_value());
     expectAsRead("after a refused save");
-    exec(QStringLiteral("DROP TRIGGER test_fail"));
+    allowAllValues();
     setWorkValue(dm->tbAttrValuesTemp(), QStringLiteral("F200a"), 0, u("Новое"));
     dm->SaveWorkAttributes(product);
     expectAsRead("after saving once more");
@@ -540,7 +565,7 @@ TEST_F(WorkTablesTest, SetsShowWhatTheyWouldReadAfterLoadAndSave)
             u("Страниц") }));
 }
 
-TEST_F(WorkTablesTest, SaveSeesEveryChangeOfTheWorkingRowsSinceTheLoad)
+TEST_P(WorkTablesTest, SaveSeesEveryChangeOfTheWorkingRowsSinceTheLoad)
 {
     // The save may take the rows the load wrote instead of reading them; any
     // change of the working table in between must still reach the values.
@@ -628,7 +653,7 @@ TEST_F(WorkTablesTest, SaveSeesEveryChangeOfTheWorkingRowsSinceTheLoad)
 
 // Values read inside a transaction that is rolled back are not the file's:
 // the card's save and the look-ups must not go by them.
-TEST_F(WorkTablesTest, RolledBackTransactionLeavesNoStaleValues)
+TEST_P(WorkTablesTest, RolledBackTransactionLeavesNoStaleValues)
 {
     addValues({ { "F215a", 0, QStringLiteral("100") } });
     ASSERT_TRUE(dm->database().transaction());
@@ -646,3 +671,5 @@ TEST_F(WorkTablesTest, RolledBackTransactionLeavesNoStaleValues)
     ASSERT_TRUE(dm->database().rollback());
     EXPECT_EQ(dm->CodeToValue(QStringLiteral("M038"), QStringLiteral("ZZ")), QString());
 }
+
+TOMAREL_ON_BOTH_ENGINES(WorkTablesTest);

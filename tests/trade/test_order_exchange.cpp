@@ -46,12 +46,14 @@ QStringList flatten(const QString& file)
     return out;
 }
 
-class OrderExchangeTest : public TdmTest
+class OrderExchangeTest : public TdmEngineTest
 {
 protected:
     void SetUp() override
     {
         TdmTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         platform::setWorkstationLocale({ QLatin1Char(','), QStringLiteral("dd.MM.yyyy") });
         addOwner();
         for (const char* article : { "A-1", "A-2", "A-3" }) {
@@ -101,7 +103,7 @@ protected:
     QHash<QString, qlonglong> products;
 };
 
-TEST_F(OrderExchangeTest, AnOrderIsReadAsTheMessageSays)
+TEST_P(OrderExchangeTest, AnOrderIsReadAsTheMessageSays)
 {
     const QString subjects = QStringLiteral(
         "<Subject><SubjectSchemeIdentifier>24</SubjectSchemeIdentifier><SubjectSchemeName>BIC</SubjectSchemeName>"
@@ -143,7 +145,7 @@ TEST_F(OrderExchangeTest, AnOrderIsReadAsTheMessageSays)
     EXPECT_EQ(dm->tbOrderItems().recordCount(), 3);
 }
 
-TEST_F(OrderExchangeTest, FilesThatAreNoUsableOrderStoreNothing)
+TEST_P(OrderExchangeTest, FilesThatAreNoUsableOrderStoreNothing)
 {
     const QString header = QStringLiteral("<Header><MessageNumber>1</MessageNumber></Header>");
     const struct {
@@ -212,7 +214,7 @@ TEST_F(OrderExchangeTest, FilesThatAreNoUsableOrderStoreNothing)
     EXPECT_EQ(dialogs.texts(ScriptedDialogs::Kind::Error), QStringList({ trade::trademsg::NotAnOrder }));
 }
 
-TEST_F(OrderExchangeTest, AnArticleNotInTheCatalogueIsSkippedOnYesAndStopsTheWholeOrderOtherwise)
+TEST_P(OrderExchangeTest, AnArticleNotInTheCatalogueIsSkippedOnYesAndStopsTheWholeOrderOtherwise)
 {
     const QString file = writeFile(QStringLiteral("o.xml"),
         order(QStringLiteral("<Header><MessageNumber>5</MessageNumber></Header>"),
@@ -237,7 +239,7 @@ TEST_F(OrderExchangeTest, AnArticleNotInTheCatalogueIsSkippedOnYesAndStopsTheWho
     EXPECT_EQ(lines(x.loadedOrderNo()), QStringList({ u("A-1|0|0|0|0||"), u("A-2|0|0|0|0||") }));
 }
 
-TEST_F(OrderExchangeTest, ASavedOrderHasItsTreeAndLoadsBackTheSame)
+TEST_P(OrderExchangeTest, ASavedOrderHasItsTreeAndLoadsBackTheSame)
 {
     const qlonglong orderNo
         = exec(QStringLiteral("INSERT INTO ORDERS (ORDER_NAME, ORDER_DATE, STATUS_NO, DOCUMENT_REFERENCE) "
@@ -298,7 +300,7 @@ TEST_F(OrderExchangeTest, ASavedOrderHasItsTreeAndLoadsBackTheSame)
         QStringLiteral("12/5|2026-12-25 00:00:00|"));
 }
 
-TEST_F(OrderExchangeTest, ASavedWaybillWritesOnlyWhatItHasAndBecomesSaved)
+TEST_P(OrderExchangeTest, ASavedWaybillWritesOnlyWhatItHasAndBecomesSaved)
 {
     const qlonglong supply = dm->AppendSupply(QStringLiteral("З-7"), QStringLiteral("12/5"), {}, QDate(2026, 5, 4));
     exec(QStringLiteral("INSERT INTO SUPPLY_ITEMS (SUPPLY_NO, RecordReference, BARCODE, F010a, PRODUCT_ID, QUANTITY, "
@@ -354,6 +356,8 @@ TEST(DocumentFileName, DropsWhatNoFileNameMayHold)
     for (const auto& c : cases)
         EXPECT_EQ(trade::DocumentFileName(c.number, QStringLiteral("xml")), c.expected) << c.number.toStdString();
 }
+
+TOMAREL_ON_BOTH_ENGINES(OrderExchangeTest);
 
 } // namespace
 } // namespace tomarel::test

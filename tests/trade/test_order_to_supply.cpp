@@ -69,12 +69,14 @@ struct Line {
     QString zone;
 };
 
-class OrderToSupplyTest : public TdmTest
+class OrderToSupplyTest : public TdmEngineTest
 {
 protected:
     void SetUp() override
     {
         TdmTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         addOwner();
     }
     // An order "77" whose lines are articles L01, L02, ... with these rates and zones.
@@ -117,7 +119,7 @@ QString articles(int from, int to)
     return out.join(QLatin1Char(','));
 }
 
-TEST_F(OrderToSupplyTest, LinesAreCutByRateZoneAndLimit)
+TEST_P(OrderToSupplyTest, LinesAreCutByRateZoneAndLimit)
 {
     const std::vector<Line> sixteen(16, Line { 10, u("Зона") });
     const struct {
@@ -165,7 +167,7 @@ TEST_F(OrderToSupplyTest, LinesAreCutByRateZoneAndLimit)
         u("77|Склад|2026-06-01 00:00:00|1|5000000001|7701001005"));
 }
 
-TEST_F(OrderToSupplyTest, UncheckedLinesWaitForAnotherPassThatGoesOnNumbering)
+TEST_P(OrderToSupplyTest, UncheckedLinesWaitForAnotherPassThatGoesOnNumbering)
 {
     const qlonglong order = makeOrder({ { 10, u("З") }, { 10, u("З") }, { 10, u("З") }, { 20, u("З") } });
     ScriptedCard card(*dm);
@@ -194,7 +196,7 @@ TEST_F(OrderToSupplyTest, UncheckedLinesWaitForAnotherPassThatGoesOnNumbering)
     EXPECT_EQ(orderStatus(second), 1);
 }
 
-TEST_F(OrderToSupplyTest, TheBatchCardTakesEveryOpenLineAndSelectedLinesGoIntoTheCurrentWaybill)
+TEST_P(OrderToSupplyTest, TheBatchCardTakesEveryOpenLineAndSelectedLinesGoIntoTheCurrentWaybill)
 {
     makeOrder({ { 10, u("А") }, { 10, u("Б") }, { 10, u("Б") } });
     dm->tbOrderItems().first();
@@ -218,8 +220,10 @@ TEST_F(OrderToSupplyTest, TheBatchCardTakesEveryOpenLineAndSelectedLinesGoIntoTh
 // Another program (a second window, a batch run) places lines while the card
 // is open: the pass takes only the lines still open, shows the card again
 // with the others placed, and a run that is left with none changes nothing.
-TEST_F(OrderToSupplyTest, LinesPlacedElsewhereWhileTheCardIsOpenAreNotShippedAgain)
+TEST_P(OrderToSupplyTest, LinesPlacedElsewhereWhileTheCardIsOpenAreNotShippedAgain)
 {
+    if (onServer())
+        GTEST_SKIP() << "the other program here is a second SQLite connection";
     const auto placeElsewhere = [this](const QString& where) {
         const QString name = QStringLiteral("elsewhere");
         {
@@ -274,7 +278,7 @@ TEST_F(OrderToSupplyTest, LinesPlacedElsewhereWhileTheCardIsOpenAreNotShippedAga
 
 // An order whose lines are all placed: the batch card finds nothing and
 // nothing changes, the order's status neither.
-TEST_F(OrderToSupplyTest, AnOrderWithoutOpenLinesKeepsItsStatus)
+TEST_P(OrderToSupplyTest, AnOrderWithoutOpenLinesKeepsItsStatus)
 {
     const qlonglong order = makeOrder({ { 10, u("З") }, { 20, u("З") } });
     exec(QStringLiteral("UPDATE ORDERS_ITEMS SET RELATED_SUPPLY_NO = 5"));
@@ -284,6 +288,8 @@ TEST_F(OrderToSupplyTest, AnOrderWithoutOpenLinesKeepsItsStatus)
     EXPECT_EQ(orderStatus(order), 1);
     EXPECT_TRUE(waybills().isEmpty());
 }
+
+TOMAREL_ON_BOTH_ENGINES(OrderToSupplyTest);
 
 } // namespace
 } // namespace tomarel::test

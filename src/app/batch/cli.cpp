@@ -7,6 +7,7 @@
 #include "app/batch/batch_orders.h"
 #include "app/batch/batch_pricelist.h"
 #include "app/batch/batch_labels.h"
+#include "app/batch/batch_server.h"
 #include "app/batch/batch_sheets.h"
 #include "app/batch/batch_upload.h"
 #include "app/desktop/keychain_secrets.h"
@@ -343,6 +344,24 @@ int runPrintSupply(const CommandLine& line, CommandContext& context)
     });
 }
 
+int runInitServer(const CommandLine& line, CommandContext& context)
+{
+    KeychainSecrets keyring;
+    return InitServerBatch(QDir(line.workdir).absolutePath(), &keyring, context.out, context.err);
+}
+
+int runCopyToServer(const CommandLine& line, CommandContext& context)
+{
+    KeychainSecrets keyring;
+    return CopyToServerBatch(QDir(line.workdir).absolutePath(), &keyring, context.out, context.err);
+}
+
+int runCopyFromServer(const CommandLine& line, CommandContext& context)
+{
+    KeychainSecrets keyring;
+    return CopyFromServerBatch(QDir(line.workdir).absolutePath(), line.argument, &keyring, context.out, context.err);
+}
+
 int runVersion(const CommandLine&, CommandContext& context)
 {
     const QString resources = ResourcesFolder(context.executableFolder);
@@ -390,6 +409,14 @@ const QList<Command> kCommands{
      QStringLiteral("--out DIR [--kelmar | --calc]")},
     {QStringLiteral("--all-supplies"), QString(), true, QStringLiteral("то же для всех накладных"), &runPrintSupply,
      QString(), QStringLiteral("--out DIR [--kelmar | --calc]")},
+    {QStringLiteral("--init-server"), QString(), true,
+     QStringLiteral("создать каталог в пустой базе данных PostgreSQL из раздела [Database] файла настроек"),
+     &runInitServer},
+    {QStringLiteral("--copy-to-server"), QString(), true,
+     QStringLiteral("перенести arm.db в пустую базу данных PostgreSQL и переключить рабочее место на сервер"),
+     &runCopyToServer},
+    {QStringLiteral("--copy-from-server"), QStringLiteral("FILE"), true,
+     QStringLiteral("записать каталог сервера в новый файл SQLite"), &runCopyFromServer},
     {QStringLiteral("--version"), QString(), false, QStringLiteral("вывести версию и папку ресурсов"),
      &runVersion},
 };

@@ -5,6 +5,7 @@
 // the long ones run in a busyScope(), which keeps the others off meanwhile.
 #include "app/main/main_window.h"
 
+#include "app/dialogs/server_dialog.h"
 #include "app/widgets/app_icons.h"
 #include "app/desktop/busy_scope.h"
 #include "app/widgets/flow_layout.h"
@@ -19,6 +20,7 @@
 #include "platform/settings.h"
 #include "spreadsheet/office_session.h"
 #include "store/dataset/dataset.h"
+#include "store/pg/server_settings.h"
 #include "store/tdm.h"
 
 #include <QScopeGuard>
@@ -711,6 +713,28 @@ QTableView* TfmTomarelMain::grid(const QString& name) const
     return nullptr;
 }
 
+bool TfmTomarelMain::openCatalogue()
+{
+    for (;;) {
+        try {
+            return m_dm.OpenDatabase();
+        } catch (const platform::TomarelError& e) {
+            if (!store::ReadServerSettings(m_settings).isServer())
+                throw;
+            QApplication::restoreOverrideCursor();
+            const auto wait = qScopeGuard([] { QApplication::setOverrideCursor(Qt::WaitCursor); });
+            const platform::Answer answer = m_dialogs.ask(e.text() + mainmsg::ServerRetry, mainmsg::ServerCaption,
+                platform::AskButtons::YesNoCancel, platform::Answer::Yes);
+            if (answer == platform::Answer::Cancel)
+                return false;
+            if (answer == platform::Answer::No) {
+                TfmServerSettings dialog(m_settings, this);
+                dialog.exec();
+            }
+        }
+    }
+}
+
 void TfmTomarelMain::tmStartTimer()
 {
     if (m_started)
@@ -725,7 +749,7 @@ void TfmTomarelMain::tmStartTimer()
             // Opening may run the schema upgrade and the reference copy.
             QApplication::setOverrideCursor(Qt::WaitCursor);
             const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-            opened = m_dm.OpenDatabase();
+            opened = openCatalogue();
         }
         if (!opened) {
             m_inStart = false;

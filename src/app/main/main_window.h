@@ -78,6 +78,10 @@ inline const QString HelpNotOpened =
                    "есть программа для просмотра страниц HTML.");
 inline const QString PurpleHint =
     QStringLiteral("Поля, выделенные таким цветом, могут быть изменены путем экспорта-импорта в Excel");
+inline const QString ServerCaption = QStringLiteral("Сервер базы данных");
+// After the connection's fault.
+inline const QString ServerRetry = QStringLiteral(
+    "\r\n\r\nПовторить подключение? «Нет» — изменить настройки сервера, «Отмена» — выйти из программы.");
 } // namespace mainmsg
 
 // The price list's 24 columns in their first order, all visible.
@@ -130,6 +134,9 @@ public:
 
     // --- the start step and what it leaves ---
     void tmStartTimer();
+    // OpenDatabase; on the server's fault the user retries, changes the
+    // server's settings or quits (false), never goes on on a local file.
+    bool openCatalogue();
     bool isStarted() const { return m_started; }
     // True once the start step has opened the lists.
     bool isListOpen() const { return m_listOpen; }

@@ -1,5 +1,6 @@
 #include "app/start/start_up.h"
 
+#include "app/desktop/keychain_secrets.h"
 #include "app/dialogs/find_dialog.h"
 #include "app/dialogs/log_window.h"
 #include "app/main/main_window.h"
@@ -12,7 +13,9 @@ namespace tomarel::app {
 Workstation::Workstation(const QString& folder, platform::SettingsStore& settings, platform::Dialogs& dialogs,
                          platform::Shell& shell)
 {
+    m_secrets = std::make_unique<KeychainSecrets>();
     m_dm = std::make_unique<store::TDM>(folder, settings, dialogs);
+    m_dm->setSecretStore(m_secrets.get());
     m_main = std::make_unique<TfmTomarelMain>(*m_dm, settings, dialogs, shell);
     m_find = new TfmFindRecord(m_main.get());
     m_main->setFindDialog(m_find);

@@ -5,6 +5,7 @@
 
 namespace tomarel::platform {
 class Dialogs;
+class SecretStore;
 class SettingsStore;
 class Shell;
 } // namespace tomarel::platform
@@ -38,6 +39,8 @@ public:
     TfmLog& log() { return *m_log; }
 
 private:
+    // A server catalogue's password is remembered here.
+    std::unique_ptr<platform::SecretStore> m_secrets;
     std::unique_ptr<store::TDM> m_dm;
     std::unique_ptr<TfmTomarelMain> m_main;
     TfmFindRecord* m_find = nullptr; // owned by the main window

@@ -153,9 +153,20 @@ std::shared_ptr<RowData> RowSource::rowFromQuery(const QSqlQuery& q) const
 {
     auto row = std::make_shared<RowData>();
     row->values.resize(m_fields.size());
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].kind == FieldKind::Data)
-            row->values[i] = q.value(int(i));
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].kind != FieldKind::Data)
+            continue;
+        // NULL reads as a null text and whole numbers as 64-bit on both
+        // engines, as Qt's SQLite driver gives them (the server's driver
+        // types them by the column).
+        const QVariant v = q.value(int(i));
+        if (v.isNull())
+            row->values[i] = QVariant(QMetaType::fromType<QString>());
+        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Short || v.typeId() == QMetaType::UInt)
+            row->values[i] = QVariant(v.toLongLong());
+        else
+            row->values[i] = v;
+    }
     row->key = keyOf(*row);
     computeDerived(*row);
     return row;

@@ -7,6 +7,7 @@
 #include "store/dataset/dataset.h"
 #include "store/dataset/dataset_messages.h"
 #include "store/sqlite_handle.h"
+#include "store/pg/pg_sql.h"
 #include "store/statement.h"
 
 #include "platform/error.h"
@@ -79,8 +80,7 @@ bool RowSource::passesFilters(const std::shared_ptr<RowData>& row) const
 
 void RowSource::prepareAndBind(QSqlQuery& q, const QString& sql) const
 {
-    if (!q.prepare(sql))
-        throwQueryError(q);
+    prepareOrThrow(q, sql);
     bindParams(q, {});
 }
 
@@ -149,9 +149,10 @@ QString RowSource::wrappedSql(const QString& outerSelect, const QString& where) 
     QString inner = m_sql.trimmed();
     while (inner.endsWith(QLatin1Char(';')))
         inner.chop(1);
-    // The line break keeps a trailing "--" comment of the text from swallowing the bracket.
+    // The line break keeps a trailing "--" comment of the text from swallowing
+    // the bracket; the server wants the inner select named.
     QString sql
-        = QLatin1String("SELECT ") + outerSelect + QLatin1String(" FROM (") + inner + QLatin1String("\n)");
+        = QLatin1String("SELECT ") + outerSelect + QLatin1String(" FROM (") + inner + QLatin1String("\n) AS source_rows");
     if (!where.isEmpty())
         sql += QLatin1String(" WHERE ") + where;
     return sql;
@@ -189,7 +190,10 @@ std::vector<std::shared_ptr<RowData>> RowSource::fetchByKeys(const QVariantList&
                 parts << keyPlaceholder(n++);
             tuples << QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
         }
-        where = QLatin1Char('(') + cols.join(QLatin1Char(',')) + QLatin1String(") IN (VALUES ")
+        // The server types a list of rows by the columns; the rows of a
+        // VALUES would be texts there.
+        where = QLatin1Char('(') + cols.join(QLatin1Char(','))
+            + QLatin1String(pg::isServer(m_db) ? ") IN (" : ") IN (VALUES ")
             + tuples.join(QLatin1Char(',')) + QLatin1Char(')');
     }
     const QString sql = wrappedSql(QStringLiteral("*"), where);
@@ -255,8 +259,7 @@ std::shared_ptr<QSqlQuery> RowSource::cachedStatement(const QString& sql) const
         return *it;
     auto q = std::make_shared<QSqlQuery>(m_db);
     q->setForwardOnly(true);
-    if (!q->prepare(sql))
-        throwQueryError(*q);
+    prepareOrThrow(*q, sql);
     if (it == m_statements.cend()) {
         if (m_statements.size() >= 32)
             m_statements.clear();
@@ -267,8 +270,7 @@ std::shared_ptr<QSqlQuery> RowSource::cachedStatement(const QString& sql) const
 
 StatementCache::Lease RowSource::directLease(const QString& sql) const
 {
-    sqlite3* h = sqliteHandle(m_db);
-    return h ? m_direct.lease(h, sql) : StatementCache::Lease();
+    return m_direct.lease(m_db, sql);
 }
 
 bool RowSource::loadDirect(const QString& sql, RowCache& rows)
@@ -333,7 +335,7 @@ void RowSource::load(bool withFields, RowCache& rows)
     }
     if (withFields) {
         QSqlQuery meta(m_db);
-        prepareAndBind(meta, wrappedSql(QStringLiteral("*"), QStringLiteral("0")));
+        prepareAndBind(meta, wrappedSql(QStringLiteral("*"), QStringLiteral("1 = 0")));
         execOrThrow(meta);
         buildFields(meta);
     }
@@ -395,8 +397,7 @@ void RowSource::loadPrefetched(bool withFields, RowCache& rows)
         m_prefetchQuery = std::make_unique<QSqlQuery>(m_db);
         m_prefetchQuery->setForwardOnly(true);
         m_prefetchSql.clear();
-        if (!m_prefetchQuery->prepare(sql))
-            throwQueryError(*m_prefetchQuery);
+        prepareOrThrow(*m_prefetchQuery, sql);
         m_prefetchSql = sql;
     }
     QSqlQuery& q = *m_prefetchQuery;

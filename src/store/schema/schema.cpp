@@ -151,16 +151,8 @@ bool buildCatalogue(const QString& path, const QStringList& scripts, bool delive
                     }
                     ExecSqlScript(db, text, &failure);
                 }
-                if (failure.isEmpty() && delivered) {
-                    QDir dir(kReferenceFolder);
-                    const QStringList files
-                        = dir.entryList({ QStringLiteral("*.tsv") }, QDir::Files, QDir::Name);
-                    for (const QString& file : files) {
-                        const QString table = QFileInfo(file).completeBaseName();
-                        if (!loadReferenceTable(db, table, resourceText(dir.filePath(file)), &failure))
-                            break;
-                    }
-                }
+                if (failure.isEmpty() && delivered)
+                    LoadDeliveredReference(db, &failure);
                 // What the program adds at open belongs to today's level
                 // only: a catalogue laid out at an old one gets it when opened.
                 if (failure.isEmpty() && delivered) {
@@ -191,6 +183,20 @@ bool buildCatalogue(const QString& path, const QStringList& scripts, bool delive
 }
 
 } // namespace
+
+QString DeliveredSchemaScript() { return resourceText(kSchemaResource); }
+
+bool LoadDeliveredReference(QSqlDatabase& db, QString* error)
+{
+    QDir dir(kReferenceFolder);
+    const QStringList files = dir.entryList({ QStringLiteral("*.tsv") }, QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        const QString table = QFileInfo(file).completeBaseName();
+        if (!loadReferenceTable(db, table, resourceText(dir.filePath(file)), error))
+            return false;
+    }
+    return true;
+}
 
 QStringList SplitSqlScript(const QString& script)
 {

@@ -37,6 +37,11 @@ QStringList DeliveredTableColumns(const QString& table);
 // one (memo, numbers) or unknown.
 int DeliveredColumnWidth(const QString& table, const QString& column);
 
+// The delivered schema script (SQLite) and its reference rows loaded into
+// the open catalogue `db` (any engine).
+QString DeliveredSchemaScript();
+bool LoadDeliveredReference(QSqlDatabase& db, QString* error = nullptr);
+
 // Statements of an SQL script (comments dropped; trigger bodies kept whole).
 QStringList SplitSqlScript(const QString& script);
 // Runs the statements in order and stops at the first failure.

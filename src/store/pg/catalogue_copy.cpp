@@ -1,0 +1,154 @@
+#include "store/pg/catalogue_copy.h"
+
+#include "platform/error.h"
+#include "store/pg/server_schema.h"
+#include "store/schema/schema.h"
+#include "store/statement.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace tomarel::store {
+
+namespace {
+
+// The tables the copy carries, in the delivered order; the folded keys are
+// left to the target's own triggers.
+QStringList copiedTables()
+{
+    return DeliveredTableNames();
+}
+
+struct Totals {
+    qlonglong rows = 0;
+    qlonglong rowidSum = 0;
+};
+
+Totals totalsOf(const QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery q = runStatement(db,
+        QStringLiteral("SELECT count(*), COALESCE(sum(rowid), 0) FROM %1").arg(QuoteIdentifier(table)));
+    Totals t;
+    if (q.next()) {
+        t.rows = q.value(0).toLongLong();
+        t.rowidSum = q.value(1).toLongLong();
+    }
+    return t;
+}
+
+// Copies one table's rows with their rowids; the columns both sides have.
+qlonglong copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const QString& table, bool rowidColumn)
+{
+    const QStringList target = TableColumns(to, table);
+    QStringList columns;
+    for (const QString& c : TableColumns(from, table))
+        if (target.contains(c))
+            columns << c;
+    if (columns.isEmpty())
+        return 0;
+    QStringList marks(columns.size() + 1, QStringLiteral("?"));
+    DirectStatement read;
+    read.prepare(from, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(QuoteIdentifiers(columns), QuoteIdentifier(table)));
+    // A table whose rowid is its auto-number gets it through that column.
+    const QString rowidTarget = rowidColumn ? QStringLiteral("rowid") : QString();
+    DirectStatement write;
+    if (rowidTarget.isEmpty())
+        marks.removeLast();
+    write.prepare(to,
+        QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4)")
+            .arg(QuoteIdentifier(table), rowidTarget.isEmpty() ? QString() : rowidTarget + QStringLiteral(", "),
+                QuoteIdentifiers(columns), marks.join(QStringLiteral(", "))),
+        false);
+    qlonglong n = 0;
+    StatementUse use(read);
+    while (read.step()) {
+        int index = 1;
+        if (!rowidTarget.isEmpty())
+            write.bind(index++, read.integer(0));
+        for (int c = 0; c < columns.size(); ++c)
+            write.bind(index++, read.value(c + 1));
+        write.run();
+        ++n;
+    }
+    return n;
+}
+
+void verify(const QSqlDatabase& from, const QSqlDatabase& to, const QString& table)
+{
+    const Totals a = totalsOf(from, table);
+    const Totals b = totalsOf(to, table);
+    if (a.rows != b.rows || a.rowidSum != b.rowidSum)
+        throw platform::TomarelError(
+            QString::fromUtf8(copymsg::Mismatch).arg(table).arg(a.rows).arg(b.rows));
+}
+
+QString newConnectionName()
+{
+    static QAtomicInteger<int> counter;
+    return QStringLiteral("tomarel-copy-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+} // namespace
+
+std::vector<CopiedTable> CopyCatalogueToServer(
+    const QSqlDatabase& source, const QSqlDatabase& target, const QString& shownName)
+{
+    std::vector<CopiedTable> copied;
+    CreateServerCatalogue(target, shownName, [&] {
+        for (const QString& table : copiedTables()) {
+            // Rows already laid out by the schema (none) or by a trigger are not doubled.
+            copied.push_back({ table, copyRows(source, target, table, ServerRowidSource(table).isEmpty()) });
+        }
+        AlignServerSequences(target);
+        for (const QString& table : copiedTables())
+            verify(source, target, table);
+    });
+    return copied;
+}
+
+std::vector<CopiedTable> CopyCatalogueFromServer(const QSqlDatabase& source, const QString& path)
+{
+    if (QFileInfo::exists(path))
+        throw platform::TomarelError(QString::fromUtf8(copymsg::FileExists).arg(QDir::toNativeSeparators(path)));
+    QString error;
+    if (!CreateDeliveredCatalogue(path, &error))
+        throw platform::TomarelError(error);
+    std::vector<CopiedTable> copied;
+    const QString name = newConnectionName();
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open() || !db.transaction()) {
+            failure = db.lastError().text();
+        } else {
+            try {
+                for (const QString& table : copiedTables()) {
+                    runStatement(db, QStringLiteral("DELETE FROM %1").arg(QuoteIdentifier(table)));
+                    copied.push_back({ table, copyRows(source, db, table, true) });
+                }
+                for (const QString& table : copiedTables())
+                    verify(source, db, table);
+                if (!db.commit())
+                    failure = db.lastError().text();
+            } catch (const platform::TomarelError& e) {
+                failure = e.text();
+            }
+            if (!failure.isEmpty())
+                db.rollback();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!failure.isEmpty()) {
+        QFile::remove(path);
+        throw platform::TomarelError(failure);
+    }
+    return copied;
+}
+
+} // namespace tomarel::store

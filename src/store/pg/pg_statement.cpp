@@ -1,0 +1,332 @@
+#include "store/pg/pg_statement.h"
+
+#include "platform/error.h"
+#include "store/pg/pg_sql.h"
+#include "store/statement.h"
+
+#include <QAtomicInteger>
+#include <QDateTime>
+#include <QMutex>
+#include <QSet>
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
+
+namespace tomarel::store::pg {
+
+namespace {
+
+// SQLite's type codes, which DirectStatement's callers test.
+constexpr int kInteger = 1;
+constexpr int kFloat = 2;
+constexpr int kText = 3;
+constexpr int kBlob = 4;
+constexpr int kNull = 5;
+
+// Type OIDs of the server's built-in types.
+constexpr Oid kBool = 16;
+constexpr Oid kBytea = 17;
+constexpr Oid kInt8 = 20;
+constexpr Oid kInt2 = 21;
+constexpr Oid kInt4 = 23;
+constexpr Oid kFloat4 = 700;
+constexpr Oid kFloat8 = 701;
+constexpr Oid kNumeric = 1700;
+
+// Handles about to close: their statements are not deallocated any more.
+// Kept for the run: a later connection at the same address only leaves its
+// statements to the end of its session.
+QMutex g_forgottenLock;
+QSet<pg_conn*> g_forgotten;
+
+QByteArray statementName()
+{
+    static QAtomicInteger<quint64> counter;
+    return "tomarel_s" + QByteArray::number(counter.fetchAndAddRelaxed(1));
+}
+
+QString serverText(pg_conn* conn, const PGresult* r)
+{
+    const char* text = r ? PQresultErrorMessage(r) : nullptr;
+    if (!text || !*text)
+        text = PQerrorMessage(conn);
+    return QString::fromUtf8(text).trimmed();
+}
+
+} // namespace
+
+pg_conn* serverHandle(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || (qstrcmp(v.typeName(), "pg_conn*") != 0 && qstrcmp(v.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<pg_conn* const*>(v.constData());
+}
+
+void forgetHandle(pg_conn* conn)
+{
+    QMutexLocker locker(&g_forgottenLock);
+    g_forgotten.insert(conn);
+}
+
+bool execServer(const QSqlDatabase& db, const QString& sql, QString* error)
+{
+    pg_conn* conn = serverHandle(db);
+    if (!conn)
+        return false;
+    PGresult* r = PQexec(conn, sql.toUtf8().constData());
+    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && error)
+        *error = QString::fromUtf8(kMsgDbError).arg(serverText(conn, r));
+    PQclear(r);
+    return true;
+}
+
+bool serverInTransaction(const QSqlDatabase& db)
+{
+    pg_conn* conn = serverHandle(db);
+    return conn && PQtransactionStatus(conn) != PQTRANS_IDLE;
+}
+
+bool serverTransactionFailed(const QSqlDatabase& db)
+{
+    pg_conn* conn = serverHandle(db);
+    return !conn || PQtransactionStatus(conn) != PQTRANS_INTRANS;
+}
+
+PgStatement::~PgStatement()
+{
+    reset();
+    if (!m_conn || m_name.isEmpty())
+        return;
+    {
+        QMutexLocker locker(&g_forgottenLock);
+        if (g_forgotten.contains(m_conn))
+            return;
+    }
+    // Inside a failed transaction the server refuses even this; the
+    // statement then ends with the session.
+    if (PQtransactionStatus(m_conn) != PQTRANS_INERROR)
+        PQclear(PQexec(m_conn, QByteArray("DEALLOCATE " + m_name).constData()));
+}
+
+bool PgStatement::tryPrepare(pg_conn* conn, const QString& sql)
+{
+    m_conn = conn;
+    m_errorText.clear();
+    if (!conn) {
+        m_errorText = QString::fromUtf8(kMsgNotConnected);
+        return false;
+    }
+    const QByteArray text = NumberedPlaceholders(ServerSql(sql), &m_names);
+    m_name = statementName();
+    PGresult* r = PQprepare(conn, m_name.constData(), text.constData(), 0, nullptr);
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok)
+        m_errorText = serverText(conn, r);
+    PQclear(r);
+    if (!ok) {
+        m_name.clear();
+        return false;
+    }
+    m_params.assign(size_t(m_names.size()), std::nullopt);
+    m_formats.assign(size_t(m_names.size()), 0);
+    return true;
+}
+
+int PgStatement::parameterIndex(const QString& name) const
+{
+    return int(m_names.indexOf(name)) + 1;
+}
+
+int PgStatement::columnCount() const
+{
+    if (m_result)
+        return PQnfields(m_result);
+    PGresult* r = PQdescribePrepared(m_conn, m_name.constData());
+    const int n = r ? PQnfields(r) : 0;
+    PQclear(r);
+    return n;
+}
+
+void PgStatement::bind(int index, const QVariant& v)
+{
+    if (index < 1 || index > int(m_params.size()))
+        return;
+    const size_t i = size_t(index - 1);
+    m_formats[i] = 0;
+    if (isNullValue(v)) {
+        m_params[i].reset();
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        m_params[i] = v.toBool() ? QByteArray("1") : QByteArray("0");
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        m_params[i] = QByteArray::number(v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        m_params[i] = QByteArray::number(v.toDouble(), 'g', 17);
+        break;
+    case QMetaType::QByteArray:
+        m_params[i] = v.toByteArray();
+        m_formats[i] = 1;
+        break;
+    case QMetaType::QDateTime:
+        m_params[i] = v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
+        break;
+    default:
+        m_params[i] = v.toString().toUtf8();
+        break;
+    }
+}
+
+void PgStatement::bindUtf8(int index, QByteArray utf8)
+{
+    if (index < 1 || index > int(m_params.size()))
+        return;
+    m_formats[size_t(index - 1)] = 0;
+    m_params[size_t(index - 1)] = std::move(utf8);
+}
+
+void PgStatement::execute()
+{
+    std::vector<const char*> values(m_params.size());
+    std::vector<int> lengths(m_params.size());
+    for (size_t i = 0; i < m_params.size(); ++i) {
+        values[i] = m_params[i] ? m_params[i]->constData() : nullptr;
+        lengths[i] = m_params[i] ? int(m_params[i]->size()) : 0;
+    }
+    m_result = PQexecPrepared(m_conn, m_name.constData(), int(values.size()), values.data(), lengths.data(),
+        m_formats.data(), 0);
+    const ExecStatusType status = m_result ? PQresultStatus(m_result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        m_errorText = serverText(m_conn, m_result);
+        PQclear(m_result);
+        m_result = nullptr;
+        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(m_errorText));
+    }
+    m_rows = PQntuples(m_result);
+    m_changes = QByteArray(PQcmdTuples(m_result)).toLongLong();
+    m_row = -1;
+}
+
+bool PgStatement::step()
+{
+    if (!m_result)
+        execute();
+    if (m_row + 1 >= m_rows) {
+        m_row = m_rows;
+        return false;
+    }
+    ++m_row;
+    return true;
+}
+
+void PgStatement::reset()
+{
+    if (m_result)
+        PQclear(m_result);
+    m_result = nullptr;
+    m_row = -1;
+    m_rows = 0;
+    for (auto& p : m_params)
+        p.reset();
+}
+
+bool PgStatement::isNull(int column) const
+{
+    return !m_result || m_row < 0 || m_row >= m_rows || PQgetisnull(m_result, m_row, column);
+}
+
+int PgStatement::type(int column) const
+{
+    if (isNull(column))
+        return kNull;
+    switch (PQftype(m_result, column)) {
+    case kBool:
+    case kInt2:
+    case kInt4:
+    case kInt8:
+        return kInteger;
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        return kFloat;
+    case kBytea:
+        return kBlob;
+    default:
+        return kText;
+    }
+}
+
+QVariant PgStatement::value(int column) const
+{
+    switch (type(column)) {
+    case kNull:
+        return QVariant(QMetaType::fromType<QString>());
+    case kInteger:
+        return QVariant(integer(column));
+    case kFloat:
+        return QVariant(real(column));
+    case kBlob: {
+        size_t length = 0;
+        unsigned char* bytes = PQunescapeBytea(
+            reinterpret_cast<const unsigned char*>(PQgetvalue(m_result, m_row, column)), &length);
+        QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(length));
+        PQfreemem(bytes);
+        return QVariant(out);
+    }
+    default:
+        return QVariant(text(column));
+    }
+}
+
+QString PgStatement::text(int column) const
+{
+    if (isNull(column))
+        return {};
+    return QString::fromUtf8(PQgetvalue(m_result, m_row, column), PQgetlength(m_result, m_row, column));
+}
+
+qlonglong PgStatement::integer(int column) const
+{
+    if (isNull(column))
+        return 0;
+    const char* v = PQgetvalue(m_result, m_row, column);
+    if (PQftype(m_result, column) == kBool)
+        return v[0] == 't' ? 1 : 0;
+    const QByteArrayView view(v, PQgetlength(m_result, m_row, column));
+    bool ok = false;
+    const qlonglong n = view.toLongLong(&ok);
+    return ok ? n : qlonglong(view.toDouble());
+}
+
+double PgStatement::real(int column) const
+{
+    if (isNull(column))
+        return 0.0;
+    if (PQftype(m_result, column) == kBool)
+        return double(integer(column));
+    return QByteArrayView(PQgetvalue(m_result, m_row, column), PQgetlength(m_result, m_row, column)).toDouble();
+}
+
+QByteArrayView PgStatement::utf8View(int column) const
+{
+    if (isNull(column))
+        return {};
+    return QByteArrayView(PQgetvalue(m_result, m_row, column), PQgetlength(m_result, m_row, column));
+}
+
+} // namespace tomarel::store::pg

@@ -1,0 +1,85 @@
+#pragma once
+
+// DirectStatement's server side: a statement prepared once on the
+// connection's own libpq handle (the one Qt's QPSQL driver opened, so it
+// runs in the same transaction as the Qt statements), bound and read without
+// Qt's per-row work. Values bind and read as on SQLite: integers as 64-bit,
+// numeric and floating columns as doubles, bytea as bytes, NULL as a null
+// text; type() answers in SQLite's type codes.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace tomarel::store::pg {
+
+// The libpq handle of a QPSQL connection; null for any other.
+pg_conn* serverHandle(const QSqlDatabase& db);
+// The handle's statements are let go without a word to the server from now
+// on: call before the connection closes.
+void forgetHandle(pg_conn* conn);
+
+// Runs a statement of transaction control on the handle; false without a
+// server handle. `error` gets the server's text when it refuses.
+bool execServer(const QSqlDatabase& db, const QString& sql, QString* error);
+// True while the server connection is inside a transaction block.
+bool serverInTransaction(const QSqlDatabase& db);
+// True unless a transaction is open and still takes statements (outside one,
+// or after a statement failed in it: then only a rollback is taken).
+bool serverTransactionFailed(const QSqlDatabase& db);
+
+class PgStatement
+{
+public:
+    PgStatement() = default;
+    ~PgStatement();
+    PgStatement(const PgStatement&) = delete;
+    PgStatement& operator=(const PgStatement&) = delete;
+
+    // False, with the server's text in errorText(), where the server refuses it.
+    bool tryPrepare(pg_conn* conn, const QString& sql);
+    pg_conn* handle() const { return m_conn; }
+    int parameterCount() const { return int(m_params.size()); }
+    int parameterIndex(const QString& name) const;
+    int columnCount() const;
+    void bind(int index, const QVariant& value);
+    void bindUtf8(int index, QByteArray utf8);
+    // True for a row, false when done; throws platform::TomarelError.
+    bool step();
+    void reset();
+    bool isNull(int column) const;
+    int type(int column) const;
+    QVariant value(int column) const;
+    QString text(int column) const;
+    qlonglong integer(int column) const;
+    double real(int column) const;
+    QByteArrayView utf8View(int column) const;
+    QString errorText() const { return m_errorText; }
+    // Rows the last run changed.
+    qlonglong changes() const { return m_changes; }
+
+private:
+    void execute();
+
+    pg_conn* m_conn = nullptr;
+    QByteArray m_name;
+    QStringList m_names;
+    std::vector<std::optional<QByteArray>> m_params;
+    std::vector<int> m_formats;
+    pg_result* m_result = nullptr;
+    int m_row = -1;
+    int m_rows = 0;
+    qlonglong m_changes = 0;
+    QString m_errorText;
+};
+
+} // namespace tomarel::store::pg

@@ -1,0 +1,234 @@
+#include "store/pg/server_schema.h"
+
+#include "platform/error.h"
+#include "store/pg/pg_sql.h"
+#include "store/pg/server_connection.h"
+#include "store/schema/schema.h"
+#include "store/statement.h"
+#include "store/tdm.h"
+#include "values/texts.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace tomarel::store {
+
+namespace {
+
+// Any number: the lock of the catalogue's upgrade, one per database.
+constexpr qlonglong kUpgradeLock = 0x746f6d6172656cLL; // "tomarel"
+
+// The SQLite functions of the shared statements, in the server's words.
+const char* const kFunctions[] = {
+    // Dates are ISO text as on SQLite; datetime() gives the moment in its
+    // one form ("T" and fractions dropped), NULL for what is no date.
+    "CREATE FUNCTION datetime(t text) RETURNS text LANGUAGE plpgsql IMMUTABLE AS $$ "
+    "BEGIN RETURN to_char(t::timestamp, 'YYYY-MM-DD HH24:MI:SS'); "
+    "EXCEPTION WHEN others THEN RETURN NULL; END $$",
+    "CREATE FUNCTION tomarel_round(v double precision, places integer) RETURNS double precision LANGUAGE sql "
+    "IMMUTABLE AS $$ SELECT round(v::numeric, places)::double precision $$",
+    "CREATE FUNCTION tomarel_round(v double precision) RETURNS double precision LANGUAGE sql IMMUTABLE "
+    "AS $$ SELECT round(v::numeric)::double precision $$",
+    "CREATE FUNCTION tomarel_concat(acc text, v anyelement) RETURNS text LANGUAGE sql IMMUTABLE AS $$ "
+    "SELECT CASE WHEN v IS NULL THEN acc WHEN acc IS NULL THEN v::text ELSE acc || ',' || v::text END $$",
+    "CREATE AGGREGATE group_concat(anyelement) (SFUNC = tomarel_concat, STYPE = text)",
+    // Letter case ignored as the card compares identifiers, Cyrillic included.
+    "CREATE COLLATION \"NOCASE\" (provider = icu, locale = 'und-u-ks-level2', deterministic = false)",
+};
+
+QString foldFunction()
+{
+    QString capitals;
+    QString smalls;
+    for (const auto& p : values::CyrillicLetterPairs()) {
+        capitals += QChar(p.capital);
+        smalls += QChar(p.small);
+    }
+    return QStringLiteral("CREATE FUNCTION tomarel_fold(t text) RETURNS text LANGUAGE sql IMMUTABLE AS $$ "
+                          "SELECT translate(lower(t), '%1', '%2') $$")
+        .arg(capitals, smalls);
+}
+
+// The folded keys of articles, barcodes and ISBNs (schema/folded_keys.h),
+// kept by one trigger.
+QStringList foldedKeyStatements()
+{
+    return {
+        foldFunction(),
+        QStringLiteral("CREATE TABLE \"PUBLICATION_KEYS\" (\"PRODUCT_NO\" integer PRIMARY KEY, "
+                       "\"ARTICLE_KEY\" text, \"BARCODE_KEY\" text, \"ISBN_KEY\" text)"),
+        QStringLiteral("CREATE INDEX \"PUBLICATION_KEYS_ARTICLE_KEY\" ON \"PUBLICATION_KEYS\" (\"ARTICLE_KEY\")"),
+        QStringLiteral("CREATE INDEX \"PUBLICATION_KEYS_BARCODE_KEY\" ON \"PUBLICATION_KEYS\" (\"BARCODE_KEY\")"),
+        QStringLiteral("CREATE INDEX \"PUBLICATION_KEYS_ISBN_KEY\" ON \"PUBLICATION_KEYS\" (\"ISBN_KEY\")"),
+        QStringLiteral(
+            "CREATE FUNCTION tomarel_publication_keys() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "IF TG_OP <> 'INSERT' THEN DELETE FROM \"PUBLICATION_KEYS\" WHERE \"PRODUCT_NO\" = OLD.\"PRODUCT_NO\"; END IF; "
+            "IF TG_OP <> 'DELETE' THEN INSERT INTO \"PUBLICATION_KEYS\" VALUES (NEW.\"PRODUCT_NO\", "
+            "tomarel_fold(NEW.\"RecordReference\"), tomarel_fold(NEW.\"BARCODE\"), tomarel_fold(NEW.\"F010a\")); END IF; "
+            "RETURN NULL; END $$"),
+        QStringLiteral("CREATE TRIGGER \"PUBLICATION_KEYS_ins\" AFTER INSERT OR DELETE ON \"PPUBLICATION\" "
+                       "FOR EACH ROW EXECUTE FUNCTION tomarel_publication_keys()"),
+        QStringLiteral("CREATE TRIGGER \"PUBLICATION_KEYS_upd\" AFTER UPDATE OF \"PRODUCT_NO\", \"RecordReference\", "
+                       "\"BARCODE\", \"F010a\" ON \"PPUBLICATION\" "
+                       "FOR EACH ROW EXECUTE FUNCTION tomarel_publication_keys()"),
+    };
+}
+
+QString serverType(const QString& sqliteType)
+{
+    const QString t = sqliteType.toUpper();
+    if (t.startsWith(QLatin1String("TEXT(")))
+        return QStringLiteral("varchar") + sqliteType.mid(4);
+    if (t == QLatin1String("TEXT") || t == QLatin1String("DATETIME"))
+        return QStringLiteral("text");
+    if (t == QLatin1String("INTEGER"))
+        return QStringLiteral("integer");
+    if (t == QLatin1String("DOUBLE"))
+        return QStringLiteral("double precision");
+    if (t.startsWith(QLatin1String("NUMERIC")))
+        return QStringLiteral("numeric") + sqliteType.mid(7);
+    if (t == QLatin1String("BOOLEAN"))
+        return QStringLiteral("smallint");
+    if (t == QLatin1String("BLOB"))
+        return QStringLiteral("bytea");
+    return QStringLiteral("text");
+}
+
+} // namespace
+
+QString ServerRowidSource(const QString& table)
+{
+    static const QRegularExpression autoNumber(QStringLiteral("\"([^\"]+)\" INTEGER PRIMARY KEY AUTOINCREMENT"));
+    const QRegularExpressionMatch m = autoNumber.match(DeliveredTableSql(table));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString ServerTableSql(const QString& sql)
+{
+    static const QRegularExpression head(QStringLiteral("^CREATE TABLE \"([^\"]+)\" \\("));
+    static const QRegularExpression column(QStringLiteral("^\\s*\"([^\"]+)\" ([A-Z]+(?:\\([0-9,]+\\))?)(.*?),?$"));
+    static const QRegularExpression constraint(QStringLiteral("^\\s*CONSTRAINT (\\w+) (.*?),?$"));
+    const QString table = head.match(sql).captured(1);
+    QStringList parts;
+    QString rowidSource;
+    for (const QString& line : sql.split(QLatin1Char('\n')).mid(1)) {
+        if (const auto m = constraint.match(line); m.hasMatch()) {
+            // Constraint names are the schema's own on the server: the table's name goes first.
+            parts << QStringLiteral("CONSTRAINT \"%1_%2\" %3").arg(table, m.captured(1), m.captured(2));
+        } else if (const auto c = column.match(line); c.hasMatch()) {
+            if (c.captured(3).contains(QLatin1String("PRIMARY KEY AUTOINCREMENT"))) {
+                parts << QuoteIdentifier(c.captured(1)) + QStringLiteral(" serial PRIMARY KEY");
+                rowidSource = c.captured(1);
+            } else {
+                parts << QuoteIdentifier(c.captured(1)) + QLatin1Char(' ') + serverType(c.captured(2));
+            }
+        }
+    }
+    // SQLite's rowid, which the store orders and finds rows by.
+    parts << (rowidSource.isEmpty() ? QStringLiteral("rowid bigserial UNIQUE")
+                                    : QStringLiteral("rowid bigint GENERATED ALWAYS AS (%1) STORED")
+                                          .arg(QuoteIdentifier(rowidSource)));
+    return QStringLiteral("CREATE TABLE %1 (\n    %2\n)").arg(QuoteIdentifier(table), parts.join(QStringLiteral(",\n    ")));
+}
+
+QStringList ServerSchemaStatements()
+{
+    QStringList out;
+    for (const char* f : kFunctions)
+        out << QString::fromUtf8(f);
+    for (const QString& table : DeliveredTableNames())
+        out << ServerTableSql(DeliveredTableSql(table));
+    // The indexes as the delivered script names them, bar those the folded keys replace.
+    for (const QString& s : SplitSqlScript(DeliveredSchemaScript())) {
+        if (!s.startsWith(QLatin1String("CREATE INDEX")))
+            continue;
+        if (s.contains(QLatin1String("\"PPUBLICATION_RecordReference\"")) || s.contains(QLatin1String("\"PPUBLICATION_BARCODE\""))
+            || s.contains(QLatin1String("\"PPUBLICATION_F010a\"")))
+            continue;
+        out << s;
+    }
+    out << foldedKeyStatements();
+    out << QStringLiteral("CREATE TABLE \"SCHEMA_LEVEL\" (\"LEVEL\" integer NOT NULL, "
+                          "\"ONE\" boolean PRIMARY KEY DEFAULT true CHECK (\"ONE\"))");
+    return out;
+}
+
+void AlignServerSequences(const QSqlDatabase& db)
+{
+    QSqlQuery q = runStatement(db,
+        QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
+                       "WHERE table_schema = current_schema() AND column_default LIKE 'nextval(%'"));
+    QList<QPair<QString, QString>> serials;
+    while (q.next())
+        serials.append({ q.value(0).toString(), q.value(1).toString() });
+    for (const auto& [table, column] : serials) {
+        runStatement(db,
+            QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), COALESCE((SELECT max(%1) FROM %2), 0) + 1, false)")
+                .arg(QuoteIdentifier(column), QuoteIdentifier(table)),
+            { QuoteIdentifier(table), column });
+    }
+}
+
+void WriteServerSchemaLevel(const QSqlDatabase& db, int level)
+{
+    runStatement(db, QStringLiteral("INSERT INTO \"SCHEMA_LEVEL\" (\"LEVEL\") VALUES (?) "
+                                    "ON CONFLICT (\"ONE\") DO UPDATE SET \"LEVEL\" = excluded.\"LEVEL\""),
+        { level });
+}
+
+void CreateServerCatalogue(const QSqlDatabase& db, const QString& shownName, const std::function<void()>& fill)
+{
+    if (!ServerDatabaseEmpty(db))
+        throw platform::TomarelError(QString::fromUtf8(servermsg::NotEmpty).arg(shownName));
+    QSqlDatabase conn = db;
+    if (!conn.transaction())
+        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(conn.lastError().text()));
+    try {
+        for (const QString& s : ServerSchemaStatements()) {
+            QSqlQuery q(db);
+            if (!q.exec(s))
+                throw platform::TomarelError(
+                    QString::fromUtf8(kMsgDbError).arg(q.lastError().text() + QStringLiteral(" [") + s.left(80) + QLatin1Char(']')));
+        }
+        QString error;
+        if (fill)
+            fill();
+        else if (!LoadDeliveredReference(conn, &error))
+            throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(error));
+        AlignServerSequences(db);
+        WriteServerSchemaLevel(db, kSchemaLevel);
+        if (!conn.commit())
+            throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(conn.lastError().text()));
+    } catch (...) {
+        conn.rollback();
+        throw;
+    }
+}
+
+int UpgradeServerCatalogue(const QSqlDatabase& db)
+{
+    QSqlDatabase conn = db;
+    if (!conn.transaction())
+        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(conn.lastError().text()));
+    try {
+        // A second seat starting meanwhile waits here, then finds the level reached.
+        runStatement(db, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), { kUpgradeLock });
+        QSqlQuery q = runStatement(db, QStringLiteral("SELECT \"LEVEL\" FROM \"SCHEMA_LEVEL\" FOR UPDATE"));
+        const int level = q.next() ? q.value(0).toInt() : 0;
+        if (level > kSchemaLevel)
+            throw platform::TomarelError(msg::SchemaTooNew);
+        // Catalogues are laid out on the server at today's level; a later
+        // level's modifications run here, once.
+        if (level < kSchemaLevel)
+            WriteServerSchemaLevel(db, kSchemaLevel);
+        if (!conn.commit())
+            throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(conn.lastError().text()));
+        return std::max(level, kSchemaLevel);
+    } catch (...) {
+        conn.rollback();
+        throw;
+    }
+}
+
+} // namespace tomarel::store

@@ -1,0 +1,237 @@
+// The catalogue on the test PostgreSQL: laying it out, the faults of a
+// connection each in its own words, the level kept on the server, and the
+// copy arm.db -> server -> new SQLite file giving the same rows.
+
+#include "test_sqlite_connection.h"
+#include "test_tdm_fixture.h"
+
+#include "store/pg/catalogue_copy.h"
+#include "store/pg/server_connection.h"
+
+#include <QFile>
+
+using namespace tomarel;
+using namespace tomarel::store;
+using namespace tomarel::test;
+
+namespace {
+
+class ServerCatalogue : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (testServerHost().isEmpty())
+            GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
+        server = std::make_unique<ServerDatabase>();
+    }
+    void TearDown() override
+    {
+        for (const QString& name : std::as_const(opened)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+        server.reset();
+    }
+    ServerOpenResult connect(const ServerSettings& s, const std::optional<QString>& password = std::nullopt)
+    {
+        const QString name = QStringLiteral("server-test-%1").arg(opened.size());
+        ServerOpenResult r = OpenServerConnection(name, s, password);
+        if (r.fault == ServerFault::None)
+            opened << name;
+        return r;
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(opened.last(), false); }
+
+    std::unique_ptr<ServerDatabase> server;
+    QStringList opened;
+};
+
+// Each cell of each row of every delivered table, rows sorted: two
+// catalogues hold the same rows when these are equal.
+QStringList dump(const QSqlDatabase& db)
+{
+    QStringList out;
+    for (const QString& table : DeliveredTableNames()) {
+        const QStringList columns = TableColumns(db, table);
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT %1 FROM %2").arg(QuoteIdentifiers(columns), QuoteIdentifier(table))))
+            << q.lastError().text().toStdString();
+        QStringList rows;
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < columns.size(); ++i) {
+                const QVariant v = q.value(i);
+                cells << (v.isNull() ? QStringLiteral("∅")
+                                     : v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                     : v.typeId() == QMetaType::Double     ? QString::number(v.toDouble(), 'g', 15)
+                                                                           : v.toString());
+            }
+            rows << table + QLatin1Char(':') + cells.join(QLatin1Char('|'));
+        }
+        rows.sort();
+        out << rows;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(ServerCatalogue, InitLaysOutTheDeliveredCatalogueAndRefusesADatabaseWithTables)
+{
+    ASSERT_EQ(connect(server->settings()).fault, ServerFault::None);
+    EXPECT_FALSE(ServerSchemaLevel(db()).has_value());
+    CreateServerCatalogue(db(), server->name());
+    EXPECT_EQ(ServerSchemaLevel(db()), kSchemaLevel);
+
+    // The same reference rows as a new arm.db.
+    TempDir dir;
+    ASSERT_TRUE(CreateDeliveredCatalogue(dir.file(QStringLiteral("arm.db"))));
+    Connection local(dir.file(QStringLiteral("arm.db")));
+    EXPECT_EQ(dump(db()), dump(local.db()));
+
+    const std::optional<QString> refused = errorOf([&] { CreateServerCatalogue(db(), server->name()); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, u("База данных %1 не пуста").arg(server->name()));
+}
+
+TEST_F(ServerCatalogue, EachConnectionFaultHasItsOwnMessage)
+{
+    ServerSettings missing = server->settings();
+    missing.name = QStringLiteral("no_such_catalogue");
+    ServerOpenResult r = connect(missing);
+    EXPECT_EQ(r.fault, ServerFault::MissingDatabase);
+    EXPECT_EQ(r.message, u("База данных no_such_catalogue на сервере %1:5432 не найдена").arg(testServerHost()));
+
+    ServerSettings checked = server->settings(QStringLiteral("tomarel_pw"));
+    r = connect(checked, QStringLiteral("wrong"));
+    EXPECT_EQ(r.fault, ServerFault::WrongPassword);
+    EXPECT_EQ(r.message, u("Неверный пароль пользователя tomarel_pw для сервера базы данных %1:5432").arg(testServerHost()));
+    EXPECT_FALSE(r.message.contains(QStringLiteral("wrong")));
+    EXPECT_EQ(connect(checked, QStringLiteral("tomarel-test")).fault, ServerFault::None);
+
+    ServerSettings nowhere = server->settings();
+    nowhere.port = 1;
+    r = connect(nowhere);
+    EXPECT_EQ(r.fault, ServerFault::Unreachable);
+    EXPECT_TRUE(r.message.startsWith(u("Не удается подключиться к серверу базы данных %1:1: ").arg(testServerHost())))
+        << r.message.toStdString();
+    // libpq's own words follow the colon.
+    EXPECT_TRUE(r.message.contains(QStringLiteral("No such file or directory"))) << r.message.toStdString();
+    EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("server-test-%1").arg(opened.size())));
+}
+
+TEST_F(ServerCatalogue, ASeatRefusesADatabaseThatIsNotACatalogueAndFollowsTheServersLevel)
+{
+    TempDir dir;
+    const QString folder = dir.file(QStringLiteral("ws"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
+    ASSERT_TRUE(WriteServerSettings(settings, server->settings()));
+    platform::ScriptedDialogs dialogs;
+    {
+        TDM dm(folder, settings, dialogs);
+        EXPECT_EQ(errorOf([&] { dm.OpenDatabase(); }),
+            u("База данных %1 на сервере %2:5432 не является каталогом").arg(server->name(), testServerHost()));
+        EXPECT_FALSE(dm.isOpen());
+    }
+    ASSERT_EQ(connect(server->settings()).fault, ServerFault::None);
+    CreateServerCatalogue(db(), server->name());
+    // A catalogue left at an older level is raised once; the seat's level follows the server's.
+    WriteServerSchemaLevel(db(), kSchemaLevel - 1);
+    settings.WriteParamInt(platform::param::ModificNo, 3);
+    {
+        TDM dm(folder, settings, dialogs);
+        ASSERT_TRUE(dm.OpenDatabase());
+        EXPECT_TRUE(dm.onServer());
+        EXPECT_EQ(settings.ReadParamInt(platform::param::ModificNo, 0), kSchemaLevel);
+        EXPECT_EQ(ServerSchemaLevel(db()), kSchemaLevel);
+    }
+    // A newer program's catalogue is refused as on SQLite.
+    WriteServerSchemaLevel(db(), kSchemaLevel + 1);
+    TDM dm(folder, settings, dialogs);
+    EXPECT_EQ(errorOf([&] { dm.OpenDatabase(); }), msg::SchemaTooNew);
+    EXPECT_FALSE(dm.isOpen());
+    EXPECT_EQ(settings.ReadParamInt(platform::param::ModificNo, 0), kSchemaLevel);
+}
+
+TEST_F(ServerCatalogue, CopyToTheServerAndBackGivesTheSameRowsAndBytes)
+{
+    TempDir dir;
+    const QString file = dir.file(QStringLiteral("arm.db"));
+    ASSERT_TRUE(CreateDeliveredCatalogue(file));
+    QByteArray picture(70000, '\0');
+    for (int i = 0; i < picture.size(); ++i)
+        picture[i] = char(i * 7 % 256);
+    {
+        Connection local(file);
+        local.exec(u("INSERT INTO PPUBLICATION (RecordReference, F200a, PRICE, DATE_UPDATE, SENT) "
+                     "VALUES ('R-1', 'Книга «Один»', 123.4567, '2026-03-01 10:00:00', 1)"));
+        local.exec(u("INSERT INTO PPUBLICATION (RecordReference, F200a, PRICE) VALUES ('r-2', 'Вторая', NULL)"));
+        local.exec(QStringLiteral("INSERT INTO ATTR_VALUES VALUES (1, 'F200a', 0, 'x'), (1, 'F200a', 1.5, 'y')"));
+        local.exec(QStringLiteral("INSERT INTO SUPPLY (SUPPLY_NAME) VALUES ('s')"));
+        // Lines in the order their rowids give, which the copy keeps.
+        local.exec(QStringLiteral("INSERT INTO SUPPLY_ITEMS (rowid, SUPPLY_NO, QUANTITY) VALUES (7, 1, 2), (3, 1, 5)"));
+        QSqlQuery q(local.db());
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_LINK, MEDIA_IMAGE_DATA) VALUES (1, 'a.jpg', ?)")));
+        q.addBindValue(picture);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    ASSERT_EQ(connect(server->settings()).fault, ServerFault::None);
+    QStringList before;
+    std::vector<CopiedTable> copied;
+    {
+        Connection local(file);
+        before = dump(local.db());
+        copied = CopyCatalogueToServer(local.db(), db(), server->name());
+    }
+    ASSERT_EQ(copied.size(), size_t(DeliveredTableNames().size()));
+    EXPECT_EQ(copied.front().table, QStringLiteral("PPUBLICATION"));
+    EXPECT_EQ(copied.front().rows, 2);
+    EXPECT_EQ(ServerSchemaLevel(db()), kSchemaLevel);
+    EXPECT_EQ(dump(db()), before);
+    // New rows on the server number on from the copied ones.
+    QSqlQuery next(db());
+    ASSERT_TRUE(next.exec(QStringLiteral("INSERT INTO \"SUPPLY_ITEMS\" (\"SUPPLY_NO\") VALUES (1) RETURNING rowid")));
+    ASSERT_TRUE(next.next());
+    EXPECT_EQ(next.value(0).toLongLong(), 8);
+    ASSERT_TRUE(next.exec(QStringLiteral("DELETE FROM \"SUPPLY_ITEMS\" WHERE rowid = 8")));
+
+    // A second copy into the same database is refused and changes nothing.
+    {
+        Connection local(file);
+        EXPECT_EQ(errorOf([&] { CopyCatalogueToServer(local.db(), db(), server->name()); }),
+            u("База данных %1 не пуста").arg(server->name()));
+    }
+
+    const QString back = dir.file(QStringLiteral("backup.db"));
+    CopyCatalogueFromServer(db(), back);
+    Connection restored(back);
+    EXPECT_EQ(dump(restored.db()), before);
+    EXPECT_EQ(restored.rows(QStringLiteral("SELECT rowid FROM SUPPLY_ITEMS ORDER BY rowid")), QStringList({ "3", "7" }));
+    EXPECT_EQ(restored.rows(QStringLiteral("SELECT hex(MEDIA_IMAGE_DATA) = '%1' FROM MEDIA_FILES")
+                                .arg(QString::fromLatin1(picture.toHex().toUpper()))),
+        QStringList({ "1" }));
+    EXPECT_EQ(errorOf([&] { CopyCatalogueFromServer(db(), back); }),
+        u("Файл уже существует: %1").arg(QDir::toNativeSeparators(back)));
+}
+
+TEST_F(ServerCatalogue, ValuesWrittenIntoAStatementComeBackAsTheyWere)
+{
+    ASSERT_EQ(connect(server->settings()).fault, ServerFault::None);
+    CreateServerCatalogue(db(), server->name());
+    const QString hostile = u("О'Нил \\\\ \"x\" '); DROP TABLE PPUBLICATION; -- ?");
+    const QByteArray bytes("\x00\x01'\\\xff", 5);
+    runStatement(db(), QStringLiteral("INSERT INTO PPUBLICATION (F200a, SENT, PRICE, ANNOTATION) VALUES (?, ?, ?, ?)"),
+        { hostile, true, 12.3456, QString() });
+    runStatement(db(), QStringLiteral("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_IMAGE_DATA) VALUES (?, ?)"), { 1, bytes });
+    QSqlQuery q = runStatement(db(), QStringLiteral("SELECT F200a, SENT, PRICE, ANNOTATION FROM PPUBLICATION WHERE F200a = ?"), { hostile });
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), hostile);
+    EXPECT_EQ(q.value(1).toInt(), 1);
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 12.3456);
+    EXPECT_TRUE(q.value(3).isNull());
+    QSqlQuery blob = runStatement(db(), QStringLiteral("SELECT MEDIA_IMAGE_DATA FROM MEDIA_FILES"));
+    ASSERT_TRUE(blob.next());
+    EXPECT_EQ(blob.value(0).toByteArray(), bytes);
+}
