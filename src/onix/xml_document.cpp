@@ -303,9 +303,10 @@ void TXMLDocument::reset(xmlDocPtr doc)
     m_doc = doc ? doc : xmlNewDoc(BAD_CAST "1.0");
 }
 
-XmlNode TXMLDocument::NewDocument(const QString& rootName, const QString& attributeText)
+XmlNode TXMLDocument::NewDocument(const QString& rootName, const QString& attributeText, const char* encoding)
 {
-    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<")
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"") + QString::fromLatin1(encoding)
+                         + QStringLiteral("\"?>\r\n<")
                          + rootName + QLatin1Char(' ') + attributeText + QStringLiteral(">\r\n</")
                          + rootName + QLatin1Char('>');
     // The text is Unicode here; parse it as UTF-8 but keep the declared
@@ -344,7 +345,7 @@ XmlNode TXMLDocument::NewDocument(const QString& rootName, const QString& attrib
     }
     if (doc->encoding)
         xmlFree(const_cast<xmlChar*>(doc->encoding));
-    doc->encoding = xmlStrdup(BAD_CAST kDeclarationEncoding);
+    doc->encoding = xmlStrdup(BAD_CAST encoding);
     reset(doc);
     return root;
 }

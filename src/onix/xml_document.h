@@ -34,8 +34,10 @@ public:
     TXMLDocument& operator=(const TXMLDocument&) = delete;
 
     // Replaces the document by "<root attributeText >" with a windows-1251
-    // declaration; returns the root element, or null when that does not parse.
-    XmlNode NewDocument(const QString& rootName, const QString& attributeText);
+    // (or the given) declaration; returns the root element, or null when
+    // that does not parse.
+    XmlNode NewDocument(const QString& rootName, const QString& attributeText,
+                        const char* encoding = "windows-1251");
     // Any encoding libxml2 knows; whitespace-only text between elements is
     // dropped. False for a missing, unreadable, malformed or unsafe file
     // (entity declarations are refused); the document is then empty.

@@ -11,6 +11,7 @@
 #include "onix/onix_readers.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "platform/resources.h"
 #include "platform/settings.h"
 #include "store/tdm.h"
 #include "transfer/zip_archives.h"
@@ -138,9 +139,17 @@ ExportRefs& TTomarelXML::refs()
 ExchangeOptions WorkstationExchangeOptions(store::TDM& dm)
 {
     ExchangeOptions o;
-    o.dialect = dm.settings().ReadParamInt(platform::param::ONIXType, platform::param::DefaultONIXType) == 1 ? 1 : 0;
+    const int type = dm.settings().ReadParamInt(platform::param::ONIXType, platform::param::DefaultONIXType);
+    o.dialect = type == 1 || type == kStandardOnix ? type : 0;
     o.nonStop = dm.NonStopPriceError;
+    o.pictureUrlBase = dm.settings().ReadParamStr(platform::param::PictureUrlBase, QString()).trimmed();
     return o;
+}
+
+QString OnixSchemaFolder(const ExchangeOptions& options)
+{
+    return options.schemaFolder.isEmpty() ? platform::FindResourceSubfolder(QStringLiteral("onix-schema"))
+                                          : options.schemaFolder;
 }
 
 TTomarelXML::TTomarelXML(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol,
@@ -152,7 +161,7 @@ TTomarelXML::TTomarelXML(store::TDM& dm, platform::Dialogs& dialogs, PriceProtoc
 TTomarelXML::TTomarelXML(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol,
                          const ExchangeOptions& options, PriceProgress* progress)
     : m_dm(dm), m_dialogs(dialogs), m_protocol(protocol), m_progress(progress), m_options(options),
-      m_write{options.dialect, [this](const QString& message) { OnWriterError(message); }},
+      m_write{options.dialect == 0 ? 0 : 1, [this](const QString& message) { OnWriterError(message); }},
       m_product(std::make_unique<ProductData>())
 {
 }

@@ -69,6 +69,9 @@ inline const QString TempFile = QStringLiteral("temp.xml");
 inline const QString PicturesFolder = QStringLiteral("Pictures");
 inline const QString NoteOnix21 = QStringLiteral("Tomarel 3.5 ONIX 2.1-Varnel");
 inline const QString NoteOnix30 = QStringLiteral("Tomarel 3.5 RUSONIX");
+inline const QString StandardLeftOut = QStringLiteral("В стандартную форму ONIX 3.0 не вошли значения: %1");
+inline const QString NoOnixSchema =
+    QStringLiteral("Не найдены схемы ONIX 3.0 EDItEUR (папка onix-schema среди ресурсов программы)");
 // Our own texts for failures the system leaves unnamed.
 inline const QString CannotWrite = QStringLiteral("Не удается записать файл прайс-листа: ");
 // A stored number the message cannot carry (critical) or should not (a warning).
@@ -95,10 +98,19 @@ struct Counterparty {
 
 // What one exchange command is asked for beyond its arguments.
 struct ExchangeOptions {
-    int dialect = 0;      // of the export: 0 = ONIX 2.1, 1 = ONIX 3.0
+    // Of the export: 0 = ONIX 2.1, 1 = ONIX 3.0 (the distributor's dialect),
+    // 2 = standard ONIX 3.0 (EDItEUR), 3 = the same in short tags.
+    int dialect = 0;
     bool nonStop = false; // every critical problem listed instead of stopping at the first
+    QString pictureUrlBase; // the standard form's picture links: this followed by the file name
+    QString schemaFolder;   // EDItEUR's schemas; empty: the one among the program's resources
 };
-// The workstation's choices: the setting "ONIXType" and the option "NonStopPriceError".
+inline constexpr int kStandardOnix = 2;
+inline constexpr int kStandardOnixShort = 3;
+inline bool IsStandardForm(int dialect) { return dialect == kStandardOnix || dialect == kStandardOnixShort; }
+// The folder of EDItEUR's schemas the options name, else the program's; empty when none is found.
+QString OnixSchemaFolder(const ExchangeOptions& options);
+// The workstation's choices: the settings "ONIXType" and "PictureUrlBase" and the option "NonStopPriceError".
 ExchangeOptions WorkstationExchangeOptions(store::TDM& dm);
 
 // The exchange object of one price-list command: export, import and the
@@ -198,6 +210,8 @@ private:
     // (false when there is one), negative ones to the writers' problems.
     bool checkStoredNumbers(const store::RowRef& row, const QString& article);
     bool saveRun(ExportRun& run, const std::optional<QList<store::Bookmark>>& selected, bool includePictures);
+    // The standard message's root and header; throws when the schemas are missing.
+    void startStandardMessage(ExportRun& run, const Counterparty& owner);
     // Renames the finished file (or the archive packed from it) to the chosen name.
     bool placeResult(ExportRun& run, const QString& body, const QString& target);
     void loadProductValues(qlonglong productNo, store::ValuesAhead* ahead);
