@@ -38,6 +38,7 @@ struct Collector {
     int dropped = 0;
     int lastLine = -1;
     QString lastElement;
+    bool sawXmlError = false;
 
     void add(int line, const QString& element, const QString& text)
     {
@@ -58,7 +59,13 @@ QString expectedOf(const QString& message)
 {
     static const QRegularExpression re(QStringLiteral("Expected is \\(\\s*(.*?)\\s*\\)"));
     const QRegularExpressionMatch m = re.match(message);
-    return m.hasMatch() ? m.captured(1) : QString();
+    if (!m.hasMatch())
+        return QString();
+    // The names without their namespace, as the file spells them.
+    QString names = m.captured(1);
+    static const QRegularExpression ns(QStringLiteral("\\{[^}]*\\}"));
+    names.remove(ns);
+    return names;
 }
 
 QString schemaText(const Collector& c, const xmlError* e, QString& element)
@@ -117,6 +124,7 @@ void onError(void* context, xmlErrorPtr e)
         return;
     }
     const QString message = QString::fromUtf8(e->message ? e->message : "").trimmed();
+    c.sawXmlError = true;
     c.add(e->line, QString(), QStringLiteral("файл не является правильным XML: ") + message);
 }
 
@@ -205,6 +213,13 @@ QStringList OnixSchemaCheck::check(const QString& fileName, int limit) const
     }
     int ret = 0;
     while ((ret = xmlTextReaderRead(reader)) == 1) {
+    }
+    if (ret < 0 && !c.sawXmlError) {
+        // The reader stops at a fault of the XML without always saying which.
+        const xmlError* e = xmlGetLastError();
+        const QString why = e && e->message ? QString::fromUtf8(e->message).trimmed() : QStringLiteral("файл прочитан не до конца");
+        c.add(e && e->line > 0 ? e->line : xmlTextReaderGetParserLineNumber(reader), QString(),
+              QStringLiteral("файл не является правильным XML: ") + why);
     }
     xmlFreeTextReader(reader);
     if (c.dropped > 0)

@@ -9,6 +9,7 @@
 
 #include "onix/onix_functions.h"
 #include "onix/onix_readers.h"
+#include "onix/onix_schema_check.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/resources.h"
@@ -530,8 +531,42 @@ struct CheckPass : FilePass {
 
 } // namespace
 
+bool TTomarelXML::checkStandardXml(const QString& fileName, const QString& shownName, bool shortTags)
+{
+    const QString schemas = OnixSchemaFolder(m_options);
+    onix::OnixSchemaCheck check;
+    const QString xsd = shortTags ? QStringLiteral("ONIX_BookProduct_3.0_short.xsd")
+                                  : QStringLiteral("ONIX_BookProduct_3.0_reference.xsd");
+    if (schemas.isEmpty() || !check.load(QDir(schemas).filePath(xsd))) {
+        m_dialogs.error(pricemsg::NoOnixSchema, platform::kCaptionError);
+        return false;
+    }
+    processEvents();
+    const QStringList problems = check.check(fileName);
+    if (problems.isEmpty()) {
+        m_dialogs.inform(pricemsg::SchemaValid, platform::kCaptionInfo);
+        return true;
+    }
+    m_protocol.ClearLog();
+    m_protocol.AppendLog(pricemsg::SchemaProblems.arg(shownName) + problems.join(QStringLiteral("\r\n"))
+                             + QStringLiteral("\r\n"),
+                         true);
+    m_protocol.ShowLog();
+    m_dialogs.error(pricemsg::SchemaInvalid.arg(shownName).arg(problems.size()), platform::kCaptionError);
+    return false;
+}
+
 bool TTomarelXML::checkPriceListXml(const QString& fileName, const QString& shownName)
 {
+    const onix::OnixTags tags = onix::StandardTagsOfFile(fileName);
+    m_checkedStandard = tags != onix::OnixTags::Other;
+    if (m_checkedStandard) {
+        if (m_refuseStandard) {
+            m_dialogs.error(pricemsg::StandardNotForDistributor.arg(shownName), platform::kCaptionError);
+            return false;
+        }
+        return checkStandardXml(fileName, shownName, tags == onix::OnixTags::Short);
+    }
     const Counterparty owner = Owner();
     if (!owner.found || !Recipient().found)
         return false;

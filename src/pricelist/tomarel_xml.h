@@ -70,6 +70,12 @@ inline const QString PicturesFolder = QStringLiteral("Pictures");
 inline const QString NoteOnix21 = QStringLiteral("Tomarel 3.5 ONIX 2.1-Varnel");
 inline const QString NoteOnix30 = QStringLiteral("Tomarel 3.5 RUSONIX");
 inline const QString StandardLeftOut = QStringLiteral("В стандартную форму ONIX 3.0 не вошли значения: %1");
+inline const QString SchemaValid = QStringLiteral("Файл соответствует схеме ONIX 3.0");
+inline const QString SchemaInvalid = QStringLiteral("Файл %1 не соответствует схеме ONIX 3.0: ошибок %2");
+inline const QString SchemaProblems = QStringLiteral("Проверка файла %1 по схеме ONIX 3.0:\r\n");
+inline const QString StandardNotForDistributor = QStringLiteral(
+    "Файл %1 записан в стандартном ONIX 3.0 (EDItEUR), а дистрибьютор принимает только прайс-лист в своем формате. "
+    "Сохраните прайс-лист в версии ONIX 2.1 или 3.0 и отправьте его");
 inline const QString NoOnixSchema =
     QStringLiteral("Не найдены схемы ONIX 3.0 EDItEUR (папка onix-schema среди ресурсов программы)");
 // Our own texts for failures the system leaves unnamed.
@@ -165,6 +171,11 @@ public:
     bool CheckPriceListFile(const QString& fileName);
     bool CheckZippedPriceList(const QString& archive);
     bool CheckPriceListXml(const QString& fileName);
+    // A standard ONIX 3.0 file is checked against EDItEUR's schema; with
+    // this set (the upload to the distributor) it is refused instead.
+    void RefuseStandardFiles(bool refuse) { m_refuseStandard = refuse; }
+    // Whether the last file checked was a standard ONIX 3.0 one.
+    bool checkedStandardFile() const { return m_checkedStandard; }
     static bool UnzipTo(const QString& archive, const QString& folder);
 
     // ---- record check ----
@@ -205,6 +216,8 @@ public:
 
 private:
     bool checkPriceListXml(const QString& fileName, const QString& shownName);
+    // The schema check of a standard file: each problem in the protocol.
+    bool checkStandardXml(const QString& fileName, const QString& shownName, bool shortTags);
     bool WriteProduct(ExportRun& run);
     // Infinite or NaN numbers of the row go to the record check's problems
     // (false when there is one), negative ones to the writers' problems.
@@ -232,6 +245,8 @@ private:
     std::unique_ptr<ProductData> m_product;
     QString m_savedFile;
     int m_loaded = 0;
+    bool m_refuseStandard = false;
+    bool m_checkedStandard = false;
 };
 
 // ---- the main window's commands ----
