@@ -11,6 +11,7 @@
 #include "pricelist/export_scratch.h"
 
 #include "onix/onix_functions.h"
+#include "onix/onix_short_tags.h"
 #include "onix/onix_standard.h"
 #include "onix/onix_writers.h"
 #include "platform/dialogs.h"
@@ -273,6 +274,8 @@ bool TTomarelXML::WriteProduct(ExportRun& run)
     const XmlNode product = IsStandardForm(m_options.dialect)
                                 ? onix::WriteStandardProduct(run.doc, run.root, source, m_write, run.form, run.leftOut)
                                 : onix::WriteProduct(run.doc, run.root, source, m_write);
+    if (m_options.dialect == kStandardOnixShort)
+        RenameToShortTags(product);
     if (!run.writer->WriteNode(product))
         throw platform::TomarelError(pricemsg::CannotWrite + m_dm.workstationFolder());
     return true;
@@ -441,6 +444,8 @@ void TTomarelXML::startStandardMessage(ExportRun& run, const Counterparty& owner
     run.root = NewStandardMessage(run.doc, m_options.dialect == kStandardOnixShort);
     const XmlNode header = run.doc.AddElement(run.root, QStringLiteral("Header"), QString());
     WriteStandardHeader(run.doc, header, owner.inn, owner.name, QDateTime(QDate::currentDate(), QTime(0, 0)));
+    if (m_options.dialect == kStandardOnixShort)
+        RenameToShortTags(header);
 }
 
 bool TTomarelXML::placeResult(ExportRun& run, const QString& body, const QString& target)

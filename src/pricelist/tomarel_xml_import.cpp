@@ -375,6 +375,8 @@ bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLink
     NowText nowText;
     const QHash<int, QSet<QString>> carried = store::TypeAttributeBindings(m_dm);
     m_protocol.ClearLog();
+    if (const QString uncovered = scan.uncoveredText(source.shownName()); !uncovered.isEmpty())
+        m_protocol.AppendLog(uncovered + QStringLiteral("\r\n"), false);
     LongValues longValues(m_dm, r.attrs, m_dialogs, m_protocol);
     PictureCopies::settleLeftovers(pictureFolder);
     const int articleWidth = store::TDM::PublicationColumnWidth(QStringLiteral("RecordReference"));

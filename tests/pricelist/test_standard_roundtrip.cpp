@@ -5,6 +5,7 @@
 #include "pricelist/tomarel_xml.h"
 
 #include "onix/onix_schema_check.h"
+#include "onix/onix_short_tags.h"
 #include "test_price_fixture.h"
 
 #include <gtest/gtest.h>
@@ -173,4 +174,91 @@ TEST(StandardRoundTrip, TheEditeurSampleLoadsAndGoesOutValid)
     s.reopen();
     const QString saved = exportStandard(s, false);
     EXPECT_EQ(schemaProblems(saved), QStringList());
+}
+
+namespace {
+
+// The reference sample in short tags, converted with the program's table.
+QString shortTagSample(const QString& reference, const QString& target)
+{
+    onix::TXMLDocument doc;
+    EXPECT_TRUE(doc.LoadFromFile(reference));
+    xmlNode* root = doc.DocumentElement();
+    onix::RenameToShortTags(root);
+    for (xmlNs* ns = root->nsDef; ns; ns = ns->next) {
+        xmlFree(const_cast<xmlChar*>(ns->href));
+        ns->href = xmlStrdup(BAD_CAST "http://ns.editeur.org/onix/3.0/short");
+    }
+    EXPECT_TRUE(doc.SaveToFile(target));
+    return target;
+}
+
+} // namespace
+
+TEST(StandardRoundTrip, ShortTagsLoadAsTheirReferenceNames)
+{
+    Schemas schemas;
+    test::TempDir d;
+    const QString reference = test::dataPath(QStringLiteral("onix/standard/Onix3sample_refnames.xml"));
+    const QString shortFile = shortTagSample(reference, d.file(QStringLiteral("sample_short.xml")));
+    {
+        QFile f(shortFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        ASSERT_TRUE(bytes.contains("<ONIXmessage") && bytes.contains("<a001>")) << bytes.left(300).toStdString();
+    }
+    onix::OnixSchemaCheck shortSchema;
+    ASSERT_TRUE(shortSchema.load(QStringLiteral(TOMAREL_SOURCE_DIR "/resources/onix-schema/ONIX_BookProduct_3.0_short.xsd")));
+    EXPECT_EQ(shortSchema.check(shortFile), QStringList());
+
+    Station fromReference(false, 0), fromShort(false, 0);
+    ASSERT_TRUE(import(fromReference, reference));
+    ASSERT_TRUE(import(fromShort, shortFile));
+    const auto a = fromReference.products();
+    const auto b = fromShort.products();
+    ASSERT_EQ(b.keys(), a.keys());
+    for (const QString& article : a.keys()) {
+        EXPECT_EQ(b[article].columns, a[article].columns);
+        EXPECT_EQ(b[article].attrs, a[article].attrs);
+    }
+
+    // The check takes a short-tag file against the short-tag schema.
+    MemoryProtocol protocol;
+    TTomarelXML x(*fromShort.dm, fromShort.dialogs, protocol);
+    EXPECT_TRUE(x.CheckPriceListFile(shortFile));
+    EXPECT_EQ(fromShort.dialogs.texts(ScriptedDialogs::Kind::Inform).last(), pricemsg::SchemaValid);
+
+    // And the export writes them, valid against the same schema.
+    ExchangeOptions options = WorkstationExchangeOptions(*fromShort.dm);
+    options.dialect = kStandardOnixShort;
+    fromShort.reopen();
+    fromShort.dialogs.fileNames.push_back(d.file(QStringLiteral("out_short.xml")));
+    TTomarelXML out(*fromShort.dm, fromShort.dialogs, protocol, options);
+    ASSERT_TRUE(out.SavePriceList(std::nullopt, false));
+    EXPECT_EQ(shortSchema.check(out.savedFile()), QStringList());
+}
+
+TEST(StandardRoundTrip, OnixTwoShortTagsLoadAndAnUncoveredOneIsReportedOnce)
+{
+    test::TempDir d;
+    const QString file = d.file(QStringLiteral("short21.xml"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ONIXmessage><header><m174>7712345678</m174></header>"
+                "<product><a001>S-1</a001><a002>03</a002><productidentifier><b221>03</b221>"
+                "<b244>9785699123452</b244></productidentifier><b012>BC</b012><zz01>x</zz01></product>"
+                "<product><a001>S-2</a001><a002>03</a002><zz01>y</zz01></product></ONIXmessage>");
+    }
+    Station s(false, 0);
+    MemoryProtocol protocol;
+    FixedOverwriteAnswer never({OverwriteAnswer::Cancel});
+    TTomarelXML x(*s.dm, s.dialogs, protocol);
+    ASSERT_TRUE(x.LoadPriceListFile(file, true, never));
+    const auto products = s.products();
+    ASSERT_EQ(products.keys(), QStringList({"S-1", "S-2"}));
+    EXPECT_EQ(products["S-1"].columns.value("BARCODE"), "9785699123452");
+    EXPECT_EQ(products["S-1"].attrs.value("F010b#0"), "в обл.");
+    // Named once for the file, however often they occur.
+    EXPECT_EQ(protocol.text(), pricemsg::UncoveredShortTags.arg(file, "m174, zz01") + "\r\n");
 }
