@@ -15,7 +15,6 @@
 #include "values/value_checks.h"
 
 #include <QRegularExpression>
-#include <QSet>
 #include <QUrl>
 
 #include <cmath>
@@ -37,7 +36,8 @@ struct SCtx {
     QString productForm;
     int contributors = 0;
     int statusNo = 0;
-    QSet<QString> measures;  // type and unit: one Measure each
+    QStringList measures;    // type and unit: one Measure each
+
     bool primaryContent = false;
 
     SCtx(TXMLDocument& d, XmlNode p, const WriteContext& w, const StandardForm& f, StandardLeftOut& l,
@@ -92,6 +92,10 @@ void writeTarget(SCtx& c, const Target& t, const QString& value)
 // A number above 0 in the dot form; empty for anything else.
 QString positiveDecimal(const QString& value)
 {
+    // Most stored measures are whole numbers already in their shortest form.
+    if (!value.isEmpty() && value.size() < 10 && value[0] > u'0' && value[0] <= u'9'
+        && std::all_of(value.cbegin(), value.cend(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; }))
+        return value;
     QString s = value.trimmed();
     s.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
@@ -237,7 +241,7 @@ void writeSubject(SCtx& c, const StandardRow& row, const QString& raw)
         return;
     XmlNode s = c.add(c.parent(At::DD), QStringLiteral("Subject"));
     c.add(s, QStringLiteral("SubjectSchemeIdentifier"), row.code);
-    const QString name = row.t.children.value(0).text;
+    const QString& name = row.t.children.front().text;
     if (!name.isEmpty())
         c.add(s, QStringLiteral("SubjectSchemeName"), name);
     c.add(s, row.id2.isEmpty() ? QStringLiteral("SubjectCode") : QStringLiteral("SubjectHeadingText"), value);
@@ -247,7 +251,12 @@ void writeSubject(SCtx& c, const StandardRow& row, const QString& raw)
 QString resourceLink(const StandardForm& form, const QString& path)
 {
     const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    const QString name = QString::fromLatin1(QUrl::toPercentEncoding(cut < 0 ? path : path.mid(cut + 1)));
+    const QString file = cut < 0 ? path : path.mid(cut + 1);
+    const bool plain = std::all_of(file.cbegin(), file.cend(), [](QChar ch) {
+        return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u'.'
+               || ch == u'-' || ch == u'_' || ch == u'~';
+    });
+    const QString name = plain ? file : QString::fromLatin1(QUrl::toPercentEncoding(file));
     if (form.pictureUrlBase.isEmpty())
         return name;
     QString base = form.pictureUrlBase.trimmed();
@@ -312,6 +321,17 @@ void writeDate(SCtx& c, const QString& role, const QString& format, const QStrin
     c.add(d, QStringLiteral("Date"), date, {QStringLiteral("dateformat=") + format});
 }
 
+// A year the schema takes: 1000 to 2099.
+bool isSchemaYear(QStringView v)
+{
+    if (v.size() != 4)
+        return false;
+    for (QChar ch : v)
+        if (ch < u'0' || ch > u'9')
+            return false;
+    return v[0] == u'1' || (v[0] == u'2' && v[1] == u'0');
+}
+
 void writeYear(SCtx& c, const StandardRow& row, const QString& raw)
 {
     const QString v = raw.trimmed();
@@ -319,11 +339,9 @@ void writeYear(SCtx& c, const StandardRow& row, const QString& raw)
         return;
     if (row.id == u"F210d")
         c.context.report(values::CheckYear(v));
-    static const QRegularExpression year(QStringLiteral("^(1[0-9]{3}|20[0-9]{2})$"));
-    static const QRegularExpression day(QStringLiteral("^(1[0-9]{3}|20[0-9]{2})(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01])$"));
-    if (year.match(v).hasMatch())
+    if (isSchemaYear(v))
         writeDate(c, row.code, QStringLiteral("05"), v);
-    else if (day.match(v).hasMatch())
+    else if (v.size() == 8 && isSchemaYear(v.left(4)) && QDate::fromString(v, QStringLiteral("yyyyMMdd")).isValid())
         writeDate(c, row.code, QStringLiteral("00"), v);
     else
         c.leaveOut(QStringLiteral("даты не в виде ГГГГ или ГГГГММДД"));
@@ -352,8 +370,7 @@ void writeCopyright(SCtx& c)
     for (const char* id : {"A003", "A004", "A005"})
         if (!c.src.rightsAttr(QString::fromLatin1(id)).isEmpty())
             c.leaveOut(QStringLiteral("документ о правах"));
-    static const QRegularExpression yearRe(QStringLiteral("^(1[0-9]{3}|20[0-9]{2})$"));
-    const bool year = yearRe.match(period).hasMatch();
+    const bool year = isSchemaYear(period);
     if (!period.isEmpty() && !year)
         c.leaveOut(QStringLiteral("срок прав"));
     QString type;
@@ -457,12 +474,12 @@ void writeSupply(SCtx& c)
 void writeMeasure(SCtx& c, const Target& t, const QString& value)
 {
     if (t.composite == u"Measure") {
-        const QString key = t.children.value(0).text + u'|' + t.children.value(2).text;
+        const QString key = t.children.value(0).text + t.children.value(2).text;
         if (c.measures.contains(key)) {
             c.leaveOut(QStringLiteral("второй размер того же вида"));
             return;
         }
-        c.measures.insert(key);
+        c.measures.append(key);
     }
     writeTarget(c, t, value);
 }

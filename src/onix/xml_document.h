@@ -77,7 +77,8 @@ public:
     // text nodes are kept for the elements made next, so that a document
     // written one part at a time does not allocate its nodes anew each time.
     // `plainChecked`: the caller has seen that every node of the subtree is
-    // an element without attributes or namespaces, or an ordinary text.
+    // an element without namespaces (its attributes plain texts, freed
+    // here), or an ordinary text.
     void ReleaseNode(XmlNode node, bool plainChecked = false);
 
     // Indexed lookups remember their last position so that walking
