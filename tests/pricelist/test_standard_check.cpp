@@ -56,16 +56,12 @@ QString replaced(const char* from, const char* to)
     return s.replace(QString::fromUtf8(from), QString::fromUtf8(to));
 }
 
-struct Schemas {
-    Schemas() { qputenv("TOMAREL_RESOURCES", TOMAREL_SOURCE_DIR "/resources"); }
-    ~Schemas() { qunsetenv("TOMAREL_RESOURCES"); }
-};
 
 } // namespace
 
 TEST(StandardCheck, AValidFileIsSaidToBeSo)
 {
-    Schemas schemas;
+    test::SchemasInTree schemas;
     Station s;
     test::TempDir d;
     MemoryProtocol protocol;
@@ -78,7 +74,7 @@ TEST(StandardCheck, AValidFileIsSaidToBeSo)
 
 TEST(StandardCheck, EachProblemOfABrokenFileWithItsLine)
 {
-    Schemas schemas;
+    test::SchemasInTree schemas;
     const struct {
         const char* what;
         QString text;
@@ -118,7 +114,7 @@ TEST(StandardCheck, EachProblemOfABrokenFileWithItsLine)
 
 TEST(StandardCheck, TheDistributorsCheckRefusesAStandardFile)
 {
-    Schemas schemas;
+    test::SchemasInTree schemas;
     Station s;
     test::TempDir d;
     MemoryProtocol protocol;

@@ -21,10 +21,6 @@ using tomarel::test::TestProduct;
 
 namespace {
 
-struct Schemas {
-    Schemas() { qputenv("TOMAREL_RESOURCES", TOMAREL_SOURCE_DIR "/resources"); }
-    ~Schemas() { qunsetenv("TOMAREL_RESOURCES"); }
-};
 
 QString exportStandard(Station& s, bool pictures, const QString& name = QStringLiteral("standard.xml"))
 {
@@ -58,7 +54,7 @@ QString digits(QString s) { return s.remove(QLatin1Char('-')); }
 
 TEST(StandardRoundTrip, ExportedAndImportedTheStoredValuesComeBack)
 {
-    Schemas schemas;
+    test::SchemasInTree schemas;
     Station a(false, 0);
     QDir().mkpath(a.dir.file(QStringLiteral("Pictures")));
     QFile::copy(test::dataPath(QStringLiteral("pricelist/cover.jpg")), a.dir.file(QStringLiteral("Pictures/обложка 1.jpg")));
@@ -162,7 +158,7 @@ TEST(StandardRoundTrip, ExportedAndImportedTheStoredValuesComeBack)
 
 TEST(StandardRoundTrip, TheEditeurSampleLoadsAndGoesOutValid)
 {
-    Schemas schemas;
+    test::SchemasInTree schemas;
     Station s(false, 0);
     ASSERT_TRUE(import(s, test::dataPath(QStringLiteral("onix/standard/Onix3sample_refnames.xml"))));
     ASSERT_TRUE(import(s, test::dataPath(QStringLiteral("onix/standard/valid_google_onix_3.xml"))));
@@ -197,7 +193,7 @@ QString shortTagSample(const QString& reference, const QString& target)
 
 TEST(StandardRoundTrip, ShortTagsLoadAsTheirReferenceNames)
 {
-    Schemas schemas;
+    test::SchemasInTree schemas;
     test::TempDir d;
     const QString reference = test::dataPath(QStringLiteral("onix/standard/Onix3sample_refnames.xml"));
     const QString shortFile = shortTagSample(reference, d.file(QStringLiteral("sample_short.xml")));
