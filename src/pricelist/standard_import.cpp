@@ -3,6 +3,7 @@
 // dialect's readers would take a value for something else.
 #include "pricelist/import_record.h"
 
+#include <QHash>
 #include <QUrl>
 
 #include <algorithm>
@@ -50,27 +51,36 @@ int statusOf(const QString& publishing, const QString& availability)
     return 5; // withdrawn, out of print, inactive, ...
 }
 
+// The prices in rubles (or in no named currency) of every supply detail; a
+// price in another currency is no ruble amount and is not taken.
 void readPrices(const TXMLDocument& doc, XmlNode p, ProductRecord& r)
 {
-    const XmlNode sd = doc.SelectNode(p, QStringLiteral("ProductSupply/SupplyDetail"));
-    if (!sd)
-        return;
-    const auto amount = [&](XmlNode price) { return text(doc, price, "PriceAmount").toDouble(); };
-    if (XmlNode retail = findWhere(doc, sd, "Price", "PriceType", QStringLiteral("02")))
-        r.retail = amount(retail);
-    else if (XmlNode rrp = findWhere(doc, sd, "Price", "PriceType", QStringLiteral("01")))
-        r.retail = amount(rrp);
-    XmlNode net = findWhere(doc, sd, "Price", "PriceType", QStringLiteral("05"));
-    if (net) {
-        r.cost = amount(net);
-        r.price = *r.cost;
-        r.discount = text(doc, net, "Discount/DiscountPercent").toDouble();
-    } else {
-        r.discount = 0;
+    QHash<QString, XmlNode> byType; // the first ruble price of each type
+    QStringList foreign;
+    for (XmlNode price : doc.SelectNodes(p, QStringLiteral("ProductSupply/SupplyDetail/Price"))) {
+        const QString currency = text(doc, price, "CurrencyCode");
+        if (!currency.isEmpty() && currency != u"RUB") {
+            if (!foreign.contains(currency))
+                foreign.append(currency);
+            continue;
+        }
+        const QString type = text(doc, price, "PriceType");
+        if (!byType.contains(type))
+            byType.insert(type, price);
     }
-    XmlNode taxed = net ? net : findWhere(doc, sd, "Price", "PriceType", QStringLiteral("02"));
-    if (taxed)
+    const auto amount = [&](XmlNode price) { return text(doc, price, "PriceAmount").toDouble(); };
+    XmlNode retail = byType.value(QStringLiteral("02"), byType.value(QStringLiteral("01")));
+    XmlNode net = byType.value(QStringLiteral("05"));
+    if (retail)
+        r.retail = amount(retail);
+    // Without a ruble net price nothing stands for COST: not the dialect's derivation either.
+    r.cost = net ? amount(net) : 0.0;
+    r.price = *r.cost;
+    r.discount = net ? text(doc, net, "Discount/DiscountPercent").toDouble() : 0;
+    if (XmlNode taxed = net ? net : retail)
         r.tax = text(doc, taxed, "Tax/TaxRatePercent").toDouble();
+    if (!net && !retail && !foreign.isEmpty())
+        r.problems.append(QStringLiteral("цены не в рублях (%1) не загружены").arg(foreign.join(QStringLiteral(", "))));
 }
 
 void readContributors(const TXMLDocument& doc, XmlNode p, ProductRecord& r)

@@ -167,6 +167,8 @@ TEST(StandardRoundTrip, TheEditeurSampleLoadsAndGoesOutValid)
     const test::StoredProduct& p = products[QStringLiteral("com.globalbookinfo.onix.01734529")];
     EXPECT_EQ(p.columns.value("BARCODE"), "9780007232833");
     EXPECT_FALSE(p.columns.value("F200a").isEmpty());
+    // Its prices are in pounds and euros: no ruble amount is made of them.
+    EXPECT_EQ(p.columns.value("COST"), "0");
     s.reopen();
     const QString saved = exportStandard(s, false);
     EXPECT_EQ(schemaProblems(saved), QStringList());
