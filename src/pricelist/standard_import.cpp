@@ -51,8 +51,9 @@ int statusOf(const QString& publishing, const QString& availability)
     return 5; // withdrawn, out of print, inactive, ...
 }
 
-// The prices in rubles (or in no named currency) of every supply detail; a
-// price in another currency is no ruble amount and is not taken.
+// The prices in rubles (or in no named currency) of every supply detail.
+// A file priced only in other currencies keeps what the dialect's readers
+// made of it, as before, and says so in the protocol.
 void readPrices(const TXMLDocument& doc, XmlNode p, ProductRecord& r)
 {
     QHash<QString, XmlNode> byType; // the first ruble price of each type
@@ -73,14 +74,18 @@ void readPrices(const TXMLDocument& doc, XmlNode p, ProductRecord& r)
     XmlNode net = byType.value(QStringLiteral("05"));
     if (retail)
         r.retail = amount(retail);
-    // Without a ruble net price nothing stands for COST: not the dialect's derivation either.
-    r.cost = net ? amount(net) : 0.0;
-    r.price = *r.cost;
-    r.discount = net ? text(doc, net, "Discount/DiscountPercent").toDouble() : 0;
+    if (net) {
+        r.cost = amount(net);
+        r.price = *r.cost;
+        r.discount = text(doc, net, "Discount/DiscountPercent").toDouble();
+    } else if (retail) {
+        r.discount = 0;
+    }
     if (XmlNode taxed = net ? net : retail)
         r.tax = text(doc, taxed, "Tax/TaxRatePercent").toDouble();
     if (!net && !retail && !foreign.isEmpty())
-        r.problems.append(QStringLiteral("цены не в рублях (%1) не загружены").arg(foreign.join(QStringLiteral(", "))));
+        r.problems.append(QStringLiteral("цены указаны не в рублях (%1), цена загружена как есть")
+                              .arg(foreign.join(QStringLiteral(", "))));
 }
 
 void readContributors(const TXMLDocument& doc, XmlNode p, ProductRecord& r)

@@ -167,8 +167,11 @@ TEST(StandardRoundTrip, TheEditeurSampleLoadsAndGoesOutValid)
     const test::StoredProduct& p = products[QStringLiteral("com.globalbookinfo.onix.01734529")];
     EXPECT_EQ(p.columns.value("BARCODE"), "9780007232833");
     EXPECT_FALSE(p.columns.value("F200a").isEmpty());
-    // Its prices are in pounds and euros: no ruble amount is made of them.
-    EXPECT_EQ(p.columns.value("COST"), "0");
+    // Its prices are in pounds and euros: loaded as before, and no retail price in rubles made of them.
+    EXPECT_GT(p.columns.value("COST").toDouble(), 0);
+    QSqlQuery retail = s.exec(QStringLiteral("SELECT PRICE FROM PPUBLICATION WHERE RecordReference = 'com.globalbookinfo.onix.01734529'"));
+    ASSERT_TRUE(retail.next());
+    EXPECT_TRUE(retail.value(0).isNull());
     s.reopen();
     const QString saved = exportStandard(s, false);
     EXPECT_EQ(schemaProblems(saved), QStringList());
