@@ -2,6 +2,7 @@
 // the file, its errors put in the user's words.
 #include "onix/onix_schema_check.h"
 
+#include "onix/onix_messages.h"
 #include "onix/onix_standard.h"
 
 #include <QFile>
@@ -51,7 +52,7 @@ struct Collector {
             ++dropped;
             return;
         }
-        out.append(QStringLiteral("Строка %1: ").arg(line) + text);
+        out.append(onixmsg::AtLine.arg(line) + text);
     }
 };
 
@@ -77,7 +78,7 @@ QString schemaText(const Collector& c, const xmlError* e, QString& element)
         element = h.captured(1);
         message = message.mid(h.capturedLength());
     }
-    const QString el = QStringLiteral("элемент %1: ").arg(element);
+    const QString el = onixmsg::Element.arg(element);
     switch (e->code) {
     case XML_SCHEMAV_CVC_ENUMERATION_VALID:
     case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_1:
@@ -90,22 +91,22 @@ QString schemaText(const Collector& c, const xmlError* e, QString& element)
         const QString bad = v.hasMatch() ? v.captured(1) : QString();
         for (const CodeNoun& n : kCodeNouns)
             if (element == QLatin1String(n.element))
-                return QStringLiteral("элемент %1: недопустимое значение%2 «%3»")
+                return onixmsg::BadCodeOf
                     .arg(QString::fromUtf8(n.shown), QString::fromUtf8(n.what), bad);
-        return el + QStringLiteral("недопустимое значение «%1»").arg(bad);
+        return el + onixmsg::BadValue.arg(bad);
     }
     case XML_SCHEMAV_ELEMENT_CONTENT: {
         const QString expected = expectedOf(message);
         if (message.startsWith(QLatin1String("Missing child element")))
-            return el + QStringLiteral("нет обязательного элемента %1").arg(expected);
+            return el + onixmsg::MissingChild.arg(expected);
         if (c.elements && !c.elements->contains(element))
-            return el + QStringLiteral("элемент неизвестен схеме ONIX 3.0");
+            return el + onixmsg::UnknownElement;
         if (expected.isEmpty())
-            return el + QStringLiteral("элемент здесь не допускается");
-        return el + QStringLiteral("элемент не на своем месте, здесь ожидается %1").arg(expected);
+            return el + onixmsg::NotAllowedHere;
+        return el + onixmsg::OutOfPlace.arg(expected);
     }
     case XML_SCHEMAV_CVC_ELT_1:
-        return el + QStringLiteral("корневой элемент не описан схемой ONIX 3.0");
+        return el + onixmsg::UnknownRoot;
     default:
         break;
     }
@@ -125,7 +126,7 @@ void onError(void* context, xmlErrorPtr e)
     }
     const QString message = QString::fromUtf8(e->message ? e->message : "").trimmed();
     c.sawXmlError = true;
-    c.add(e->line, QString(), QStringLiteral("файл не является правильным XML: ") + message);
+    c.add(e->line, QString(), onixmsg::NotWellFormed + message);
 }
 
 } // namespace
@@ -202,13 +203,13 @@ QStringList OnixSchemaCheck::check(const QString& fileName, int limit) const
     const QByteArray path = QFile::encodeName(fileName);
     xmlTextReaderPtr reader = xmlReaderForFile(path.constData(), nullptr, XML_PARSE_NONET);
     if (!reader) {
-        c.add(0, QString(), QStringLiteral("файл не удается прочитать"));
+        c.add(0, QString(), onixmsg::Unreadable);
         return c.out;
     }
     xmlTextReaderSetStructuredErrorHandler(reader, onError, &c);
     if (!m_schema || xmlTextReaderSetSchema(reader, m_schema) != 0) {
         xmlFreeTextReader(reader);
-        c.add(0, QString(), QStringLiteral("схема ONIX 3.0 не загружена"));
+        c.add(0, QString(), onixmsg::NoSchema);
         return c.out;
     }
     int ret = 0;
@@ -217,13 +218,13 @@ QStringList OnixSchemaCheck::check(const QString& fileName, int limit) const
     if (ret < 0 && !c.sawXmlError) {
         // The reader stops at a fault of the XML without always saying which.
         const xmlError* e = xmlGetLastError();
-        const QString why = e && e->message ? QString::fromUtf8(e->message).trimmed() : QStringLiteral("файл прочитан не до конца");
+        const QString why = e && e->message ? QString::fromUtf8(e->message).trimmed() : onixmsg::ReadToEnd;
         c.add(e && e->line > 0 ? e->line : xmlTextReaderGetParserLineNumber(reader), QString(),
-              QStringLiteral("файл не является правильным XML: ") + why);
+              onixmsg::NotWellFormed + why);
     }
     xmlFreeTextReader(reader);
     if (c.dropped > 0)
-        c.out.append(QStringLiteral("… и еще ошибок: %1").arg(c.dropped));
+        c.out.append(onixmsg::MoreErrors.arg(c.dropped));
     return c.out;
 }
 

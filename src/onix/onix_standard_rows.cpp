@@ -2,6 +2,8 @@
 // EDItEUR's schema. Codes follow the EDItEUR lists named beside them.
 #include "onix/onix_standard_rows.h"
 
+#include "onix/onix_messages.h"
+
 namespace tomarel::onix::detail {
 
 namespace {
@@ -31,17 +33,6 @@ Target text(const QString& type)
                 {K(QStringLiteral("TextType"), type), K(QStringLiteral("ContentAudience"), QStringLiteral("00")),
                  V(QStringLiteral("Text"))});
 }
-
-// The kinds of values the standard has no place for, as the protocol names them.
-const QString kPeriodicity = QStringLiteral("периодичность издания");
-const QString kFormat = QStringLiteral("формат издания");
-const QString kMedia = QStringLiteral("звук, изображение и число дорожек носителя");
-const QString kDownload = QStringLiteral("размер файла для загрузки");
-const QString kDeveloper = QStringLiteral("разработчик");
-const QString kWarranty = QStringLiteral("гарантия");
-const QString kDevices = QStringLiteral("характеристики устройств");
-const QString kStampsCoins = QStringLiteral("описание марок и монет");
-const QString kDistributor = QStringLiteral("дистрибьютор");
 
 std::vector<StandardRow> buildRows()
 {
@@ -193,21 +184,21 @@ std::vector<StandardRow> buildRows()
     row(SKind::Supply, Src::None, {});
 
     // ---- no standard counterpart ----
-    leftOut(QStringLiteral("ПР"), kPeriodicity);
-    leftOut(QStringLiteral("F9071"), kFormat);
+    leftOut(QStringLiteral("ПР"), onixmsg::Periodicity);
+    leftOut(QStringLiteral("F9071"), onixmsg::Format);
     for (const char* id : {"ФИ", "ЗД", "БТ", "КMP3"})
-        leftOut(QString::fromUtf8(id), kMedia);
-    leftOut(QStringLiteral("135b"), kDownload);
-    leftOut(QStringLiteral("M035"), kDeveloper);
-    leftOut(QStringLiteral("R006"), kWarranty);
-    leftOut(QStringLiteral("РП"), kDistributor);
+        leftOut(QString::fromUtf8(id), onixmsg::Media);
+    leftOut(QStringLiteral("135b"), onixmsg::Download);
+    leftOut(QStringLiteral("M035"), onixmsg::Developer);
+    leftOut(QStringLiteral("R006"), onixmsg::Warranty);
+    leftOut(QStringLiteral("РП"), onixmsg::Distributor);
     for (const char* id : {"R014", "Ц", "R011", "R084", "R040", "R041", "R042", "R035", "R013", "R012", "R015", "R044",
                            "R022", "R052", "R053", "R016", "R033", "R046", "R047", "R048", "R049", "R050", "R036",
                            "R037", "R002", "R023", "R024"})
-        leftOut(QString::fromUtf8(id), kDevices);
+        leftOut(QString::fromUtf8(id), onixmsg::Devices);
     for (const char* id : {"P002", "F9153", "P003", "A008", "A009", "A010", "A011", "A013", "A014", "010d", "F3303",
                            "R079", "N001", "F3301", "F3302", "R005", "F9155", "F9156", "F9158", "N002"})
-        leftOut(QString::fromUtf8(id), kStampsCoins);
+        leftOut(QString::fromUtf8(id), onixmsg::StampsCoins);
     return r;
 }
 

@@ -6,6 +6,7 @@
 // them empty, from the values nearest to hand.
 #include "onix/onix_standard.h"
 
+#include "onix/onix_messages.h"
 #include "onix/onix_standard_rows.h"
 #include "onix/onix_writers.h"
 
@@ -110,7 +111,7 @@ QString positiveInteger(const QString& value)
     return values::ParseStrictInt(s, n) && n > 0 ? QString::number(n) : QString();
 }
 
-QString leftOutCode(const QString& element) { return QStringLiteral("коды вне списков ONIX (%1)").arg(element); }
+QString leftOutCode(const QString& element) { return onixmsg::OutsideCodeList.arg(element); }
 
 void writeCoded(SCtx& c, const StandardRow& row, const QString& value)
 {
@@ -151,7 +152,7 @@ void writeIdentifiers(SCtx& c, const StandardRow& row)
         any = true;
     }
     if (!any)
-        id(QStringLiteral("01"), article(c), QStringLiteral("Артикул"));
+        id(QStringLiteral("01"), article(c), onixmsg::ArticleIdName);
 }
 
 // The product form as the dialect picks it, then made a List 150 code: sets
@@ -344,7 +345,7 @@ void writeYear(SCtx& c, const StandardRow& row, const QString& raw)
     else if (v.size() == 8 && isSchemaYear(v.left(4)) && QDate::fromString(v, QStringLiteral("yyyyMMdd")).isValid())
         writeDate(c, row.code, QStringLiteral("00"), v);
     else
-        c.leaveOut(QStringLiteral("даты не в виде ГГГГ или ГГГГММДД"));
+        c.leaveOut(onixmsg::DateNotYearOrDay);
 }
 
 void writeStampDate(SCtx& c, const StandardRow& row, const QString& raw)
@@ -356,7 +357,7 @@ void writeStampDate(SCtx& c, const StandardRow& row, const QString& raw)
     if (d.isValid() && d.year() >= 1000 && d.year() <= 2099)
         writeDate(c, row.code, QStringLiteral("00"), FormatOnixDate(d));
     else
-        c.leaveOut(QStringLiteral("даты не в виде ДД.ММ.ГГГГ"));
+        c.leaveOut(onixmsg::DateNotDotted);
 }
 
 // A001 sign, A002 period (a year only), A006/A007 owner; the title document
@@ -369,10 +370,10 @@ void writeCopyright(SCtx& c)
     const QString person = c.src.rightsAttr(QStringLiteral("A007")).trimmed();
     for (const char* id : {"A003", "A004", "A005"})
         if (!c.src.rightsAttr(QString::fromLatin1(id)).isEmpty())
-            c.leaveOut(QStringLiteral("документ о правах"));
+            c.leaveOut(onixmsg::RightsDocument);
     const bool year = isSchemaYear(period);
     if (!period.isEmpty() && !year)
-        c.leaveOut(QStringLiteral("срок прав"));
+        c.leaveOut(onixmsg::RightsPeriod);
     QString type;
     if (sign == u"©" || sign.compare(u"C", Qt::CaseInsensitive) == 0)
         type = QStringLiteral("C");
@@ -405,7 +406,7 @@ void writeSalesRights(SCtx& c, const StandardRow& row, const QString& raw)
     const int list = row.id2.isEmpty() ? 91 : 49;
     for (const QString& code : codes) {
         if (!c.form.codes || !c.form.codes->loaded() || !c.form.codes->has(list, code)) {
-            c.leaveOut(QStringLiteral("территории продаж не кодами ISO"));
+            c.leaveOut(onixmsg::TerritoryNotCodes);
             return;
         }
     }
@@ -476,7 +477,7 @@ void writeMeasure(SCtx& c, const Target& t, const QString& value)
     if (t.composite == u"Measure") {
         const QString key = t.children.value(0).text + t.children.value(2).text;
         if (c.measures.contains(key)) {
-            c.leaveOut(QStringLiteral("второй размер того же вида"));
+            c.leaveOut(onixmsg::SecondMeasure);
             return;
         }
         c.measures.append(key);
@@ -523,7 +524,7 @@ void writeRow(SCtx& c, const StandardRow& row)
         if (!v.isEmpty())
             writeMeasure(c, row.t, v);
         else if (!raw.trimmed().isEmpty())
-            c.leaveOut(QStringLiteral("размеры и вес не числом"));
+            c.leaveOut(onixmsg::MeasureNotNumber);
         return;
     }
     case SKind::Integer: {
@@ -531,7 +532,7 @@ void writeRow(SCtx& c, const StandardRow& row)
         const QString v = positiveInteger(raw);
         if (v.isEmpty()) {
             if (!raw.trimmed().isEmpty())
-                c.leaveOut(QStringLiteral("количества не целым числом"));
+                c.leaveOut(onixmsg::CountNotWhole);
             return;
         }
         if (row.code == u"part") {
@@ -549,7 +550,7 @@ void writeRow(SCtx& c, const StandardRow& row)
         if (!cm.isEmpty())
             writeMeasure(c, row.t, values::FloatToDotStr(std::round(cm.toDouble() * 100.0) / 10.0));
         else if (!raw.trimmed().isEmpty())
-            c.leaveOut(QStringLiteral("размеры и вес не числом"));
+            c.leaveOut(onixmsg::MeasureNotNumber);
         return;
     }
     case SKind::LeftOut:
@@ -559,7 +560,7 @@ void writeRow(SCtx& c, const StandardRow& row)
     case SKind::RecordRef: {
         const QString v = value();
         if (v.isEmpty())
-            c.context.report(QStringLiteral("Не указан артикул товара"));
+            c.context.report(onixmsg::NoArticle);
         writeTarget(c, row.t, v.isEmpty() ? QStringLiteral("—") : v);
         return;
     }
@@ -642,7 +643,7 @@ void writeRow(SCtx& c, const StandardRow& row)
         if (c.contributors > 0)
             c.add(c.parent(At::DD), QStringLiteral("ContributorStatement"), statement);
         else
-            c.leaveOut(QStringLiteral("сведения об ответственности без автора"));
+            c.leaveOut(onixmsg::StatementWithoutAuthor);
         return;
     }
     case SKind::Edition: {

@@ -3,6 +3,8 @@
 // dialect's readers would take a value for something else.
 #include "pricelist/import_record.h"
 
+#include "pricelist/tomarel_xml.h"
+
 #include <QHash>
 #include <QUrl>
 
@@ -84,7 +86,7 @@ void readPrices(const TXMLDocument& doc, XmlNode p, ProductRecord& r)
     if (XmlNode taxed = net ? net : retail)
         r.tax = text(doc, taxed, "Tax/TaxRatePercent").toDouble();
     if (!net && !retail && !foreign.isEmpty())
-        r.problems.append(QStringLiteral("цены указаны не в рублях (%1), цена загружена как есть")
+        r.problems.append(pricemsg::ForeignCurrencyPrices
                               .arg(foreign.join(QStringLiteral(", "))));
 }
 

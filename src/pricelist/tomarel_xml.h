@@ -45,6 +45,7 @@ inline const QString NoProducts = QStringLiteral("Нет позиций в пр�
 inline const QString NotXml = QStringLiteral("Файл %1 не является правильным XML: %2 (строка %3)");
 inline const QString ShortTags = QStringLiteral(
     "Файл %1 записан в ONIX с короткими тегами; загрузите файл ONIX с полными именами элементов");
+inline const QString ForeignCurrencyPrices = QStringLiteral("цены указаны не в рублях (%1), цена загружена как есть");
 inline const QString UncoveredShortTags =
     QStringLiteral("В файле %1 не распознаны короткие теги ONIX, их значения не загружены: %2");
 inline const QString EntityDeclarations =
