@@ -95,6 +95,8 @@ inline const QString CommandMenuSaveSelected =
     QStringLiteral("Сохранить прайс в ONIX XML для выделенных позиций...");
 inline const QString CommandMenuPictures = QStringLiteral("Включать изображения в прайс-лист");
 inline const QString CommandMenuLoad = QStringLiteral("Загрузить прайс из ONIX XML...");
+inline const QString CommandMenuCheck = QStringLiteral("Проверить файл прайс-листа ONIX...");
+inline const QString CheckPassed = QStringLiteral("Прайс-лист прошел проверку");
 } // namespace pricemsg
 
 // A CLIENTS row the exchange needs: the owner or the recipient.
