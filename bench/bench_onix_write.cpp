@@ -1,14 +1,18 @@
-// Writes 10,000 typical products (about 25 attribute values each) in ONIX 2.1
-// and in ONIX 3.0. Prints products per second (median of 3 runs) for building
-// the Product elements alone and for building them and saving the file.
+// Writes 10,000 typical products (about 25 attribute values each) in ONIX 2.1,
+// in ONIX 3.0 and in the standard ONIX 3.0 of EDItEUR. Prints products per
+// second (median of 3 runs) for building the Product elements alone and for
+// building them and saving the file.
 
 #include "onix/onix_functions.h"
+#include "onix/onix_standard.h"
 #include "onix/onix_writers.h"
 #include "onix/product_values.h"
 #include "onix/xml_document.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -87,16 +91,28 @@ int main(int argc, char** argv)
         products.push_back(typicalProduct(i));
     QTemporaryDir dir;
 
-    for (int dialect : {0, 1}) {
-        const WriteContext context{dialect, [](const QString&) {}};
+    OnixCodeLists codes;
+    codes.load(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(
+        QStringLiteral("../resources/onix-schema/ONIX_BookProduct_CodeLists.xsd")));
+    StandardForm form;
+    form.senderName = QStringLiteral("Издательство");
+    form.codes = &codes;
+    for (int dialect : {0, 1, 2}) {
+        const WriteContext context{dialect == 0 ? 0 : 1, [](const QString&) {}};
         std::vector<double> build, withSave;
         for (int run = 0; run < kRuns; ++run) {
             TXMLDocument doc;
-            XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
+            XmlNode root = dialect == 2 ? NewStandardMessage(doc, false)
+                                        : doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
+            StandardLeftOut leftOut;
             QElapsedTimer t;
             t.start();
-            for (const ProductValues& p : products)
-                WriteProduct(doc, root, p, context);
+            for (const ProductValues& p : products) {
+                if (dialect == 2)
+                    WriteStandardProduct(doc, root, p, context, form, leftOut);
+                else
+                    WriteProduct(doc, root, p, context);
+            }
             const double built = double(t.nsecsElapsed()) / 1e9;
             doc.SaveToFile(dir.filePath(QStringLiteral("bench.xml")));
             const double saved = double(t.nsecsElapsed()) / 1e9;
@@ -104,7 +120,8 @@ int main(int argc, char** argv)
             withSave.push_back(kProducts / saved);
         }
         std::printf("ONIX %s write: %.0f products/s building, %.0f products/s building and saving (median of %d runs, %d products)\n",
-                    dialect == 0 ? "2.1" : "3.0", median(build), median(withSave), kRuns, kProducts);
+                    dialect == 0 ? "2.1" : dialect == 1 ? "3.0" : "3.0 EDItEUR", median(build), median(withSave), kRuns,
+                    kProducts);
     }
     return 0;
 }

@@ -1,10 +1,11 @@
 // Price-list export and import over demo catalogues of 10,000 and 100,000
 // products (about 30 attribute values a book, a picture on every tenth), in
-// ONIX 2.1 and 3.0. Prints products per second and the peak memory of each
-// step (each step runs in a forked process of its own; its high-water mark).
+// ONIX 2.1 and 3.0 and the standard ONIX 3.0 of EDItEUR ("std"). Prints
+// products per second and the peak memory of each step (each step runs in a
+// forked process of its own; its high-water mark).
 //
 //   bench_pricelist [sizes...]      default: 10000 100000
-//   BENCH_EXPORT_ONLY=1 skips the imports; BENCH_DIALECT=2.1 or 3.0 runs one dialect;
+//   BENCH_EXPORT_ONLY=1 skips the imports; BENCH_DIALECT=2.1, 3.0 or std runs one;
 //   BENCH_CPU=1 also prints the CPU time of each export (all its threads);
 //   BENCH_KEEP_DIR=DIR keeps the catalogues and files there.
 
@@ -106,6 +107,10 @@ int main(int argc, char** argv)
     if (sizes.isEmpty())
         sizes = {10000, 100000};
     const QString picture = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../tests/data/pricelist/cover.jpg"));
+    // The standard form checks its codes against the shipped schemas.
+    if (!qEnvironmentVariableIsSet("TOMAREL_RESOURCES"))
+        qputenv("TOMAREL_RESOURCES", QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../resources")).toLocal8Bit());
+    const auto dialectName = [](int dialect) { return dialect == 0 ? "2.1" : dialect == 1 ? "3.0" : "std"; };
     std::printf("%-8s %-8s %14s %10s %14s %10s\n", "products", "dialect", "export/s", "peak MB", "import/s", "peak MB");
     for (int size : sizes) {
         // BENCH_KEEP_DIR keeps the catalogues and files of the last size there (bench/floors.sh).
@@ -117,10 +122,10 @@ int main(int argc, char** argv)
             Station a(folderA, Fill::Demo, size);
             addPictures(a, picture);
         }
-        for (int dialect : {0, 1}) {
-            // BENCH_DIALECT=2.1 or 3.0 runs one dialect only (for profiling).
+        for (int dialect : {0, 1, pricelist::kStandardOnix}) {
+            // BENCH_DIALECT=2.1, 3.0 or std runs one form only (for profiling).
             const QString only = qEnvironmentVariable("BENCH_DIALECT");
-            if (!only.isEmpty() && only != QLatin1String(dialect == 0 ? "2.1" : "3.0"))
+            if (!only.isEmpty() && only != QLatin1String(dialectName(dialect)))
                 continue;
             // Each step runs in a process of its own, so its peak memory is its own.
             double exportRate = 0, exportPeak = 0, importRate = 0, importPeak = 0;
@@ -175,7 +180,7 @@ int main(int argc, char** argv)
                 return 1;
             }
             if (qEnvironmentVariableIsSet("BENCH_EXPORT_ONLY")) {
-                std::printf("%-8d %-8s %14.0f %10.1f\n", size, dialect == 0 ? "2.1" : "3.0", exportRate, exportPeak);
+                std::printf("%-8d %-8s %14.0f %10.1f\n", size, dialectName(dialect), exportRate, exportPeak);
                 continue;
             }
             const QString zip = QDir(root.path()).filePath(QStringLiteral("price%1.zip").arg(dialect));
@@ -217,7 +222,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "import did not load every product\n");
                 return 1;
             }
-            std::printf("%-8d %-8s %14.0f %10.1f %14.0f %10.1f\n", size, dialect == 0 ? "2.1" : "3.0", exportRate,
+            std::printf("%-8d %-8s %14.0f %10.1f %14.0f %10.1f\n", size, dialectName(dialect), exportRate,
                         exportPeak, importRate, importPeak);
             std::fflush(stdout);
         }

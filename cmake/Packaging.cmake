@@ -8,6 +8,10 @@
 install(TARGETS tomarel RUNTIME DESTINATION bin)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/app/workstation
   DESTINATION share/tomarel/resources/app)
+# EDItEUR's ONIX 3.0 schemas, byte for byte as EDItEUR publishes them (their
+# terms allow no changes), with the note on those terms: the price-list check
+# validates standard ONIX files against them.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/onix-schema DESTINATION share/tomarel/resources)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/app/tomarel.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/app/icons/tomarel.svg DESTINATION share/icons/hicolor/scalable/apps)
 

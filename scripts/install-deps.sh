@@ -14,7 +14,7 @@ PACKAGES=(
   libreoffice-dev libreoffice-calc-nogui
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
-  python3-pyftpdlib zbar-tools poppler-utils xvfb xauth sqlite3
+  python3 python3-pyftpdlib zbar-tools poppler-utils xvfb xauth sqlite3
   fonts-dejavu-core locales
   desktop-file-utils appstream
 )

@@ -220,16 +220,23 @@ namespace {
 // Spare nodes kept at most: a few products' worth.
 constexpr size_t kMaxSpareNodes = 1 << 14;
 
-// Only elements without attributes or namespace declarations and ordinary
-// text nodes are kept: nothing else hangs off them.
+// Only elements without namespaces, with plain attributes at most, and
+// ordinary text nodes are kept: nothing else hangs off them.
 bool plainSubtree(const xmlNode* n, int depth)
 {
     if (depth > 256)
         return false;
     if (n->type == XML_TEXT_NODE)
         return n->name == xmlStringText && !n->children && !n->properties;
-    if (n->type != XML_ELEMENT_NODE || n->properties || n->nsDef)
+    if (n->type != XML_ELEMENT_NODE || n->nsDef || n->ns)
         return false;
+    for (const xmlAttr* a = n->properties; a; a = a->next) {
+        if (a->type != XML_ATTRIBUTE_NODE || a->ns || a->atype == XML_ATTRIBUTE_ID)
+            return false;
+        for (const xmlNode* c = a->children; c; c = c->next)
+            if (c->type != XML_TEXT_NODE || c->children)
+                return false;
+    }
     for (const xmlNode* c = n->children; c; c = c->next)
         if (!plainSubtree(c, depth + 1))
             return false;
@@ -247,6 +254,10 @@ bool TXMLDocument::releaseSpare(xmlNode* n, int depth)
     }
     xmlDictPtr dict = n->doc ? n->doc->dict : nullptr;
     // What xmlFreeNode frees besides the node itself, by the same rules.
+    if (n->type == XML_ELEMENT_NODE && n->properties) {
+        xmlFreePropList(n->properties);
+        n->properties = nullptr;
+    }
     if (n->type == XML_TEXT_NODE) {
         if (n->content && n->content != reinterpret_cast<xmlChar*>(&n->properties)
             && !(dict && xmlDictOwns(dict, n->content)))
@@ -303,9 +314,10 @@ void TXMLDocument::reset(xmlDocPtr doc)
     m_doc = doc ? doc : xmlNewDoc(BAD_CAST "1.0");
 }
 
-XmlNode TXMLDocument::NewDocument(const QString& rootName, const QString& attributeText)
+XmlNode TXMLDocument::NewDocument(const QString& rootName, const QString& attributeText, const char* encoding)
 {
-    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<")
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"") + QString::fromLatin1(encoding)
+                         + QStringLiteral("\"?>\r\n<")
                          + rootName + QLatin1Char(' ') + attributeText + QStringLiteral(">\r\n</")
                          + rootName + QLatin1Char('>');
     // The text is Unicode here; parse it as UTF-8 but keep the declared
@@ -344,7 +356,7 @@ XmlNode TXMLDocument::NewDocument(const QString& rootName, const QString& attrib
     }
     if (doc->encoding)
         xmlFree(const_cast<xmlChar*>(doc->encoding));
-    doc->encoding = xmlStrdup(BAD_CAST kDeclarationEncoding);
+    doc->encoding = xmlStrdup(BAD_CAST encoding);
     reset(doc);
     return root;
 }

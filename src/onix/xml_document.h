@@ -34,8 +34,10 @@ public:
     TXMLDocument& operator=(const TXMLDocument&) = delete;
 
     // Replaces the document by "<root attributeText >" with a windows-1251
-    // declaration; returns the root element, or null when that does not parse.
-    XmlNode NewDocument(const QString& rootName, const QString& attributeText);
+    // (or the given) declaration; returns the root element, or null when
+    // that does not parse.
+    XmlNode NewDocument(const QString& rootName, const QString& attributeText,
+                        const char* encoding = "windows-1251");
     // Any encoding libxml2 knows; whitespace-only text between elements is
     // dropped. False for a missing, unreadable, malformed or unsafe file
     // (entity declarations are refused); the document is then empty.
@@ -75,7 +77,8 @@ public:
     // text nodes are kept for the elements made next, so that a document
     // written one part at a time does not allocate its nodes anew each time.
     // `plainChecked`: the caller has seen that every node of the subtree is
-    // an element without attributes or namespaces, or an ordinary text.
+    // an element without namespaces (its attributes plain texts, freed
+    // here), or an ordinary text.
     void ReleaseNode(XmlNode node, bool plainChecked = false);
 
     // Indexed lookups remember their last position so that walking

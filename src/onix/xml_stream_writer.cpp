@@ -1,6 +1,6 @@
 // The streaming writer of TXMLDocument: a message written one child of the
-// root at a time. Windows-1251 messages of plain elements and texts are
-// serialised here straight into a buffer (libxml2's own serialiser and its
+// root at a time. Windows-1251 and UTF-8 messages of plain elements and texts
+// are serialised here straight into a buffer (libxml2's own serialiser and its
 // output encoder cost several times more); anything else goes through
 // libxml2, so the bytes are always what a whole-document save writes.
 #include "onix/xml_document.h"
@@ -65,10 +65,11 @@ private:
 
 class Cp1251Serializer {
 public:
-    explicit Cp1251Serializer(ByteBuffer& out) : m_out(out), m_table(cp1251().fromUnicode) {}
+    // `utf8`: the message is UTF-8, whose characters go out as they are.
+    Cp1251Serializer(ByteBuffer& out, bool utf8) : m_out(out), m_table(cp1251().fromUnicode), m_utf8(utf8) {}
 
     // After a successful node(): whether the subtree held only elements
-    // without attributes and ordinary texts (what ReleaseNode keeps).
+    // (with plain attributes at most) and ordinary texts (what ReleaseNode keeps).
     bool plain() const { return m_plain; }
 
     bool node(const xmlNode* n, int depth = 0)
@@ -81,8 +82,6 @@ public:
         }
         if (n->type != XML_ELEMENT_NODE || n->ns || n->nsDef || depth > 256)
             return false;
-        if (n->properties)
-            m_plain = false;
         // The end tag repeats the name as written here.
         const size_t nameAt = m_out.size() + 1;
         if (!tag("<", 1, n->name, "", 0))
@@ -248,6 +247,12 @@ private:
                 ok = false;
                 break;
             }
+            if (m_utf8) {
+                std::memcpy(o, p, size_t(len));
+                o += len;
+                p += len;
+                continue;
+            }
             const unsigned char b = u < 0x10000 ? m_table[u] : 0;
             if (b) {
                 *o++ = char(b);
@@ -263,6 +268,7 @@ private:
 
     ByteBuffer& m_out;
     const decltype(platform::Cp1251Table::fromUnicode)& m_table;
+    const bool m_utf8;
     bool m_plain = true;
 };
 
@@ -276,7 +282,8 @@ struct TXMLStreamWriter::State {
     QSaveFile file;
     xmlSaveCtxtPtr ctxt = nullptr;
     ByteBuffer pending;  // serialised here, not yet in the file
-    bool direct = false; // windows-1251: serialised without libxml2
+    bool direct = false; // windows-1251 or UTF-8: serialised without libxml2
+    bool utf8 = false;
     std::function<void(const char*, qint64)> copy;
 
     // Every byte of the file goes out here.
@@ -343,7 +350,8 @@ bool TXMLStreamWriter::Open(const QString& fileName)
         return false;
 
     auto state = std::make_unique<State>();
-    state->direct = isCp1251Name(encodingOf(doc)) && cp1251().complete;
+    state->utf8 = encodingOf(doc).compare("UTF-8", Qt::CaseInsensitive) == 0;
+    state->direct = (isCp1251Name(encodingOf(doc)) && cp1251().complete) || state->utf8;
     state->pending.reserve(size_t(kStreamChunk + kStreamChunk / 4));
     state->startTag = head.left(close) + '>';
     state->emptyRootTail = head.mid(close);
@@ -410,7 +418,7 @@ bool TXMLStreamWriter::WriteNode(XmlNode node)
     bool plain = false; // seen by the serialiser: the release need not walk the tree again
     if (s.direct) {
         const size_t mark = s.pending.size();
-        Cp1251Serializer serializer(s.pending);
+        Cp1251Serializer serializer(s.pending, s.utf8);
         done = serializer.node(node);
         plain = done && serializer.plain();
         if (!done)

@@ -16,6 +16,7 @@ inline const QString NonStopPriceError = QStringLiteral("NonStopPriceError"); //
 inline const QString PrintAgeCategory = QStringLiteral("PrintAgeCategory");   // false
 inline const QString ImagePathType = QStringLiteral("ImagePathType");         // 0
 inline const QString ONIXType = QStringLiteral("ONIXType");                   // 0
+inline const QString PictureUrlBase = QStringLiteral("PictureUrlBase");       // ""
 inline const QString ModificNo = QStringLiteral("ModificNo");                 // 0
 inline const QString INN = QStringLiteral("INN");                             // ""
 inline const QString BuyerINN = QStringLiteral("BuyerINN");                   // ""

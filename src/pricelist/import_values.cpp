@@ -50,6 +50,13 @@ double ImportCost(double price, double discount, const ImportPlace& at, bool* de
     return value;
 }
 
+double ImportNumber(double value, const QString& column, const ImportPlace& at)
+{
+    if (!std::isfinite(value))
+        throw invalid(value, column, at);
+    return store::roundHalfEven(value, 2);
+}
+
 int ImportInteger(double value, const QString& column, const ImportPlace& at)
 {
     const std::optional<int> whole = store::roundToInt(value);

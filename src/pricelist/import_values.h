@@ -58,6 +58,8 @@ struct ImportPlace {
 // or more leaves nothing to divide by: the price is then taken as it stands
 // and `derived` is false.
 double ImportCost(double price, double discount, const ImportPlace& at, bool* derived = nullptr);
+// A price a standard file states as it is (COST, PRICE): finite, to cents.
+double ImportNumber(double value, const QString& column, const ImportPlace& at);
 // A number of an integer column, rounded half to even.
 int ImportInteger(double value, const QString& column, const ImportPlace& at);
 // A negative price, discount or stock is stored as read and listed.

@@ -3,6 +3,7 @@
 #include "pricelist/tomarel_xml.h"
 
 #include "onix/onix_readers.h"
+#include "onix/onix_short_tags.h"
 #include "platform/error.h"
 #include "platform/user_file.h"
 #include "transfer/zip_archives.h"
@@ -65,6 +66,10 @@ void start(void* ctx, const xmlChar* name, const xmlChar* prefix, const xmlChar*
     if (p.stopped)
         return;
     if (depth == 0)
+        p.shortTags = named(name, "ONIXmessage");
+    if (p.shortTags)
+        name = p.referenceName(name);
+    if (depth == 0)
         p.rootElement(name);
     else if (depth == 1)
         p.building = p.wants(name);
@@ -78,6 +83,8 @@ void end(void* ctx, const xmlChar* name, const xmlChar* prefix, const xmlChar* u
     --p.depth;
     if (p.stopped || !(p.building || (p.depth == 0 && p.buildRoot)))
         return;
+    if (p.shortTags)
+        name = p.referenceName(name);
     xmlNode* element = static_cast<xmlParserCtxtPtr>(ctx)->node;
     dropBlankChildren(element);
     xmlSAX2EndElementNs(ctx, name, prefix, uri);
@@ -88,6 +95,28 @@ void end(void* ctx, const xmlChar* name, const xmlChar* prefix, const xmlChar* u
 }
 
 } // namespace
+
+const xmlChar* FilePass::referenceName(const xmlChar* name)
+{
+    const char* reference = onix::ReferenceNameOfShortTag(reinterpret_cast<const char*>(name));
+    if (!reference) {
+        if (!uncoveredShortTags.contains(QString::fromUtf8(reinterpret_cast<const char*>(name))))
+            uncoveredShortTags.insert(QString::fromUtf8(reinterpret_cast<const char*>(name)));
+        return name;
+    }
+    // The tree keeps names from the parser's dictionary.
+    const xmlChar* interned = ctxt && ctxt->dict ? xmlDictLookup(ctxt->dict, BAD_CAST reference, -1) : nullptr;
+    return interned ? interned : name;
+}
+
+QString FileScan::uncoveredText(const QString& shownName) const
+{
+    if (uncoveredShortTags.isEmpty())
+        return {};
+    QStringList tags(uncoveredShortTags.cbegin(), uncoveredShortTags.cend());
+    tags.sort();
+    return pricemsg::UncoveredShortTags.arg(shownName, tags.join(QStringLiteral(", ")));
+}
 
 bool named(const xmlChar* name, const char* what)
 {

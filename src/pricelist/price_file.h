@@ -12,6 +12,8 @@
 
 #include "pricelist/export_scratch.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -38,6 +40,12 @@ struct FilePass : onix::XmlReadGuard {
 
     bool buildRoot = false;
     int depth = 0; // of the element being read: 0 = the root
+    // A message in ONIX short tags (root "ONIXmessage") is read as the same
+    // message in reference names, so every reader works unchanged; short
+    // tags the table does not cover keep their name and are listed here.
+    bool shortTags = false;
+    QSet<QString> uncoveredShortTags;
+    const xmlChar* referenceName(const xmlChar* name);
     bool building = false;
     bool stopped = false; // the pass itself stopped reading
     xmlParserCtxtPtr ctxt = nullptr;
@@ -63,6 +71,9 @@ struct FileScan : FilePass {
     bool wants(const xmlChar* name) override;
     void built(xmlNode* element) override;
 
+    // The short tags of the file no reference name was found for, for the
+    // protocol; empty when there are none.
+    QString uncoveredText(const QString& shownName) const;
     // Why the file cannot be taken as a price list, in the user's words;
     // empty when it can. `shownName` names the file in the message. A
     // well-formed file without products gives pricemsg::NoProducts.

@@ -68,6 +68,8 @@ UploadOutcome PriceListUpload::SendPriceList(const QString& file)
     QString inn;
     {
         TTomarelXML x(m_dm, m_dialogs, m_protocol);
+        // The distributor reads only its own dialect.
+        x.RefuseStandardFiles(true);
         if (!x.CheckPriceListFile(info.absoluteFilePath()))
             return UploadOutcome::NotSent;
         inn = x.Owner().inn;

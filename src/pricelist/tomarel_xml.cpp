@@ -9,8 +9,10 @@
 
 #include "onix/onix_functions.h"
 #include "onix/onix_readers.h"
+#include "onix/onix_schema_check.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "platform/resources.h"
 #include "platform/settings.h"
 #include "platform/user_file.h"
 #include "store/tdm.h"
@@ -139,9 +141,17 @@ ExportRefs& TTomarelXML::refs()
 ExchangeOptions WorkstationExchangeOptions(store::TDM& dm)
 {
     ExchangeOptions o;
-    o.dialect = dm.settings().ReadParamInt(platform::param::ONIXType, platform::param::DefaultONIXType) == 1 ? 1 : 0;
+    const int type = dm.settings().ReadParamInt(platform::param::ONIXType, platform::param::DefaultONIXType);
+    o.dialect = type == 1 || type == kStandardOnix ? type : 0;
     o.nonStop = dm.NonStopPriceError;
+    o.pictureUrlBase = dm.settings().ReadParamStr(platform::param::PictureUrlBase, QString()).trimmed();
     return o;
+}
+
+QString OnixSchemaFolder(const ExchangeOptions& options)
+{
+    return options.schemaFolder.isEmpty() ? platform::FindResourceSubfolder(QStringLiteral("onix-schema"))
+                                          : options.schemaFolder;
 }
 
 TTomarelXML::TTomarelXML(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol,
@@ -153,7 +163,7 @@ TTomarelXML::TTomarelXML(store::TDM& dm, platform::Dialogs& dialogs, PriceProtoc
 TTomarelXML::TTomarelXML(store::TDM& dm, platform::Dialogs& dialogs, PriceProtocol& protocol,
                          const ExchangeOptions& options, PriceProgress* progress)
     : m_dm(dm), m_dialogs(dialogs), m_protocol(protocol), m_progress(progress), m_options(options),
-      m_write{options.dialect, [this](const QString& message) { OnWriterError(message); }},
+      m_write{options.dialect == 0 ? 0 : 1, [this](const QString& message) { OnWriterError(message); }},
       m_product(std::make_unique<ProductData>())
 {
 }
@@ -517,8 +527,42 @@ struct CheckPass : FilePass {
 
 } // namespace
 
+bool TTomarelXML::checkStandardXml(const QString& fileName, const QString& shownName, bool shortTags)
+{
+    const QString schemas = OnixSchemaFolder(m_options);
+    onix::OnixSchemaCheck check;
+    const QString xsd = shortTags ? QStringLiteral("ONIX_BookProduct_3.0_short.xsd")
+                                  : QStringLiteral("ONIX_BookProduct_3.0_reference.xsd");
+    if (schemas.isEmpty() || !check.load(QDir(schemas).filePath(xsd))) {
+        m_dialogs.error(pricemsg::NoOnixSchema, platform::kCaptionError);
+        return false;
+    }
+    processEvents();
+    const QStringList problems = check.check(fileName);
+    if (problems.isEmpty()) {
+        m_dialogs.inform(pricemsg::SchemaValid, platform::kCaptionInfo);
+        return true;
+    }
+    m_protocol.ClearLog();
+    m_protocol.AppendLog(pricemsg::SchemaProblems.arg(shownName) + problems.join(QStringLiteral("\r\n"))
+                             + QStringLiteral("\r\n"),
+                         true);
+    m_protocol.ShowLog();
+    m_dialogs.error(pricemsg::SchemaInvalid.arg(shownName).arg(problems.size()), platform::kCaptionError);
+    return false;
+}
+
 bool TTomarelXML::checkPriceListXml(const QString& fileName, const QString& shownName)
 {
+    const onix::OnixTags tags = onix::StandardTagsOfFile(fileName);
+    m_checkedStandard = tags != onix::OnixTags::Other;
+    if (m_checkedStandard) {
+        if (m_refuseStandard) {
+            m_dialogs.error(pricemsg::StandardNotForDistributor.arg(shownName), platform::kCaptionError);
+            return false;
+        }
+        return checkStandardXml(fileName, shownName, tags == onix::OnixTags::Short);
+    }
     const Counterparty owner = Owner();
     if (!owner.found || !Recipient().found)
         return false;

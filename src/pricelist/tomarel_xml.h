@@ -47,6 +47,9 @@ inline const QString NoProducts = QStringLiteral("Нет позиций в пр�
 inline const QString NotXml = QStringLiteral("Файл %1 не является правильным XML: %2 (строка %3)");
 inline const QString ShortTags = QStringLiteral(
     "Файл %1 записан в ONIX с короткими тегами; загрузите файл ONIX с полными именами элементов");
+inline const QString ForeignCurrencyPrices = QStringLiteral("цены указаны не в рублях (%1), цена загружена как есть");
+inline const QString UncoveredShortTags =
+    QStringLiteral("В файле %1 не распознаны короткие теги ONIX, их значения не загружены: %2");
 inline const QString EntityDeclarations =
     QStringLiteral("Файл %1 содержит объявления сущностей XML, которые не загружаются");
 inline const QString ReadBrokeOff =
@@ -71,6 +74,15 @@ inline const QString TempFile = QStringLiteral("temp.xml");
 inline const QString PicturesFolder = QStringLiteral("Pictures");
 inline const QString NoteOnix21 = QStringLiteral("Tomarel 3.5 ONIX 2.1-Varnel");
 inline const QString NoteOnix30 = QStringLiteral("Tomarel 3.5 RUSONIX");
+inline const QString StandardLeftOut = QStringLiteral("В стандартную форму ONIX 3.0 не вошли значения: %1");
+inline const QString SchemaValid = QStringLiteral("Файл соответствует схеме ONIX 3.0");
+inline const QString SchemaInvalid = QStringLiteral("Файл %1 не соответствует схеме ONIX 3.0: ошибок %2");
+inline const QString SchemaProblems = QStringLiteral("Проверка файла %1 по схеме ONIX 3.0:\r\n");
+inline const QString StandardNotForDistributor = QStringLiteral(
+    "Файл %1 записан в стандартном ONIX 3.0 (EDItEUR), а дистрибьютор принимает только прайс-лист в своем формате. "
+    "Сохраните прайс-лист в версии ONIX 2.1 или 3.0 и отправьте его");
+inline const QString NoOnixSchema =
+    QStringLiteral("Не найдены схемы ONIX 3.0 EDItEUR (папка onix-schema среди ресурсов программы)");
 // Our own texts for failures the system leaves unnamed.
 inline const QString CannotWrite = QStringLiteral("Не удается записать файл прайс-листа: ");
 // A stored number the message cannot carry (critical) or should not (a warning).
@@ -85,6 +97,8 @@ inline const QString CommandMenuSaveSelected =
     QStringLiteral("Сохранить прайс в ONIX XML для выделенных позиций...");
 inline const QString CommandMenuPictures = QStringLiteral("Включать изображения в прайс-лист");
 inline const QString CommandMenuLoad = QStringLiteral("Загрузить прайс из ONIX XML...");
+inline const QString CommandMenuCheck = QStringLiteral("Проверить файл прайс-листа ONIX...");
+inline const QString CheckPassed = QStringLiteral("Прайс-лист прошел проверку");
 } // namespace pricemsg
 
 // A CLIENTS row the exchange needs: the owner or the recipient.
@@ -97,10 +111,19 @@ struct Counterparty {
 
 // What one exchange command is asked for beyond its arguments.
 struct ExchangeOptions {
-    int dialect = 0;      // of the export: 0 = ONIX 2.1, 1 = ONIX 3.0
+    // Of the export: 0 = ONIX 2.1, 1 = ONIX 3.0 (the distributor's dialect),
+    // 2 = standard ONIX 3.0 (EDItEUR), 3 = the same in short tags.
+    int dialect = 0;
     bool nonStop = false; // every critical problem listed instead of stopping at the first
+    QString pictureUrlBase; // the standard form's picture links: this followed by the file name
+    QString schemaFolder;   // EDItEUR's schemas; empty: the one among the program's resources
 };
-// The workstation's choices: the setting "ONIXType" and the option "NonStopPriceError".
+inline constexpr int kStandardOnix = 2;
+inline constexpr int kStandardOnixShort = 3;
+inline bool IsStandardForm(int dialect) { return dialect == kStandardOnix || dialect == kStandardOnixShort; }
+// The folder of EDItEUR's schemas the options name, else the program's; empty when none is found.
+QString OnixSchemaFolder(const ExchangeOptions& options);
+// The workstation's choices: the settings "ONIXType" and "PictureUrlBase" and the option "NonStopPriceError".
 ExchangeOptions WorkstationExchangeOptions(store::TDM& dm);
 
 // The exchange object of one price-list command: export, import and the
@@ -155,6 +178,11 @@ public:
     bool CheckPriceListFile(const QString& fileName);
     bool CheckZippedPriceList(const QString& archive);
     bool CheckPriceListXml(const QString& fileName);
+    // A standard ONIX 3.0 file is checked against EDItEUR's schema; with
+    // this set (the upload to the distributor) it is refused instead.
+    void RefuseStandardFiles(bool refuse) { m_refuseStandard = refuse; }
+    // Whether the last file checked was a standard ONIX 3.0 one.
+    bool checkedStandardFile() const { return m_checkedStandard; }
     static bool UnzipTo(const QString& archive, const QString& folder);
 
     // ---- record check ----
@@ -195,11 +223,15 @@ public:
 
 private:
     bool checkPriceListXml(const QString& fileName, const QString& shownName);
+    // The schema check of a standard file: each problem in the protocol.
+    bool checkStandardXml(const QString& fileName, const QString& shownName, bool shortTags);
     bool WriteProduct(ExportRun& run);
     // Infinite or NaN numbers of the row go to the record check's problems
     // (false when there is one), negative ones to the writers' problems.
     bool checkStoredNumbers(const store::RowRef& row, const QString& article);
     bool saveRun(ExportRun& run, const std::optional<QList<store::Bookmark>>& selected, bool includePictures);
+    // The standard message's root and header; throws when the schemas are missing.
+    void startStandardMessage(ExportRun& run, const Counterparty& owner);
     // Renames the finished file (or the archive packed from it) to the chosen name.
     bool placeResult(ExportRun& run, const QString& body, const QString& target);
     void loadProductValues(qlonglong productNo, store::ValuesAhead* ahead);
@@ -220,6 +252,8 @@ private:
     std::unique_ptr<ProductData> m_product;
     QString m_savedFile;
     int m_loaded = 0;
+    bool m_refuseStandard = false;
+    bool m_checkedStandard = false;
 };
 
 // ---- the main window's commands ----

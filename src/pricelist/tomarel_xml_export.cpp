@@ -11,6 +11,8 @@
 #include "pricelist/export_scratch.h"
 
 #include "onix/onix_functions.h"
+#include "onix/onix_short_tags.h"
+#include "onix/onix_standard.h"
 #include "onix/onix_writers.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -61,6 +63,10 @@ struct TTomarelXML::ExportRun {
     QSet<QString> articles, barcodes, isbns;
     QStringList pictures;
     bool includePictures = false;
+    // The standard form's: what it is written with and what it left out.
+    onix::OnixCodeLists codes;
+    onix::StandardForm form;
+    onix::StandardLeftOut leftOut;
 };
 
 namespace {
@@ -255,7 +261,7 @@ bool TTomarelXML::WriteProduct(ExportRun& run)
             if (!QFileInfo(path).isFile())
                 continue;
             Picture p{path, m.type, 0, 0};
-            if (m_options.dialect == 1) {
+            if (m_options.dialect != 0) {
                 const QSize size = GetImageSize(path);
                 p.width = size.width();
                 p.height = size.height();
@@ -265,7 +271,11 @@ bool TTomarelXML::WriteProduct(ExportRun& run)
         }
     }
     CatalogueSource source(*this, pub, *m_product, refs(), discount, std::move(pictures));
-    const XmlNode product = onix::WriteProduct(run.doc, run.root, source, m_write);
+    const XmlNode product = IsStandardForm(m_options.dialect)
+                                ? onix::WriteStandardProduct(run.doc, run.root, source, m_write, run.form, run.leftOut)
+                                : onix::WriteProduct(run.doc, run.root, source, m_write);
+    if (m_options.dialect == kStandardOnixShort)
+        RenameToShortTags(product);
     if (!run.writer->WriteNode(product))
         throw platform::TomarelError(pricemsg::CannotWrite + m_dm.workstationFolder());
     return true;
@@ -305,23 +315,27 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     const Counterparty owner = Owner();
     const Counterparty recipient = Recipient();
     const QDir folder(m_dm.workstationFolder());
-    const QString temp = folder.filePath(pricemsg::TempFile);
-    {
-        TXMLDocument skeleton;
-        skeleton.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
-        skeleton.SaveToFile(temp);
+    if (IsStandardForm(m_options.dialect)) {
+        startStandardMessage(run, owner);
+    } else {
+        const QString temp = folder.filePath(pricemsg::TempFile);
+        {
+            TXMLDocument skeleton;
+            skeleton.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
+            skeleton.SaveToFile(temp);
+        }
+        if (!run.doc.LoadFromFile(temp))
+            run.doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
+        run.root = run.doc.DocumentElement();
+        const int dialect = m_options.dialect;
+        const XmlNode header = run.doc.AddElement(run.root, QStringLiteral("Header"), QString());
+        WriteSenderIdentifier(run.doc, header, owner.inn, dialect);
+        WriteSenderName(run.doc, header, owner.name, dialect);
+        WriteAddresseeIdentifier(run.doc, header, recipient.inn, dialect);
+        WriteAddresseeName(run.doc, header, recipient.name, dialect);
+        WriteSentDate(run.doc, header, QDateTime(QDate::currentDate(), QTime(0, 0)), dialect);
+        WriteMessageNote(run.doc, header, dialect == 0 ? pricemsg::NoteOnix21 : pricemsg::NoteOnix30, dialect);
     }
-    if (!run.doc.LoadFromFile(temp))
-        run.doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
-    run.root = run.doc.DocumentElement();
-    const int dialect = m_options.dialect;
-    const XmlNode header = run.doc.AddElement(run.root, QStringLiteral("Header"), QString());
-    WriteSenderIdentifier(run.doc, header, owner.inn, dialect);
-    WriteSenderName(run.doc, header, owner.name, dialect);
-    WriteAddresseeIdentifier(run.doc, header, recipient.inn, dialect);
-    WriteAddresseeName(run.doc, header, recipient.name, dialect);
-    WriteSentDate(run.doc, header, QDateTime(QDate::currentDate(), QTime(0, 0)), dialect);
-    WriteMessageNote(run.doc, header, dialect == 0 ? pricemsg::NoteOnix21 : pricemsg::NoteOnix30, dialect);
 
     // The products go to a file of their own until the user names the target.
     RemoveLeftScratchFolders(folder.path());
@@ -401,6 +415,10 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
         run.deflate.reset();
     }
 
+    if (!run.leftOut.isEmpty())
+        m_protocol.AppendLog(QStringLiteral("\r\n") + pricemsg::StandardLeftOut.arg(run.leftOut.kinds().join(QStringLiteral(", ")))
+                                 + QStringLiteral("\r\n"),
+                             false);
     if (!m_protocol.IsLogEmpty())
         m_protocol.ShowLog();
     if (m_protocol.HasCritical())
@@ -413,6 +431,21 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     if (QFileInfo(target).suffix().isEmpty())
         target += QStringLiteral(".xml");
     return placeResult(run, bodyName, QFileInfo(target).absoluteFilePath());
+}
+
+void TTomarelXML::startStandardMessage(ExportRun& run, const Counterparty& owner)
+{
+    const QString schemas = OnixSchemaFolder(m_options);
+    if (schemas.isEmpty() || !run.codes.load(QDir(schemas).filePath(QStringLiteral("ONIX_BookProduct_CodeLists.xsd"))))
+        throw platform::TomarelError(pricemsg::NoOnixSchema);
+    run.form.senderName = owner.name;
+    run.form.pictureUrlBase = m_options.pictureUrlBase;
+    run.form.codes = &run.codes;
+    run.root = NewStandardMessage(run.doc, m_options.dialect == kStandardOnixShort);
+    const XmlNode header = run.doc.AddElement(run.root, QStringLiteral("Header"), QString());
+    WriteStandardHeader(run.doc, header, owner.inn, owner.name, QDateTime(QDate::currentDate(), QTime(0, 0)));
+    if (m_options.dialect == kStandardOnixShort)
+        RenameToShortTags(header);
 }
 
 bool TTomarelXML::placeResult(ExportRun& run, const QString& body, const QString& target)

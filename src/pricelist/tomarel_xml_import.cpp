@@ -5,11 +5,13 @@
 
 #include "pricelist/export_refs.h"
 #include "pricelist/export_scratch.h"
+#include "pricelist/import_record.h"
 #include "pricelist/import_values.h"
 #include "pricelist/price_file.h"
 
 #include "onix/onix_functions.h"
 #include "onix/onix_readers.h"
+#include "onix/onix_schema_check.h"
 #include "platform/read_ahead_queue.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -84,23 +86,6 @@ QString pictureSource(const QDir& xmlFolder, const QString& link)
         return {};
     return real;
 }
-
-using AttrValue = store::ExchangeValue;
-
-// Everything the import takes out of one Product, read before the catalogue
-// is touched. The readers are pure functions of the node, so this can be done
-// on the reading thread while the product before is being stored.
-struct ProductRecord {
-    QString article, status, availability, barcode, title, author, isbn, annotation;
-    QString form, formDescription, seriesIssn;
-    double price = 0, discount = 0, pack = 0, stock = 0, tax = 0;
-    QList<AttrValue> values; // non-empty values in the order they are stored
-    // The values only ONIX 3.0 carries, after `values`: each is kept only
-    // for a description type that carries its attribute.
-    QList<AttrValue> classValues;
-    QStringList problems; // what the readers could not take, for the protocol
-    QList<QPair<QString, QString>> links; // picture link, media type
-};
 
 ProductRecord readProduct(const TXMLDocument& doc, XmlNode p)
 {
@@ -242,7 +227,8 @@ ProductRecord readProduct(const TXMLDocument& doc, XmlNode p)
 // whole and parsing and reading overlap with storing.
 class ProductFeed {
 public:
-    explicit ProductFeed(QString fileName) : m_file(std::move(fileName))
+    // `standard`: the file is standard ONIX 3.0, read by the standard's meanings.
+    ProductFeed(QString fileName, bool standard) : m_file(std::move(fileName)), m_standard(standard)
     {
         xmlInitParser(); // before libxml2 is used from a second thread
         m_worker = std::thread([this] { readFile(); });
@@ -321,6 +307,8 @@ private:
         std::exception_ptr error;
         try {
             record = readProduct(m_doc, product);
+            if (m_standard)
+                ApplyStandardMeanings(m_doc, product, record);
         } catch (...) {
             error = std::current_exception();
         }
@@ -333,6 +321,7 @@ private:
     }
 
     const QString m_file;
+    const bool m_standard;
     const TXMLDocument m_doc; // the readers' document argument; the products live in the parser's
     XmlFault m_fault;
     int m_position = 0;
@@ -392,6 +381,8 @@ bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLink
     NowText nowText;
     const QHash<int, QSet<QString>> carried = store::TypeAttributeBindings(m_dm);
     m_protocol.ClearLog();
+    if (const QString uncovered = scan.uncoveredText(source.shownName()); !uncovered.isEmpty())
+        m_protocol.AppendLog(uncovered + QStringLiteral("\r\n"), false);
     LongValues longValues(m_dm, r.attrs, m_dialogs, m_protocol);
     // Another import at work on the folder keeps its copies.
     const RunLock importing(PictureCopies::lockFile(pictureFolder), false);
@@ -470,7 +461,7 @@ bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLink
         }
     };
 
-    ProductFeed feed(fileName);
+    ProductFeed feed(fileName, StandardTagsOfFile(fileName) != OnixTags::Other);
     for (int i = 0; i < count; ++i) {
         progressPos(i + 1);
         processEvents();
@@ -506,9 +497,12 @@ bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLink
             update.stamp = nowText();
             if (choice.prices) {
                 bool derived = true;
-                const double cost = ImportCost(price, discount, place, &derived);
+                const double cost = pr.cost ? ImportNumber(*pr.cost, QStringLiteral("COST"), place)
+                                            : ImportCost(price, discount, place, &derived);
                 if (derived)
                     update.cost = cost;
+                if (pr.retail)
+                    update.price = ImportNumber(*pr.retail, QStringLiteral("PRICE"), place);
                 update.discountDif = ImportInteger(discount, QStringLiteral("DISCOUNT_DIF"), place);
                 WarnNegative(m_protocol, price, QStringLiteral("COST"), place);
                 WarnNegative(m_protocol, discount, QStringLiteral("DISCOUNT_DIF"), place);
@@ -528,7 +522,9 @@ bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLink
         // Description type.
         const QString& form = pr.form;
         int type = 1;
-        if (!pr.seriesIssn.isEmpty()) {
+        if (pr.descriptionType != 0) {
+            type = pr.descriptionType;
+        } else if (!pr.seriesIssn.isEmpty()) {
             type = 19;
         } else {
             type = r.TypeOfProductForm(form);
@@ -548,7 +544,9 @@ bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLink
         row.article = article;
         row.barcode = pr.barcode;
         row.annotation = pr.annotation;
-        row.cost = ImportCost(price, discount, place);
+        row.cost = pr.cost ? ImportNumber(*pr.cost, QStringLiteral("COST"), place) : ImportCost(price, discount, place);
+        if (pr.retail)
+            row.price = ImportNumber(*pr.retail, QStringLiteral("PRICE"), place);
         row.discountDif = ImportInteger(discount, QStringLiteral("DISCOUNT_DIF"), place);
         row.pack = ImportInteger(pr.pack, QStringLiteral("PACK_QUANTITY"), place);
         row.qty = ImportInteger(pr.stock, QStringLiteral("QTY"), place);

@@ -62,6 +62,7 @@ struct ImportedProduct {
     QString availability, inn, article, barcode, annotation;
     QString stamp; // DATE_INSERT and DATE_UPDATE
     double cost = 0;
+    std::optional<double> price; // PRICE; NULL when the file names none
     int discountDif = 0, pack = 0, qty = 0, tax = 0;
     QList<ExchangeValue> values; // stored as given, one (id, seq) once
     struct Picture {
@@ -73,7 +74,7 @@ struct ImportedProduct {
 // The columns a partial update changes: DATE_UPDATE always, the others when given.
 struct TradeUpdate {
     QString stamp;
-    std::optional<double> cost;
+    std::optional<double> cost, price;
     std::optional<int> discountDif, pack, qty;
 };
 

@@ -132,7 +132,7 @@ private:
 // The row's own columns, bound first in this order; the mirrored ones follow.
 const char* const kRowColumns[] = {"DESCRIPTION_TYPE_NO", "STATUS_NO", "AVAILABILITY_STATUS", "INN",
                                    "DATE_INSERT", "DATE_UPDATE", "RecordReference", "BARCODE", "ANNOTATION",
-                                   "COST", "DISCOUNT_DIF", "PACK_QUANTITY", "QTY", "TAX"};
+                                   "COST", "PRICE", "DISCOUNT_DIF", "PACK_QUANTITY", "QTY", "TAX"};
 constexpr int kRowColumnCount = int(std::size(kRowColumns));
 
 } // namespace
@@ -191,13 +191,15 @@ struct ProductImport::Statements {
 
     DirectStatement& updateOf(const TradeUpdate& u)
     {
-        const int key = (u.cost ? 1 : 0) | (u.discountDif ? 2 : 0) | (u.pack ? 4 : 0) | (u.qty ? 8 : 0);
+        const int key = (u.cost ? 1 : 0) | (u.discountDif ? 2 : 0) | (u.pack ? 4 : 0) | (u.qty ? 8 : 0)
+                        | (u.price ? 16 : 0);
         std::unique_ptr<DirectStatement>& q = updates[key];
         if (q)
             return *q;
         QString sql = QStringLiteral("UPDATE PPUBLICATION SET DATE_UPDATE = ?");
         for (const auto& [bit, column] : {std::pair{1, "COST"}, std::pair{2, "DISCOUNT_DIF"},
-                                          std::pair{4, "PACK_QUANTITY"}, std::pair{8, "QTY"}})
+                                          std::pair{4, "PACK_QUANTITY"}, std::pair{8, "QTY"},
+                                          std::pair{16, "PRICE"}})
             if (key & bit)
                 sql += QStringLiteral(", ") + QLatin1String(column) + QStringLiteral(" = ?");
         auto made = std::make_unique<DirectStatement>();
@@ -364,6 +366,7 @@ qlonglong ProductImport::store(const ImportedProduct& p, qlonglong replaced)
                                     &p.annotation})
             st.texts.bindOrNull(row, at++, *text);
         row.bind(at++, p.cost);
+        row.bind(at++, p.price ? QVariant(*p.price) : QVariant());
         for (const int number : {p.discountDif, p.pack, p.qty, p.tax})
             row.bind(at++, qlonglong(number));
         for (const QString* m : st.mirrorValues)
@@ -452,6 +455,8 @@ void ProductImport::update(qlonglong productNo, const TradeUpdate& u)
     for (const std::optional<int>& number : {u.discountDif, u.pack, u.qty})
         if (number)
             q.bind(at++, qlonglong(*number));
+    if (u.price)
+        q.bind(at++, *u.price);
     q.bind(at, productNo);
     q.run();
     step.done();

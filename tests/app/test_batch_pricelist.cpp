@@ -121,7 +121,7 @@ TEST(BatchPriceList, WrongOptionsAreRefused)
         const char* text;
     };
     const QList<Case> cases{
-        {{"--workdir", a, "--export-onix", d.file("p.xml"), "--onix", "4.0"}, "2.1 или 3.0"},
+        {{"--workdir", a, "--export-onix", d.file("p.xml"), "--onix", "4.0"}, "2.1, 3.0, editeur или editeur-short"},
         {{"--workdir", a, "--import-onix", d.file("p.xml"), "--update", "titles"}, "--update"},
         {{"--workdir", a, "--export-onix", d.file("p.xml"), "--update", "all"}, "--update"},
         {{"--workdir", a, "--import-onix", d.file("p.xml"), "--no-pictures"}, "--no-pictures"},

@@ -92,7 +92,7 @@ TEST(CommandLine, UsageNamesEveryCallWithItsOptions)
         "tomarel --workdir DIR --init [--demo]",
         "tomarel --workdir DIR --upgrade",
         "tomarel --workdir DIR --import-mdb FILE",
-        "tomarel --workdir DIR --export-onix FILE [--onix 2.1|3.0] [--no-pictures]",
+        "tomarel --workdir DIR --export-onix FILE [--onix 2.1|3.0|editeur|editeur-short] [--no-pictures]",
         "tomarel --workdir DIR --import-onix FILE [--update all|prices,pack,stock|none] [--cut-long-values]",
         "tomarel --workdir DIR --check-pricelist FILE",
         "tomarel --workdir DIR --load-order FILE",

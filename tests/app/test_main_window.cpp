@@ -641,6 +641,33 @@ TEST_F(PriceList, ACommandNotAvailableYetGetsItsWorkAndItsErrorsShown)
     EXPECT_EQ(s->dialogs.texts(Kind::Error), QStringList({"Список пуст"}));
 }
 
+TEST_F(PriceList, SavesTheStandardFormAndChecksItAgainstTheSchema)
+{
+    qputenv("TOMAREL_RESOURCES", TOMAREL_SOURCE_DIR "/resources");
+    // The protocol (what the standard form left out) is closed at once.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* log = qobject_cast<app::TfmLog*>(QApplication::activeModalWidget()))
+            log->reject();
+    });
+    closer.start(20);
+    s->settings.WriteParamInt("ONIXType", 2);
+    const QString file = dir.file("standard.xml");
+    s->selectRows({rowOf(1), rowOf(2)});
+    s->dialogs.fileNames.push_back(file);
+    w().action("actPriceIncludeImage")->setChecked(false);
+    w().action("actPriceSaveSelect")->trigger();
+    ASSERT_TRUE(QFile::exists(file)) << s->dialogs.allTexts().join('\n').toStdString();
+    s->dialogs.clear();
+    s->dialogs.fileNames.push_back(file);
+    w().action("actPriceCheck")->trigger();
+    EXPECT_EQ(s->dialogs.texts(Kind::Inform), QStringList{pricelist::pricemsg::SchemaValid})
+        << s->dialogs.allTexts().join('\n').toStdString();
+    s->settings.WriteParamInt("ONIXType", 0);
+    w().action("actPriceIncludeImage")->setChecked(true);
+    qunsetenv("TOMAREL_RESOURCES");
+}
+
 TEST_F(PriceList, SavesAndLoadsTheSelectedRowsAsOnix)
 {
     // The protocol, when it comes up, is closed at once; every article already

@@ -100,6 +100,28 @@ TEST_F(Catalogue, OptionsShowTheCurrentValuesAndStoreThemOnOk)
     EXPECT_TRUE(settings->ReadParamBool("PrintAgeCategory", false));
 }
 
+TEST_F(Catalogue, OptionsOfferTheStandardOnixFormAndItsPictureAddress)
+{
+    settings->WriteParamInt("ONIXType", 2);
+    settings->WriteParamStr("PictureUrlBase", "https://books.example/covers/");
+    app::TfmOptions options(*dm, *settings, dialogs);
+    EXPECT_EQ(options.rgONIXType(2)->text(), "ONIX 3.0 (стандарт EDItEUR)");
+    EXPECT_TRUE(options.rgONIXType(2)->isChecked());
+    EXPECT_EQ(options.edPictureUrlBase()->text(), "https://books.example/covers/");
+    options.edPictureUrlBase()->setText(" https://cdn.example/p ");
+    ASSERT_TRUE(options.StoreSettings());
+    EXPECT_EQ(settings->ReadParamInt("ONIXType", -1), 2);
+    EXPECT_EQ(settings->ReadParamStr("PictureUrlBase", {}), "https://cdn.example/p");
+
+    options.rgONIXType(1)->setChecked(true);
+    ASSERT_TRUE(options.StoreSettings());
+    EXPECT_EQ(settings->ReadParamInt("ONIXType", -1), 1);
+    // A value no form has shows the first.
+    settings->WriteParamInt("ONIXType", 7);
+    app::TfmOptions other(*dm, *settings, dialogs);
+    EXPECT_TRUE(other.rgONIXType(0)->isChecked());
+}
+
 TEST_F(Catalogue, OptionsCheckTypingAndStoreNothingForABadMargin)
 {
     app::TfmOptions options(*dm, *settings, dialogs);

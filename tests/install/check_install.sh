@@ -21,10 +21,16 @@ expected="$( {
         share/icons/hicolor/scalable/apps/tomarel.svg share/metainfo/ru.tomarel.tomarel.metainfo.xml \
         share/doc/tomarel/copyright
     (cd "$resources/app/workstation" && find . -type f -printf 'share/tomarel/resources/app/workstation/%P\n')
+    (cd "$resources/onix-schema" && find . -type f -printf 'share/tomarel/resources/onix-schema/%P\n')
 } | sort)"
 actual="$(cd "$prefix" && find . -not -type d -printf '%P\n' | sort)"
 [ "$actual" = "$expected" ] || fail "installed files differ:
 $(diff <(echo "$expected") <(echo "$actual") || true)"
+
+# EDItEUR's schemas go out unchanged.
+for f in "$resources"/onix-schema/*; do
+    cmp -s "$f" "$prefix/share/tomarel/resources/onix-schema/$(basename "$f")" || fail "$(basename "$f") differs"
+done
 
 # LibreOffice is loaded with the plugin at the first spreadsheet command only.
 if ldd "$prefix/bin/tomarel" | grep -q 'uno_'; then fail "the program links UNO"; fi

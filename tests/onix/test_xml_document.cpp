@@ -523,6 +523,40 @@ const QString kRootAttributes =
 
 } // namespace
 
+TEST(XmlStreamWriter, MatchesAWholeDocumentSaveInUtf8)
+{
+    TempDir dir;
+    const QString whole = dir.file(QStringLiteral("whole.xml"));
+    const QString streamed = dir.file(QStringLiteral("streamed.xml"));
+    for (const QString& file : {whole, streamed}) {
+        TXMLDocument doc;
+        XmlNode root = doc.NewDocument(QStringLiteral("ONIXMessage"), kRootAttributes, "UTF-8");
+        addHeader(doc, root);
+        TXMLStreamWriter writer(doc);
+        const bool streaming = file == streamed;
+        if (streaming) {
+            ASSERT_TRUE(writer.Open(file));
+        }
+        for (int i = 0; i < 5; ++i) {
+            XmlNode p = addProduct(doc, root, i);
+            doc.AddElement(p, QStringLiteral("Date"), QStringLiteral("2024 \"&\" \r\t"),
+                           {QStringLiteral("dateformat=0\"5<\t")});
+            if (streaming) {
+                ASSERT_TRUE(writer.WriteNode(p));
+            }
+        }
+        if (streaming) {
+            ASSERT_TRUE(writer.Close());
+        } else {
+            ASSERT_TRUE(doc.SaveToFile(file));
+        }
+    }
+    const QByteArray bytes = readRaw(whole);
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << bytes.left(80).toStdString();
+    EXPECT_TRUE(bytes.contains("Заглавие 日本 &lt;4&gt;"));
+    EXPECT_EQ(readRaw(streamed), bytes);
+}
+
 TEST(XmlStreamWriter, MatchesAWholeDocumentSave)
 {
     TempDir dir;
@@ -648,32 +682,37 @@ TEST(XmlStreamWriter, EveryCharacterMatchesAWholeDocumentSave)
         }
         return product;
     };
-    TempDir dir;
-    const QString whole = dir.file(QStringLiteral("whole.xml"));
-    const QString streamed = dir.file(QStringLiteral("streamed.xml"));
-    QByteArray copied;
-    {
-        TXMLDocument doc;
-        XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
-        for (int i = 0; i < chunks.size(); i += step)
-            build(doc, root, i);
-        ASSERT_TRUE(doc.SaveToFile(whole));
+    for (const char* encoding : {"windows-1251", "UTF-8"}) {
+        SCOPED_TRACE(encoding);
+        TempDir dir;
+        const QString whole = dir.file(QStringLiteral("whole.xml"));
+        const QString streamed = dir.file(QStringLiteral("streamed.xml"));
+        QByteArray copied;
+        {
+            TXMLDocument doc;
+            XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString(), encoding);
+            for (int i = 0; i < chunks.size(); i += step)
+                build(doc, root, i);
+            ASSERT_TRUE(doc.SaveToFile(whole));
+        }
+        {
+            TXMLDocument doc;
+            XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString(), encoding);
+            TXMLStreamWriter writer(doc);
+            writer.setCopy([&copied](const char* data, qint64 size) { copied.append(data, size); });
+            ASSERT_TRUE(writer.Open(streamed));
+            for (int i = 0; i < chunks.size(); i += step)
+                ASSERT_TRUE(writer.WriteNode(build(doc, root, i)));
+            ASSERT_TRUE(writer.Close());
+        }
+        const QByteArray bytes = readRaw(whole);
+        ASSERT_GT(bytes.size(), 200000);
+        EXPECT_EQ(copied, bytes); // the copy gets the file's bytes, both ways of writing
+        const bool utf8 = QByteArray(encoding) == "UTF-8";
+        EXPECT_EQ(bytes.contains("&#128512;"), !utf8);
+        EXPECT_TRUE(bytes.contains("&#10;") && bytes.contains("<!--a comment-->"));
+        EXPECT_EQ(readRaw(streamed), bytes);
     }
-    {
-        TXMLDocument doc;
-        XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString());
-        TXMLStreamWriter writer(doc);
-        writer.setCopy([&copied](const char* data, qint64 size) { copied.append(data, size); });
-        ASSERT_TRUE(writer.Open(streamed));
-        for (int i = 0; i < chunks.size(); i += step)
-            ASSERT_TRUE(writer.WriteNode(build(doc, root, i)));
-        ASSERT_TRUE(writer.Close());
-    }
-    const QByteArray bytes = readRaw(whole);
-    ASSERT_GT(bytes.size(), 200000);
-    EXPECT_EQ(copied, bytes); // the copy gets the file's bytes, both ways of writing
-    EXPECT_TRUE(bytes.contains("&#128512;") && bytes.contains("&#10;") && bytes.contains("<!--a comment-->"));
-    EXPECT_EQ(readRaw(streamed), bytes);
 }
 
 // New elements take their names from a cache by the name's storage: a name

@@ -168,7 +168,8 @@ TEST(CheckPriceListFile, UnreadableFilesAndRefusedArchivesSayWhy)
         {write(d.file("junk.xml"), "\x01\x02 junk"), pricemsg::NotXml.arg(d.file("junk.xml"))},
         {cut, pricemsg::NotXml.arg(cut)},
         {d.file("zcut.zip"), pricemsg::NotXml.arg(pricemsg::FileInArchive.arg("zcut.xml", d.file("zcut.zip")))},
-        {shortTags, pricemsg::ShortTags.arg(shortTags)},
+        // Short tags are read as their reference names: this one names no sender.
+        {shortTags, pricemsg::ForeignInn},
         {declared, pricemsg::EntityDeclarations.arg(declared)},
         {write(d.file("damaged.zip"), QByteArray("PK\x03\x04", 4) + QByteArray(64, 'x')),
          transfer::UnzipFailureText(d.file("damaged.zip"), {transfer::UnzipStatus::CannotOpen, {}})},

@@ -206,4 +206,11 @@ inline QByteArray readAll(const QString& file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// EDItEUR's schemas found among the resources of the source tree, for the
+// length of a test.
+struct SchemasInTree {
+    SchemasInTree() { qputenv("TOMAREL_RESOURCES", TOMAREL_SOURCE_DIR "/resources"); }
+    ~SchemasInTree() { qunsetenv("TOMAREL_RESOURCES"); }
+};
+
 } // namespace tomarel::test

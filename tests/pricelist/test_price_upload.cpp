@@ -122,6 +122,19 @@ TEST(PriceListUpload, RefusesBeforeSendingWhatIsNoPriceListOfTheOwner)
     EXPECT_EQ(u.send(writeList(u.local, QStringLiteral("чужой.xml"), QStringLiteral("7700000000"))),
               UploadOutcome::NotSent);
     EXPECT_EQ(u.s.dialogs.texts(ScriptedDialogs::Kind::Error), QStringList{pricemsg::ForeignInn});
+    u.s.dialogs.clear();
+    // A standard ONIX 3.0 file of the owner is for other partners: the distributor reads only its dialect.
+    const QString standard = u.local.file(QStringLiteral("standard.xml"));
+    {
+        QFile f(standard);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ONIXMessage release=\"3.0\" "
+                "xmlns=\"http://ns.editeur.org/onix/3.0/reference\"><Header><Sender><SenderIdentifier>"
+                "<SenderIDType>01</SenderIDType><IDValue>" + test::kOwnerInn.toUtf8() + "</IDValue></SenderIdentifier>"
+                "</Sender></Header></ONIXMessage>");
+    }
+    EXPECT_EQ(u.send(standard), UploadOutcome::NotSent);
+    EXPECT_EQ(u.s.dialogs.texts(ScriptedDialogs::Kind::Error), QStringList{pricemsg::StandardNotForDistributor.arg(standard)});
     // Nothing was asked for and nothing reached the server.
     EXPECT_TRUE(u.s.dialogs.texts(ScriptedDialogs::Kind::Secret).isEmpty());
     EXPECT_TRUE(u.server.commands().isEmpty());

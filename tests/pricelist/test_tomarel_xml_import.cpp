@@ -271,9 +271,6 @@ TEST(LoadPriceList, FilesThatCannotBeTakenAreRefusedWithTheirReason)
         {message(product21("E-2")).chopped(10), NotXml},
         {message(product21("E-2")) + QStringLiteral("\n\n<junk/>"), NotXml, 3},
         {message(many + "<Product><RecordReference>x</Product>"), NotXml},
-        {QStringLiteral("<?xml version=\"1.0\"?><ONIXmessage><header><m174>7712345678</m174></header><product>"
-                        "<a001>S-1</a001></product></ONIXmessage>"),
-         ShortTags},
         {QStringLiteral("<?xml version=\"1.0\"?><ONIXMessage><product><a001>S-1</a001></product></ONIXMessage>"),
          ShortTags},
         {QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE ONIXMessage [<!ENTITY x \"y\">]>") + body, Entities},

@@ -138,6 +138,7 @@ int CheckPriceListBatch(store::TDM& dm, const QString& file, QTextStream& out, Q
         return 1;
     ConsoleDialogs dialogs = batchDialogs(out, err, absolute(file));
     MemoryProtocol protocol;
+    protocol.onShow = [&](const QString& text) { err << ConsoleText(text).trimmed() << Qt::endl; };
     TTomarelXML x(dm, dialogs, protocol);
     bool ok = false;
     try {
@@ -147,7 +148,9 @@ int CheckPriceListBatch(store::TDM& dm, const QString& file, QTextStream& out, Q
         return 1;
     }
     if (ok) {
-        out << QStringLiteral("Прайс-лист можно отправлять: ") << file << Qt::endl;
+        // A standard file goes to other partners, not to the distributor.
+        if (!x.checkedStandardFile())
+            out << QStringLiteral("Прайс-лист можно отправлять: ") << file << Qt::endl;
         return 0;
     }
     if (!x.CriticalText.isEmpty() && x.options().nonStop)

@@ -18,7 +18,7 @@ namespace tomarel::app {
 // Problems go to `err`, results to `out`. The return value is the exit
 // status: 0 done, 1 a critical problem or a failure.
 
-// dialect: 0 = ONIX 2.1, 1 = ONIX 3.0, -1 = the setting "ONIXType".
+// dialect: 0 = ONIX 2.1, 1 = ONIX 3.0, 2/3 = standard ONIX 3.0 (short tags), -1 = the setting "ONIXType".
 int ExportPriceListBatch(store::TDM& dm, const QString& file, int dialect, bool includePictures, QTextStream& out,
                          QTextStream& err);
 // update: "all", "none" (existing products are skipped) or a comma list of

@@ -23,6 +23,7 @@
 #include "platform/locale.h"
 #include "platform/settings.h"
 #include "pricelist/export_scratch.h"
+#include "pricelist/tomarel_xml.h"
 #include "store/legacy/mdb_migration.h"
 #include "store/schema/schema.h"
 #include "store/tdm.h"
@@ -134,7 +135,7 @@ int runUpgrade(const CommandLine& line, CommandContext& context)
 }
 
 // The options of the price-list commands, after the command's file:
-// --onix 2.1|3.0 and --no-pictures (export), --update CHOICE (import).
+// --onix 2.1|3.0|editeur|editeur-short and --no-pictures (export), --update CHOICE (import).
 struct PriceOptions {
     int dialect = -1;
     bool pictures = true;
@@ -203,9 +204,13 @@ std::optional<PriceOptions> parsePriceOptions(const QStringList& arguments, QStr
                 o.dialect = 0;
             else if (value == QLatin1String("3.0"))
                 o.dialect = 1;
+            else if (value == QLatin1String("editeur"))
+                o.dialect = pricelist::kStandardOnix;
+            else if (value == QLatin1String("editeur-short"))
+                o.dialect = pricelist::kStandardOnixShort;
             else {
                 if (error)
-                    *error = QStringLiteral("Версия ONIX должна быть 2.1 или 3.0: ") + value;
+                    *error = QStringLiteral("Версия ONIX должна быть 2.1, 3.0, editeur или editeur-short: ") + value;
                 return std::nullopt;
             }
         } else if (!ParseUpdateChoice(value, o.update)) {
@@ -377,7 +382,7 @@ const QList<Command> kCommands{
      QStringLiteral("открыть и обновить базу данных каталога, вывести достигнутый уровень схемы"), &runUpgrade},
     {QStringLiteral("--export-onix"), QStringLiteral("FILE"), true,
      QStringLiteral("сохранить прайс-лист в ONIX XML"), &runPriceCommand, QString(),
-     QStringLiteral("[--onix 2.1|3.0] [--no-pictures]")},
+     QStringLiteral("[--onix 2.1|3.0|editeur|editeur-short] [--no-pictures]")},
     {QStringLiteral("--import-onix"), QStringLiteral("FILE"), true,
      QStringLiteral("загрузить прайс из ONIX XML или zip"), &runPriceCommand, QString(),
      QStringLiteral("[--update all|prices,pack,stock|none] [--cut-long-values]")},

@@ -90,27 +90,27 @@ TfmOptions::TfmOptions(store::TDM& dm, platform::SettingsStore& settings, platfo
     form->addRow(m_cbPrintAgeCategory);
     box->addWidget(labels);
 
-    auto radioGroup = [&](const char* name, const QString& caption, const QString& first, const QString& second,
-                          QRadioButton** items, int chosen) {
+    auto radioGroup = [&](const char* name, const QString& caption, const QStringList& texts, QRadioButton** items,
+                          int chosen, bool vertical) {
         auto* group = new QGroupBox(caption, this);
         group->setObjectName(QString::fromLatin1(name));
-        auto* row = new QHBoxLayout(group);
+        QBoxLayout* row = vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(group)) : new QHBoxLayout(group);
         auto* buttons = new QButtonGroup(group);
-        items[0] = new QRadioButton(first, group);
-        items[1] = new QRadioButton(second, group);
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < texts.size(); ++i) {
+            items[i] = new QRadioButton(texts[i], group);
             buttons->addButton(items[i], i);
             row->addWidget(items[i]);
         }
-        items[chosen == 1 ? 1 : 0]->setChecked(true);
+        items[chosen >= 0 && chosen < texts.size() ? chosen : 0]->setChecked(true);
         return group;
     };
-    auto* pictures = radioGroup("rgImagePathType", QStringLiteral("Путь к картинкам"), QStringLiteral("Абсолютный"),
-                                QStringLiteral("Относительный"), m_imagePath,
-                                settings.ReadParamInt(param::ImagePathType, param::DefaultImagePathType));
-    auto* onix = radioGroup("rgONIXType", QStringLiteral("Версия ONIX"), QStringLiteral("2.1"),
-                            QStringLiteral("3.0"), m_onixType,
-                            settings.ReadParamInt(param::ONIXType, param::DefaultONIXType) == 1 ? 1 : 0);
+    auto* pictures = radioGroup("rgImagePathType", QStringLiteral("Путь к картинкам"),
+                                {QStringLiteral("Абсолютный"), QStringLiteral("Относительный")}, m_imagePath,
+                                settings.ReadParamInt(param::ImagePathType, param::DefaultImagePathType) == 1 ? 1 : 0,
+                                false);
+    auto* onix = radioGroup("rgONIXType", QStringLiteral("Версия ONIX"),
+                            {QStringLiteral("2.1"), QStringLiteral("3.0"), QStringLiteral("ONIX 3.0 (стандарт EDItEUR)")},
+                            m_onixType, settings.ReadParamInt(param::ONIXType, param::DefaultONIXType), true);
     auto* pair = new QHBoxLayout;
     pair->addWidget(pictures);
     pair->addWidget(onix);
@@ -122,6 +122,12 @@ TfmOptions::TfmOptions(store::TDM& dm, platform::SettingsStore& settings, platfo
     m_cbNonStop->setObjectName(QStringLiteral("cbNonStopPriceError"));
     m_cbNonStop->setChecked(dm.NonStopPriceError);
     priceBox->addWidget(m_cbNonStop);
+    auto* urlForm = new QFormLayout;
+    m_edPictureUrlBase = new QLineEdit(settings.ReadParamStr(param::PictureUrlBase, QString()), price);
+    m_edPictureUrlBase->setObjectName(QStringLiteral("edPictureUrlBase"));
+    m_edPictureUrlBase->setPlaceholderText(QStringLiteral("https://example.ru/covers/"));
+    urlForm->addRow(QStringLiteral("Адрес картинок в стандартном ONIX 3.0"), m_edPictureUrlBase);
+    priceBox->addLayout(urlForm);
     box->addWidget(price);
 
     addOkCancel(this, box);
@@ -156,7 +162,12 @@ bool TfmOptions::StoreSettings()
     m_dm.PageBottomMargin = values[1];
     m_dm.PageLeftMargin = values[2];
     m_settings.WriteParamInt(param::ImagePathType, m_imagePath[1]->isChecked() ? 1 : 0);
-    m_settings.WriteParamInt(param::ONIXType, m_onixType[1]->isChecked() ? 1 : 0);
+    int onixType = 0;
+    for (int i = 0; i < 3; ++i)
+        if (m_onixType[i]->isChecked())
+            onixType = i;
+    m_settings.WriteParamInt(param::ONIXType, onixType);
+    m_settings.WriteParamStr(param::PictureUrlBase, m_edPictureUrlBase->text().trimmed());
     m_dm.NonStopPriceError = m_cbNonStop->isChecked();
     m_settings.WriteParamBool(param::NonStopPriceError, m_dm.NonStopPriceError);
     m_dm.PrintAgeCategory = m_cbPrintAgeCategory->isChecked();

@@ -24,8 +24,9 @@ std::optional<double> ParseRegionalNumber(const QString& text);
 // A number with the regional decimal separator.
 QString FormatRegionalNumber(double value);
 
-// "Настройки": label margins, picture paths, ONIX version, the price-list
-// check mode.
+// "Настройки": label margins, picture paths, ONIX version (2.1, 3.0 or the
+// EDItEUR standard), the price-list check mode and the standard form's
+// picture address.
 class TfmOptions : public QDialog {
     Q_OBJECT
 
@@ -40,6 +41,7 @@ public:
     QRadioButton* rgImagePathType(int item) const { return m_imagePath[item]; }
     QRadioButton* rgONIXType(int item) const { return m_onixType[item]; }
     QCheckBox* cbNonStopPriceError() const { return m_cbNonStop; }
+    QLineEdit* edPictureUrlBase() const { return m_edPictureUrlBase; }
 
     // The writes of OK, in their order; false (and nothing stored) when a
     // margin is not a number.
@@ -56,7 +58,8 @@ private:
     QLineEdit* m_edLeft = nullptr;
     QCheckBox* m_cbPrintAgeCategory = nullptr;
     QRadioButton* m_imagePath[2] = {};
-    QRadioButton* m_onixType[2] = {};
+    QRadioButton* m_onixType[3] = {};
+    QLineEdit* m_edPictureUrlBase = nullptr;
     QCheckBox* m_cbNonStop = nullptr;
 };
 

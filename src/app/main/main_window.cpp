@@ -4,6 +4,7 @@
 // grids take. The price-list tab's commands are in main_window_pricelist.cpp;
 // the long ones run in a busyScope(), which keeps the others off meanwhile.
 #include "app/main/main_window.h"
+#include "pricelist/tomarel_xml.h"
 
 #include "app/dialogs/server_dialog.h"
 #include "app/widgets/app_icons.h"
@@ -342,6 +343,7 @@ void TfmTomarelMain::createActions()
     addAction(QStringLiteral("actItemPaste"), QStringLiteral("Вставить значения полей..."), [this] { ItemPaste(); })
         ->setEnabled(false);
     // Hidden in the delivered configuration: Visible=1 in section "FTP" shows it.
+    addAction(QStringLiteral("actPriceCheck"), pricelist::pricemsg::CommandMenuCheck, [this] { PriceCheck(); });
     addAction(QStringLiteral("actPriceToVarnel"), QStringLiteral("Передать прайс в Varnel..."),
               FtpUploadCommand(m_dm, m_settings, m_dialogs, [this]() -> pricelist::PriceProtocol* { return m_log; }, this))
         ->setVisible(FtpUploadVisible(m_settings));
@@ -445,8 +447,8 @@ void TfmTomarelMain::createMenus()
                    "actPriceRangeSelect", nullptr, "actPriceLoad"});
     QMenu* save = price->addMenu(QStringLiteral("Сохранить в O&NIX XML"));
     addAll(save, {"actPriceIncludeImage", "actPriceSave", "actPriceSaveSelect"});
-    addAll(price, {"actPriceToVarnel", "actPriceToExcel", "actPriceToCalc", "actPriceFromExcel", "actShowLog",
-                   nullptr, "actItemDelAll", nullptr, "actAddToOrder", nullptr, "actExit"});
+    addAll(price, {"actPriceCheck", "actPriceToVarnel", "actPriceToExcel", "actPriceToCalc", "actPriceFromExcel",
+                   "actShowLog", nullptr, "actItemDelAll", nullptr, "actAddToOrder", nullptr, "actExit"});
 
     QMenu* orders = menuBar()->addMenu(QStringLiteral("&Заказы"));
     addAll(orders, {"actOrderLoad", "actOrderSave", nullptr, "actOrderAdd", "actOrderEdit", "actOrderDel",

@@ -161,6 +161,9 @@ public:
     // The ONIX price list: the whole list, the selected rows, or a load.
     void PriceSave(bool selectedOnly);
     void PriceLoad();
+    // "Проверить файл прайс-листа...": a standard ONIX 3.0 file against
+    // EDItEUR's schema, the distributor's dialect by its own check.
+    void PriceCheck();
     // The spreadsheet commands of the price list (main_window_sheets.cpp).
     void PriceToSheet(bool excel);
     void PriceFromExcel();

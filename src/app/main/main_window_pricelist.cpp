@@ -616,6 +616,25 @@ void TfmTomarelMain::PriceLoad()
     publicationChanged();
 }
 
+void TfmTomarelMain::PriceCheck()
+{
+    if (!m_log || !m_dm.isOpen())
+        return;
+    const QString file = m_dialogs.openFileName(pricelist::pricemsg::CommandMenuCheck, m_dm.workstationFolder(),
+                                                pricelist::pricemsg::ImportFilter);
+    if (file.isEmpty())
+        return;
+    const BusyScope busy = busyScope();
+    pricelist::TTomarelXML x(m_dm, m_dialogs, *m_log);
+    try {
+        // A standard file's check says its own result; the dialect's is silent when it passes.
+        if (x.CheckPriceListFile(file) && !x.checkedStandardFile())
+            m_dialogs.inform(pricelist::pricemsg::CheckPassed, platform::kCaptionInfo);
+    } catch (const platform::TomarelError& e) {
+        m_dialogs.error(e.text(), platform::kCaptionError);
+    }
+}
+
 void TfmTomarelMain::OpenHelpPage(const QString& fileName)
 {
     const QString path = QDir(m_dm.workstationFolder()).filePath(QStringLiteral("Help/") + fileName);

@@ -1,6 +1,7 @@
 #include "app/start/workstation.h"
 
 #include "platform/error.h"
+#include "platform/resources.h"
 #include "platform/settings.h"
 #include "store/legacy/mdb_migration.h"
 #include "store/schema/schema.h"
@@ -19,7 +20,6 @@ namespace tomarel::app {
 namespace {
 
 const QString kTomarelHome = QStringLiteral("TOMAREL_HOME");
-const QString kResourcesVar = QStringLiteral("TOMAREL_RESOURCES");
 const QString kContentSubfolder = QStringLiteral("app/workstation");
 
 QString absoluteClean(const QString& path) { return QDir::cleanPath(QDir(path).absolutePath()); }
@@ -176,19 +176,7 @@ QString FoundCatalogue(const QString& folder)
 
 QString ResourcesFolder(const QString& executableFolder, const QProcessEnvironment& env)
 {
-    QStringList candidates;
-    const QString fromEnv = env.value(kResourcesVar);
-    if (!fromEnv.isEmpty())
-        candidates.append(fromEnv);
-    if (!executableFolder.isEmpty()) {
-        // Beside the program: a portable install, or the build tree's link to
-        // the sources. Nothing above these is searched, so an installed
-        // program never picks up a source tree it happens to lie in.
-        const QDir exe(executableFolder);
-        candidates.append(exe.filePath(QStringLiteral("resources")));
-        candidates.append(exe.filePath(QStringLiteral("../share/tomarel/resources")));
-    }
-    for (const QString& c : candidates)
+    for (const QString& c : platform::ResourceFolderCandidates(executableFolder, env))
         if (QFileInfo(QDir(c).filePath(kContentSubfolder)).isDir())
             return absoluteClean(c);
     return {};
