@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "store/pg/pg_statement.h"
 #include "store/sqlite_handle.h"
 #include "store/statement.h"
 
@@ -75,6 +76,8 @@ struct TDM::RefCache {
     // between look-ups.
     bool tracking = false;
     bool trackingTried = false;
+    // On the server: the notices of the connection's triggers.
+    std::unique_ptr<pg::ServerChangeTracking> server;
 
     bool attrsLoaded = false;
     QHash<QString, AttrInfo> attrs; // every attribute, exact identifier

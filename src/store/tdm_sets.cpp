@@ -127,6 +127,15 @@ void Savepoint::rollback()
     if (m_began)
         execDirect(m_db, QStringLiteral("ROLLBACK"), nullptr);
     m_began = false;
+    // What the caches read since the savepoint may be gone with it: they
+    // count it as a change (where nothing tracks changes, this finds no
+    // function and does nothing).
+    execDirect(m_db,
+        pg::isServer(m_db) ? QStringLiteral("DO $$ BEGIN IF current_setting('tomarel.track', true) = 'on' THEN "
+                                            "RAISE NOTICE 'tomarel:reference-changed'; "
+                                            "RAISE NOTICE 'tomarel:values-changed'; END IF; END $$")
+                           : QStringLiteral("SELECT tomarel_reference_changed(), tomarel_values_changed()"),
+        nullptr);
 }
 
 void Savepoint::release()
@@ -309,7 +318,15 @@ TDM::RefCache& TDM::refs()
     if (!m_refs)
         m_refs = std::make_unique<RefCache>();
     RefCache& c = *m_refs;
-    if (!c.trackingTried && isOpen()) {
+    if (!c.trackingTried && isOpen() && pg::isServer(database())) {
+        // Begun outside a transaction: a rollback would take the session's setting back.
+        if (!pg::serverInTransaction(database())) {
+            c.trackingTried = true;
+            c.server = std::make_unique<pg::ServerChangeTracking>(c.generation, c.valuesGeneration);
+            c.tracking = c.server->start(database());
+            c.seenGeneration = c.generation;
+        }
+    } else if (!c.trackingTried && isOpen()) {
         c.trackingTried = true;
         sqlite3* h = sqliteHandle(database());
         bool ok = h
@@ -351,6 +368,8 @@ TDM::RefCache& TDM::refs()
         c.tracking = ok;
         c.seenGeneration = c.generation;
     }
+    if (c.server)
+        c.server->settle();
     if (!c.tracking || c.seenGeneration != c.generation) {
         c.clear();
         c.seenGeneration = c.generation;

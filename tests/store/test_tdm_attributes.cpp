@@ -146,6 +146,18 @@ TEST_P(AttributesTest, CachedLookUpsSeeChangesToDictionariesAndAttributes)
     EXPECT_EQ(dm->CodeToValue(QStringLiteral("F210c"), QStringLiteral("PIT")), QString());
 }
 
+TEST_P(AttributesTest, ALookUpAfterARolledBackChangeReadsWhatIsStored)
+{
+    ASSERT_EQ(dm->ValueToCode(QStringLiteral("F210c"), u("Эксмо")), QStringLiteral("EKS"));
+    {
+        CommandTransaction tx(*dm);
+        exec(u("UPDATE ATTRIBUTES_REFERENCE SET CODE_ATTR_VALUE = 'GONE' WHERE ATTR_VALUE = 'Эксмо'"));
+        // Seen at once inside the transaction, as the card's checks need it.
+        EXPECT_EQ(dm->ValueToCode(QStringLiteral("F210c"), u("Эксмо")), QStringLiteral("GONE"));
+    }
+    EXPECT_EQ(dm->ValueToCode(QStringLiteral("F210c"), u("Эксмо")), QStringLiteral("EKS"));
+}
+
 TEST_P(AttributesTest, RepeatedValuesComeAsCodesInRepeatOrder)
 {
     addValue(product, QStringLiteral("F210c"), 2, u("АСТ"));

@@ -23,20 +23,24 @@ const QList<GridColumn> kOrderColumns = {
     {"SALE_PLACE", u("Зона продажи"), -1, false}, {"KTK", QString()},
 };
 
-class SheetExchangeTest : public test::TdmTest {
+class SheetExchangeTest : public test::TdmEngineTest {
 protected:
     void SetUp() override
     {
         test::TdmTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_locale = platform::workstationLocale();
         platform::setWorkstationLocale({QLatin1Char(','), QStringLiteral("dd.MM.yyyy")});
         m_session = std::make_unique<spreadsheet::OfficeSession>(test::headlessOffice(dir.path()));
     }
     void TearDown() override
     {
-        test::endOffice(*m_session);
-        m_session.reset();
-        platform::setWorkstationLocale(m_locale);
+        if (m_session) {
+            test::endOffice(*m_session);
+            m_session.reset();
+            platform::setWorkstationLocale(m_locale);
+        }
         test::TdmTest::TearDown();
     }
     spreadsheet::Office& office() { return m_session->office(spreadsheet::OfficeKind::Excel); }
@@ -99,7 +103,7 @@ QList<CellRow> cellsOf(spreadsheet::Document& doc, int rows, int columns)
     return doc.sheet().range(1, 1, rows, columns);
 }
 
-TEST_F(SheetExchangeTest, LinesGoToTheSheetAsTheGridShowsThem)
+TEST_P(SheetExchangeTest, LinesGoToTheSheetAsTheGridShowsThem)
 {
     addOrders();
     exec("INSERT INTO SUPPLY (SUPPLY_NAME, STATUS_NO) VALUES ('Н-1', 1)");
@@ -157,7 +161,7 @@ TEST_F(SheetExchangeTest, LinesGoToTheSheetAsTheGridShowsThem)
     }
 }
 
-TEST_F(SheetExchangeTest, AnEmptyOrderExportsNothingAndStartsNoOffice)
+TEST_P(SheetExchangeTest, AnEmptyOrderExportsNothingAndStartsNoOffice)
 {
     dm->OpenOrders(false); // no orders: the lines are open and empty
     ASSERT_TRUE(dm->tbOrderItems().isOpen());
@@ -166,7 +170,7 @@ TEST_F(SheetExchangeTest, AnEmptyOrderExportsNothingAndStartsNoOffice)
     EXPECT_EQ(m_session->startedProcess(), 0);
 }
 
-TEST_F(SheetExchangeTest, AnOrderSheetChangesTheMatchedLinesUpToTheFirstEmptyArticle)
+TEST_P(SheetExchangeTest, AnOrderSheetChangesTheMatchedLinesUpToTheFirstEmptyArticle)
 {
     addOrders();
     const QString file = writeSheet(u("Заказ 55.xls"), {
@@ -187,7 +191,7 @@ TEST_F(SheetExchangeTest, AnOrderSheetChangesTheMatchedLinesUpToTheFirstEmptyArt
     EXPECT_EQ(dm->tbOrderItems().rowAt(0).value("QTY").toInt(), 5);
 }
 
-TEST_F(SheetExchangeTest, ABadCellStopsTheOrderImportWithTheRowsBeforeWritten)
+TEST_P(SheetExchangeTest, ABadCellStopsTheOrderImportWithTheRowsBeforeWritten)
 {
     addOrders();
     const CellRow titles = {u("Артикул"), u("Кол-во"), u("Штрихкод"), u("Склад")};
@@ -223,7 +227,7 @@ TEST_F(SheetExchangeTest, ABadCellStopsTheOrderImportWithTheRowsBeforeWritten)
     EXPECT_EQ(test::errorOf([&] { importLines(noArticle); }), u("В листе нет столбца \"Артикул\""));
 }
 
-TEST_F(SheetExchangeTest, TheImportCommandAsksForTheFileAndReportsTheCount)
+TEST_P(SheetExchangeTest, TheImportCommandAsksForTheFileAndReportsTheCount)
 {
     addOrders();
     dialogs.fileNames = {QString()};
@@ -255,7 +259,7 @@ TEST_F(SheetExchangeTest, TheImportCommandAsksForTheFileAndReportsTheCount)
 }
 
 // In the window the cells that left their product are listed before the count.
-TEST_F(SheetExchangeTest, ThePriceImportListsTheRowsItLeftAsTheyWere)
+TEST_P(SheetExchangeTest, ThePriceImportListsTheRowsItLeftAsTheyWere)
 {
     const qlonglong kept = addProduct();
     const qlonglong changed = addProduct();
@@ -276,10 +280,12 @@ TEST_F(SheetExchangeTest, ThePriceImportListsTheRowsItLeftAsTheyWere)
     EXPECT_EQ(column(changed, "COST"), "1000.5");
 }
 
+TOMAREL_ON_BOTH_ENGINES(SheetExchangeTest);
+
 } // namespace
 
 // A date column goes as the text the grid shows, never the stored form.
-TEST_F(SheetExchangeTest, DatesGoAsTheGridShowsThem)
+TEST_P(SheetExchangeTest, DatesGoAsTheGridShowsThem)
 {
     exec("INSERT INTO ORDERS (ORDER_NAME, STATUS_NO, ORDER_DATE) VALUES ('55', 1, '2027-01-04 00:00:00')");
     dm->OpenOrders(false);

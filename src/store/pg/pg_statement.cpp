@@ -12,6 +12,8 @@
 
 #include <libpq-fe.h>
 
+#include <cstring>
+
 namespace tomarel::store::pg {
 
 namespace {
@@ -94,6 +96,58 @@ bool serverTransactionFailed(const QSqlDatabase& db)
 {
     pg_conn* conn = serverHandle(db);
     return !conn || PQtransactionStatus(conn) != PQTRANS_INTRANS;
+}
+
+bool ServerChangeTracking::start(const QSqlDatabase& db)
+{
+    pg_conn* conn = serverHandle(db);
+    if (!conn)
+        return false;
+    PGresult* r = PQexec(conn, "SELECT count(*) FROM pg_trigger WHERE tgname = 'tomarel_reference_ATTRIBUTES'");
+    const bool ready = r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1
+        && QByteArray(PQgetvalue(r, 0, 0)) != "0";
+    PQclear(r);
+    if (!ready)
+        return false;
+    // The reports are notices: a seat set to hear fewer would miss them.
+    PQclear(PQexec(conn, "SET client_min_messages TO notice"));
+    PQclear(PQexec(conn, "SET tomarel.track TO 'on'"));
+    m_conn = conn;
+    // libpq does not hand the previous processor's argument back; Qt's
+    // driver and libpq's own default take none.
+    m_previous = PQsetNoticeProcessor(conn, &ServerChangeTracking::onNotice, this);
+    m_previousArg = nullptr;
+    return true;
+}
+
+ServerChangeTracking::~ServerChangeTracking()
+{
+    if (m_conn && m_previous)
+        PQsetNoticeProcessor(m_conn, m_previous, m_previousArg);
+}
+
+void ServerChangeTracking::settle()
+{
+    if (m_dirty && m_conn && PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+        m_dirty = false;
+        ++m_reference;
+        ++m_values;
+    }
+}
+
+void ServerChangeTracking::onNotice(void* self, const char* message)
+{
+    auto* t = static_cast<ServerChangeTracking*>(self);
+    const bool reference = std::strstr(message, "tomarel:reference-changed") != nullptr;
+    const bool values = std::strstr(message, "tomarel:values-changed") != nullptr;
+    if (!reference && !values) {
+        if (t->m_previous)
+            t->m_previous(t->m_previousArg, message);
+        return;
+    }
+    ++(reference ? t->m_reference : t->m_values);
+    if (PQtransactionStatus(t->m_conn) != PQTRANS_IDLE)
+        t->m_dirty = true;
 }
 
 PgStatement::~PgStatement()

@@ -37,6 +37,39 @@ bool serverInTransaction(const QSqlDatabase& db);
 // or after a statement failed in it: then only a rollback is taken).
 bool serverTransactionFailed(const QSqlDatabase& db);
 
+// This connection's own changes of the reference tables and of ATTR_VALUES,
+// as the server's triggers report them in notices: at once, inside a
+// transaction too, as SQLite's temporary triggers report them. A
+// transaction that ends after such a change counts as a change again,
+// since a rollback may have taken it back.
+class ServerChangeTracking
+{
+public:
+    ServerChangeTracking(quint64& reference, quint64& values)
+        : m_reference(reference)
+        , m_values(values)
+    {
+    }
+    // Gives the connection's notices back to the processor it had.
+    ~ServerChangeTracking();
+    ServerChangeTracking(const ServerChangeTracking&) = delete;
+    ServerChangeTracking& operator=(const ServerChangeTracking&) = delete;
+    // False when the catalogue has no triggers that report.
+    bool start(const QSqlDatabase& db);
+    // At each look-up: counts an ended transaction that changed something.
+    void settle();
+
+private:
+    static void onNotice(void* self, const char* message);
+
+    quint64& m_reference;
+    quint64& m_values;
+    pg_conn* m_conn = nullptr;
+    void (*m_previous)(void*, const char*) = nullptr;
+    void* m_previousArg = nullptr;
+    bool m_dirty = false;
+};
+
 class PgStatement
 {
 public:

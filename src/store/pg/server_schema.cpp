@@ -75,6 +75,26 @@ QStringList foldedKeyStatements()
     };
 }
 
+// This connection's changes of what the reference cache keeps (and of the
+// stored values) reported in a notice at once, to a session that asks for
+// them (tomarel.track), which counts them (pg/pg_statement.h
+// ServerChangeTracking).
+QStringList changeReportStatements()
+{
+    QStringList out {
+        QStringLiteral("CREATE FUNCTION tomarel_report_change() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                       "IF current_setting('tomarel.track', true) = 'on' THEN RAISE NOTICE 'tomarel:%-changed', TG_ARGV[0]; "
+                       "END IF; RETURN NULL; END $$"),
+        QStringLiteral("CREATE TRIGGER \"tomarel_values_ATTR_VALUES\" AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
+                       "ON \"ATTR_VALUES\" FOR EACH STATEMENT EXECUTE FUNCTION tomarel_report_change('values')"),
+    };
+    for (const char* table : { "ATTRIBUTES", "ATTRIBUTES_REFERENCE", "DESCR_ATTR_TYPE", "DESCRIPTION_TYPES" })
+        out << QStringLiteral("CREATE TRIGGER \"tomarel_reference_%1\" AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
+                              "ON \"%1\" FOR EACH STATEMENT EXECUTE FUNCTION tomarel_report_change('reference')")
+                   .arg(QLatin1String(table));
+    return out;
+}
+
 QString serverType(const QString& sqliteType)
 {
     const QString t = sqliteType.toUpper();
@@ -149,6 +169,7 @@ QStringList ServerSchemaStatements()
         out << s;
     }
     out << foldedKeyStatements();
+    out << changeReportStatements();
     out << QStringLiteral("CREATE TABLE \"SCHEMA_LEVEL\" (\"LEVEL\" integer NOT NULL, "
                           "\"ONE\" boolean PRIMARY KEY DEFAULT true CHECK (\"ONE\"))");
     return out;
