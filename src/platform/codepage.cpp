@@ -53,6 +53,8 @@ QString fromCp1251(const QByteArray& bytes)
             out.append(QChar(char16_t(b)));
         else if (char16_t u = t[b])
             out.append(QChar(u));
+        else // 0x98, which the code page leaves undefined: kept as the control of that number, so a rewrite keeps it
+            out.append(QChar(char16_t(b)));
     }
     return out;
 }
@@ -69,6 +71,8 @@ QByteArray toCp1251(const QString& text, bool* lossless)
             out.append(char(u));
         } else if (const unsigned char b = t[u]) {
             out.append(char(b));
+        } else if (u <= 0xFF && !cp1251Table().toUnicode[u]) {
+            out.append(char(u)); // an undefined byte read back by fromCp1251
         } else {
             out.append('?');
             ok = false;

@@ -154,6 +154,20 @@ TEST(Settings, ByteOrderMarkIsSkipped)
     EXPECT_EQ(readRaw(file), QByteArray("[Params]\r\nINN=7712345678\r\nModificNo=18\r\n"));
 }
 
+// 0x98 has no letter in the code page: a rewrite keeps the byte, so a
+// line that was no section (a stray byte before a mark) does not become one.
+TEST(Settings, AByteTheCodePageLeavesUndefinedSurvivesARewrite)
+{
+    TempDir dir;
+    const QString file = dir.file("tomarel.ini");
+    writeRaw(file, "\x98\xEF\xBB\xBF[Params]\r\nINN=7701234567\r\n");
+    SettingsStore s(file);
+    const QString inn = s.ReadParamStr(param::INN, QString());
+    ASSERT_TRUE(s.writeString(kParamsSection, param::BuyerINN, "7712345678"));
+    EXPECT_EQ(s.ReadParamStr(param::INN, QString()), inn);
+    EXPECT_TRUE(readRaw(file).startsWith("\x98\xEF\xBB\xBF[Params]\r\nINN=7701234567\r\n"));
+}
+
 // What is no file is refused by its kind, never read: a device would feed
 // the reader without end, a FIFO would keep it waiting.
 TEST(Settings, WhatIsNoFileIsUnreadableAndNeverWritten)
