@@ -552,10 +552,11 @@ int runGui(int argc, char** argv, const CommandLine& line)
                 window.close();
             });
         };
-        QObject::connect(&window, &TfmTomarelMain::startFinished, &window, [&](bool listOpen) {
+        // `grab` goes by value: this block ends long before the window starts.
+        QObject::connect(&window, &TfmTomarelMain::startFinished, &window, [&, grab](bool listOpen) {
             if (line.screenshotWindow == QStringLiteral("card")) {
                 // The card is modal: it is grabbed from inside its own loop.
-                QTimer::singleShot(300, &window, [&, listOpen] {
+                QTimer::singleShot(300, &window, [&, grab, listOpen] {
                     if (QWidget* card = QApplication::activeModalWidget())
                         grab(card, listOpen);
                 });

@@ -59,6 +59,7 @@ FrozenPanes::FrozenPanes(QTableView& grid, int rows, int columns)
     connect(grid.verticalHeader(), &QHeaderView::sectionResized, this, [this] { refresh(); });
     grid.installEventFilter(this);
     grid.viewport()->installEventFilter(this);
+    m_viewport = grid.viewport();
     refresh();
 }
 
@@ -122,7 +123,7 @@ void FrozenPanes::place()
 
 bool FrozenPanes::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == &m_grid || watched == m_grid.viewport()) && event->type() == QEvent::Resize)
+    if ((watched == &m_grid || watched == m_viewport) && event->type() == QEvent::Resize)
         QTimer::singleShot(0, this, [this] { place(); });
     return QObject::eventFilter(watched, event);
 }

@@ -31,6 +31,9 @@ private:
     void place();
 
     QTableView& m_grid;
+    // Compared, never called: the filter also sees the grid's last events
+    // while it is being destroyed.
+    const QObject* m_viewport = nullptr;
     int m_rows;
     int m_columns;
     QTableView* m_corner = nullptr;
