@@ -257,7 +257,7 @@ bool TTomarelXML::WriteProduct(ExportRun& run)
         for (const ProductData::Media& m : m_product->media) {
             if (m.linkType != QLatin1String("06"))
                 continue;
-            const QString path = picturePath(m_dm.workstationFolder(), m.link);
+            const QString path = m_dm.PictureFile(m.link, picturePath(m_dm.workstationFolder(), m.link));
             if (!QFileInfo(path).isFile())
                 continue;
             Picture p{path, m.type, 0, 0};

@@ -619,7 +619,7 @@ bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLink
             const QString name = QFileInfo(source).fileName();
             const QString stored = relativeLinks ? pricemsg::PicturesFolder + QLatin1Char('\\') + name
                                                  : QDir(pictureFolder).filePath(name);
-            row.pictures.append({mediaType, stored});
+            row.pictures.append({mediaType, stored, source});
         }
         storeChecked(place, [&] { st.store(row, existing); });
         batch.stored(place, std::move(copies));

@@ -67,6 +67,7 @@ struct ImportedProduct {
     QList<ExchangeValue> values; // stored as given, one (id, seq) once
     struct Picture {
         QString typeCode, link; // a JPEG file by path
+        QString source;         // the file whose bytes a server catalogue stores with it
     };
     QList<Picture> pictures;
 };

@@ -291,7 +291,12 @@ public:
     int TypeOfProductForm(const QString& code);
     QString CoverText(const QString& code);
     void OpenMediaFiles(qlonglong productNo);
+    // On the server the picture's bytes are stored with the link.
     void AddMediaFile(qlonglong productNo, const QString& typeCode, const QString& link);
+    // The file to read for a stored picture link whose path on this seat is
+    // `localPath`: on the server the seat's copy in its Pictures folder,
+    // refreshed when the stored picture changed.
+    QString PictureFile(const QString& link, const QString& localPath);
     void DeleteMediaFiles(qlonglong productNo);
     void OpenKtkList(const QString& orderField);
     void FillStatusNames(QStringList& list);

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/shell.h"
+#include "store/pg/server_pictures.h"
 #include "values/code_families.h"
 
 #include <QDir>
@@ -114,10 +115,20 @@ void TDM::OpenMediaFiles(qlonglong productNo)
 
 void TDM::AddMediaFile(qlonglong productNo, const QString& typeCode, const QString& link)
 {
+    Savepoint step(database(), QStringLiteral("add_media"));
     runStatement(database(),
         QStringLiteral("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
                        "MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK) VALUES (?, ?, '03', '06', ?)"),
         { productNo, typeCode, link });
+    QString path = link;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    KeepPictureBytes(database(), link, QDir::isAbsolutePath(path) ? path : QDir(m_folder).filePath(path));
+    step.release();
+}
+
+QString TDM::PictureFile(const QString& link, const QString& localPath)
+{
+    return PictureFileToRead(database(), QDir(m_folder).filePath(kPicturesFolderName), link, localPath);
 }
 
 void TDM::DeleteMediaFiles(qlonglong productNo)

@@ -7,6 +7,7 @@
 
 #include "platform/error.h"
 #include "store/pg/pg_statement.h"
+#include "store/pg/server_pictures.h"
 #include "store/schema/folded_keys.h"
 #include "store/tdm_internal.h"
 #include "values/texts.h"
@@ -411,6 +412,11 @@ qlonglong ProductImport::store(const ImportedProduct& p, qlonglong replaced)
             q.run();
         } catch (const platform::TomarelError&) {
             throw ProductRefused(QStringLiteral("MEDIA_FILE_LINK"), q.errorText());
+        }
+        try {
+            KeepPictureBytes(st.conn, picture.link, picture.source);
+        } catch (const platform::TomarelError& e) {
+            throw ProductRefused(QStringLiteral("MEDIA_FILE_LINK"), e.text());
         }
     }
     step.done();

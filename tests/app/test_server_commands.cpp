@@ -8,6 +8,7 @@
 #include "store/pg/server_settings.h"
 #include "store/schema/schema.h"
 #include "store/test_tdm_fixture.h"
+#include "transfer/zip_archives.h"
 
 #include <gtest/gtest.h>
 
@@ -221,4 +222,80 @@ TEST(ServerCommands, AnUnreachableServerStopsTheCommandWithHostAndPort)
         << r.err.toStdString();
     // Never a silent switch to the local file.
     EXPECT_FALSE(QFile::exists(d.file("p.xml")));
+}
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+// Seat A's pictures reach seat B through the server: B's export packs their
+// bytes and leaves B a copy in its own Pictures folder; a picture A imports
+// again with other bytes replaces B's copy and B's next export.
+TEST(ServerCommands, APictureOfOneSeatReachesTheOtherSeatsExportAndPicturesFolder)
+{
+    if (test::testServerHost().isEmpty())
+        GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
+    test::TempDir d;
+    test::ServerDatabase server;
+    const QString a = station(d.file("a"), server);
+    const QByteArray first("\xff\xd8 first cover");
+    ASSERT_TRUE(writeFile(a + "/Pictures/cover.jpg", first));
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(a + "/arm.db");
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
+                           "MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK) VALUES (1, '04', '03', '06', 'Pictures\\cover.jpg')"))
+            << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+    const ProgramRun copied = runTomarel({"--workdir", a, "--copy-to-server"});
+    ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString() << copied.out.toStdString();
+    EXPECT_TRUE(copied.out.contains(QString("  Изображения (Pictures): 1"))) << copied.out.toStdString();
+
+    // Seat B: the same server, no pictures of its own.
+    const QString b = d.file("b");
+    QDir().mkpath(b);
+    ASSERT_TRUE(QFile::copy(QDir(a).filePath(platform::kSettingsFileName), QDir(b).filePath(platform::kSettingsFileName)));
+    auto exportOnB = [&](const QString& folder) {
+        QDir().mkpath(folder);
+        const ProgramRun run = runTomarel({"--workdir", b, "--export-onix", folder + "/price.xml"});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        test::TempDir unpacked;
+        EXPECT_TRUE(transfer::UnzipArchiveChecked(folder + "/price.zip", unpacked.path()).ok());
+        return bytesOf(unpacked.file("cover.jpg"));
+    };
+    EXPECT_EQ(exportOnB(d.file("out1")), first);
+    EXPECT_EQ(bytesOf(b + "/Pictures/cover.jpg"), first);
+
+    // A imports the price list again with another picture of that name.
+    const QString again = d.file("again");
+    ASSERT_TRUE(transfer::UnzipArchiveChecked(d.file("out1/price.zip"), again).ok());
+    const QByteArray second("\xff\xd8 second cover, longer");
+    ASSERT_TRUE(writeFile(again + "/cover.jpg", second));
+    const ProgramRun imported = runTomarel({"--workdir", a, "--import-onix", again + "/price.xml", "--update", "all"});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString() << imported.out.toStdString();
+    EXPECT_EQ(exportOnB(d.file("out2")), second);
+    EXPECT_EQ(bytesOf(b + "/Pictures/cover.jpg"), second);
+
+    // The backup file takes the pictures beside it.
+    QDir().mkpath(d.file("backup"));
+    const ProgramRun back = runTomarel({"--workdir", b, "--copy-from-server", d.file("backup/arm.db")});
+    EXPECT_EQ(back.exitCode, 0) << back.err.toStdString();
+    EXPECT_EQ(bytesOf(d.file("backup/Pictures/cover.jpg")), second);
 }

@@ -7,6 +7,8 @@
 
 #include "store/pg/catalogue_copy.h"
 #include "store/pg/server_connection.h"
+#include "store/pg/server_pictures.h"
+#include "store/pg/server_schema.h"
 
 #include <QFile>
 
@@ -234,4 +236,96 @@ TEST_F(ServerCatalogue, ValuesWrittenIntoAStatementComeBackAsTheyWere)
     QSqlQuery blob = runStatement(db(), QStringLiteral("SELECT MEDIA_IMAGE_DATA FROM MEDIA_FILES"));
     ASSERT_TRUE(blob.next());
     EXPECT_EQ(blob.value(0).toByteArray(), bytes);
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST_F(ServerCatalogue, PicturesGoOntoTheServerAndEachSeatsCopyFollowsTheStoredOne)
+{
+    TempDir dir;
+    const QString seatA = dir.file(QStringLiteral("a"));
+    const QString file = QDir(seatA).filePath(QStringLiteral("arm.db"));
+    ASSERT_TRUE(QDir().mkpath(seatA));
+    ASSERT_TRUE(CreateDeliveredCatalogue(file));
+    const QByteArray cover("\xff\xd8 cover \x00\x01 bytes", 19);
+    writeBytes(QDir(seatA).filePath(QStringLiteral("Pictures/cover.jpg")), cover);
+    {
+        Connection local(file);
+        local.exec(u("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_LINK) VALUES "
+                     "(1, 'Pictures\\cover.jpg'), (2, 'Pictures\\cover.jpg'), (3, 'Pictures\\missing.jpg')"));
+    }
+    ASSERT_EQ(connect(server->settings()).fault, ServerFault::None);
+    int pictures = -1;
+    {
+        Connection local(file);
+        CopyCatalogueToServer(local.db(), db(), server->name(), seatA, &pictures);
+    }
+    EXPECT_EQ(pictures, 1); // one file for both links; the missing one left out
+
+    // Seat B has no file yet: reading the link writes its copy.
+    const QString picturesB = dir.file(QStringLiteral("b/Pictures"));
+    const QString copyB = QDir(picturesB).filePath(QStringLiteral("cover.jpg"));
+    const QString elsewhere = dir.file(QStringLiteral("nowhere.jpg"));
+    EXPECT_EQ(PictureFileToRead(db(), picturesB, u("Pictures\\cover.jpg"), elsewhere), copyB);
+    EXPECT_EQ(fileBytes(copyB), cover);
+    // A link the server holds nothing for reads the seat's own path.
+    EXPECT_EQ(PictureFileToRead(db(), picturesB, u("Pictures\\missing.jpg"), elsewhere), elsewhere);
+
+    // A copy already at the stored time is not written again.
+    const QDateTime stamped = QFileInfo(copyB).lastModified();
+    QFile::remove(elsewhere);
+    EXPECT_TRUE(RefreshCachedPicture(db(), picturesB, QStringLiteral("cover.jpg")));
+    EXPECT_EQ(QFileInfo(copyB).lastModified(), stamped);
+
+    // A picture stored again with a new time replaces every seat's copy, even one of the same size.
+    const QByteArray changed("\xff\xd8 COVER \x00\x02 BYTES", 19);
+    StoreServerPicture(db(), QStringLiteral("cover.jpg"), changed, QDateTime::currentDateTimeUtc().addSecs(60));
+    EXPECT_EQ(PictureFileToRead(db(), picturesB, QStringLiteral("C:\\Books\\cover.jpg"), elsewhere), copyB);
+    EXPECT_EQ(fileBytes(copyB), changed);
+
+    // A stored name never reaches outside the seat's folder.
+    EXPECT_EQ(PictureFileName(u("..\\..\\etc\\passwd")), QStringLiteral("passwd"));
+    EXPECT_EQ(PictureFileName(u("Pictures\\..")), QString());
+
+    // The backup file gets the pictures beside it, as a workstation folder holds them.
+    const QString back = dir.file(QStringLiteral("backup/arm.db"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(back).path()));
+    CopyCatalogueFromServer(db(), back, &pictures);
+    EXPECT_EQ(pictures, 1);
+    EXPECT_EQ(fileBytes(dir.file(QStringLiteral("backup/Pictures/cover.jpg"))), changed);
+}
+
+TEST_F(ServerCatalogue, ACatalogueLaidOutBeforeThePicturesTableGetsItAtTheNextOpen)
+{
+    TempDir dir;
+    ASSERT_TRUE(CreateDeliveredCatalogue(dir.file(QStringLiteral("arm.db"))));
+    ASSERT_EQ(connect(server->settings()).fault, ServerFault::None);
+    {
+        Connection local(dir.file(QStringLiteral("arm.db")));
+        CopyCatalogueToServer(local.db(), db(), server->name());
+    }
+    runStatement(db(), QStringLiteral("DROP TABLE \"MEDIA_BLOBS\""));
+    // Nothing stored yet: the backup has no pictures and does not fail.
+    int pictures = -1;
+    CopyCatalogueFromServer(db(), dir.file(QStringLiteral("old.db")), &pictures);
+    EXPECT_EQ(pictures, 0);
+    EXPECT_EQ(UpgradeServerCatalogue(db()), kSchemaLevel);
+    StoreServerPicture(db(), QStringLiteral("x.jpg"), QByteArray("x"), QDateTime::currentDateTimeUtc());
+    EXPECT_TRUE(RefreshCachedPicture(db(), dir.file(QStringLiteral("Pictures")), QStringLiteral("x.jpg")));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/shell.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 using namespace tomarel;
@@ -80,6 +81,39 @@ TEST_P(CatalogueTest, PicturesAreAddedSideBySideAndDeletedTogether)
     dm->OpenMediaFiles(p);
     EXPECT_TRUE(dm->tbMediaFiles().isEmpty());
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM MEDIA_FILES")).toInt(), 1);
+}
+
+// A picture loaded on one seat: on the server a second seat (another folder)
+// reads it from its own Pictures folder; on SQLite the link's file is read
+// where it lies and nothing is copied.
+TEST_P(CatalogueTest, APictureLoadedOnOneSeatIsReadByAnotherOnTheServerOnly)
+{
+    const qlonglong p = addProduct();
+    const QString chosen = dir.file(QStringLiteral("chosen/cover.jpg"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(chosen).path()));
+    {
+        QFile f(chosen);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xff\xd8 cover");
+    }
+    dm->AddMediaFile(p, QStringLiteral("04"), chosen);
+
+    if (!onServer()) {
+        EXPECT_EQ(dm->PictureFile(chosen, chosen), chosen);
+        EXPECT_FALSE(QFileInfo::exists(QDir(folder()).filePath(QStringLiteral("Pictures/cover.jpg"))));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'MEDIA_BLOBS'")).toInt(), 0);
+        return;
+    }
+    const QString seatB = dir.file(QStringLiteral("b"));
+    ASSERT_TRUE(QDir().mkpath(seatB));
+    store::TDM other(seatB, *settings, dialogs);
+    ASSERT_TRUE(other.OpenDatabase());
+    const QString copy = QDir(seatB).filePath(QStringLiteral("Pictures/cover.jpg"));
+    const QString read = other.PictureFile(chosen, chosen);
+    EXPECT_EQ(read, copy);
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xff\xd8 cover"));
 }
 
 TEST_P(CatalogueTest, StatusNamesClassifiersAndTypeBindings)

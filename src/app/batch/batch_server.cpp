@@ -87,15 +87,17 @@ int CopyToServerBatch(const QString& folder, platform::SecretStore* secrets, QTe
             throw platform::TomarelError(servercli::AlreadyOnServer);
         ConsoleDialogs dialogs(out, err);
         std::vector<store::CopiedTable> copied;
+        int pictures = 0;
         {
             // The local catalogue, upgraded first.
             store::TDM dm(folder, settings, dialogs);
             if (!dm.OpenDatabase())
                 throw platform::TomarelError(servercli::NoLocalCatalogue + QDir::toNativeSeparators(folder));
             ServerCommandConnection connection(server, secrets);
-            copied = store::CopyCatalogueToServer(dm.database(), connection.db(), server.name);
+            copied = store::CopyCatalogueToServer(dm.database(), connection.db(), server.name, folder, &pictures);
         }
         printCounts(copied, out);
+        out << servercli::PictureFiles.arg(pictures) << Qt::endl;
         // Checked: the workstation now works on the server.
         server.driver = store::kServerDriver;
         if (!store::WriteServerSettings(settings, server))
@@ -115,8 +117,10 @@ int CopyFromServerBatch(
         if (!store::ServerSchemaLevel(connection.db()))
             throw platform::TomarelError(QString::fromUtf8(store::servermsg::NotACatalogue).arg(server.name, server.shownServer()));
         const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(file));
-        const std::vector<store::CopiedTable> copied = store::CopyCatalogueFromServer(connection.db(), path);
+        int pictures = 0;
+        const std::vector<store::CopiedTable> copied = store::CopyCatalogueFromServer(connection.db(), path, &pictures);
         printCounts(copied, out);
+        out << servercli::PictureFiles.arg(pictures) << Qt::endl;
         out << servercli::Written.arg(QDir::toNativeSeparators(path)) << Qt::endl;
         return 0;
     });

@@ -23,6 +23,8 @@ inline const QString Copied = QStringLiteral("Каталог перенесен 
                                              "рабочее место переключено на сервер");
 inline const QString Written = QStringLiteral("Каталог сервера записан в файл %1");
 inline const QString TableRows = QStringLiteral("  %1: %2");
+// %1 how many picture files.
+inline const QString PictureFiles = QStringLiteral("  Изображения (Pictures): %1");
 inline const QString AlreadyOnServer = QStringLiteral("Рабочее место уже работает с каталогом на сервере ([Database] Driver=QPSQL)");
 // Followed by the folder.
 inline const QString NoLocalCatalogue = QStringLiteral("В папке рабочего места нет базы данных каталога: ");

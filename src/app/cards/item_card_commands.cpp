@@ -81,8 +81,9 @@ void TfmItemCard::RefreshPictures()
             const store::RowRef row = media.rowAt(r);
             if (row.value(QStringLiteral("MEDIA_FILE_LINK_TYPE_CODE")).toString() != QLatin1String("06"))
                 continue;
-            const QString path = catalogue::PicturePath(row.value(QStringLiteral("MEDIA_FILE_LINK")).toString(),
-                                                        m_dm.workstationFolder(), m_relativePictures);
+            const QString link = row.value(QStringLiteral("MEDIA_FILE_LINK")).toString();
+            const QString path =
+                m_dm.PictureFile(link, catalogue::PicturePath(link, m_dm.workstationFolder(), m_relativePictures));
             // Missing, damaged or no JPEG at all: not shown.
             const std::optional<catalogue::Picture> picture = catalogue::DecodeJpeg(path);
             if (!picture)

@@ -1,6 +1,7 @@
 #include "store/pg/catalogue_copy.h"
 
 #include "platform/error.h"
+#include "store/pg/server_pictures.h"
 #include "store/pg/server_schema.h"
 #include "store/schema/schema.h"
 #include "store/statement.h"
@@ -94,8 +95,8 @@ QString newConnectionName()
 
 } // namespace
 
-std::vector<CopiedTable> CopyCatalogueToServer(
-    const QSqlDatabase& source, const QSqlDatabase& target, const QString& shownName)
+std::vector<CopiedTable> CopyCatalogueToServer(const QSqlDatabase& source, const QSqlDatabase& target,
+    const QString& shownName, const QString& pictureFolder, int* pictures)
 {
     std::vector<CopiedTable> copied;
     CreateServerCatalogue(target, shownName, [&] {
@@ -106,11 +107,14 @@ std::vector<CopiedTable> CopyCatalogueToServer(
         AlignServerSequences(target);
         for (const QString& table : copiedTables())
             verify(source, target, table);
+        const int stored = pictureFolder.isEmpty() ? 0 : CopyPicturesToServer(target, pictureFolder);
+        if (pictures)
+            *pictures = stored;
     });
     return copied;
 }
 
-std::vector<CopiedTable> CopyCatalogueFromServer(const QSqlDatabase& source, const QString& path)
+std::vector<CopiedTable> CopyCatalogueFromServer(const QSqlDatabase& source, const QString& path, int* pictures)
 {
     if (QFileInfo::exists(path))
         throw platform::TomarelError(QString::fromUtf8(copymsg::FileExists).arg(QDir::toNativeSeparators(path)));
@@ -148,6 +152,9 @@ std::vector<CopiedTable> CopyCatalogueFromServer(const QSqlDatabase& source, con
         QFile::remove(path);
         throw platform::TomarelError(failure);
     }
+    const int written = WritePicturesFromServer(source, QFileInfo(path).dir().filePath(kPicturesFolderName));
+    if (pictures)
+        *pictures = written;
     return copied;
 }
 

@@ -30,12 +30,17 @@ struct CopiedTable {
 
 // Copies the open SQLite catalogue `source` (at today's level) into the
 // empty server database `target`, lays out the schema there and sets the
-// level. Throws platform::TomarelError; the server database is left empty then.
-std::vector<CopiedTable> CopyCatalogueToServer(
-    const QSqlDatabase& source, const QSqlDatabase& target, const QString& shownName);
+// level; the picture files the catalogue links to, found from the
+// workstation folder `pictureFolder` (none when empty), go into the
+// server's picture table in the same transaction. Throws
+// platform::TomarelError; the server database is left empty then.
+std::vector<CopiedTable> CopyCatalogueToServer(const QSqlDatabase& source, const QSqlDatabase& target,
+    const QString& shownName, const QString& pictureFolder = {}, int* pictures = nullptr);
 
 // Writes the server catalogue `source` into the new SQLite file `path`
-// (which must not exist; nothing is left there on failure).
-std::vector<CopiedTable> CopyCatalogueFromServer(const QSqlDatabase& source, const QString& path);
+// (which must not exist; nothing is left there on failure), and the stored
+// pictures as files into the Pictures folder beside it, where a workstation
+// holding the file finds them.
+std::vector<CopiedTable> CopyCatalogueFromServer(const QSqlDatabase& source, const QString& path, int* pictures = nullptr);
 
 } // namespace tomarel::store

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "store/pg/pg_sql.h"
+#include "store/pg/server_pictures.h"
 #include "store/pg/server_connection.h"
 #include "store/schema/schema.h"
 #include "store/statement.h"
@@ -170,6 +171,7 @@ QStringList ServerSchemaStatements()
     }
     out << foldedKeyStatements();
     out << changeReportStatements();
+    out << ServerPicturesTableSql();
     out << QStringLiteral("CREATE TABLE \"SCHEMA_LEVEL\" (\"LEVEL\" integer NOT NULL, "
                           "\"ONE\" boolean PRIMARY KEY DEFAULT true CHECK (\"ONE\"))");
     return out;
@@ -243,6 +245,8 @@ int UpgradeServerCatalogue(const QSqlDatabase& db)
         // level's modifications run here, once.
         if (level < kSchemaLevel)
             WriteServerSchemaLevel(db, kSchemaLevel);
+        // Catalogues laid out before the pictures moved onto the server.
+        EnsureServerPicturesTable(db);
         if (!conn.commit())
             throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(conn.lastError().text()));
         return std::max(level, kSchemaLevel);
