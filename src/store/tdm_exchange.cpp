@@ -374,6 +374,8 @@ qlonglong ProductImport::store(const ImportedProduct& p, qlonglong replaced)
         try {
             if (row.step() && !st.db)
                 st.insertedNo = row.integer(0);
+        } catch (const ConnectionLost&) {
+            throw;
         } catch (const platform::TomarelError&) {
             throw ProductRefused(refusedColumn(row.errorText()), row.errorText());
         }
@@ -397,6 +399,8 @@ qlonglong ProductImport::store(const ImportedProduct& p, qlonglong replaced)
         }
         try {
             q.step();
+        } catch (const ConnectionLost&) {
+            throw;
         } catch (const platform::TomarelError&) {
             throw ProductRefused(refusedValue(p.values.mid(from, rows), productNo), q.errorText());
         }
@@ -409,6 +413,8 @@ qlonglong ProductImport::store(const ImportedProduct& p, qlonglong replaced)
         q.bind(3, picture.link);
         try {
             q.run();
+        } catch (const ConnectionLost&) {
+            throw;
         } catch (const platform::TomarelError&) {
             throw ProductRefused(QStringLiteral("MEDIA_FILE_LINK"), q.errorText());
         }
@@ -436,6 +442,8 @@ QString ProductImport::refusedValue(const QList<ExchangeValue>& values, qlonglon
         q.bind(4, v.value);
         try {
             q.step();
+        } catch (const ConnectionLost&) {
+            throw;
         } catch (const platform::TomarelError&) {
             return v.id;
         }
