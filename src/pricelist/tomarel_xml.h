@@ -64,10 +64,11 @@ inline const QString NoFileInArchive = QStringLiteral("В архиве %1 нет
 inline const QString FileInArchive = QStringLiteral("%1 в архиве %2");
 inline const QString ForeignInn = QStringLiteral("В выбранном прайс-листе указан чужой ИНН");
 inline const QString Loaded = QStringLiteral("Загружено позиций: %1");
-// After the server's message on a connection lost mid-import.
+// %1 host:port, %2 the positions stored.
 inline const QString LostMidImport =
-    QStringLiteral("\r\n\r\nЗагрузка прервана. В каталоге сохранены позиции уже записанных пакетов: %1; "
-                   "позиции последнего, незаписанного пакета не загружены.");
+    QStringLiteral("Соединение с сервером базы данных %1 потеряно во время загрузки. В каталоге сохранены позиции "
+                   "уже записанных пакетов: %2; позиции последнего, незаписанного пакета не загружены. "
+                   "Следующая команда подключится к серверу заново.");
 inline const QString Overwrite =
     QStringLiteral("Запись в артикулом %1 уже существет в Вашей базе данных. Перезаписать?");
 inline const QString XmlFilter = QStringLiteral("*.xml|*.xml");

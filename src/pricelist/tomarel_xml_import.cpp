@@ -350,7 +350,7 @@ bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks,
         return loadPriceListFile(fileName, relativeLinks, question);
     } catch (const store::ConnectionLost& e) {
         // Told once the run has let go of its batch: the count is what stayed.
-        throw store::ConnectionLost(e.text() + pricemsg::LostMidImport.arg(m_loaded));
+        throw store::ConnectionLost(pricemsg::LostMidImport.arg(e.server()).arg(m_loaded), e.server());
     }
 }
 

@@ -2,6 +2,10 @@
 
 #include "platform/error.h"
 
+#include <QString>
+
+#include <utility>
+
 namespace tomarel::store {
 
 // The server connection broke while a statement ran: the server has rolled
@@ -11,7 +15,12 @@ namespace tomarel::store {
 class ConnectionLost : public platform::TomarelError
 {
 public:
-    using platform::TomarelError::TomarelError;
+    ConnectionLost(const QString& text, QString server) : platform::TomarelError(text), m_server(std::move(server)) {}
+    // host:port
+    const QString& server() const { return m_server; }
+
+private:
+    QString m_server;
 };
 
 } // namespace tomarel::store

@@ -90,7 +90,7 @@ void throwIfLost(pg_conn* conn, const QString& detail)
     if (!lost)
         return;
     const QString server = QString::fromUtf8(PQhost(conn)) + QLatin1Char(':') + QString::fromUtf8(PQport(conn));
-    throw ConnectionLost(QString::fromUtf8(servermsg::ConnectionLost).arg(server));
+    throw ConnectionLost(QString::fromUtf8(servermsg::ConnectionLost).arg(server), server);
 }
 
 quint64 sessionNumber(pg_conn* conn)
