@@ -63,7 +63,7 @@ TEST(ServerStart, AConnectionLostBetweenCommandsFailsOneAndTheNextReconnects)
     test::TempDir dir;
     test::ServerDatabase server;
     const QString ws = fixture::makeWorkstation(dir);
-    serverSeat(ws, server);
+    ASSERT_NO_FATAL_FAILURE(serverSeat(ws, server));
     fixture::Session s(ws);
     ASSERT_TRUE(s.start());
     const int listed = s.list().recordCount();
@@ -101,12 +101,7 @@ TEST(ServerStart, TheWindowShowsTheServersCatalogueAsItShowedTheFile)
         ASSERT_TRUE(s.start());
         onFile = s.listedProducts();
     }
-    copyToServer(ws, server);
-    {
-        platform::SettingsStore settings(app::SettingsFilePath(ws));
-        ASSERT_TRUE(store::WriteServerSettings(settings, server.settings()));
-    }
-    ASSERT_TRUE(QFile::remove(QDir(ws).filePath(QStringLiteral("arm.db"))));
+    ASSERT_NO_FATAL_FAILURE(serverSeat(ws, server));
     fixture::Session s(ws);
     ASSERT_TRUE(s.start());
     EXPECT_TRUE(s.ws.dm().onServer());
