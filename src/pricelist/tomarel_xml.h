@@ -64,6 +64,11 @@ inline const QString NoFileInArchive = QStringLiteral("В архиве %1 нет
 inline const QString FileInArchive = QStringLiteral("%1 в архиве %2");
 inline const QString ForeignInn = QStringLiteral("В выбранном прайс-листе указан чужой ИНН");
 inline const QString Loaded = QStringLiteral("Загружено позиций: %1");
+// %1 host:port, %2 the positions stored.
+inline const QString LostMidImport =
+    QStringLiteral("Соединение с сервером базы данных %1 потеряно во время загрузки. В каталоге сохранены позиции "
+                   "уже записанных пакетов: %2; позиции последнего, незаписанного пакета не загружены. "
+                   "Следующая команда подключится к серверу заново.");
 inline const QString Overwrite =
     QStringLiteral("Запись в артикулом %1 уже существет в Вашей базе данных. Перезаписать?");
 inline const QString XmlFilter = QStringLiteral("*.xml|*.xml");
@@ -166,7 +171,8 @@ public:
     // message has been shown). Throws platform::TomarelError for a file
     // without products and for a product that cannot be stored: a number its
     // column cannot hold, an over-long value the user does not let cut, a
-    // refusal by the catalogue (products stored before it remain).
+    // refusal by the catalogue (products stored before it remain). A lost
+    // server connection throws store::ConnectionLost saying how many stayed.
     bool LoadPriceListFile(const QString& fileName, bool relativeLinks, OverwriteQuestion& question);
     int loadedCount() const { return m_loaded; }
     const ExchangeOptions& options() const { return m_options; }
@@ -222,6 +228,7 @@ public:
     struct ExportRun;
 
 private:
+    bool loadPriceListFile(const QString& fileName, bool relativeLinks, OverwriteQuestion& question);
     bool checkPriceListXml(const QString& fileName, const QString& shownName);
     // The schema check of a standard file: each problem in the protocol.
     bool checkStandardXml(const QString& fileName, const QString& shownName, bool shortTags);

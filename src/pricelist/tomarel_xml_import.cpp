@@ -15,6 +15,7 @@
 #include "platform/read_ahead_queue.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "store/connection_lost.h"
 #include "store/dataset/dataset.h"
 #include "store/exchange.h"
 #include "store/publication_sets.h"
@@ -343,7 +344,17 @@ bool TTomarelXML::LoadPriceList(bool relativeLinks, OverwriteQuestion& question)
     return LoadPriceListFile(file, relativeLinks, question);
 }
 
-bool TTomarelXML::LoadPriceListFile(const QString& chosenFile, bool relativeLinks, OverwriteQuestion& question)
+bool TTomarelXML::LoadPriceListFile(const QString& fileName, bool relativeLinks, OverwriteQuestion& question)
+{
+    try {
+        return loadPriceListFile(fileName, relativeLinks, question);
+    } catch (const store::ConnectionLost& e) {
+        // Told once the run has let go of its batch: the count is what stayed.
+        throw store::ConnectionLost(pricemsg::LostMidImport.arg(e.server()).arg(m_loaded), e.server());
+    }
+}
+
+bool TTomarelXML::loadPriceListFile(const QString& chosenFile, bool relativeLinks, OverwriteQuestion& question)
 {
     m_loaded = 0;
     const Counterparty recipient = Recipient();

@@ -1,6 +1,7 @@
 #include "store/publication_sets.h"
 
 #include "platform/error.h"
+#include "store/pg/pg_statement.h"
 #include "store/statement.h"
 
 #include <QHash>
@@ -29,8 +30,10 @@ struct References {
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(EngineSql(db, sql)))
+        if (!q.exec(EngineSql(db, sql))) {
+            pg::throwIfLost(pg::driverHandle(q.driver()), ErrorText(q.lastError()));
             throw platform::TomarelError(QString::fromUtf8(kMsgReferenceError).arg(table, ErrorText(q.lastError())));
+        }
         while (q.next())
             take(q);
     }

@@ -53,6 +53,7 @@ void throwQueryError(const QSqlQuery& q)
             : nullptr;
         throwIfDamaged(db, code, error.databaseText());
     }
+    pg::throwIfLost(pg::driverHandle(q.driver()), ErrorText(error));
     throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(ErrorText(error)));
 }
 
@@ -194,8 +195,10 @@ void DirectStatement::prepare(const QSqlDatabase& db, const QString& sql, bool p
         prepare(sqliteHandle(db), sql, persistent);
         return;
     }
-    if (!tryPrepare(db, sql, persistent))
+    if (!tryPrepare(db, sql, persistent)) {
+        pg::throwIfLost(pg::driverHandle(db.driver()), m_errorText);
         throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(m_errorText));
+    }
 }
 
 bool DirectStatement::tryPrepare(const QSqlDatabase& db, const QString& sql, bool persistent)

@@ -9,6 +9,7 @@
 // database's text, and the one quoting of identifiers in SQL text.
 
 #include "platform/error.h"
+#include "store/connection_lost.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

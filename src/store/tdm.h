@@ -102,6 +102,16 @@ public:
     bool OpenServerDatabase();
     // True when the catalogue is on the PostgreSQL server.
     bool onServer() const;
+    // Where the server connection was found broken (a command failed with
+    // ConnectionLost), opens its session anew with the same settings and
+    // password, gives the card's working table back the rows its sets show,
+    // and reads the open sets again. Called before each command; false when
+    // nothing had to be done (always on SQLite). Throws
+    // platform::TomarelError when the server cannot be reached yet.
+    bool ReconnectIfLost();
+    // The message of a lost connection while the server connection is found
+    // broken, else empty: for a command whose failure came in other words.
+    QString LostConnectionText() const;
     // Where a server password is remembered (not owned; may stay unset).
     void setSecretStore(platform::SecretStore* secrets) { m_secrets = secrets; }
     // Warns through Dialogs when the linked SQLite is too old; always true.
@@ -176,6 +186,8 @@ private:
     QString m_versionOverride;
     ReferenceUpdater* m_referenceUpdater = nullptr;
     platform::SecretStore* m_secrets = nullptr;
+    QByteArray m_sessionSettings; // the server session's own, set again on a reconnect
+    void prepareServerSession();
 
     // ==== Catalogue operations: price list, attribute values, reference
     // ==== look-ups and the card's working tables (tdm_*.cpp) ====

@@ -375,6 +375,8 @@ qlonglong ProductImport::store(const ImportedProduct& p, qlonglong replaced)
         try {
             if (row.step() && !st.db)
                 st.insertedNo = row.integer(0);
+        } catch (const ConnectionLost&) {
+            throw;
         } catch (const platform::TomarelError&) {
             throw ProductRefused(refusedColumn(row.errorText()), row.errorText());
         }
@@ -398,6 +400,8 @@ qlonglong ProductImport::store(const ImportedProduct& p, qlonglong replaced)
         }
         try {
             q.step();
+        } catch (const ConnectionLost&) {
+            throw;
         } catch (const platform::TomarelError&) {
             throw ProductRefused(refusedValue(p.values.mid(from, rows), productNo), q.errorText());
         }
@@ -410,6 +414,8 @@ qlonglong ProductImport::store(const ImportedProduct& p, qlonglong replaced)
         q.bind(3, picture.link);
         try {
             q.run();
+        } catch (const ConnectionLost&) {
+            throw;
         } catch (const platform::TomarelError&) {
             throw ProductRefused(QStringLiteral("MEDIA_FILE_LINK"), q.errorText());
         }
@@ -442,6 +448,8 @@ QString ProductImport::refusedValue(const QList<ExchangeValue>& values, qlonglon
         q.bind(4, v.value);
         try {
             q.step();
+        } catch (const ConnectionLost&) {
+            throw;
         } catch (const platform::TomarelError&) {
             return v.id;
         }

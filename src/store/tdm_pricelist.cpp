@@ -169,6 +169,8 @@ void TDM::UpdateProductTrade(qlonglong productNo, const ProductTrade& v)
             values);
     } catch (const DamagedCatalogue&) {
         throw;
+    } catch (const ConnectionLost&) {
+        throw;
     } catch (const platform::TomarelError& e) {
         throw ProductRefused(refusedColumn(e.text()), e.text());
     }

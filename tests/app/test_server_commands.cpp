@@ -21,6 +21,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
 
 using namespace tomarel;
@@ -101,6 +102,25 @@ QStringList serverProducts(const test::ServerDatabase& server)
     return out;
 }
 
+// A price list of the owner with `count` products K-0, K-1, ...
+QString priceFile(const QString& file, int count)
+{
+    QString body;
+    for (int i = 0; i < count; ++i)
+        body += QString("<Product><RecordReference>K-%1</RecordReference><NotificationType>03</NotificationType>"
+                        "<Title><TitleType>01</TitleType><TitleText>Книга %1</TitleText></Title>"
+                        "<Contributor><ContributorRole>A01</ContributorRole><KeyNames>Автор%1</KeyNames></Contributor>"
+                        "<NumberOfPages>%2</NumberOfPages></Product>")
+                    .arg(i)
+                    .arg(100 + i);
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ONIXMessage><Header><FromSAN>" + kOwner
+                + "</FromSAN></Header>" + body + "</ONIXMessage>")
+                .toUtf8());
+    return file;
+}
+
 } // namespace
 
 TEST(ServerCommands, AKilledImportOnTheServerLeavesEveryProductWholeOrAbsent)
@@ -108,21 +128,7 @@ TEST(ServerCommands, AKilledImportOnTheServerLeavesEveryProductWholeOrAbsent)
     if (test::testServerHost().isEmpty())
         GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
     test::TempDir d;
-    QString body;
-    for (int i = 0; i < 400; ++i)
-        body += QString("<Product><RecordReference>K-%1</RecordReference><NotificationType>03</NotificationType>"
-                        "<Title><TitleType>01</TitleType><TitleText>Книга %1</TitleText></Title>"
-                        "<Contributor><ContributorRole>A01</ContributorRole><KeyNames>Автор%1</KeyNames></Contributor>"
-                        "<NumberOfPages>%2</NumberOfPages></Product>")
-                    .arg(i)
-                    .arg(100 + i);
-    const QString file = d.file("price.xml");
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ONIXMessage><Header><FromSAN>" + kOwner
-                + "</FromSAN></Header>" + body + "</ONIXMessage>")
-                .toUtf8());
-    f.close();
+    const QString file = priceFile(d.file("price.xml"), 400);
 
     // What a whole run stores on the server is what each product must be, or absent.
     test::ServerDatabase whole;
@@ -156,6 +162,66 @@ TEST(ServerCommands, AKilledImportOnTheServerLeavesEveryProductWholeOrAbsent)
         const ProgramRun again = runTomarel({"--workdir", ws, "--upgrade"});
         EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
     }
+}
+
+TEST(ServerCommands, AConnectionLostMidImportKeepsTheWrittenBatchesAndSaysSo)
+{
+    if (test::testServerHost().isEmpty())
+        GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
+    test::TempDir d;
+    const int total = 4000;
+    const QString file = priceFile(d.file("price.xml"), total);
+    test::ServerDatabase server;
+    const QString ws = station(d.file("ws"), server);
+    ASSERT_EQ(runTomarel({"--workdir", ws, "--copy-to-server"}).exitCode, 0);
+
+    QProcess p;
+    p.start(QStringLiteral(TOMAREL_BINARY_DIR "/src/app/tomarel"), {"--workdir", ws, "--import-onix", file, "--update", "all"});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // Once a batch is in, the administrator ends the program's session.
+    const QString name = QUuid::createUuid().toString();
+    int ended = 0;
+    {
+        QSqlDatabase db = server.open(name);
+        QSqlQuery q(db);
+        QElapsedTimer t;
+        t.start();
+        while (p.state() == QProcess::Running && t.elapsed() < 60000) {
+            ASSERT_TRUE(q.exec("SELECT count(*) FROM \"PPUBLICATION\" WHERE \"RecordReference\" LIKE 'K-%'"));
+            ASSERT_TRUE(q.next());
+            if (q.value(0).toInt() > 0) {
+                ASSERT_TRUE(q.exec("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                   "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+                ASSERT_TRUE(q.next());
+                ended = q.value(0).toInt();
+                break;
+            }
+            QThread::msleep(10);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(ended, 1) << "the import ended before a batch was seen";
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(test::u("Соединение с сервером базы данных ") + test::testServerHost() + ":")) << err.toStdString();
+    EXPECT_TRUE(err.contains(test::u("потеряно во время загрузки"))) << err.toStdString();
+    static const QRegularExpression kept(test::u("записанных пакетов: (\\d+)"));
+    const QRegularExpressionMatch m = kept.match(err);
+    ASSERT_TRUE(m.hasMatch()) << err.toStdString();
+    const int told = m.captured(1).toInt();
+
+    // Whole batches stayed, the one in flight is absent, each product whole.
+    const QStringList found = serverProducts(server);
+    QStringList imported = found.filter(QRegularExpression("^K-"));
+    EXPECT_EQ(imported.size(), told);
+    EXPECT_GT(told, 0);
+    EXPECT_LT(told, total);
+    EXPECT_EQ(told % 500, 0) << told;
+    for (const QString& product : imported)
+        EXPECT_TRUE(product.endsWith("|4")) << product.toStdString(); // every value of it
+    std::cout << "lost after " << told << " of " << total << " products: " << err.toStdString() << std::endl;
 }
 
 TEST(ServerCommands, CopyToTheServerSwitchesTheSeatAndTheServerExportsTheSameFile)

@@ -10,6 +10,8 @@
 #include "store/pg/server_settings.h"
 #include "store/test_tdm_fixture.h"
 
+#include <QHeaderView>
+
 using namespace tomarel;
 
 namespace {
@@ -30,7 +32,61 @@ void copyToServer(const QString& ws, const test::ServerDatabase& server)
     QSqlDatabase::removeDatabase(name);
 }
 
+// Runs `sql` on a connection of the test's own.
+void onServer(const test::ServerDatabase& server, const QString& sql)
+{
+    const QString name = QStringLiteral("start-side");
+    {
+        QSqlDatabase db = server.open(name);
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// A seat on the server's copy of a new workstation's catalogue, the file removed.
+void serverSeat(const QString& ws, const test::ServerDatabase& server)
+{
+    copyToServer(ws, server);
+    platform::SettingsStore settings(app::SettingsFilePath(ws));
+    ASSERT_TRUE(store::WriteServerSettings(settings, server.settings()));
+    ASSERT_TRUE(QFile::remove(QDir(ws).filePath(QStringLiteral("arm.db"))));
+}
+
 } // namespace
+
+TEST(ServerStart, AConnectionLostBetweenCommandsFailsOneAndTheNextReconnects)
+{
+    if (test::testServerHost().isEmpty())
+        GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
+    test::TempDir dir;
+    test::ServerDatabase server;
+    const QString ws = fixture::makeWorkstation(dir);
+    ASSERT_NO_FATAL_FAILURE(serverSeat(ws, server));
+    fixture::Session s(ws);
+    ASSERT_TRUE(s.start());
+    const int listed = s.list().recordCount();
+    s.dialogs.clear();
+
+    onServer(server, QStringLiteral("INSERT INTO \"PPUBLICATION\" (\"STATUS_NO\", \"F200a\", \"DESCRIPTION_TYPE_NO\") "
+                                    "VALUES (3, 'Новая', 1)"));
+    onServer(server, QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                    "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    QHeaderView* header = s.window().grPricelist()->horizontalHeader();
+    const int column = s.columnOf(QStringLiteral("F200a"));
+    Q_EMIT header->sectionClicked(column);
+    const QStringList errors = s.dialogs.texts(platform::ScriptedDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 1) << s.dialogs.allTexts().join('\n').toStdString();
+    EXPECT_TRUE(errors.first().contains(test::testServerHost() + QLatin1Char(':'))) << errors.first().toStdString();
+    EXPECT_TRUE(errors.first().contains(test::u("Команда не выполнена"))) << errors.first().toStdString();
+
+    // The next command connects again and shows what the server holds now.
+    s.dialogs.clear();
+    Q_EMIT header->sectionClicked(column);
+    EXPECT_TRUE(s.dialogs.shown.isEmpty()) << s.dialogs.allTexts().join('\n').toStdString();
+    EXPECT_EQ(s.list().recordCount(), listed + 1);
+}
 
 TEST(ServerStart, TheWindowShowsTheServersCatalogueAsItShowedTheFile)
 {
@@ -45,12 +101,7 @@ TEST(ServerStart, TheWindowShowsTheServersCatalogueAsItShowedTheFile)
         ASSERT_TRUE(s.start());
         onFile = s.listedProducts();
     }
-    copyToServer(ws, server);
-    {
-        platform::SettingsStore settings(app::SettingsFilePath(ws));
-        ASSERT_TRUE(store::WriteServerSettings(settings, server.settings()));
-    }
-    ASSERT_TRUE(QFile::remove(QDir(ws).filePath(QStringLiteral("arm.db"))));
+    ASSERT_NO_FATAL_FAILURE(serverSeat(ws, server));
     fixture::Session s(ws);
     ASSERT_TRUE(s.start());
     EXPECT_TRUE(s.ws.dm().onServer());

@@ -621,6 +621,13 @@ bool TfmItemCard::StorePending()
 
 void TfmItemCard::accept()
 {
+    // A connection lost at the last OK is opened again, with the card's rows.
+    try {
+        m_dm.ReconnectIfLost();
+    } catch (const platform::TomarelError& e) {
+        m_dialogs.error(e.text());
+        return;
+    }
     // A cell still being typed in gives its text to the set first.
     if (QWidget* editor = focusWidget()) {
         for (QTableView* g : { m_grid1, m_grid2 }) {

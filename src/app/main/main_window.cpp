@@ -20,6 +20,7 @@
 #include "platform/error.h"
 #include "platform/settings.h"
 #include "spreadsheet/office_session.h"
+#include "store/connection_lost.h"
 #include "store/dataset/dataset.h"
 #include "store/pg/server_settings.h"
 #include "store/tdm.h"
@@ -298,9 +299,14 @@ BusyScope TfmTomarelMain::busyScope()
 void TfmTomarelMain::runCommand(const std::function<void()>& command)
 {
     try {
+        // A connection lost during the last command is opened again first.
+        m_dm.ReconnectIfLost();
         command();
-    } catch (const platform::TomarelError& e) {
+    } catch (const store::ConnectionLost& e) {
         m_dialogs.error(e.text());
+    } catch (const platform::TomarelError& e) {
+        const QString lost = m_dm.LostConnectionText();
+        m_dialogs.error(lost.isEmpty() ? e.text() : lost);
     } catch (const std::exception& e) {
         m_dialogs.error(QString::fromUtf8(e.what()));
     }

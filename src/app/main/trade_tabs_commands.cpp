@@ -16,6 +16,7 @@
 #include "platform/error.h"
 #include "platform/settings.h"
 #include "spreadsheet/office_session.h"
+#include "store/connection_lost.h"
 #include "store/dataset/dataset.h"
 #include "store/tdm.h"
 #include "trade/document_files.h"
@@ -128,6 +129,8 @@ void TradeTabs::connectCommands()
                 for (const QString& w : printed.books.missingRequisites)
                     if (!warnings.contains(w))
                         warnings << w;
+            } catch (const store::ConnectionLost&) {
+                throw; // the rest would fail alike
             } catch (const platform::TomarelError& e) {
                 if (supplies.size() == 1)
                     throw;

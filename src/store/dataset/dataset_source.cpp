@@ -8,6 +8,7 @@
 #include "store/dataset/dataset_messages.h"
 #include "store/sqlite_handle.h"
 #include "store/pg/pg_sql.h"
+#include "store/pg/pg_statement.h"
 #include "store/statement.h"
 
 #include "platform/error.h"
@@ -249,11 +250,25 @@ bool RowSource::fetchDirect(const QString& sql, const QVariantList& keys, int pa
     return true;
 }
 
+void RowSource::dropStaleStatements() const
+{
+    // Qt's statements were prepared in a server session that has since been
+    // opened anew, which knows none of them.
+    const quint64 session = pg::sessionNumber(pg::driverHandle(m_db.driver()));
+    if (session == m_session)
+        return;
+    m_statements.clear();
+    m_prefetchQuery.reset();
+    m_prefetchSql.clear();
+    m_session = session;
+}
+
 std::shared_ptr<QSqlQuery> RowSource::cachedStatement(const QString& sql) const
 {
     // Row fetches and updates repeat a few shapes; preparing them once saves
     // most of their cost. A statement still being read (a derived field that
     // fetches rows of its own set) is not shared: that call gets its own.
+    dropStaleStatements();
     const auto it = m_statements.constFind(sql);
     if (it != m_statements.cend() && !(*it)->isActive())
         return *it;
@@ -393,6 +408,7 @@ void RowSource::loadPrefetched(bool withFields, RowCache& rows)
         restoreFields(sql);
     if (!m_fields.empty() && m_fieldsSql == sql && loadDirect(sql, rows))
         return;
+    dropStaleStatements();
     if (!m_prefetchQuery || m_prefetchSql != sql) {
         m_prefetchQuery = std::make_unique<QSqlQuery>(m_db);
         m_prefetchQuery->setForwardOnly(true);

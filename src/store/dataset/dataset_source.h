@@ -186,9 +186,11 @@ private:
 
     // Qt's statements: the whole-row read where there is no SQLite handle,
     // and the repeated shapes of updates and page reads.
-    std::unique_ptr<QSqlQuery> m_prefetchQuery;
-    QString m_prefetchSql;
+    mutable std::unique_ptr<QSqlQuery> m_prefetchQuery;
+    mutable QString m_prefetchSql;
     mutable QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    mutable quint64 m_session = 0; // of the server session they were prepared in
+    void dropStaleStatements() const;
     // Whole-row reads straight on the connection's SQLite handle once the
     // fields are known: Qt's row fetch costs several times SQLite's own.
     mutable StatementCache m_direct;

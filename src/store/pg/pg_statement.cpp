@@ -2,10 +2,12 @@
 
 #include "platform/error.h"
 #include "store/pg/pg_sql.h"
+#include "store/pg/server_connection.h"
 #include "store/statement.h"
 
 #include <QAtomicInteger>
 #include <QDateTime>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QSqlDriver>
@@ -41,6 +43,10 @@ constexpr Oid kNumeric = 1700;
 QMutex g_forgottenLock;
 QSet<pg_conn*> g_forgotten;
 
+// Sessions opened anew, per handle.
+QMutex g_sessionsLock;
+QHash<pg_conn*, quint64> g_sessions;
+
 QByteArray statementName()
 {
     static QAtomicInteger<quint64> counter;
@@ -57,14 +63,74 @@ QString serverText(pg_conn* conn, const PGresult* r)
 
 } // namespace
 
-pg_conn* serverHandle(const QSqlDatabase& db)
+pg_conn* driverHandle(const QSqlDriver* driver)
 {
-    if (!db.isOpen() || !db.driver())
+    if (!driver)
         return nullptr;
-    const QVariant v = db.driver()->handle();
+    const QVariant v = driver->handle();
     if (!v.isValid() || (qstrcmp(v.typeName(), "pg_conn*") != 0 && qstrcmp(v.typeName(), "PGconn*") != 0))
         return nullptr;
     return *static_cast<pg_conn* const*>(v.constData());
+}
+
+pg_conn* serverHandle(const QSqlDatabase& db)
+{
+    return db.isOpen() ? driverHandle(db.driver()) : nullptr;
+}
+
+void throwIfLost(pg_conn* conn, const QString& detail)
+{
+    if (!conn)
+        return;
+    // libpq marks the handle bad once it has read the end of the socket;
+    // the server's farewell may come first, in a result of its own.
+    const bool lost = PQstatus(conn) == CONNECTION_BAD || detail.contains(QLatin1String("terminating connection"))
+        || detail.contains(QLatin1String("server closed the connection unexpectedly"))
+        || detail.contains(QLatin1String("no connection to the server"));
+    if (!lost)
+        return;
+    const QString server = QString::fromUtf8(PQhost(conn)) + QLatin1Char(':') + QString::fromUtf8(PQport(conn));
+    throw ConnectionLost(QString::fromUtf8(servermsg::ConnectionLost).arg(server), server);
+}
+
+quint64 sessionNumber(pg_conn* conn)
+{
+    if (!conn)
+        return 0;
+    QMutexLocker locker(&g_sessionsLock);
+    return g_sessions.value(conn);
+}
+
+void reopenSession(pg_conn* conn, const QByteArray& settings)
+{
+    PQreset(conn);
+    {
+        QMutexLocker locker(&g_sessionsLock);
+        ++g_sessions[conn];
+    }
+    const QString server = QString::fromUtf8(PQhost(conn)) + QLatin1Char(':') + QString::fromUtf8(PQport(conn));
+    if (PQstatus(conn) != CONNECTION_OK)
+        throw platform::TomarelError(QString::fromUtf8(servermsg::Unreachable)
+                                         .arg(server, QString::fromUtf8(PQerrorMessage(conn)).simplified()));
+    if (settings.isEmpty())
+        return;
+    PGresult* r = PQexec(conn, settings.constData());
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    const QString text = ok ? QString() : serverText(conn, r);
+    PQclear(r);
+    if (!ok)
+        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(text));
+}
+
+QByteArray sessionSettings(pg_conn* conn)
+{
+    PGresult* r = PQexec(conn,
+        "SELECT string_agg(format('SET %I TO %L', name, setting), '; ') FROM pg_settings WHERE source = 'session'");
+    QByteArray sql;
+    if (r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+        sql = QByteArray(PQgetvalue(r, 0, 0));
+    PQclear(r);
+    return sql;
 }
 
 void forgetHandle(pg_conn* conn)
@@ -80,8 +146,14 @@ bool execServer(const QSqlDatabase& db, const QString& sql, QString* error)
         return false;
     PGresult* r = PQexec(conn, sql.toUtf8().constData());
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && error)
-        *error = QString::fromUtf8(kMsgDbError).arg(serverText(conn, r));
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const QString text = serverText(conn, r);
+        PQclear(r);
+        throwIfLost(conn, text);
+        if (error)
+            *error = QString::fromUtf8(kMsgDbError).arg(text);
+        return true;
+    }
     PQclear(r);
     return true;
 }
@@ -89,7 +161,9 @@ bool execServer(const QSqlDatabase& db, const QString& sql, QString* error)
 bool serverInTransaction(const QSqlDatabase& db)
 {
     pg_conn* conn = serverHandle(db);
-    return conn && PQtransactionStatus(conn) != PQTRANS_IDLE;
+    // A broken connection has none left: the server rolled it back.
+    const PGTransactionStatusType status = conn ? PQtransactionStatus(conn) : PQTRANS_IDLE;
+    return status != PQTRANS_IDLE && status != PQTRANS_UNKNOWN;
 }
 
 bool serverTransactionFailed(const QSqlDatabase& db)
@@ -153,7 +227,8 @@ void ServerChangeTracking::onNotice(void* self, const char* message)
 PgStatement::~PgStatement()
 {
     reset();
-    if (!m_conn || m_name.isEmpty())
+    // A statement of a session opened anew since ended with that session.
+    if (!m_conn || m_name.isEmpty() || m_session != sessionNumber(m_conn))
         return;
     {
         QMutexLocker locker(&g_forgottenLock);
@@ -176,6 +251,7 @@ bool PgStatement::tryPrepare(pg_conn* conn, const QString& sql)
     }
     const QByteArray text = NumberedPlaceholders(ServerSql(sql), &m_names);
     m_name = statementName();
+    m_session = sessionNumber(conn);
     PGresult* r = PQprepare(conn, m_name.constData(), text.constData(), 0, nullptr);
     const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
     if (!ok)
@@ -185,6 +261,7 @@ bool PgStatement::tryPrepare(pg_conn* conn, const QString& sql)
         m_name.clear();
         return false;
     }
+    m_text = text;
     m_params.assign(size_t(m_names.size()), std::nullopt);
     m_formats.assign(size_t(m_names.size()), 0);
     return true;
@@ -256,6 +333,19 @@ void PgStatement::bindUtf8(int index, QByteArray utf8)
 
 void PgStatement::execute()
 {
+    if (const quint64 session = sessionNumber(m_conn); session != m_session) {
+        // The session that knew the statement is gone.
+        m_name = statementName();
+        PGresult* r = PQprepare(m_conn, m_name.constData(), m_text.constData(), 0, nullptr);
+        const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+        m_errorText = ok ? QString() : serverText(m_conn, r);
+        PQclear(r);
+        if (!ok) {
+            throwIfLost(m_conn, m_errorText);
+            throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(m_errorText));
+        }
+        m_session = session;
+    }
     std::vector<const char*> values(m_params.size());
     std::vector<int> lengths(m_params.size());
     for (size_t i = 0; i < m_params.size(); ++i) {
@@ -269,6 +359,7 @@ void PgStatement::execute()
         m_errorText = serverText(m_conn, m_result);
         PQclear(m_result);
         m_result = nullptr;
+        throwIfLost(m_conn, m_errorText);
         throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(m_errorText));
     }
     m_rows = PQntuples(m_result);

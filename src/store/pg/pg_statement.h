@@ -24,6 +24,22 @@ namespace tomarel::store::pg {
 
 // The libpq handle of a QPSQL connection; null for any other.
 pg_conn* serverHandle(const QSqlDatabase& db);
+// The libpq handle of a QPSQL driver; null for any other.
+pg_conn* driverHandle(const QSqlDriver* driver);
+// Throws ConnectionLost when the connection is found broken after a failed
+// statement (`detail`: the server's or libpq's words).
+void throwIfLost(pg_conn* conn, const QString& detail);
+// The settings the session was given on top of the server's (by the driver
+// at connect, by the store since), as statements that give them again.
+QByteArray sessionSettings(pg_conn* conn);
+// Opens the handle's session anew after the connection broke (same handle,
+// parameters and password), sets the session's `settings` again; throws
+// platform::TomarelError with libpq's words when the server cannot be
+// reached. Every statement prepared on the handle before is prepared again
+// at its next run; sessionNumber() tells other holders of statements.
+void reopenSession(pg_conn* conn, const QByteArray& settings);
+// How many times the handle's session was opened anew (0 for none or null).
+quint64 sessionNumber(pg_conn* conn);
 // The handle's statements are let go without a word to the server from now
 // on: call before the connection closes.
 void forgetHandle(pg_conn* conn);
@@ -105,6 +121,8 @@ private:
 
     pg_conn* m_conn = nullptr;
     QByteArray m_name;
+    QByteArray m_text; // as prepared, for a session opened anew
+    quint64 m_session = 0;
     QStringList m_names;
     std::vector<std::optional<QByteArray>> m_params;
     std::vector<int> m_formats;

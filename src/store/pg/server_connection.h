@@ -29,6 +29,10 @@ inline const char* const NotEmpty = "База данных %1 не пуста";
 inline const char* const TooOld = "Сервер базы данных %1 — PostgreSQL %2; нужна версия 13 или новее";
 inline const char* const DriverMissing = "Не установлен драйвер PostgreSQL для Qt (пакет libqt6sql6-psql)";
 inline const char* const NoName = "В настройках [Database] не указано имя базы данных (Name)";
+// %1 host:port.
+inline const char* const ConnectionLost =
+    "Соединение с сервером базы данных %1 потеряно. Команда не выполнена: ее изменения отменены сервером. "
+    "Следующая команда подключится к серверу заново.";
 inline const char* const PasswordCaption = "Сервер базы данных";
 // %1 user, %2 host:port, %3 database.
 inline const char* const PasswordPrompt = "Пароль пользователя %1 для базы данных %3 на сервере %2";

@@ -15,8 +15,13 @@
 #include "store/pg/server_schema.h"
 #include "store/schema/schema.h"
 #include "store/statement.h"
+#include "store/dataset/dataset.h"
+#include "store/tdm_internal.h"
 
+#include <QSet>
 #include <QSqlQuery>
+
+#include <libpq-fe.h>
 
 namespace tomarel::store {
 
@@ -73,12 +78,8 @@ bool TDM::OpenServerDatabase()
         const int level = UpgradeServerCatalogue(database());
         if (m_settings.ReadParamInt(platform::param::ModificNo, platform::param::DefaultModificNo) != level)
             m_settings.WriteParamInt(platform::param::ModificNo, level);
-        // Each seat edits a card in a working table of its own connection.
-        QString error;
-        pg::execServer(database(), QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"ATTR_VALUES_TEMP\" "
-                                                  "(LIKE \"ATTR_VALUES_TEMP\" INCLUDING ALL)"), &error);
-        if (!error.isEmpty())
-            throw platform::TomarelError(error);
+        m_sessionSettings = pg::sessionSettings(pg::serverHandle(database()));
+        prepareServerSession();
         m_databaseFile = server.shownServer() + QLatin1Char('/') + server.name;
         OpenRecipient();
     } catch (...) {
@@ -86,6 +87,92 @@ bool TDM::OpenServerDatabase()
         throw;
     }
     return isOpen();
+}
+
+void TDM::prepareServerSession()
+{
+    // Each seat edits a card in a working table of its own connection.
+    QString error;
+    pg::execServer(database(), QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"ATTR_VALUES_TEMP\" "
+                                              "(LIKE \"ATTR_VALUES_TEMP\" INCLUDING ALL)"), &error);
+    if (!error.isEmpty())
+        throw platform::TomarelError(error);
+}
+
+QString TDM::LostConnectionText() const
+{
+    // The driver takes a broken connection for a closed one; its handle stays.
+    pg_conn* const conn = QSqlDatabase::contains(m_connectionName) ? pg::driverHandle(database().driver()) : nullptr;
+    try {
+        if (conn && PQstatus(conn) != CONNECTION_OK)
+            pg::throwIfLost(conn, {});
+    } catch (const ConnectionLost& e) {
+        return e.text();
+    }
+    return {};
+}
+
+bool TDM::ReconnectIfLost()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return false;
+    pg_conn* const conn = pg::driverHandle(database().driver());
+    if (!conn || PQstatus(conn) == CONNECTION_OK)
+        return false;
+    // The working table went with the session; the card's sets still hold
+    // its rows (the one being inserted is not in the table yet).
+    std::vector<Dataset*> work;
+    if (m_sets)
+        for (Dataset* ds : {m_sets->tbAttrValuesTemp.get(), m_sets->tbAttrValuesTemp2.get(), m_sets->tbAttrValuesTempAll.get()})
+            if (ds->isOpen())
+                work.push_back(ds);
+    QStringList fields;
+    std::vector<QVariantList> rows;
+    QSet<QString> seen; // the sets overlap
+    for (Dataset* ds : work) {
+        if (fields.isEmpty())
+            for (int i = 0; i < ds->fieldCount(); ++i)
+                if (ds->fieldKind(i) == FieldKind::Data && ds->fieldName(i).compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0)
+                    fields.append(ds->fieldName(i));
+        for (int r = 0; r < ds->recordCount(); ++r) {
+            if (ds->keyAt(r).isNull())
+                continue;
+            const RowRef row = ds->rowAt(r);
+            const QString key = row.value(QStringLiteral("ATTR_ID")).toString() + QChar(0x1f)
+                + row.value(QStringLiteral("DUBL_ATTR_SEQ_NO")).toString();
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+            QVariantList values;
+            for (const QString& f : std::as_const(fields))
+                values.append(row.value(f));
+            rows.push_back(std::move(values));
+        }
+    }
+    // Statements of the lost session are of no use in the next one.
+    m_statements.reset();
+    m_refs.reset();
+    m_loadedValues.valid = m_loadedValuesA.valid = false;
+    pg::reopenSession(conn, m_sessionSettings);
+    prepareServerSession();
+    if (!rows.empty()) {
+        QStringList marks;
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            marks.append(QStringLiteral("?"));
+        DirectStatement insert;
+        insert.prepare(database(), QStringLiteral("INSERT INTO ATTR_VALUES_TEMP (%1) VALUES (%2)")
+                                       .arg(QuoteIdentifiers(fields), marks.join(QLatin1Char(','))));
+        for (const QVariantList& values : std::as_const(rows)) {
+            StatementUse use(insert);
+            for (qsizetype i = 0; i < values.size(); ++i)
+                insert.bind(int(i) + 1, values[i]);
+            insert.run();
+        }
+    }
+    for (Dataset* ds : findChildren<Dataset*>(Qt::FindDirectChildrenOnly))
+        if (ds->isOpen() && !ds->isEditing())
+            ds->requery();
+    return true;
 }
 
 } // namespace tomarel::store
