@@ -2,18 +2,13 @@
 // an order loaded, cut into waybills and saved, each step's output line and
 // exit status.
 
+#include "batch_station.h"
 #include "common/test_support.h"
-#include "platform/settings.h"
-#include "store/schema/schema.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUuid>
 
 #include <thread>
 
@@ -23,36 +18,23 @@ using tomarel::test::runTomarel;
 
 namespace {
 
-// Runs statements on a workstation's catalogue; the first column of the last row read.
+// The first column of the first row a statement reads on the workstation's catalogue.
 QVariant sql(const QString& folder, const QString& statement)
 {
-    const QString name = QUuid::createUuid().toString();
-    QVariant result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-        db.setDatabaseName(QDir(folder).filePath("arm.db"));
-        EXPECT_TRUE(db.open());
-        QSqlQuery q(db);
-        EXPECT_TRUE(q.exec(statement)) << q.lastError().text().toStdString();
-        while (q.next())
-            result = q.value(0);
-    }
-    QSqlDatabase::removeDatabase(name);
-    return result;
+    return test::Catalogue(folder).value(statement);
 }
 
-QString station(const QString& folder)
-{
-    QDir().mkpath(folder);
-    EXPECT_TRUE(store::CreateDeliveredCatalogue(QDir(folder).filePath("arm.db")));
-    platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
-    settings.WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
-    settings.WriteParamStr(platform::param::INN, "7712345678");
-    sql(folder, "INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES ('7712345678', 'Издательство')");
-    sql(folder, "INSERT INTO PPUBLICATION (RecordReference, F200a, STATUS_NO, PACK_QUANTITY) VALUES "
-                "('B-1', 'Книга 1', 3, 10), ('B-2', 'Книга 2', 3, 20), ('B-3', 'Книга 3', 3, 0)");
-    return folder;
-}
+class BatchOrders : public test::OnEngines<> {
+protected:
+    // A workstation with the owner and products B-1, B-2, B-3.
+    QString station(const QString& folder)
+    {
+        stations.make(folder);
+        sql(folder, "INSERT INTO PPUBLICATION (RecordReference, F200a, STATUS_NO, PACK_QUANTITY) VALUES "
+                    "('B-1', 'Книга 1', 3, 10), ('B-2', 'Книга 2', 3, 20), ('B-3', 'Книга 3', 3, 0)");
+        return folder;
+    }
+};
 
 QString writeOrder(const QString& file, const QString& positions)
 {
@@ -76,7 +58,7 @@ QString position(const char* article, int tax, const char* zone)
 
 } // namespace
 
-TEST(BatchOrders, AnOrderGoesFromFileToSavedWaybills)
+TEST_P(BatchOrders, AnOrderGoesFromFileToSavedWaybills)
 {
     test::TempDir d;
     const QString ws = station(d.file("ws"));
@@ -141,7 +123,7 @@ TEST(BatchOrders, AnOrderGoesFromFileToSavedWaybills)
     }
 }
 
-TEST(BatchOrders, FailuresAndMistakesEndWithTheirStatus)
+TEST_P(BatchOrders, FailuresAndMistakesEndWithTheirStatus)
 {
     test::TempDir d;
     const QString ws = station(d.file("ws"));
@@ -179,20 +161,24 @@ TEST(BatchOrders, FailuresAndMistakesEndWithTheirStatus)
 
 // Two runs at once on one order: the lines are claimed inside the run's
 // transaction, so each line goes out once and the later run finds none.
-TEST(BatchOrders, TwoRunsAtOnceShipEachLineOnce)
+TEST_P(BatchOrders, TwoRunsAtOnceShipEachLineOnce)
 {
+    if (onServer())
+        GTEST_SKIP() << "on the server the claim of the lines is not guarded yet (several seats at once)";
     test::TempDir d;
     const QString ws = station(d.file("ws"));
     constexpr int kLines = 600;
     sql(ws, "INSERT INTO ORDERS (ORDER_NAME, STATUS_NO) VALUES ('Z-1', 1)");
     const QString orderNo = sql(ws, "SELECT ORDER_NO FROM ORDERS").toString();
-    sql(ws,
-        QString(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-            "INSERT INTO ORDERS_ITEMS (ORDER_NO, PRODUCT_NO, RecordReference, PRODUCT_ID, QTY, COST, TAX, "
-            "SALE_PLACE) SELECT %2, 1, printf('B-%04d', i), 'Книга', 1, 10, 10 * (i % 2), 'З' FROM n")
-            .arg(kLines)
-            .arg(orderNo));
+    {
+        test::Catalogue c(ws);
+        c.db().transaction();
+        for (int i = 1; i <= kLines; ++i)
+            c.exec("INSERT INTO ORDERS_ITEMS (ORDER_NO, PRODUCT_NO, RecordReference, PRODUCT_ID, QTY, COST, TAX, "
+                   "SALE_PLACE) VALUES (?, 1, ?, 'Книга', 1, 10, ?, 'З')",
+                { orderNo.toLongLong(), QString("B-%1").arg(i, 4, 10, QChar('0')), 10 * (i % 2) });
+        c.db().commit();
+    }
     ProgramRun runs[2];
     {
         std::thread first([&] { runs[0] = runTomarel({ "--workdir", ws, "--order-to-supply", orderNo }); });
@@ -214,7 +200,7 @@ TEST(BatchOrders, TwoRunsAtOnceShipEachLineOnce)
 }
 
 // A run that finds every line placed changes nothing, the order's status neither.
-TEST(BatchOrders, ARunWithoutOpenLinesChangesNothing)
+TEST_P(BatchOrders, ARunWithoutOpenLinesChangesNothing)
 {
     test::TempDir d;
     const QString ws = station(d.file("ws"));
@@ -229,3 +215,5 @@ TEST(BatchOrders, ARunWithoutOpenLinesChangesNothing)
     EXPECT_EQ(sql(ws, "SELECT STATUS_NO FROM ORDERS").toInt(), 1);
     EXPECT_EQ(sql(ws, "SELECT COUNT(*) FROM SUPPLY").toInt(), 0);
 }
+
+TOMAREL_ON_BOTH_ENGINES(BatchOrders);

@@ -28,8 +28,6 @@
 
 using namespace tomarel;
 
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 const QString kOwner = QStringLiteral("7712345678");
@@ -37,39 +35,29 @@ const QString kOwner = QStringLiteral("7712345678");
 using tomarel::test::ProgramRun;
 using tomarel::test::runTomarel;
 
-// A workstation folder with an owner and the given (article, status) products.
-QString station(const QString& folder, const QList<QPair<QString, int>>& products, const QString& owner = kOwner)
-{
-    QDir().mkpath(folder);
-    EXPECT_TRUE(store::CreateDeliveredCatalogue(QDir(folder).filePath("arm.db")));
-    platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
-    settings.WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
-    settings.WriteParamStr(platform::param::INN, owner);
-    const QString name = QUuid::createUuid().toString();
+class BatchPriceList : public test::OnEngines<> {
+protected:
+    // A workstation folder with an owner and the given (article, status) products.
+    QString station(const QString& folder, const QList<QPair<QString, int>>& products, const QString& owner = kOwner)
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-        db.setDatabaseName(QDir(folder).filePath("arm.db"));
-        EXPECT_TRUE(db.open());
-        QSqlQuery q(db);
-        q.prepare("INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES (?, 'Издательство')");
-        q.addBindValue(owner);
-        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        for (const auto& [article, status] : products) {
-            q.prepare("INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, F200a, COST, DISCOUNT_DIF, QTY, "
-                      "DESCRIPTION_TYPE_NO) VALUES (?, ?, ?, 1000, 10, 4, 1)");
-            q.addBindValue(article);
-            q.addBindValue(status);
-            q.addBindValue(QString("Книга " + article));
-            EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        }
+        stations.make(folder, owner);
+        test::Catalogue c(folder);
+        for (const auto& [article, status] : products)
+            c.exec("INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, F200a, COST, DISCOUNT_DIF, QTY, "
+                   "DESCRIPTION_TYPE_NO) VALUES (?, ?, ?, 1000, 10, 4, 1)",
+                { article, status, QString("Книга " + article) });
+        return folder;
     }
-    QSqlDatabase::removeDatabase(name);
-    return folder;
+};
+
+int countRows(const QString& folder, const QString& table)
+{
+    return test::Catalogue(folder).value("SELECT COUNT(*) FROM " + table).toInt();
 }
 
 } // namespace
 
-TEST(BatchPriceList, ExportImportAndCheckOnTheSameCode)
+TEST_P(BatchPriceList, ExportImportAndCheckOnTheSameCode)
 {
     test::TempDir d;
     const QString a = station(d.file("a"), {{"B-1", 2}, {"B-2", 3}});
@@ -101,7 +89,7 @@ TEST(BatchPriceList, ExportImportAndCheckOnTheSameCode)
     }
 }
 
-TEST(BatchPriceList, CriticalProblemsAreAllListedAndNothingIsWritten)
+TEST_P(BatchPriceList, CriticalProblemsAreAllListedAndNothingIsWritten)
 {
     test::TempDir d;
     const QString a = station(d.file("a"), {{"C-1", 0}, {"C-2", 2}, {"C-2", 2}});
@@ -112,7 +100,7 @@ TEST(BatchPriceList, CriticalProblemsAreAllListedAndNothingIsWritten)
     EXPECT_FALSE(QFileInfo::exists(d.file("price.xml")));
 }
 
-TEST(BatchPriceList, WrongOptionsAreRefused)
+TEST_P(BatchPriceList, WrongOptionsAreRefused)
 {
     test::TempDir d;
     const QString a = station(d.file("a"), {{"O-1", 2}});
@@ -139,7 +127,7 @@ TEST(BatchPriceList, WrongOptionsAreRefused)
 
 // A batch export killed at any moment leaves under the user's names only the
 // archive of an earlier run, whole; the next run cleans up after it.
-TEST(BatchPriceList, AKilledExportLeavesTheEarlierResultWhole)
+TEST_P(BatchPriceList, AKilledExportLeavesTheEarlierResultWhole)
 {
     test::TempDir d;
     const QString ws = station(d.file("ws"), {});
@@ -152,26 +140,18 @@ TEST(BatchPriceList, AKilledExportLeavesTheEarlierResultWhole)
         QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
         picture.write(noise);
     }
-    const QString name = QUuid::createUuid().toString();
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-        db.setDatabaseName(ws + "/arm.db");
-        ASSERT_TRUE(db.open());
-        db.transaction();
-        QSqlQuery q(db);
-        q.prepare("INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, F200a, COST, QTY, DESCRIPTION_TYPE_NO) "
-                  "VALUES (?, 3, ?, 100, 1, 1)");
-        for (int i = 1; i <= products; ++i) {
-            q.addBindValue(QString("K-%1").arg(i));
-            q.addBindValue(QString("Книга номер %1 с длинным названием, чтобы файл рос").arg(i));
-            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        }
-        ASSERT_TRUE(q.exec("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
-                           "MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK) SELECT min(PRODUCT_NO), '04', '03', '06', "
-                           "'Pictures\\big.jpg' FROM PPUBLICATION"));
-        db.commit();
+        test::Catalogue c(ws);
+        c.db().transaction();
+        for (int i = 1; i <= products; ++i)
+            c.exec("INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, F200a, COST, QTY, DESCRIPTION_TYPE_NO) "
+                   "VALUES (?, 3, ?, 100, 1, 1)",
+                { QString("K-%1").arg(i), QString("Книга номер %1 с длинным названием, чтобы файл рос").arg(i) });
+        c.exec("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
+               "MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK) SELECT min(PRODUCT_NO), '04', '03', '06', "
+               "'Pictures\\big.jpg' FROM PPUBLICATION");
+        c.db().commit();
     }
-    QSqlDatabase::removeDatabase(name);
 
     const QString out = d.file("out");
     QDir().mkpath(out);
@@ -225,44 +205,9 @@ TEST(BatchPriceList, AKilledExportLeavesTheEarlierResultWhole)
     EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), onlyTheArchive);
 }
 
-namespace {
-
-void execSql(const QString& folder, const QString& sql)
-{
-    const QString name = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-        db.setDatabaseName(QDir(folder).filePath("arm.db"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
-int countRows(const QString& folder, const QString& table)
-{
-    const QString name = QUuid::createUuid().toString();
-    int n = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-        db.setDatabaseName(QDir(folder).filePath("arm.db"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec("SELECT COUNT(*) FROM " + table) && q.next())
-                n = q.value(0).toInt();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return n;
-}
-
-
-} // namespace
-
 // The zip the export writes (the price list with its pictures) is what the
 // import reads back: products and pictures.
-TEST(BatchPriceList, TheExportsOwnZipImportsWithItsPictures)
+TEST_P(BatchPriceList, TheExportsOwnZipImportsWithItsPictures)
 {
     test::TempDir d;
     const QString a = station(d.file("a"), {{"Z-1", 2}});
@@ -277,7 +222,7 @@ TEST(BatchPriceList, TheExportsOwnZipImportsWithItsPictures)
     bmp[26] = 1;
     bmp[28] = 24;
     test::WriteFile(QDir(a).filePath("Pictures/z1.bmp"), bmp);
-    execSql(a, "INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
+    test::Catalogue(a).exec("INSERT INTO MEDIA_FILES (PRODUCT_NO, MEDIA_FILE_TYPE_CODE, MEDIA_FILE_FORMAT_CODE, "
                "MEDIA_FILE_LINK_TYPE_CODE, MEDIA_FILE_LINK) SELECT PRODUCT_NO, '04', '03', '06', 'Pictures\\z1.bmp' "
                "FROM PPUBLICATION");
     const ProgramRun exported = runTomarel({"--workdir", a, "--export-onix", d.file("price.xml"), "--onix", "2.1"});
@@ -290,6 +235,9 @@ TEST(BatchPriceList, TheExportsOwnZipImportsWithItsPictures)
     EXPECT_TRUE(imported.out.contains("Загружено позиций: 1")) << imported.out.toStdString();
     EXPECT_EQ(countRows(b, "PPUBLICATION"), 1);
     EXPECT_EQ(countRows(b, "MEDIA_FILES"), 1);
+    if (onServer()) { // every seat sees it
+        EXPECT_EQ(countRows(b, "\"MEDIA_BLOBS\""), 1);
+    }
     QFile copied(QDir(b).filePath("Pictures/z1.bmp"));
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), bmp);
@@ -297,7 +245,7 @@ TEST(BatchPriceList, TheExportsOwnZipImportsWithItsPictures)
 
 // A file that is not read to its end is never reported as loaded, and a file
 // that does not parse is refused for that by the check, not for its sender.
-TEST(BatchPriceList, UnreadableFilesEndWithTheirReasonAndExitOne)
+TEST_P(BatchPriceList, UnreadableFilesEndWithTheirReasonAndExitOne)
 {
     test::TempDir d;
     const QString a = station(d.file("a"), {});
@@ -328,7 +276,7 @@ TEST(BatchPriceList, UnreadableFilesEndWithTheirReasonAndExitOne)
 
 // An over-long value ends the batch import with its message unless the
 // command line allows cutting; the cut values are listed on stderr.
-TEST(BatchPriceList, LongValuesNeedTheOptionToBeCut)
+TEST_P(BatchPriceList, LongValuesNeedTheOptionToBeCut)
 {
     test::TempDir d;
     const QString file = d.file("long.xml");
@@ -362,7 +310,7 @@ TEST(BatchPriceList, LongValuesNeedTheOptionToBeCut)
 // A batch import killed in the middle leaves every product it stored with its
 // picture file; a copy the kill caught between the product's commit and its
 // renaming is put in place by the next import.
-TEST(BatchPriceList, AKilledImportLeavesEveryStoredProductWithItsPicture)
+TEST_P(BatchPriceList, AKilledImportLeavesEveryStoredProductWithItsPicture)
 {
     test::TempDir d;
     const QString a = station(d.file("a"), {});
@@ -390,15 +338,9 @@ TEST(BatchPriceList, AKilledImportLeavesEveryStoredProductWithItsPicture)
     };
     const QString file = writeMessage("many.xml", products);
 
-    const QString name = QUuid::createUuid().toString();
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-        db.setDatabaseName(QDir(a).filePath("arm.db"));
-        ASSERT_TRUE(db.open());
-        auto stored = [&] {
-            QSqlQuery q(db);
-            return q.exec("SELECT COUNT(*) FROM PPUBLICATION") && q.next() ? q.value(0).toInt() : 0;
-        };
+        test::Catalogue c(a);
+        auto stored = [&] { return c.value("SELECT COUNT(*) FROM PPUBLICATION").toInt(); };
         QProcess p;
         p.start(QStringLiteral(TOMAREL_BINARY_DIR "/src/app/tomarel"), {"--workdir", a, "--import-onix", file});
         ASSERT_TRUE(p.waitForStarted(10000));
@@ -408,8 +350,7 @@ TEST(BatchPriceList, AKilledImportLeavesEveryStoredProductWithItsPicture)
         p.waitForFinished(10000);
         // Whatever moment the kill came at, nothing of a product is missing
         // but a copy waiting for its rename.
-        QSqlQuery links(db);
-        ASSERT_TRUE(links.exec("SELECT MEDIA_FILE_LINK FROM MEDIA_FILES"));
+        QSqlQuery links = c.query("SELECT MEDIA_FILE_LINK FROM MEDIA_FILES");
         int pictures = 0;
         while (links.next()) {
             const QFileInfo link(links.value(0).toString());
@@ -418,25 +359,23 @@ TEST(BatchPriceList, AKilledImportLeavesEveryStoredProductWithItsPicture)
             ++pictures;
         }
         EXPECT_EQ(pictures, stored());
+        if (onServer()) { // the bytes went in with their product
+            EXPECT_EQ(c.value("SELECT COUNT(*) FROM \"MEDIA_BLOBS\"").toInt(), pictures);
+        }
     }
-    QSqlDatabase::removeDatabase(name);
 
     const ProgramRun next = runTomarel({"--workdir", a, "--import-onix", writeMessage("one.xml", products.left(
                                                                                           products.indexOf("</Product>") + 10)),
                                         "--update", "none"});
     EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-        db.setDatabaseName(QDir(a).filePath("arm.db"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery links(db);
-        ASSERT_TRUE(links.exec("SELECT RecordReference, MEDIA_FILE_LINK FROM PPUBLICATION JOIN MEDIA_FILES USING "
-                               "(PRODUCT_NO)"));
-        while (links.next()) {
-            QFile picture(links.value(1).toString());
-            ASSERT_TRUE(picture.open(QIODevice::ReadOnly)) << picture.fileName().toStdString();
-            EXPECT_EQ(picture.readAll(), "picture " + links.value(0).toString().mid(2).toUtf8());
-        }
+    test::Catalogue c(a);
+    QSqlQuery links = c.query("SELECT RecordReference, MEDIA_FILE_LINK FROM PPUBLICATION JOIN MEDIA_FILES USING "
+                              "(PRODUCT_NO)");
+    while (links.next()) {
+        QFile picture(links.value(1).toString());
+        ASSERT_TRUE(picture.open(QIODevice::ReadOnly)) << picture.fileName().toStdString();
+        EXPECT_EQ(picture.readAll(), "picture " + links.value(0).toString().mid(2).toUtf8());
     }
-    QSqlDatabase::removeDatabase(name);
 }
+
+TOMAREL_ON_BOTH_ENGINES(BatchPriceList);

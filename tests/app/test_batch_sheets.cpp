@@ -5,13 +5,9 @@
 #include "app/batch_station.h"
 #include "common/office_fixture.h"
 #include "platform/settings.h"
-#include "store/schema/schema.h"
 
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 
 using namespace tomarel;
 using spreadsheet::CellRow;
@@ -22,60 +18,42 @@ namespace {
 
 const QString kOwner = QStringLiteral("7712345678");
 
-// A workstation with an owner and products "A-1", "B-2", "C-3": COST 1000, QTY 4, no barcode.
-QString station(const QString& folder)
-{
-    QDir().mkpath(folder);
-    EXPECT_TRUE(store::CreateDeliveredCatalogue(QDir(folder).filePath("arm.db")));
-    platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
-    settings.WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
-    settings.WriteParamStr(platform::param::INN, kOwner);
-    const QString name = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-        db.setDatabaseName(QDir(folder).filePath("arm.db"));
-        EXPECT_TRUE(db.open());
-        QSqlQuery q(db);
-        EXPECT_TRUE(q.exec("INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES ('" + kOwner + "', 'Издательство')"));
-        for (const char* article : {"A-1", "B-2", "C-3"}) {
-            q.prepare("INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, F200a, COST, QTY, PRICE, "
-                      "DESCRIPTION_TYPE_NO, F210c) VALUES (?, 1, ?, 1000, 4, 200, 1, '0012')");
-            q.addBindValue(QString::fromUtf8(article));
-            q.addBindValue(QString(QStringLiteral("Книга ") + QString::fromUtf8(article)));
-            EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return folder;
-}
-
 struct Trade {
     QVariant qty, price, cost, barcode;
 };
 
 Trade tradeOf(const QString& folder, const QString& article)
 {
-    Trade t;
-    const QString name = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-        db.setDatabaseName(QDir(folder).filePath("arm.db"));
-        EXPECT_TRUE(db.open());
-        QSqlQuery q(db);
-        q.prepare("SELECT QTY, PRICE, COST, BARCODE FROM PPUBLICATION WHERE RecordReference = ?");
-        q.addBindValue(article);
-        EXPECT_TRUE(q.exec() && q.next()) << article.toStdString();
-        t = {q.value(0), q.value(1), q.value(2), q.value(3)};
-    }
-    QSqlDatabase::removeDatabase(name);
-    return t;
+    test::Catalogue c(folder);
+    QSqlQuery q = c.query("SELECT QTY, PRICE, COST, BARCODE FROM PPUBLICATION WHERE RecordReference = ?", { article });
+    EXPECT_TRUE(q.next()) << article.toStdString();
+    return { q.value(0), q.value(1), q.value(2), q.value(3) };
 }
 
-class BatchSheets : public test::OfficeTest {};
+// The first row a statement reads on the workstation's catalogue, empty when it reads none.
+QString sql(const QString& folder, const QString& statement)
+{
+    return test::Catalogue(folder).rows(statement).value(0);
+}
+
+class BatchSheets : public test::OnEngines<test::OfficeTest> {
+protected:
+    // A workstation with an owner and products "A-1", "B-2", "C-3": COST 1000, QTY 4, no barcode.
+    QString station(const QString& folder)
+    {
+        stations.make(folder, kOwner);
+        test::Catalogue c(folder);
+        for (const char* article : { "A-1", "B-2", "C-3" })
+            c.exec("INSERT INTO PPUBLICATION (RecordReference, STATUS_NO, F200a, COST, QTY, PRICE, "
+                   "DESCRIPTION_TYPE_NO, F210c) VALUES (?, 1, ?, 1000, 4, 200, 1, '0012')",
+                { QString::fromUtf8(article), QString(QStringLiteral("Книга ") + QString::fromUtf8(article)) });
+        return folder;
+    }
+};
 
 } // namespace
 
-TEST_F(BatchSheets, ExportWritesTheStoredVisibleColumnsWithNumbersAsNumbers)
+TEST_P(BatchSheets, ExportWritesTheStoredVisibleColumnsWithNumbersAsNumbers)
 {
     const QString folder = station(m_dir.file("ws"));
     {
@@ -111,7 +89,7 @@ TEST_F(BatchSheets, ExportWritesTheStoredVisibleColumnsWithNumbersAsNumbers)
     }
 }
 
-TEST_F(BatchSheets, ImportChangesTheMatchedProductsUpToTheFirstEmptyArticle)
+TEST_P(BatchSheets, ImportChangesTheMatchedProductsUpToTheFirstEmptyArticle)
 {
     const QString folder = station(m_dir.file("ws"));
     const QString file = m_dir.file("Цены.xlsx");
@@ -146,7 +124,7 @@ TEST_F(BatchSheets, ImportChangesTheMatchedProductsUpToTheFirstEmptyArticle)
     EXPECT_DOUBLE_EQ(b.price.toDouble(), 200);
 }
 
-TEST_F(BatchSheets, ASheetWithoutTheArticleColumnOrAMissingFileFails)
+TEST_P(BatchSheets, ASheetWithoutTheArticleColumnOrAMissingFileFails)
 {
     const QString folder = station(m_dir.file("ws"));
     const QString file = m_dir.file("Без артикула.ods");
@@ -165,21 +143,10 @@ TEST_F(BatchSheets, ASheetWithoutTheArticleColumnOrAMissingFileFails)
     EXPECT_EQ(missing.exitCode, 1);
 }
 
-namespace
-{
-
-// The first row a statement reads on the workstation's catalogue, empty when it reads none.
-QString sql(const QString& folder, const QString& statement)
-{
-    return test::Catalogue(folder).rows(statement).value(0);
-}
-
-} // namespace
-
 // A number typed in either mark with blanks between digit groups is read; a
 // cell that is still no number, or a number its column cannot hold, is
 // reported and leaves that product as it was; an over-long value too.
-TEST_F(BatchSheets, CellsThatAreNoUsableNumberLeaveTheirProductAndAreReported)
+TEST_P(BatchSheets, CellsThatAreNoUsableNumberLeaveTheirProductAndAreReported)
 {
     const QString folder = station(m_dir.file("ws"));
     for (const char* article : { "D-4", "E-5", "F-6", "G-7", "H-8" })
@@ -229,9 +196,16 @@ TEST_F(BatchSheets, CellsThatAreNoUsableNumberLeaveTheirProductAndAreReported)
     EXPECT_EQ(sql(folder, "SELECT TAX FROM PPUBLICATION WHERE RecordReference = 'E-5'").toInt(), 10);
 
     // A refusal of the database ends the import, naming the row and the article.
-    sql(folder,
-        "CREATE TRIGGER refuse BEFORE UPDATE ON PPUBLICATION WHEN NEW.QTY = 99 "
-        "BEGIN SELECT RAISE(ABORT, 'не принято'); END");
+    if (onServer()) {
+        sql(folder,
+            "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "IF NEW.\"QTY\" = 99 THEN RAISE EXCEPTION 'не принято'; END IF; RETURN NEW; END $$");
+        sql(folder, "CREATE TRIGGER refuse BEFORE UPDATE ON \"PPUBLICATION\" FOR EACH ROW EXECUTE FUNCTION refuse()");
+    } else {
+        sql(folder,
+            "CREATE TRIGGER refuse BEFORE UPDATE ON PPUBLICATION WHEN NEW.QTY = 99 "
+            "BEGIN SELECT RAISE(ABORT, 'не принято'); END");
+    }
     const QString stop = m_dir.file("Стоп.ods");
     {
         std::unique_ptr<spreadsheet::Document> doc = office().newSpreadsheet(true);
@@ -251,7 +225,7 @@ TEST_F(BatchSheets, CellsThatAreNoUsableNumberLeaveTheirProductAndAreReported)
 
 // The sheet shows the discount in effect (the product's own, else the
 // recipient's): brought back unchanged it leaves each product's own as it was.
-TEST_F(BatchSheets, AnUnchangedRoundTripKeepsTheDiscounts)
+TEST_P(BatchSheets, AnUnchangedRoundTripKeepsTheDiscounts)
 {
     const QString folder = station(m_dir.file("ws"));
     sql(folder, "UPDATE PPUBLICATION SET DISCOUNT_DIF = 12.5 WHERE RecordReference = 'B-2'");
@@ -268,3 +242,5 @@ TEST_F(BatchSheets, AnUnchangedRoundTripKeepsTheDiscounts)
         EXPECT_EQ(sql(folder, "SELECT DISCOUNT_DIF FROM PPUBLICATION WHERE RecordReference = 'B-2'"), "12.5");
     }
 }
+
+TOMAREL_ON_BOTH_ENGINES(BatchSheets);

@@ -43,16 +43,20 @@ QByteArray digestWithoutDate(const QString& file)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
-QString demo(const QString& folder)
-{
-    const ProgramRun r = runTomarel({"--workdir", folder, "--init", "--demo"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    return folder;
-}
+class StandardOnixBatch : public test::OnEngines<> {
+protected:
+    // The demo workstation on the engine of the run.
+    QString demo(const QString& folder)
+    {
+        const ProgramRun r = runTomarel({"--workdir", folder, "--init", "--demo"});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return stations.adopt(folder);
+    }
+};
 
 } // namespace
 
-TEST(StandardOnixBatch, TheDialectOfTheDemoIsByteForByteAsBefore)
+TEST_P(StandardOnixBatch, TheDialectOfTheDemoIsByteForByteAsBefore)
 {
     test::TempDir d;
     const QString w = demo(d.file("demo"));
@@ -70,7 +74,7 @@ TEST(StandardOnixBatch, TheDialectOfTheDemoIsByteForByteAsBefore)
     }
 }
 
-TEST(StandardOnixBatch, TheDemoValidatesAgainstTheSchemaPlainAndZipped)
+TEST_P(StandardOnixBatch, TheDemoValidatesAgainstTheSchemaPlainAndZipped)
 {
     test::TempDir d;
     const QString w = demo(d.file("demo"));
@@ -114,3 +118,5 @@ TEST(StandardOnixBatch, TheDemoValidatesAgainstTheSchemaPlainAndZipped)
     EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     EXPECT_TRUE(xml.contains("<ResourceLink>%D0%BE%D0%B1%D0%BB%D0%BE%D0%B6%D0%BA%D0%B0%201.jpg</ResourceLink>"));
 }
+
+TOMAREL_ON_BOTH_ENGINES(StandardOnixBatch);

@@ -1,14 +1,9 @@
 // The waybill's workbooks from the command line: built headless into the
 // templates the folder gets at start, stored under the waybill's number.
+#include "app/batch_station.h"
 #include "common/office_fixture.h"
-#include "platform/settings.h"
-#include "store/schema/schema.h"
 
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUuid>
 
 using namespace tomarel;
 using tomarel::test::ProgramRun;
@@ -16,38 +11,24 @@ using tomarel::test::runTomarel;
 
 namespace {
 
-// A workstation with the owner, the distributor and waybill 1 "Н/17" of 2021-07-01 with one line.
-QString stationWithWaybill(const QString& folder)
-{
-    QDir().mkpath(folder);
-    EXPECT_TRUE(store::CreateDeliveredCatalogue(QDir(folder).filePath("arm.db")));
-    platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
-    settings.WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
-    settings.WriteParamStr(platform::param::INN, "7712345678");
-    const QString name = QUuid::createUuid().toString();
+class BatchSupply : public test::OnEngines<test::OfficeTest> {
+protected:
+    // A workstation with the owner, the distributor (delivered) and waybill 1 "Н/17" of 2021-07-01 with one line.
+    QString stationWithWaybill(const QString& folder)
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-        db.setDatabaseName(QDir(folder).filePath("arm.db"));
-        EXPECT_TRUE(db.open());
-        QSqlQuery q(db);
-        for (const char* sql :
-             {"INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES ('7712345678', 'Издательство')",
-              "INSERT OR IGNORE INTO CLIENTS (INN, CLIENT_NAME) VALUES ('7701001005', 'Варнел')",
-              "INSERT INTO SUPPLY (SUPPLY_NO, SUPPLY_NAME, SUPPLY_DATE, STATUS_NO) "
-              "VALUES (1, 'Н/17', '2021-07-01 00:00:00', 1)",
-              "INSERT INTO SUPPLY_ITEMS (SUPPLY_NO, PRODUCT_ID, RecordReference, QUANTITY, COST, NDS) "
-              "VALUES (1, 'Книга', 'A-1', 3, 100, 10)"})
-            EXPECT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
+        stations.make(folder);
+        test::Catalogue c(folder);
+        c.exec("INSERT INTO SUPPLY (SUPPLY_NO, SUPPLY_NAME, SUPPLY_DATE, STATUS_NO) "
+               "VALUES (1, 'Н/17', '2021-07-01 00:00:00', 1)");
+        c.exec("INSERT INTO SUPPLY_ITEMS (SUPPLY_NO, PRODUCT_ID, RecordReference, QUANTITY, COST, NDS) "
+               "VALUES (1, 'Книга', 'A-1', 3, 100, 10)");
+        return folder;
     }
-    QSqlDatabase::removeDatabase(name);
-    return folder;
-}
-
-class BatchSupply : public test::OfficeTest {};
+};
 
 } // namespace
 
-TEST_F(BatchSupply, StoresBothWorkbooksUnderTheWaybillNumber)
+TEST_P(BatchSupply, StoresBothWorkbooksUnderTheWaybillNumber)
 {
     const QString folder = stationWithWaybill(m_dir.file("ws"));
     const QString out = m_dir.file("out/new");
@@ -73,7 +54,7 @@ TEST_F(BatchSupply, StoresBothWorkbooksUnderTheWaybillNumber)
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
 }
 
-TEST_F(BatchSupply, UsageErrorsAndAMissingWaybill)
+TEST_P(BatchSupply, UsageErrorsAndAMissingWaybill)
 {
     const QString folder = stationWithWaybill(m_dir.file("ws"));
     const struct {
@@ -94,20 +75,16 @@ TEST_F(BatchSupply, UsageErrorsAndAMissingWaybill)
 
 // Several waybills, or every one, in one run and one office session; a
 // waybill that fails is named and the others are still built.
-TEST_F(BatchSupply, SeveralWaybillsInOneRun)
+TEST_P(BatchSupply, SeveralWaybillsInOneRun)
 {
     const QString folder = stationWithWaybill(m_dir.file("ws"));
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "second");
-        db.setDatabaseName(QDir(folder).filePath("arm.db"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("INSERT INTO SUPPLY (SUPPLY_NO, SUPPLY_NAME, SUPPLY_DATE, STATUS_NO) "
-                           "VALUES (2, 'Н/18', '2021-06-30 00:00:00', 1)"));
-        ASSERT_TRUE(q.exec(QString::fromUtf8("INSERT INTO SUPPLY_ITEMS (SUPPLY_NO, PRODUCT_ID, RecordReference, "
-                                             "QUANTITY, COST, NDS) VALUES (2, 'Книга', 'A-1', 1, 50, 0)")));
+        test::Catalogue c(folder);
+        c.exec("INSERT INTO SUPPLY (SUPPLY_NO, SUPPLY_NAME, SUPPLY_DATE, STATUS_NO) "
+               "VALUES (2, 'Н/18', '2021-06-30 00:00:00', 1)");
+        c.exec("INSERT INTO SUPPLY_ITEMS (SUPPLY_NO, PRODUCT_ID, RecordReference, QUANTITY, COST, NDS) "
+               "VALUES (2, 'Книга', 'A-1', 1, 50, 0)");
     }
-    QSqlDatabase::removeDatabase("second");
     const QString out = m_dir.file("out");
     const QStringList both{QDir(out).filePath("ТОРГ-12 Н17.xls"), QDir(out).filePath("Счет-фактура Н17.xls"),
                            QDir(out).filePath("ТОРГ-12 Н18.xls"), QDir(out).filePath("Счет-фактура Н18.xls")};
@@ -129,3 +106,5 @@ TEST_F(BatchSupply, SeveralWaybillsInOneRun)
     EXPECT_EQ(missing.out.trimmed().split('\n'), both.mid(2));
     EXPECT_EQ(runTomarel({"--workdir", folder, "--print-supply", "1,x", "--out", out}).exitCode, 2);
 }
+
+TOMAREL_ON_BOTH_ENGINES(BatchSupply);

@@ -1,4 +1,5 @@
 #include "app/batch/cli.h"
+#include "batch_station.h"
 #include "common/test_support.h"
 #include "store/tdm.h"
 
@@ -186,13 +187,21 @@ TEST(CommandLine, ACatalogueAtTheFallbackPlaceIsOpenedNotReplaced)
     EXPECT_TRUE(upgrade.out.contains(QDir::cleanPath(dir.file("Database/spell.db")))) << upgrade.out.toStdString();
 }
 
+namespace {
+
+// The commands whose work is on the catalogue, whichever engine holds it.
+class CatalogueCommands : public test::OnEngines<> {};
+
+} // namespace
+
 // The demo is a new user's first look: its whole list goes out as delivered
 // and passes the check before sending.
-TEST(CommandLine, AFreshDemoExportsItsWholeListWithoutACriticalError)
+TEST_P(CatalogueCommands, AFreshDemoExportsItsWholeListWithoutACriticalError)
 {
     test::TempDir dir;
     const QString ws = dir.file("demo");
     ASSERT_EQ(runTomarel({"--workdir", ws, "--init", "--demo"}).exitCode, 0);
+    stations.adopt(ws);
     for (const char* dialect : {"2.1", "3.0"}) {
         SCOPED_TRACE(dialect);
         const QString file = dir.file(QStringLiteral("price%1.xml").arg(QLatin1String(dialect)));
@@ -209,15 +218,18 @@ TEST(CommandLine, AFreshDemoExportsItsWholeListWithoutACriticalError)
     }
 }
 
-TEST(CommandLine, UpgradePrintsTheSchemaLevelReached)
+TEST_P(CatalogueCommands, UpgradePrintsTheSchemaLevelReached)
 {
     test::TempDir dir;
     const QString ws = dir.file("ws");
     ASSERT_EQ(runTomarel({"--workdir", ws, "--init"}).exitCode, 0);
+    stations.adopt(ws);
     ProgramRun r = runTomarel({"--workdir", ws, "--upgrade"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(lastLine(r.out), "18") << r.out.toStdString();
 }
+
+TOMAREL_ON_BOTH_ENGINES(CatalogueCommands);
 
 TEST(CommandLine, UpgradeRefusesAFileThatIsNotACatalogue)
 {

@@ -2,6 +2,7 @@
 // record check wherever the check runs, the price list's protocol and the
 // product card's OK.
 
+#include "batch_station.h"
 #include "test_main_window_fixture.h"
 
 #include "app/cards/item_card.h"
@@ -12,11 +13,18 @@
 
 using namespace tomarel;
 
-TEST(DemoChecks, TheProtocolAndTheCardsFindNothing)
+namespace {
+
+class DemoChecks : public test::OnEngines<> {};
+
+} // namespace
+
+TEST_P(DemoChecks, TheProtocolAndTheCardsFindNothing)
 {
     test::TempDir dir;
     const QString ws = dir.file("demo");
     app::LayOutWorkstationFolder(ws, {}, [](const QString& c) { return app::FillDemoCatalogue(c); });
+    stations.adopt(ws);
     fixture::Session s(ws);
     ASSERT_TRUE(s.start());
     s.dialogs.clear();
@@ -51,3 +59,5 @@ TEST(DemoChecks, TheProtocolAndTheCardsFindNothing)
             ADD_FAILURE() << box.caption.toStdString() << ": " << box.text.toStdString();
     }
 }
+
+TOMAREL_ON_BOTH_ENGINES(DemoChecks);

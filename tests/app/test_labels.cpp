@@ -3,8 +3,10 @@
 // the real program, whose sheet zbarimg reads back.
 
 #include "app/dialogs/labels_window.h"
+#include "batch_station.h"
 
 #include "labels/label_scan.h"
+#include "store/pg/pg_sql.h"
 #include "test_main_window_fixture.h"
 
 #include <QAction>
@@ -24,6 +26,7 @@ const QString kWrong = QStringLiteral("4600000000016");
 // the second with 2 of another good code. Their keys.
 QList<qlonglong> addSupplies(QSqlDatabase db)
 {
+    const auto sql = [&db](const QString& text) { return store::pg::isServer(db) ? store::pg::ServerSql(text) : text; };
     QList<qlonglong> keys;
     const struct {
         int supply;
@@ -34,15 +37,15 @@ QList<qlonglong> addSupplies(QSqlDatabase db)
     } lines[] = {{0, 1, 3, kGood1, "A-01"}, {0, 2, 2.5, kWrong, "A-02"}, {1, 3, 2, kGood2, "A-03"}};
     for (int s = 0; s < 2; ++s) {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO SUPPLY (SUPPLY_NAME, STATUS_NO) VALUES (?, 1)"));
+        q.prepare(sql(QStringLiteral("INSERT INTO SUPPLY (SUPPLY_NAME, STATUS_NO) VALUES (?, 1)")));
         q.addBindValue(QString::number(s + 1));
         EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
         keys << q.lastInsertId().toLongLong();
     }
     for (const auto& l : lines) {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO SUPPLY_ITEMS (SUPPLY_NO, PRODUCT_NO, PRODUCT_ID, QUANTITY, PRICE, KTK, "
-                                 "BARCODE, RecordReference) VALUES (?, ?, ?, ?, 250, '1.1', ?, ?)"));
+        q.prepare(sql(QStringLiteral("INSERT INTO SUPPLY_ITEMS (SUPPLY_NO, PRODUCT_NO, PRODUCT_ID, QUANTITY, PRICE, "
+                                     "KTK, BARCODE, RecordReference) VALUES (?, ?, ?, ?, 250, '1.1', ?, ?)")));
         for (const QVariant& v : QVariantList{keys[l.supply], l.product, QStringLiteral("Книга"), l.quantity, l.code,
                                               QString::fromLatin1(l.article)})
             q.addBindValue(v);
@@ -98,10 +101,16 @@ TEST(LabelsWindow, PreviewsTheSheetSavesItAsPdfAndNamesTheUndrawnCodes)
     EXPECT_EQ(s.ws.dm().ReadLabelRows().size(), 2u) << "the table of the last sheet stays";
 }
 
-TEST(LabelsBatch, SavesTheSheetOfOneWaybillOrOfAll)
+namespace {
+
+class LabelsBatch : public test::OnEngines<> {};
+
+} // namespace
+
+TEST_P(LabelsBatch, SavesTheSheetOfOneWaybillOrOfAll)
 {
     test::TempDir dir;
-    const QString ws = fixture::makeWorkstation(dir);
+    const QString ws = stations.adopt(fixture::makeWorkstation(dir));
     QList<qlonglong> keys;
     {
         platform::SettingsStore settings(app::SettingsFilePath(ws));
@@ -139,6 +148,8 @@ TEST(LabelsBatch, SavesTheSheetOfOneWaybillOrOfAll)
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(f.err))) << run.err.toStdString();
     }
 }
+
+TOMAREL_ON_BOTH_ENGINES(LabelsBatch);
 
 // The waybill tab's three commands lay out the labels of what they name.
 TEST(LabelsWindow, TheWaybillTabsCommandsPrintTheirLabels)
