@@ -27,8 +27,18 @@ function(tomarel_tests folder)
     add_executable(${_exe} ${_src})
     tomarel_target_defaults(${_exe})
     target_link_libraries(${_exe} PRIVATE tomarel_testmain ${ARGN})
-    add_test(NAME ${folder}.${_name} COMMAND ${_exe})
-    set_tests_properties(${folder}.${_name} PROPERTIES
+    # A file whose tests run on both engines is two entries, so that the
+    # server's half runs beside the SQLite half.
+    file(READ ${_src} _text)
+    if(_text MATCHES "TOMAREL_ON_BOTH_ENGINES\\(")
+      add_test(NAME ${folder}.${_name} COMMAND ${_exe} --gtest_filter=-*/Server)
+      add_test(NAME ${folder}.${_name}.server COMMAND ${_exe} --gtest_filter=*/Server)
+      set(_entries ${folder}.${_name} ${folder}.${_name}.server)
+    else()
+      add_test(NAME ${folder}.${_name} COMMAND ${_exe})
+      set(_entries ${folder}.${_name})
+    endif()
+    set_tests_properties(${_entries} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
       TIMEOUT 600)
   endforeach()

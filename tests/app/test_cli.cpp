@@ -229,8 +229,6 @@ TEST_P(CatalogueCommands, UpgradePrintsTheSchemaLevelReached)
     EXPECT_EQ(lastLine(r.out), "18") << r.out.toStdString();
 }
 
-TOMAREL_ON_BOTH_ENGINES(CatalogueCommands);
-
 TEST(CommandLine, UpgradeRefusesAFileThatIsNotACatalogue)
 {
     test::TempDir dir;
@@ -309,12 +307,16 @@ TEST(CommandLine, UnreadableSettingsFileStopsTheStart)
     }
 }
 
-TEST(CommandLine, CatalogueOfANewerProgramIsNeitherUpgradedNorOpened)
+// On SQLite the level is the seat's setting; on the server the catalogue's own.
+TEST_P(CatalogueCommands, ACatalogueOfANewerProgramIsNeitherUpgradedNorOpened)
 {
     test::TempDir dir;
     const QString ws = dir.file("ws");
     ASSERT_EQ(runTomarel({"--workdir", ws, "--init"}).exitCode, 0);
-    {
+    stations.adopt(ws);
+    if (onServer()) {
+        test::Catalogue(ws).exec("UPDATE SCHEMA_LEVEL SET LEVEL = 99");
+    } else {
         QFile f(ws + "/tomarel.ini");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("[Params]\r\nModificNo=99\r\n");
@@ -327,7 +329,10 @@ TEST(CommandLine, CatalogueOfANewerProgramIsNeitherUpgradedNorOpened)
         EXPECT_TRUE(r.err.contains(store::msg::SchemaTooNew)) << r.err.toStdString();
     }
     EXPECT_EQ(fileHash(ws + "/tomarel.ini"), iniBefore);
-    EXPECT_EQ(fileHash(ws + "/arm.db"), dbBefore);
+    if (onServer())
+        EXPECT_EQ(test::Catalogue(ws).value("SELECT LEVEL FROM SCHEMA_LEVEL").toInt(), 99);
+    else
+        EXPECT_EQ(fileHash(ws + "/arm.db"), dbBefore);
     EXPECT_FALSE(QFileInfo::exists(dir.file("out.xml")));
 }
 
@@ -370,3 +375,5 @@ TEST(CommandLine, DamagedCatalogueEndsCommandsWithItsOwnMessage)
     }
     EXPECT_FALSE(QFileInfo::exists(dir.file("out.xml")));
 }
+
+TOMAREL_ON_BOTH_ENGINES(CatalogueCommands);
