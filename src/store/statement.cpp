@@ -215,6 +215,12 @@ bool DirectStatement::tryPrepare(const QSqlDatabase& db, const QString& sql, boo
     return true;
 }
 
+QString DirectStatement::errorText() const
+{
+    // A failed step on the server leaves its text with the server's statement.
+    return m_pg ? m_pg->errorText() : m_errorText;
+}
+
 qlonglong DirectStatement::changes() const
 {
     return m_pg ? m_pg->changes() : (m_db ? qlonglong(sqlite3_changes64(m_db)) : 0);

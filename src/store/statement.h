@@ -152,7 +152,7 @@ public:
     // The extended code of the last failed step; the text of the last failed
     // prepare or step.
     int errorCode() const { return m_error; }
-    QString errorText() const { return m_errorText; }
+    QString errorText() const;
     bool isPrepared() const { return m_stmt != nullptr || m_pg != nullptr; }
 
 private:

@@ -115,6 +115,47 @@ private:
     QString m_name;
 };
 
+// Lays out the delivered catalogue for the workstation of `settings` in
+// `folder`: arm.db on SQLite; on the server a database of its own, which the
+// caller keeps for the length of the test (it is dropped with it), and the
+// settings name it.
+inline std::unique_ptr<ServerDatabase> layOutCatalogue(
+    Engine engine, const QString& folder, platform::SettingsStore& settings)
+{
+    std::unique_ptr<ServerDatabase> server;
+    if (engine == Engine::Server) {
+        server = std::make_unique<ServerDatabase>();
+        const QString name = QStringLiteral("init-") + server->name();
+        {
+            QSqlDatabase db = server->open(name);
+            EXPECT_NO_THROW(store::CreateServerCatalogue(db, server->name()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        EXPECT_TRUE(store::WriteServerSettings(settings, server->settings()));
+    } else {
+        QString error;
+        EXPECT_TRUE(store::CreateDeliveredCatalogue(QDir(folder).filePath(store::kCatalogueFileName), &error))
+            << error.toStdString();
+    }
+    return server;
+}
+
+// A suite whose tests run on either engine, the engine the parameter:
+// TEST_P(Suite, ...) and TOMAREL_ON_BOTH_ENGINES(Suite). The server's cases
+// skip without the test server.
+class EngineTest : public ::testing::TestWithParam<Engine>
+{
+protected:
+    void SetUp() override
+    {
+        if (engine() == Engine::Server && testServerHost().isEmpty())
+            GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
+    }
+    Engine engine() const { return GetParam(); }
+    bool onServer() const { return engine() == Engine::Server; }
+};
+
 class TdmTest : public ::testing::Test
 {
 protected:
@@ -126,26 +167,11 @@ protected:
         ASSERT_TRUE(QDir().mkpath(folder()));
         settings
             = std::make_unique<platform::SettingsStore>(QDir(folder()).filePath(platform::kSettingsFileName));
-        if (onServer()) {
-            if (testServerHost().isEmpty())
-                GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
-            server = std::make_unique<ServerDatabase>();
-            {
-                const QString name = QStringLiteral("init-") + server->name();
-                {
-                    QSqlDatabase db = server->open(name);
-                    ASSERT_NO_THROW(store::CreateServerCatalogue(db, server->name()));
-                    db.close();
-                }
-                QSqlDatabase::removeDatabase(name);
-            }
-            ASSERT_TRUE(store::WriteServerSettings(*settings, server->settings()));
-        } else {
-            QString error;
-            ASSERT_TRUE(
-                store::CreateDeliveredCatalogue(QDir(folder()).filePath(store::kCatalogueFileName), &error))
-                << error.toStdString();
-        }
+        if (onServer() && testServerHost().isEmpty())
+            GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
+        server = layOutCatalogue(engine(), folder(), *settings);
+        if (HasFailure())
+            return;
         settings->WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
         openTdm();
     }
