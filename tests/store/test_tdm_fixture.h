@@ -13,6 +13,7 @@
 #include "store/pg/server_schema.h"
 #include "store/pg/server_settings.h"
 #include "store/schema/schema.h"
+#include "store/statement.h"
 #include "store/tdm.h"
 
 #include <QDir>
@@ -154,6 +155,82 @@ protected:
     }
     Engine engine() const { return GetParam(); }
     bool onServer() const { return engine() == Engine::Server; }
+};
+
+// An empty database of its own on either engine, for the parts of the store
+// that work on any table: a SQLite file in `folder`, or a database on the
+// test server. Statements are written for SQLite and go through the store's
+// engine translation, as the store's own do.
+class EngineDatabase
+{
+public:
+    EngineDatabase(Engine engine, const QString& folder)
+        : m_connection(QStringLiteral("engine-") + QUuid::createUuid().toString(QUuid::Id128))
+    {
+        if (engine == Engine::Server) {
+            m_server = std::make_unique<ServerDatabase>();
+            m_db = m_server->open(m_connection);
+            return;
+        }
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        m_db.setDatabaseName(QDir(folder).filePath(QStringLiteral("t.db")));
+        EXPECT_TRUE(m_db.open()) << m_db.lastError().text().toStdString();
+    }
+    ~EngineDatabase()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+    EngineDatabase(const EngineDatabase&) = delete;
+    EngineDatabase& operator=(const EngineDatabase&) = delete;
+
+    QSqlDatabase db() const { return m_db; }
+    bool onServer() const { return m_server != nullptr; }
+
+    // The names of a test's own tables and columns, which the server's
+    // statements then spell as written here.
+    static void registerNames(const QStringList& names)
+    {
+        for (const QString& n : names)
+            store::pg::RegisterName(n);
+    }
+    // A table laid out in each engine's own words.
+    void create(const QString& sqlite, const QString& server)
+    {
+        QSqlQuery q(m_db);
+        const QString sql = onServer() ? server : sqlite;
+        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+    }
+    QSqlQuery exec(const QString& sqliteSql, const QVariantList& values = {})
+    {
+        const QString sql = store::EngineSql(m_db, sqliteSql);
+        QSqlQuery q(m_db);
+        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+        return q;
+    }
+    QVariant scalar(const QString& sql)
+    {
+        QSqlQuery q = exec(sql);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    // The first column of every row, joined by commas.
+    QString joined(const QString& sql)
+    {
+        QStringList out;
+        QSqlQuery q = exec(sql);
+        while (q.next())
+            out << q.value(0).toString();
+        return out.join(QLatin1Char(','));
+    }
+
+private:
+    QString m_connection;
+    std::unique_ptr<ServerDatabase> m_server;
+    QSqlDatabase m_db;
 };
 
 class TdmTest : public ::testing::Test
