@@ -374,6 +374,8 @@ void PgStatement::execute()
     const ExecStatusType status = m_result ? PQresultStatus(m_result) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         m_errorText = serverText(m_conn, m_result);
+        const char* state = m_result ? PQresultErrorField(m_result, PG_DIAG_SQLSTATE) : nullptr;
+        m_sqlState = state ? QByteArray(state) : QByteArray();
         PQclear(m_result);
         m_result = nullptr;
         throwIfLost(m_conn, m_errorText);
