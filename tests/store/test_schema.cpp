@@ -309,40 +309,23 @@ const char* const kOnixAttributes[] = {
     "M036",
 };
 
-// Declared SQLite type of a catalogue column type.
-QString sqliteType(const QString& type)
+// The declared type of a catalogue column type: SQLite's, or the server's.
+QString declaredType(const QString& type, bool server)
 {
     if (type.startsWith(QLatin1String("text(")))
-        return QStringLiteral("TEXT") + type.mid(4);
-    static const QHash<QString, QString> map = {
-        { QStringLiteral("auto-number"), QStringLiteral("INTEGER") },
-        { QStringLiteral("memo"), QStringLiteral("TEXT") },
-        { QStringLiteral("integer"), QStringLiteral("INTEGER") },
-        { QStringLiteral("double"), QStringLiteral("DOUBLE") },
-        { QStringLiteral("currency"), kCurrencyType },
-        { QStringLiteral("date-time"), QStringLiteral("DATETIME") },
-        { QStringLiteral("boolean"), QStringLiteral("BOOLEAN") },
-        { QStringLiteral("blob"), QStringLiteral("BLOB") },
+        return (server ? QStringLiteral("character varying") : QStringLiteral("TEXT")) + type.mid(4);
+    static const QHash<QString, QPair<QString, QString>> map = {
+        { QStringLiteral("auto-number"), { QStringLiteral("INTEGER"), QStringLiteral("integer") } },
+        { QStringLiteral("memo"), { QStringLiteral("TEXT"), QStringLiteral("text") } },
+        { QStringLiteral("integer"), { QStringLiteral("INTEGER"), QStringLiteral("integer") } },
+        { QStringLiteral("double"), { QStringLiteral("DOUBLE"), QStringLiteral("double precision") } },
+        { QStringLiteral("currency"), { kCurrencyType, QStringLiteral("numeric(19,4)") } },
+        { QStringLiteral("date-time"), { QStringLiteral("DATETIME"), QStringLiteral("text") } },
+        { QStringLiteral("boolean"), { QStringLiteral("BOOLEAN"), QStringLiteral("smallint") } },
+        { QStringLiteral("blob"), { QStringLiteral("BLOB"), QStringLiteral("bytea") } },
     };
-    return map.value(type);
-}
-
-// The server's type of a catalogue column type.
-QString serverType(const QString& type)
-{
-    if (type.startsWith(QLatin1String("text(")))
-        return QStringLiteral("character varying") + type.mid(4);
-    static const QHash<QString, QString> map = {
-        { QStringLiteral("auto-number"), QStringLiteral("integer") },
-        { QStringLiteral("memo"), QStringLiteral("text") },
-        { QStringLiteral("integer"), QStringLiteral("integer") },
-        { QStringLiteral("double"), QStringLiteral("double precision") },
-        { QStringLiteral("currency"), QStringLiteral("numeric(19,4)") },
-        { QStringLiteral("date-time"), QStringLiteral("text") },
-        { QStringLiteral("boolean"), QStringLiteral("smallint") },
-        { QStringLiteral("blob"), QStringLiteral("bytea") },
-    };
-    return map.value(type);
+    const auto names = map.value(type);
+    return server ? names.second : names.first;
 }
 
 // The delivered catalogue of one engine, opened.
@@ -480,7 +463,7 @@ TEST_P(DeliveredCatalogue, HasEveryTableWithItsColumnsInOrder)
             const QString expected = QString::fromUtf8(t.columns[i].name);
             const QString type = QString::fromUtf8(t.columns[i].type);
             EXPECT_EQ(info[qsizetype(i)][0].toString(), expected) << t.name << " column " << i;
-            EXPECT_EQ(info[qsizetype(i)][1].toString(), onServer() ? serverType(type) : sqliteType(type))
+            EXPECT_EQ(info[qsizetype(i)][1].toString(), declaredType(type, onServer()))
                 << t.name << "." << t.columns[i].name;
             if (type == QLatin1String("auto-number")) {
                 EXPECT_EQ(info[qsizetype(i)][2].toInt(), 1) << t.name << "." << t.columns[i].name;
