@@ -1,8 +1,12 @@
 #pragma once
 
-// A workstation folder with the delivered catalogue, opened by a TDM: on
-// SQLite (arm.db), or, for TdmEngineTest, on either engine, the server's
-// catalogue in a database of its own on the test script's PostgreSQL.
+// Tests on either engine, the engine a parameter (TOMAREL_ON_BOTH_ENGINES):
+// the test script's PostgreSQL and a database of its own per test
+// (ServerDatabase); the delivered catalogue laid out on either engine
+// (layOutCatalogue); an empty database of either engine for the parts of the
+// store that work on any table (EngineDatabase); and a workstation folder
+// with the delivered catalogue opened by a TDM: on SQLite (arm.db), or, for
+// TdmEngineTest, on either engine.
 
 #include "common/test_support.h"
 #include "platform/error.h"

@@ -350,6 +350,7 @@ void PgStatement::bindUtf8(int index, QByteArray utf8)
 
 void PgStatement::execute()
 {
+    m_sqlState.clear();
     if (const quint64 session = sessionNumber(m_conn); session != m_session) {
         // The session that knew the statement is gone.
         m_name = statementName();
