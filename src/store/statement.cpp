@@ -215,6 +215,22 @@ bool DirectStatement::tryPrepare(const QSqlDatabase& db, const QString& sql, boo
     return true;
 }
 
+int DirectStatement::errorCode() const
+{
+    if (!m_pg)
+        return m_error;
+    const QByteArray state = m_pg->sqlState();
+    if (state == "23505")
+        return SQLITE_CONSTRAINT_UNIQUE;
+    return state.isEmpty() ? 0 : SQLITE_ERROR;
+}
+
+QString DirectStatement::errorText() const
+{
+    // A failed step on the server leaves its text with the server's statement.
+    return m_pg ? m_pg->errorText() : m_errorText;
+}
+
 qlonglong DirectStatement::changes() const
 {
     return m_pg ? m_pg->changes() : (m_db ? qlonglong(sqlite3_changes64(m_db)) : 0);

@@ -149,10 +149,11 @@ public:
     QByteArray utf8(int column) const;
     // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
     int type(int column) const;
-    // The extended code of the last failed step; the text of the last failed
-    // prepare or step.
-    int errorCode() const { return m_error; }
-    QString errorText() const { return m_errorText; }
+    // The extended code of the last failed step (on the server, SQLite's code
+    // of the same fault where callers tell faults apart); the text of the
+    // last failed prepare or step.
+    int errorCode() const;
+    QString errorText() const;
     bool isPrepared() const { return m_stmt != nullptr || m_pg != nullptr; }
 
 private:

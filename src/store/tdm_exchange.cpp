@@ -436,9 +436,12 @@ QString ProductImport::refusedValue(const QList<ExchangeValue>& values, qlonglon
     // back in any case. A failure that ended the transaction leaves nothing
     // to try in.
     Statements& st = *m_st;
-    // The server takes nothing more in a transaction a statement failed in.
-    if (st.db ? sqlite3_get_autocommit(st.db) != 0 : pg::serverTransactionFailed(st.conn))
+    if (st.db ? sqlite3_get_autocommit(st.db) != 0 : !pg::serverInTransaction(st.conn))
         return {};
+    // The server takes nothing more in a transaction a statement failed in:
+    // back to the product's savepoint first (no value row needs its product's).
+    if (!st.db && pg::serverTransactionFailed(st.conn))
+        st.rollbackTo.run();
     DirectStatement& q = st.values(1);
     for (const ExchangeValue& v : values) {
         StatementUse use(q);

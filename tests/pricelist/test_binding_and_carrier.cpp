@@ -20,7 +20,11 @@ using namespace tomarel::pricelist;
 using tomarel::test::Station;
 using tomarel::test::TestProduct;
 
-TEST(BindingAndCarrier, ExportTakesTheBindingOfBooksAndTheCarrierOfTypes32To37)
+class BindingAndCarrierTest : public test::EngineTest
+{
+};
+
+TEST_P(BindingAndCarrierTest, ExportTakesTheBindingOfBooksAndTheCarrierOfTypes32To37)
 {
     // Every product carries both a binding and a carrier; the type decides
     // which one becomes the product form, else the type's own form is written.
@@ -32,7 +36,7 @@ TEST(BindingAndCarrier, ExportTakesTheBindingOfBooksAndTheCarrierOfTypes32To37)
     };
     for (int dialect : {0, 1}) {
         SCOPED_TRACE(dialect);
-        Station s;
+        Station s(engine());
         s.settings.WriteParamInt(platform::param::ONIXType, dialect);
         for (const auto& c : cases) {
             TestProduct p;
@@ -58,9 +62,9 @@ TEST(BindingAndCarrier, ExportTakesTheBindingOfBooksAndTheCarrierOfTypes32To37)
     }
 }
 
-TEST(BindingAndCarrier, ImportReadsTheBindingOfBooksButPuzzlesAndTheCarrierOfTypes32To40)
+TEST_P(BindingAndCarrierTest, ImportReadsTheBindingOfBooksButPuzzlesAndTheCarrierOfTypes32To40)
 {
-    Station s;
+    Station s(engine());
     // Puzzles have no form code of their own in the delivered catalogue.
     s.exec(QStringLiteral("UPDATE DESCRIPTION_TYPES SET PRODUCT_FORM_ONIX_CODE = 'ZJ' WHERE TYPE_NO = 31"));
     const struct {
@@ -108,3 +112,5 @@ TEST(BindingAndCarrier, ImportReadsTheBindingOfBooksButPuzzlesAndTheCarrierOfTyp
         EXPECT_EQ(p.attrs.value("M036#0"), c.carrier ? QString::fromUtf8(c.carrier) : QString());
     }
 }
+
+TOMAREL_ON_BOTH_ENGINES(BindingAndCarrierTest);

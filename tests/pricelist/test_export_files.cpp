@@ -113,12 +113,16 @@ QStringList zipEntries(const QString& archive)
 
 } // namespace
 
-TEST(ExportFiles, TheResultAppearsWholeUnderItsNameWithTheUsersPermissions)
+class ExportFiles : public test::EngineTest
+{
+};
+
+TEST_P(ExportFiles, TheResultAppearsWholeUnderItsNameWithTheUsersPermissions)
 {
     for (bool pictures : {false, true}) {
         for (bool elsewhere : {false, true}) {
             SCOPED_TRACE(testing::Message() << "pictures " << pictures << ", other folder " << elsewhere);
-            Station s;
+            Station s(engine());
             addBook(s, QStringLiteral("F-1"), pictures);
             s.reopen();
             test::TempDir other;
@@ -165,7 +169,7 @@ TEST(ExportFiles, TheResultAppearsWholeUnderItsNameWithTheUsersPermissions)
         }
     }
     // A new archive gets the user's permissions too.
-    Station s;
+    Station s(engine());
     addBook(s, QStringLiteral("F-2"), true);
     s.reopen();
     s.dialogs.fileNames.push_back(s.dir.file(QStringLiteral("new.xml")));
@@ -176,12 +180,12 @@ TEST(ExportFiles, TheResultAppearsWholeUnderItsNameWithTheUsersPermissions)
     EXPECT_EQ(modeOf(s.dir.file(QStringLiteral("new.zip"))), 0640);
 }
 
-TEST(ExportFiles, AFailureWhenPlacingTheResultLeavesTheUsersFilesAsTheyWere)
+TEST_P(ExportFiles, AFailureWhenPlacingTheResultLeavesTheUsersFilesAsTheyWere)
 {
     enum class Fault { NoFolder, FolderUnderTheName, PictureGone };
     for (Fault fault : {Fault::NoFolder, Fault::FolderUnderTheName, Fault::PictureGone}) {
         SCOPED_TRACE(int(fault));
-        Station s;
+        Station s(engine());
         const bool pictures = fault == Fault::PictureGone;
         addBook(s, QStringLiteral("G-1"), pictures);
         s.reopen();
@@ -210,9 +214,9 @@ TEST(ExportFiles, AFailureWhenPlacingTheResultLeavesTheUsersFilesAsTheyWere)
     }
 }
 
-TEST(ExportFiles, TheWorkingFoldersOfKilledRunsGoAtTheNextExport)
+TEST_P(ExportFiles, TheWorkingFoldersOfKilledRunsGoAtTheNextExport)
 {
-    Station s;
+    Station s(engine());
     addBook(s, QStringLiteral("K-1"), false);
     s.reopen();
     test::TempDir out;
@@ -239,3 +243,5 @@ TEST(ExportFiles, TheWorkingFoldersOfKilledRunsGoAtTheNextExport)
               (QStringList{QStringLiteral(".tomarel-export-cccccc"), QStringLiteral(".tomarel-export-eeeeee")}));
     EXPECT_EQ(visible(out.path()), QStringList{QStringLiteral("price.xml")});
 }
+
+TOMAREL_ON_BOTH_ENGINES(ExportFiles);

@@ -55,9 +55,13 @@ struct Check {
 
 } // namespace
 
-TEST(CheckPriceListFile, AcceptsTheOwnersListInEitherRootAndRefusesAForeignOne)
+class CheckPriceListFileTest : public test::EngineTest
 {
-    Station s;
+};
+
+TEST_P(CheckPriceListFileTest, AcceptsTheOwnersListInEitherRootAndRefusesAForeignOne)
+{
+    Station s(engine());
     test::TempDir d;
     Check c(s);
     EXPECT_TRUE(c.x.CheckPriceListFile(write(d.file("own.xml"), priceList(test::kOwnerInn, {"A", "B"}).toUtf8())));
@@ -75,11 +79,11 @@ TEST(CheckPriceListFile, AcceptsTheOwnersListInEitherRootAndRefusesAForeignOne)
     EXPECT_TRUE(s.dialogs.shown.isEmpty());
 }
 
-TEST(CheckPriceListFile, ProductsMustPassTheRecordCheck)
+TEST_P(CheckPriceListFileTest, ProductsMustPassTheRecordCheck)
 {
     for (bool nonStop : {false, true}) {
         SCOPED_TRACE(nonStop);
-        Station s(nonStop);
+        Station s(engine(), nonStop);
         test::TempDir d;
         Check c(s);
         EXPECT_FALSE(c.x.CheckPriceListXml(write(d.file("dup.xml"), priceList(test::kOwnerInn, {"A", "B", "A"}).toUtf8())));
@@ -92,9 +96,9 @@ TEST(CheckPriceListFile, ProductsMustPassTheRecordCheck)
     }
 }
 
-TEST(CheckPriceListFile, ArchivesAreUnpackedBesideThemAndCleanedUp)
+TEST_P(CheckPriceListFileTest, ArchivesAreUnpackedBesideThemAndCleanedUp)
 {
-    Station s;
+    Station s(engine());
     test::TempDir d;
     const QString xml = write(d.file("price.xml"), priceList(test::kOwnerInn, {"A"}).toUtf8());
     ASSERT_TRUE(transfer::ArchiveFiles(d.file("price.zip"), {xml}));
@@ -120,9 +124,9 @@ TEST(CheckPriceListFile, ArchivesAreUnpackedBesideThemAndCleanedUp)
     EXPECT_EQ(test::readAll(d.file("price/keep.txt")), "mine");
 }
 
-TEST(CheckPriceListFile, HostileArchivesAreRefusedAndWriteNothingOutside)
+TEST_P(CheckPriceListFileTest, HostileArchivesAreRefusedAndWriteNothingOutside)
 {
-    Station s;
+    Station s(engine());
     test::TempDir root;
     const QString d = root.file("in");
     QDir().mkpath(d);
@@ -146,9 +150,9 @@ TEST(CheckPriceListFile, HostileArchivesAreRefusedAndWriteNothingOutside)
 
 // A file that does not parse is refused for that, with the import's texts,
 // not as another publisher's; a refused archive says why.
-TEST(CheckPriceListFile, UnreadableFilesAndRefusedArchivesSayWhy)
+TEST_P(CheckPriceListFileTest, UnreadableFilesAndRefusedArchivesSayWhy)
 {
-    Station s;
+    Station s(engine());
     test::TempDir d;
     const QByteArray good = priceList(test::kOwnerInn, {"A"}).toUtf8();
     struct Case {
@@ -190,3 +194,5 @@ TEST(CheckPriceListFile, UnreadableFilesAndRefusedArchivesSayWhy)
     }
     EXPECT_FALSE(QFileInfo::exists(d.file("evil.txt")));
 }
+
+TOMAREL_ON_BOTH_ENGINES(CheckPriceListFileTest);

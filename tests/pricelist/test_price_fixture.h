@@ -1,15 +1,17 @@
 #pragma once
 
 // A workstation folder with a real catalogue for the price-list tests: the
-// delivered catalogue, an owner, products put in by plain SQL and read back
-// the same way.
+// delivered catalogue on either engine, an owner, products put in by plain
+// SQL and read back the same way.
 
 #include "common/test_support.h"
 #include "pricelist/tomarel_xml.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/settings.h"
 #include "store/schema/schema.h"
+#include "store/statement.h"
 #include "store/tdm.h"
+#include "store/test_tdm_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +22,10 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <cmath>
 #include <memory>
 
 #include <zip.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace tomarel::test {
 
@@ -62,11 +63,14 @@ struct StoredProduct {
 class Station {
 public:
     explicit Station(bool nonStop = false, double recipientDiscount = 0)
+        : Station(Engine::Sqlite, nonStop, recipientDiscount)
+    {
+    }
+    explicit Station(Engine engine, bool nonStop = false, double recipientDiscount = 0)
         : settings(dir.file(platform::kSettingsFileName))
     {
         folder = dir.path();
-        QString error;
-        EXPECT_TRUE(store::CreateDeliveredCatalogue(dir.file(QStringLiteral("arm.db")), &error)) << error.toStdString();
+        server = layOutCatalogue(engine, folder, settings);
         settings.WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
         settings.WriteParamStr(platform::param::INN, kOwnerInn);
         settings.WriteParamBool(platform::param::NonStopPriceError, nonStop);
@@ -82,11 +86,41 @@ public:
     QSqlQuery exec(const QString& sql, const QVariantList& values = {})
     {
         QSqlQuery q(dm->database());
-        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+        EXPECT_TRUE(q.prepare(store::EngineSql(dm->database(), sql))) << q.lastError().text().toStdString();
         for (const QVariant& v : values)
             q.addBindValue(v);
         EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString() << " " << sql.toStdString();
         return q;
+    }
+
+    // False where the catalogue refuses the statement: the server's typed
+    // columns refuse numbers SQLite's columns take as they come.
+    bool tryExec(const QString& sql)
+    {
+        QSqlQuery q(dm->database());
+        return q.exec(store::EngineSql(dm->database(), sql));
+    }
+    bool onServer() const { return server != nullptr; }
+
+    // From now on the catalogue refuses to insert a row of `table` whose
+    // `column` holds one of `values` (an SQL list of texts), with `message`.
+    void refuseRows(const QString& table, const QString& column, const QString& values, const QString& message)
+    {
+        if (!onServer()) {
+            exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 WHEN NEW.%2 IN (%3) "
+                                "BEGIN SELECT RAISE(ABORT, '%4'); END")
+                     .arg(table, column, values, message));
+            return;
+        }
+        QSqlQuery q(dm->database());
+        EXPECT_TRUE(q.exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                          "IF NEW.\"%1\" IN (%2) THEN RAISE EXCEPTION '%3'; END IF; RETURN NEW; END $$")
+                               .arg(column, values, message)))
+            << q.lastError().text().toStdString();
+        EXPECT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON \"%1\" FOR EACH ROW "
+                                          "EXECUTE FUNCTION refuse()")
+                               .arg(table)))
+            << q.lastError().text().toStdString();
     }
 
     void reopen() { dm->OpenPriceList(true, false, 0, QStringLiteral("PRODUCT_NO"), {}, {}); }
@@ -98,7 +132,8 @@ public:
                            "DESCRIPTION_TYPE_NO, COST, TAX, QTY, PACK_QUANTITY, DISCOUNT_DIF, AVAILABILITY_STATUS, "
                            "ANNOTATION, PRICE, INN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {p.article, p.status, p.barcode, p.isbn, p.title, p.author, p.type, p.cost, p.tax, p.qty, p.pack,
-             p.discount, p.availability, p.annotation, p.cost * 1.1, kOwnerInn});
+             p.discount, p.availability, p.annotation,
+             std::isfinite(p.cost) ? QVariant(p.cost * 1.1) : QVariant(), kOwnerInn});
         const qlonglong no = q.lastInsertId().toLongLong();
         QList<QPair<QString, QString>> attrs = p.attrs;
         if (!p.title.isEmpty())
@@ -156,6 +191,7 @@ public:
 
     TempDir dir;
     QString folder;
+    std::unique_ptr<ServerDatabase> server;
     platform::SettingsStore settings;
     platform::ScriptedDialogs dialogs;
     std::unique_ptr<store::TDM> dm;

@@ -59,10 +59,14 @@ QString replaced(const char* from, const char* to)
 
 } // namespace
 
-TEST(StandardCheck, AValidFileIsSaidToBeSo)
+class StandardCheckTest : public test::EngineTest
+{
+};
+
+TEST_P(StandardCheckTest, AValidFileIsSaidToBeSo)
 {
     test::SchemasInTree schemas;
-    Station s;
+    Station s(engine());
     test::TempDir d;
     MemoryProtocol protocol;
     TTomarelXML x(*s.dm, s.dialogs, protocol);
@@ -72,7 +76,7 @@ TEST(StandardCheck, AValidFileIsSaidToBeSo)
     EXPECT_TRUE(protocol.text().isEmpty());
 }
 
-TEST(StandardCheck, EachProblemOfABrokenFileWithItsLine)
+TEST_P(StandardCheckTest, EachProblemOfABrokenFileWithItsLine)
 {
     test::SchemasInTree schemas;
     const struct {
@@ -97,7 +101,7 @@ TEST(StandardCheck, EachProblemOfABrokenFileWithItsLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Station s;
+        Station s(engine());
         test::TempDir d;
         MemoryProtocol protocol;
         TTomarelXML x(*s.dm, s.dialogs, protocol);
@@ -112,10 +116,10 @@ TEST(StandardCheck, EachProblemOfABrokenFileWithItsLine)
     }
 }
 
-TEST(StandardCheck, TheDistributorsCheckRefusesAStandardFile)
+TEST_P(StandardCheckTest, TheDistributorsCheckRefusesAStandardFile)
 {
     test::SchemasInTree schemas;
-    Station s;
+    Station s(engine());
     test::TempDir d;
     MemoryProtocol protocol;
     TTomarelXML x(*s.dm, s.dialogs, protocol);
@@ -124,3 +128,5 @@ TEST(StandardCheck, TheDistributorsCheckRefusesAStandardFile)
     EXPECT_FALSE(x.CheckPriceListFile(file));
     EXPECT_EQ(s.dialogs.texts(ScriptedDialogs::Kind::Error), QStringList{pricemsg::StandardNotForDistributor.arg(file)});
 }
+
+TOMAREL_ON_BOTH_ENGINES(StandardCheckTest);

@@ -52,10 +52,14 @@ QString digits(QString s) { return s.remove(QLatin1Char('-')); }
 
 } // namespace
 
-TEST(StandardRoundTrip, ExportedAndImportedTheStoredValuesComeBack)
+class StandardRoundTripTest : public test::EngineTest
+{
+};
+
+TEST_P(StandardRoundTripTest, ExportedAndImportedTheStoredValuesComeBack)
 {
     test::SchemasInTree schemas;
-    Station a(false, 0);
+    Station a(engine(), false, 0);
     QDir().mkpath(a.dir.file(QStringLiteral("Pictures")));
     QFile::copy(test::dataPath(QStringLiteral("pricelist/cover.jpg")), a.dir.file(QStringLiteral("Pictures/обложка 1.jpg")));
 
@@ -119,7 +123,7 @@ TEST(StandardRoundTrip, ExportedAndImportedTheStoredValuesComeBack)
     const QString xml = unpacked.file(QStringLiteral("standard.xml"));
     EXPECT_EQ(schemaProblems(xml), QStringList());
 
-    Station e(false, 0);
+    Station e(engine(), false, 0);
     ASSERT_TRUE(import(e, xml));
     const auto before = a.products();
     const auto after = e.products();
@@ -156,10 +160,10 @@ TEST(StandardRoundTrip, ExportedAndImportedTheStoredValuesComeBack)
         EXPECT_EQ(after[QString::fromLatin1(s.article)].columns.value("STATUS_NO"), s.status) << s.article;
 }
 
-TEST(StandardRoundTrip, TheEditeurSampleLoadsAndGoesOutValid)
+TEST_P(StandardRoundTripTest, TheEditeurSampleLoadsAndGoesOutValid)
 {
     test::SchemasInTree schemas;
-    Station s(false, 0);
+    Station s(engine(), false, 0);
     ASSERT_TRUE(import(s, test::dataPath(QStringLiteral("onix/standard/Onix3sample_refnames.xml"))));
     ASSERT_TRUE(import(s, test::dataPath(QStringLiteral("onix/standard/valid_google_onix_3.xml"))));
     const auto products = s.products();
@@ -196,7 +200,7 @@ QString shortTagSample(const QString& reference, const QString& target)
 
 } // namespace
 
-TEST(StandardRoundTrip, ShortTagsLoadAsTheirReferenceNames)
+TEST_P(StandardRoundTripTest, ShortTagsLoadAsTheirReferenceNames)
 {
     test::SchemasInTree schemas;
     test::TempDir d;
@@ -212,7 +216,7 @@ TEST(StandardRoundTrip, ShortTagsLoadAsTheirReferenceNames)
     ASSERT_TRUE(shortSchema.load(QStringLiteral(TOMAREL_SOURCE_DIR "/resources/onix-schema/ONIX_BookProduct_3.0_short.xsd")));
     EXPECT_EQ(shortSchema.check(shortFile), QStringList());
 
-    Station fromReference(false, 0), fromShort(false, 0);
+    Station fromReference(engine(), false, 0), fromShort(engine(), false, 0);
     ASSERT_TRUE(import(fromReference, reference));
     ASSERT_TRUE(import(fromShort, shortFile));
     const auto a = fromReference.products();
@@ -239,7 +243,7 @@ TEST(StandardRoundTrip, ShortTagsLoadAsTheirReferenceNames)
     EXPECT_EQ(shortSchema.check(out.savedFile()), QStringList());
 }
 
-TEST(StandardRoundTrip, OnixTwoShortTagsLoadAndAnUncoveredOneIsReportedOnce)
+TEST_P(StandardRoundTripTest, OnixTwoShortTagsLoadAndAnUncoveredOneIsReportedOnce)
 {
     test::TempDir d;
     const QString file = d.file(QStringLiteral("short21.xml"));
@@ -251,7 +255,7 @@ TEST(StandardRoundTrip, OnixTwoShortTagsLoadAndAnUncoveredOneIsReportedOnce)
                 "<b244>9785699123452</b244></productidentifier><b012>BC</b012><zz01>x</zz01></product>"
                 "<product><a001>S-2</a001><a002>03</a002><zz01>y</zz01></product></ONIXmessage>");
     }
-    Station s(false, 0);
+    Station s(engine(), false, 0);
     MemoryProtocol protocol;
     FixedOverwriteAnswer never({OverwriteAnswer::Cancel});
     TTomarelXML x(*s.dm, s.dialogs, protocol);
@@ -263,3 +267,5 @@ TEST(StandardRoundTrip, OnixTwoShortTagsLoadAndAnUncoveredOneIsReportedOnce)
     // Named once for the file, however often they occur.
     EXPECT_EQ(protocol.text(), pricemsg::UncoveredShortTags.arg(file, "m174, zz01") + "\r\n");
 }
+
+TOMAREL_ON_BOTH_ENGINES(StandardRoundTripTest);

@@ -94,11 +94,27 @@ QStringList articlesIn(const QString& file)
 
 } // namespace
 
-TEST(SavePriceList, WritesHeaderAndEveryRowAsOneProductInListOrder)
+class SavePriceListTest : public test::EngineTest
+{
+};
+class ExportRefsTest : public test::EngineTest
+{
+};
+class ValuesAheadTest : public test::EngineTest
+{
+};
+class PriceListRoundTrip : public test::EngineTest
+{
+};
+class SavePriceListCommandTest : public test::EngineTest
+{
+};
+
+TEST_P(SavePriceListTest, WritesHeaderAndEveryRowAsOneProductInListOrder)
 {
     for (int dialect : {0, 1}) {
         SCOPED_TRACE(dialect);
-        Station s;
+        Station s(engine());
         for (const char* a : {"A-1", "A-2", "A-3"})
             s.add(book(QString::fromUtf8(a)));
         s.reopen();
@@ -123,9 +139,9 @@ TEST(SavePriceList, WritesHeaderAndEveryRowAsOneProductInListOrder)
     }
 }
 
-TEST(SavePriceList, SelectionDecidesTheRows)
+TEST_P(SavePriceListTest, SelectionDecidesTheRows)
 {
-    Station s;
+    Station s(engine());
     for (const char* a : {"S-1", "S-2", "S-3"})
         s.add(book(QString::fromUtf8(a)));
     s.reopen();
@@ -165,11 +181,11 @@ QList<QByteArray> productBytes(const QString& file)
 // must come out exactly as when it is exported alone, a value of the one
 // before never shows, dictionary values go out as their codes, disabled
 // attributes not at all, and repeated values in sequence order.
-TEST(SavePriceList, EachProductAsWhenExportedAlone)
+TEST_P(SavePriceListTest, EachProductAsWhenExportedAlone)
 {
     for (int dialect : {0, 1}) {
         SCOPED_TRACE(dialect);
-        Station s;
+        Station s(engine());
         s.exec(QStringLiteral("UPDATE ATTRIBUTES SET ENABLE = 0 WHERE ATTR_ID = 'F101c'"));
         TestProduct disc = book(QStringLiteral("C-1"));
         disc.type = 32;
@@ -212,9 +228,9 @@ TEST(SavePriceList, EachProductAsWhenExportedAlone)
 
 // Identifiers are found by their bytes as SQLite gives them and by where a
 // caller's string lies: neither may mix up two identifiers, however alike.
-TEST(ExportRefs, IdentifiersKeepTheirOwnSlots)
+TEST_P(ExportRefsTest, IdentifiersKeepTheirOwnSlots)
 {
-    Station s;
+    Station s(engine());
     ExportRefs refs(*s.dm);
     const QByteArray a = "ABCDEFGH01", b = "ABCDEFGH02", c = "ABCDEFGH0", d = "ABCDEFGH01XYZXYZ7";
     const int sa = refs.slotOfUtf8(a.constData(), int(a.size()));
@@ -257,9 +273,9 @@ TEST(ExportRefs, IdentifiersKeepTheirOwnSlots)
 // Values read ahead on a connection of their own: in the order asked, NULL
 // kept apart from empty, and given up (for the caller to read itself) as
 // soon as the order differs.
-TEST(ValuesAhead, ReadsInOrderAndGivesUpOnAnotherOrder)
+TEST_P(ValuesAheadTest, ReadsInOrderAndGivesUpOnAnotherOrder)
 {
-    Station s;
+    Station s(engine());
     TestProduct a = book(QStringLiteral("V-1"));
     a.attrs = {{QStringLiteral("F225a"), QStringLiteral("Серия")}, {QStringLiteral("F225a"), QStringLiteral("Вторая")}};
     a.media = {{QStringLiteral("04"), QStringLiteral("Pictures\\a.jpg")}};
@@ -308,9 +324,9 @@ TEST(ValuesAhead, ReadsInOrderAndGivesUpOnAnotherOrder)
 
 // Inside a transaction of the caller's the export reads what it has not
 // committed yet, as it always has.
-TEST(SavePriceList, InsideATransactionTheUncommittedValuesGoOut)
+TEST_P(SavePriceListTest, InsideATransactionTheUncommittedValuesGoOut)
 {
-    Station s;
+    Station s(engine());
     for (int i = 0; i < 3; ++i)
         s.add(book(QStringLiteral("T-%1").arg(i)));
     s.reopen();
@@ -324,14 +340,14 @@ TEST(SavePriceList, InsideATransactionTheUncommittedValuesGoOut)
     EXPECT_EQ(f.readAll().count(toCp1251(QStringLiteral("Новое заглавие"))), 3);
 }
 
-TEST(SavePriceList, NothingWithoutOwnerOrRows)
+TEST_P(SavePriceListTest, NothingWithoutOwnerOrRows)
 {
-    Station empty;
+    Station empty(engine());
     Export e(empty);
     EXPECT_FALSE(e.run(0));
     EXPECT_TRUE(empty.dialogs.shown.isEmpty());
 
-    Station noOwner;
+    Station noOwner(engine());
     noOwner.add(book(QStringLiteral("N-1")));
     noOwner.reopen();
     noOwner.settings.WriteParamStr(platform::param::INN, QStringLiteral("0000000000"));
@@ -344,7 +360,7 @@ TEST(SavePriceList, NothingWithoutOwnerOrRows)
 // Record problems are critical: without "NonStopPriceError" the first one is
 // shown and ends the export; with it every product is checked, the failing
 // ones listed, and nothing is saved either way.
-TEST(SavePriceList, CriticalProblemsStopTheExportUnsaved)
+TEST_P(SavePriceListTest, CriticalProblemsStopTheExportUnsaved)
 {
     struct Case {
         const char* name;
@@ -374,7 +390,7 @@ TEST(SavePriceList, CriticalProblemsStopTheExportUnsaved)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         {
-            Station s(false);
+            Station s(engine(), false);
             for (const TestProduct& p : c.products)
                 s.add(p);
             s.reopen();
@@ -391,7 +407,7 @@ TEST(SavePriceList, CriticalProblemsStopTheExportUnsaved)
             EXPECT_FALSE(QFileInfo::exists(s.dir.file(QStringLiteral("price.xml"))));
         }
         {
-            Station s(true);
+            Station s(engine(), true);
             for (const TestProduct& p : c.products)
                 s.add(p);
             s.add(book(QStringLiteral("C-9")));
@@ -412,9 +428,9 @@ TEST(SavePriceList, CriticalProblemsStopTheExportUnsaved)
     }
 }
 
-TEST(SavePriceList, NonStopListsEveryCriticalProductAndJoinsItsProblems)
+TEST_P(SavePriceListTest, NonStopListsEveryCriticalProductAndJoinsItsProblems)
 {
-    Station s(true);
+    Station s(engine(), true);
     TestProduct twice = book(QStringLiteral("D-1"), QStringLiteral("4600000000008"));
     s.add(twice);
     twice.status = QVariant();
@@ -429,25 +445,30 @@ TEST(SavePriceList, NonStopListsEveryCriticalProductAndJoinsItsProblems)
 
 // Numbers that cannot be written are critical, each named; negative ones
 // are written as stored after the question.
-TEST(SavePriceList, NumbersNotFiniteAreCriticalAndNegativeOnesAskToGoOn)
+TEST_P(SavePriceListTest, NumbersNotFiniteAreCriticalAndNegativeOnesAskToGoOn)
 {
-    Station s(true);
+    Station s(engine(), true);
     s.add(book(QStringLiteral("V-1")));
     s.add(book(QStringLiteral("V-2")));
-    s.exec(QStringLiteral("UPDATE PPUBLICATION SET QTY = -9e999, PACK_QUANTITY = 9e999 WHERE RecordReference = 'V-1'"));
+    // The server's integer columns hold no infinity: there V-1 cannot be made critical.
+    const bool infinite = s.tryExec(
+        QStringLiteral("UPDATE PPUBLICATION SET QTY = -9e999, PACK_QUANTITY = 9e999 WHERE RecordReference = 'V-1'"));
+    EXPECT_EQ(infinite, !onServer());
     s.exec(QStringLiteral("UPDATE PPUBLICATION SET QTY = -3, DISCOUNT_DIF = -2.5 WHERE RecordReference = 'V-2'"));
-    s.reopen();
-    s.dialogs.answers.push_back(Answer::Yes);
-    Export e(s);
-    EXPECT_FALSE(e.run(1));
-    EXPECT_TRUE(e.protocol.text().contains(pricemsg::Critical + pricemsg::InvalidNumber.arg("-inf", "QTY", "V-1")
-                                           + QStringLiteral("; ")
-                                           + pricemsg::InvalidNumber.arg("inf", "PACK_QUANTITY", "V-1")))
-        << e.protocol.text().toStdString();
-    const QStringList asked = s.dialogs.texts(ScriptedDialogs::Kind::Ask);
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked[0].contains(pricemsg::NegativeNumber.arg("-2.5", "DISCOUNT_DIF", "V-2"))) << asked[0].toStdString();
-    EXPECT_TRUE(asked[0].contains(pricemsg::NegativeNumber.arg("-3", "QTY", "V-2"))) << asked[0].toStdString();
+    if (infinite) {
+        s.reopen();
+        s.dialogs.answers.push_back(Answer::Yes);
+        Export e(s);
+        EXPECT_FALSE(e.run(1));
+        EXPECT_TRUE(e.protocol.text().contains(pricemsg::Critical + pricemsg::InvalidNumber.arg("-inf", "QTY", "V-1")
+                                               + QStringLiteral("; ")
+                                               + pricemsg::InvalidNumber.arg("inf", "PACK_QUANTITY", "V-1")))
+            << e.protocol.text().toStdString();
+        const QStringList asked = s.dialogs.texts(ScriptedDialogs::Kind::Ask);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].contains(pricemsg::NegativeNumber.arg("-2.5", "DISCOUNT_DIF", "V-2"))) << asked[0].toStdString();
+        EXPECT_TRUE(asked[0].contains(pricemsg::NegativeNumber.arg("-3", "QTY", "V-2"))) << asked[0].toStdString();
+    }
 
     // Without the critical product the negative one goes out as stored.
     s.exec(QStringLiteral("DELETE FROM PPUBLICATION WHERE RecordReference = 'V-1'"));
@@ -462,10 +483,10 @@ TEST(SavePriceList, NumbersNotFiniteAreCriticalAndNegativeOnesAskToGoOn)
 
 // A wrong check digit is the writer's problem, not the record check's: the
 // product is written and the user decides.
-TEST(SavePriceList, WriterProblemsAskToGoOn)
+TEST_P(SavePriceListTest, WriterProblemsAskToGoOn)
 {
     for (Answer answer : {Answer::Yes, Answer::No, Answer::Cancel}) {
-        Station s;
+        Station s(engine());
         s.add(book(QStringLiteral("W-1"), QStringLiteral("4600000000004")));
         s.add(book(QStringLiteral("W-2")));
         s.reopen();
@@ -491,9 +512,9 @@ TEST(SavePriceList, WriterProblemsAskToGoOn)
 
 // Each exporter hears its own writers' problems: another one made and gone
 // while it lives takes nothing of them away.
-TEST(SavePriceList, WriterProblemsReachAnExporterAfterAnotherHasComeAndGone)
+TEST_P(SavePriceListTest, WriterProblemsReachAnExporterAfterAnotherHasComeAndGone)
 {
-    Station s;
+    Station s(engine());
     s.add(book(QStringLiteral("N-1"), QStringLiteral("4600000000004")));
     s.reopen();
     s.dialogs.answers.push_back(Answer::Yes);
@@ -512,9 +533,9 @@ TEST(SavePriceList, WriterProblemsReachAnExporterAfterAnotherHasComeAndGone)
     EXPECT_TRUE(protocol.text().contains(QStringLiteral("EAN-13")));
 }
 
-TEST(SavePriceList, CancelledSaveDialogWritesNothing)
+TEST_P(SavePriceListTest, CancelledSaveDialogWritesNothing)
 {
-    Station s;
+    Station s(engine());
     s.add(book(QStringLiteral("X-1")));
     s.reopen();
     MemoryProtocol protocol;
@@ -523,11 +544,11 @@ TEST(SavePriceList, CancelledSaveDialogWritesNothing)
     EXPECT_EQ(QDir(s.folder).entryList({QStringLiteral("*.xml")}, QDir::Files), QStringList{pricemsg::TempFile});
 }
 
-TEST(SavePriceList, PicturesArePackedWithTheXmlIntoOneArchive)
+TEST_P(SavePriceListTest, PicturesArePackedWithTheXmlIntoOneArchive)
 {
     for (int dialect : {0, 1}) {
         SCOPED_TRACE(dialect);
-        Station s;
+        Station s(engine());
         const QString pictures = QDir(s.folder).filePath(QStringLiteral("Pictures"));
         QDir().mkpath(pictures);
         QFile::copy(test::dataPath(QStringLiteral("pricelist/cover.jpg")), QDir(pictures).filePath("cover.jpg"));
@@ -576,12 +597,12 @@ TEST(SavePriceList, PicturesArePackedWithTheXmlIntoOneArchive)
 // written. However the export ends (stopped at the question, the save dialog
 // cancelled, no picture found after all, packed), the thread is done with and
 // nothing of it stays behind; a packed archive holds the XML as written.
-TEST(SavePriceList, EveryEndOfAnExportWithPicturesCleansUp)
+TEST_P(SavePriceListTest, EveryEndOfAnExportWithPicturesCleansUp)
 {
     enum class End { Stopped, NoFileName, NoPicture, Packed };
     for (End end : {End::Stopped, End::NoFileName, End::NoPicture, End::Packed}) {
         SCOPED_TRACE(int(end));
-        Station s;
+        Station s(engine());
         const QString pictures = QDir(s.folder).filePath(QStringLiteral("Pictures"));
         QDir().mkpath(pictures);
         if (end != End::NoPicture)
@@ -635,10 +656,10 @@ TEST(SavePriceList, EveryEndOfAnExportWithPicturesCleansUp)
     }
 }
 
-TEST(SavePriceList, WithoutExistingPicturesTheResultIsPlainXml)
+TEST_P(SavePriceListTest, WithoutExistingPicturesTheResultIsPlainXml)
 {
     for (bool include : {true, false}) {
-        Station s;
+        Station s(engine());
         QDir().mkpath(QDir(s.folder).filePath(QStringLiteral("Pictures")));
         QFile::copy(test::dataPath(QStringLiteral("pricelist/cover.jpg")), s.dir.file(QStringLiteral("Pictures/c.jpg")));
         TestProduct p = book(QStringLiteral("M-1"));
@@ -652,9 +673,9 @@ TEST(SavePriceList, WithoutExistingPicturesTheResultIsPlainXml)
     }
 }
 
-TEST(SavePriceList, AnUnreadablePictureEndsTheExportWithTheLoadersMessage)
+TEST_P(SavePriceListTest, AnUnreadablePictureEndsTheExportWithTheLoadersMessage)
 {
-    Station s;
+    Station s(engine());
     QDir().mkpath(s.dir.file(QStringLiteral("Pictures")));
     QFile::copy(test::dataPath(QStringLiteral("pricelist/truncated.jpg")), s.dir.file(QStringLiteral("Pictures/t.jpg")));
     TestProduct p = book(QStringLiteral("U-1"));
@@ -729,11 +750,11 @@ TEST(PackPriceList, FolderFilesAndCleanUp)
 
 // Products exported and imported into a second catalogue come back with the
 // same row values and attribute values.
-TEST(PriceListRoundTrip, ExportThenImportGivesBackTheProducts)
+TEST_P(PriceListRoundTrip, ExportThenImportGivesBackTheProducts)
 {
     for (int dialect : {0, 1}) {
         SCOPED_TRACE(dialect);
-        Station a(false, 15);
+        Station a(engine(), false, 15);
         QDir().mkpath(a.dir.file(QStringLiteral("Pictures")));
         QFile::copy(test::dataPath(QStringLiteral("pricelist/cover.jpg")), a.dir.file(QStringLiteral("Pictures/b1.jpg")));
 
@@ -783,7 +804,7 @@ TEST(PriceListRoundTrip, ExportThenImportGivesBackTheProducts)
         test::TempDir unpacked;
         ASSERT_TRUE(TTomarelXML::UnzipTo(e.saved, unpacked.path()));
 
-        Station b(false, 15);
+        Station b(engine(), false, 15);
         MemoryProtocol protocol;
         FixedOverwriteAnswer never({OverwriteAnswer::Cancel});
         TTomarelXML x(*b.dm, b.dialogs, protocol);
@@ -821,27 +842,31 @@ TEST(PriceListRoundTrip, ExportThenImportGivesBackTheProducts)
 // A number beyond what its column holds (the ranges the imports keep) is
 // critical as a number that is not finite is: a price computed from it could
 // not be written.
-TEST(SavePriceList, NumbersBeyondTheirColumnsAreCritical)
+TEST_P(SavePriceListTest, NumbersBeyondTheirColumnsAreCritical)
 {
     const struct {
         const char* set;
         QString message;
+        bool serverHolds = false; // the server's integer and currency columns refuse the others
     } cases[] = {
         { "TAX = 1e20", pricemsg::InvalidNumber.arg("1e+20", "TAX", "R-1") },
         { "TAX = -9223372036854775808", pricemsg::InvalidNumber.arg("-9.22337203685478e+18", "TAX", "R-1") },
-        { "COST = 1e308", pricemsg::InvalidNumber.arg("1e+308", "COST", "R-1") },
-        { "DISCOUNT_DIF = 1e308", pricemsg::InvalidNumber.arg("1e+308", "DISCOUNT_DIF", "R-1") },
+        { "COST = 1e308", pricemsg::InvalidNumber.arg("1e+308", "COST", "R-1"), true },
+        { "DISCOUNT_DIF = 1e308", pricemsg::InvalidNumber.arg("1e+308", "DISCOUNT_DIF", "R-1"), true },
         { "PRICE = 1e300", pricemsg::InvalidNumber.arg("1e+300", "PRICE", "R-1") },
         { "QTY = 3000000000", pricemsg::InvalidNumber.arg("3000000000", "QTY", "R-1") },
         { "PACK_QUANTITY = 2.5e9", pricemsg::InvalidNumber.arg("2500000000", "PACK_QUANTITY", "R-1") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.set);
-        Station s(false);
+        Station s(engine(), false);
         s.add(book(QStringLiteral("R-0")));
         s.add(book(QStringLiteral("R-1")));
-        s.exec(QStringLiteral("UPDATE PPUBLICATION SET ") + QString::fromLatin1(c.set)
+        const bool stored = s.tryExec(QStringLiteral("UPDATE PPUBLICATION SET ") + QString::fromLatin1(c.set)
             + QStringLiteral(" WHERE RecordReference = 'R-1'"));
+        EXPECT_EQ(stored, !onServer() || c.serverHolds);
+        if (!stored)
+            continue;
         s.reopen();
         Export e(s);
         EXPECT_FALSE(e.run(0));
@@ -851,10 +876,10 @@ TEST(SavePriceList, NumbersBeyondTheirColumnsAreCritical)
     }
 }
 
-TEST(SavePriceListCommand, ExportsInTheDialectOfTheSettingAndReportsSuccess)
+TEST_P(SavePriceListCommandTest, ExportsInTheDialectOfTheSettingAndReportsSuccess)
 {
     for (int dialect : {0, 1}) {
-        Station s;
+        Station s(engine());
         s.settings.WriteParamInt(platform::param::ONIXType, dialect);
         s.add(book(QStringLiteral("CMD-1")));
         s.reopen();
@@ -869,7 +894,7 @@ TEST(SavePriceListCommand, ExportsInTheDialectOfTheSettingAndReportsSuccess)
     }
 
     // Asked for c.xml, written as c.zip with the pictures: the message names that file.
-    Station s;
+    Station s(engine());
     const QString pictures = QDir(s.folder).filePath(QStringLiteral("Pictures"));
     QDir().mkpath(pictures);
     QFile::copy(test::dataPath(QStringLiteral("pricelist/cover.jpg")), QDir(pictures).filePath("cover.jpg"));
@@ -884,3 +909,9 @@ TEST(SavePriceListCommand, ExportsInTheDialectOfTheSettingAndReportsSuccess)
               QStringList{QStringLiteral("Прайс-лист успешно сохранен\r\n\r\nВместе с рисунками записан архив: ") +
                           s.dir.file(QStringLiteral("c.zip"))});
 }
+
+TOMAREL_ON_BOTH_ENGINES(SavePriceListTest);
+TOMAREL_ON_BOTH_ENGINES(ExportRefsTest);
+TOMAREL_ON_BOTH_ENGINES(ValuesAheadTest);
+TOMAREL_ON_BOTH_ENGINES(PriceListRoundTrip);
+TOMAREL_ON_BOTH_ENGINES(SavePriceListCommandTest);

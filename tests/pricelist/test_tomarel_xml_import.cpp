@@ -111,9 +111,16 @@ OverwriteChoice only(OverwriteAnswer a, bool prices, bool pack, bool stock)
 
 } // namespace
 
-TEST(LoadPriceList, NewProductsGetTheirRowValuesAndAttributes)
+class LoadPriceListTest : public test::EngineTest
 {
-    Station s(false, 10);
+};
+class LoadPriceListCommandTest : public test::EngineTest
+{
+};
+
+TEST_P(LoadPriceListTest, NewProductsGetTheirRowValuesAndAttributes)
+{
+    Station s(engine(), false, 10);
     test::TempDir in;
     const QString file = writeFile(
         in.file("p.xml"),
@@ -162,9 +169,9 @@ TEST(LoadPriceList, NewProductsGetTheirRowValuesAndAttributes)
     EXPECT_EQ(p["N-3"].attrs["F010b#0"], "в пер.");
 }
 
-TEST(LoadPriceList, ADiscountOfAHundredPercentDoesNotDivideByZero)
+TEST_P(LoadPriceListTest, ADiscountOfAHundredPercentDoesNotDivideByZero)
 {
-    Station s;
+    Station s(engine());
     test::TempDir in;
     const QString file = writeFile(
         in.file("p.xml"),
@@ -179,7 +186,7 @@ TEST(LoadPriceList, ADiscountOfAHundredPercentDoesNotDivideByZero)
     EXPECT_EQ(p["H-1"].columns["DISCOUNT_DIF"], "100");
 }
 
-TEST(LoadPriceList, AuthorListOfMoreThanFourStopsAfterTheThird)
+TEST_P(LoadPriceListTest, AuthorListOfMoreThanFourStopsAfterTheThird)
 {
     auto authors = [](int n) {
         QString x;
@@ -189,7 +196,7 @@ TEST(LoadPriceList, AuthorListOfMoreThanFourStopsAfterTheThird)
                      .arg(i);
         return x;
     };
-    Station s;
+    Station s(engine());
     test::TempDir in;
     const QString file = writeFile(in.file("p.xml"), message(product21("AU-6", authors(6)) + product21("AU-4", authors(4))
                                                              + product21("AU-S", authors(6) + "<ContributorStatement>"
@@ -203,7 +210,7 @@ TEST(LoadPriceList, AuthorListOfMoreThanFourStopsAfterTheThird)
     EXPECT_EQ(p["AU-S"].attrs["F200f#0"], "сост. Петров");
 }
 
-TEST(LoadPriceList, LegacyFilesMapStatusFourToDeleted)
+TEST_P(LoadPriceListTest, LegacyFilesMapStatusFourToDeleted)
 {
     struct Case {
         const char* note;
@@ -222,7 +229,7 @@ TEST(LoadPriceList, LegacyFilesMapStatusFourToDeleted)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
-        Station s;
+        Station s(engine());
         test::TempDir in;
         QString text = message(product21("L-1", QString(), "04"), c.note, c.root);
         if (c.headerLast) {
@@ -241,9 +248,9 @@ TEST(LoadPriceList, LegacyFilesMapStatusFourToDeleted)
 // A file the import cannot take is refused whole, before any product is
 // stored, with the reason: the parser's own words and line for a file that is
 // not well-formed, the short tags named, entities refused.
-TEST(LoadPriceList, FilesThatCannotBeTakenAreRefusedWithTheirReason)
+TEST_P(LoadPriceListTest, FilesThatCannotBeTakenAreRefusedWithTheirReason)
 {
-    Station s;
+    Station s(engine());
     s.add(article("E-1"));
     test::TempDir in;
     const QString file = in.file("e.xml");
@@ -320,9 +327,9 @@ TEST(LoadPriceList, FilesThatCannotBeTakenAreRefusedWithTheirReason)
 
 // ONIX 2.1 files name the standard's DTD and write characters as the HTML 4
 // entities it declares; they are read without the DTD.
-TEST(LoadPriceList, Onix21CharacterEntitiesAreReadWithoutTheDtd)
+TEST_P(LoadPriceListTest, Onix21CharacterEntitiesAreReadWithoutTheDtd)
 {
-    Station s;
+    Station s(engine());
     test::TempDir in;
     const QString text = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<!DOCTYPE ONIXMessage SYSTEM "
@@ -343,12 +350,12 @@ TEST(LoadPriceList, Onix21CharacterEntitiesAreReadWithoutTheDtd)
 // The second pass builds each product; one that libxml2 will not build (a
 // text over its 10 MB limit) ends the import there, saying where and how
 // many products were stored, never with the counter of a finished run.
-TEST(LoadPriceList, AFileThatStopsBeingReadableEndsTheImportThere)
+TEST_P(LoadPriceListTest, AFileThatStopsBeingReadableEndsTheImportThere)
 {
     const QString huge(11 << 20, QLatin1Char('x'));
     for (int total : {1, 20}) {
         SCOPED_TRACE(total);
-        Station s;
+        Station s(engine());
         const int at = total == 1 ? 1 : 11;
         QString products;
         for (int i = 1; i <= total; ++i)
@@ -378,9 +385,9 @@ TEST(LoadPriceList, AFileThatStopsBeingReadableEndsTheImportThere)
 // A zip archive is unpacked into a scratch folder: its one XML file is read
 // whatever its name, the pictures are taken from beside it, and the scratch
 // folder goes on every path.
-TEST(LoadPriceList, ArchivesAreReadWithThePicturesBesideTheirXml)
+TEST_P(LoadPriceListTest, ArchivesAreReadWithThePicturesBesideTheirXml)
 {
-    Station s;
+    Station s(engine());
     test::TempDir in;
     test::TempDir scratch;
     struct Tmp {
@@ -451,9 +458,9 @@ TEST(LoadPriceList, ArchivesAreReadWithThePicturesBesideTheirXml)
 }
 
 
-TEST(LoadPriceList, OverwriteChoices)
+TEST_P(LoadPriceListTest, OverwriteChoices)
 {
-    Station s;
+    Station s(engine());
     QDir().mkpath(s.dir.file("Pictures"));
     TestProduct old;
     old.article = "O-1";
@@ -505,9 +512,9 @@ TEST(LoadPriceList, OverwriteChoices)
 }
 
 // An article in the file finds the stored product whatever the letter case, Cyrillic too.
-TEST(LoadPriceList, ExistingProductsAreFoundWithoutRegardToLetterCase)
+TEST_P(LoadPriceListTest, ExistingProductsAreFoundWithoutRegardToLetterCase)
 {
-    Station s;
+    Station s(engine());
     TestProduct old;
     old.article = QString::fromUtf8("АБ-1");
     const qlonglong cyrillic = s.add(old);
@@ -527,9 +534,9 @@ TEST(LoadPriceList, ExistingProductsAreFoundWithoutRegardToLetterCase)
     EXPECT_EQ(p["ab-1"].columns["QTY"], "3");
 }
 
-TEST(LoadPriceList, AllFieldsReplacesTheProductAsAWhole)
+TEST_P(LoadPriceListTest, AllFieldsReplacesTheProductAsAWhole)
 {
-    Station s;
+    Station s(engine());
     TestProduct old;
     old.article = "R-1";
     old.title = "Старое";
@@ -571,9 +578,9 @@ TEST(LoadPriceList, AllFieldsReplacesTheProductAsAWhole)
     EXPECT_EQ(left.value(0).toInt(), 0);
 }
 
-TEST(LoadPriceList, NoSkipsAndCancelStopsWithThePicturesOfWhatWasLoaded)
+TEST_P(LoadPriceListTest, NoSkipsAndCancelStopsWithThePicturesOfWhatWasLoaded)
 {
-    Station s;
+    Station s(engine());
     s.add(article("K-1", 77));
     s.add(article("K-2", 77));
     test::TempDir in;
@@ -600,11 +607,11 @@ TEST(LoadPriceList, NoSkipsAndCancelStopsWithThePicturesOfWhatWasLoaded)
 
 // A picture link names a file inside the XML file's folder; anything that
 // leads out of it is skipped and never copied.
-TEST(LoadPriceList, PicturesComeOnlyFromTheFilesFolder)
+TEST_P(LoadPriceListTest, PicturesComeOnlyFromTheFilesFolder)
 {
     for (bool relative : {true, false}) {
         SCOPED_TRACE(relative);
-        Station s;
+        Station s(engine());
         test::TempDir root;
         const QString in = root.file("in");
         QDir().mkpath(in + "/sub");
@@ -641,7 +648,7 @@ TEST(LoadPriceList, PicturesComeOnlyFromTheFilesFolder)
 // A product the catalogue refuses ends the import with a message naming it;
 // it is absent as a whole with its pictures (an older file of the same name
 // stays as it was) and the products before stay whole.
-TEST(LoadPriceList, EachProductIsStoredWhollyOrNotAtAll)
+TEST_P(LoadPriceListTest, EachProductIsStoredWhollyOrNotAtAll)
 {
     const QString tooLong = QString(300, QLatin1Char('x'));
     const QString picture = "<MediaFile><MediaFileTypeCode>04</MediaFileTypeCode><MediaFileLink>%1</MediaFileLink>"
@@ -649,7 +656,7 @@ TEST(LoadPriceList, EachProductIsStoredWhollyOrNotAtAll)
     struct Fault {
         QString extra;    // inside the second product
         QString expected; // the error; %1 stands for the database's words
-        QString trigger = {}; // the refusing trigger's table and the value it looks at
+        QString trigger = {}; // the table that refuses the row and the column it looks at
         QString title = "Книга T-2";
     };
     const QList<Fault> faults{
@@ -662,18 +669,16 @@ TEST(LoadPriceList, EachProductIsStoredWhollyOrNotAtAll)
         // the database itself, and the product's row.
         {"<Contributor><ContributorRole>A01</ContributorRole><KeyNames>Автор</KeyNames></Contributor>"
          "<ProductIdentifier><ProductIDType>02</ProductIDType><IDValue>отказ</IDValue></ProductIdentifier>",
-         "Не удается записать значение «ISBN» позиции 2 (артикул T-2): %1", "ATTR_VALUES WHEN NEW.CURR_VALUE"},
+         "Не удается записать значение «ISBN» позиции 2 (артикул T-2): %1", "ATTR_VALUES CURR_VALUE"},
         {"", "Не удается записать позицию 2 (артикул T-2): %1",
-         "PPUBLICATION WHEN NEW.RecordReference"},
+         "PPUBLICATION RecordReference"},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.expected.toStdString());
-        Station s;
+        Station s(engine());
         const QString refusal = QStringLiteral("значение отвергнуто");
         if (!f.trigger.isEmpty())
-            s.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 IN ('отказ', 'T-2') "
-                                  "BEGIN SELECT RAISE(ABORT, '%2'); END")
-                       .arg(f.trigger, refusal));
+            s.refuseRows(f.trigger.section(' ', 0, 0), f.trigger.section(' ', 1), "'отказ', 'T-2'", refusal);
         test::TempDir in;
         test::writeBmp(in.file("one.bmp"), 2, 2);
         test::writeBmp(in.file("two.bmp"), 3, 3);
@@ -693,7 +698,12 @@ TEST(LoadPriceList, EachProductIsStoredWhollyOrNotAtAll)
             imp.run(file, q);
             ADD_FAILURE() << "no error";
         } catch (const platform::TomarelError& e) {
-            EXPECT_EQ(e.text(), f.expected.contains("%1") ? f.expected.arg(refusal) : f.expected);
+            // The database's own words: the server's begin with its "ERROR:".
+            const QString words = s.onServer() ? "ERROR:  " + refusal : refusal;
+            if (s.onServer() && f.expected.contains("%1"))
+                EXPECT_TRUE(e.text().startsWith(f.expected.arg(words))) << e.text().toStdString();
+            else
+                EXPECT_EQ(e.text(), f.expected.contains("%1") ? f.expected.arg(words) : f.expected);
         }
         EXPECT_EQ(imp.x->loadedCount(), 1);
         const auto p = s.products();
@@ -715,14 +725,14 @@ TEST(LoadPriceList, EachProductIsStoredWhollyOrNotAtAll)
 // in file order, and a stop in the middle, by "Отмена" or by a product the
 // catalogue refuses, leaves exactly the products before it, each with its
 // picture file, and no picture of a product after it.
-TEST(LoadPriceList, LongFilesKeepTheirOrderAndStopWhereTheyStop)
+TEST_P(LoadPriceListTest, LongFilesKeepTheirOrderAndStopWhereTheyStop)
 {
     enum class Stop { None, Cancel, Fault };
     const int n = 150;
     const int at = 100;
     for (Stop stop : {Stop::None, Stop::Cancel, Stop::Fault}) {
         SCOPED_TRACE(int(stop));
-        Station s;
+        Station s(engine());
         const qlonglong present = stop == Stop::Cancel ? s.add(article(QStringLiteral("L-%1").arg(at))) : 0;
         test::TempDir in;
         QString products;
@@ -766,7 +776,7 @@ TEST(LoadPriceList, LongFilesKeepTheirOrderAndStopWhereTheyStop)
 // Each product is built straight from the parser; it must read as the
 // readers read it in the whole document the document loader makes: encoding,
 // default namespace, CDATA, comments, references and layout blanks included.
-TEST(LoadPriceList, ProductsReadAsInTheLoadedDocument)
+TEST_P(LoadPriceListTest, ProductsReadAsInTheLoadedDocument)
 {
     const QString text = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
@@ -799,7 +809,7 @@ TEST(LoadPriceList, ProductsReadAsInTheLoadedDocument)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(platform::toCp1251(text));
     }
-    Station s;
+    Station s(engine());
     FixedOverwriteAnswer q({OverwriteAnswer::Cancel});
     Import imp(s);
     ASSERT_TRUE(imp.run(file, q));
@@ -819,7 +829,7 @@ TEST(LoadPriceList, ProductsReadAsInTheLoadedDocument)
     EXPECT_EQ(stored.columns["ANNOTATION"], ReadAnnotation(doc, p));
 }
 
-TEST(LoadPriceList, RealOnixFilesImportWithTheirTitlesAuthorsIsbnsAndPrices)
+TEST_P(LoadPriceListTest, RealOnixFilesImportWithTheirTitlesAuthorsIsbnsAndPrices)
 {
     TOMAREL_REQUIRE_CORPUS("onix21/Bookwise_July_2008.xml");
     struct Case {
@@ -844,7 +854,7 @@ TEST(LoadPriceList, RealOnixFilesImportWithTheirTitlesAuthorsIsbnsAndPrices)
         SCOPED_TRACE(c.file);
         if (test::corpusPath(c.file).isEmpty())
             continue;
-        Station s;
+        Station s(engine());
         FixedOverwriteAnswer q({OverwriteAnswer::YesForAll});
         Import imp(s);
         ASSERT_TRUE(imp.run(test::corpusPath(c.file), q));
@@ -874,9 +884,9 @@ TEST(LoadPriceList, RealOnixFilesImportWithTheirTitlesAuthorsIsbnsAndPrices)
 // VAT, measures in inches, pounds and an unknown unit, and an illustrator; a
 // stamp with its measure in centimetres and its engraver's names. Each keeps
 // only the values of the ONIX 3.0 product classes its type carries.
-TEST(LoadPriceList, OtherPublishersValuesGoWhereTheTypeCarriesThem)
+TEST_P(LoadPriceListTest, OtherPublishersValuesGoWhereTheTypeCarriesThem)
 {
-    Station s(false, 10);
+    Station s(engine(), false, 10);
     test::TempDir in;
     auto measure = [](const char* type, const char* value, const char* unit) {
         return QStringLiteral("<Measure><MeasureType>%1</MeasureType><Measurement>%2</Measurement>"
@@ -943,9 +953,9 @@ TEST(LoadPriceList, OtherPublishersValuesGoWhereTheTypeCarriesThem)
 
 // The main window's command: the file from the open dialog, links by the
 // setting, errors in the error box, and the list shows the new products.
-TEST(LoadPriceListCommand, ImportsTheChosenFileAndRefreshesTheList)
+TEST_P(LoadPriceListCommandTest, ImportsTheChosenFileAndRefreshesTheList)
 {
-    Station s;
+    Station s(engine());
     s.settings.WriteParamInt(platform::param::ImagePathType, 0);
     test::TempDir in;
     test::writeBmp(in.file("c.bmp"), 2, 2);
@@ -975,7 +985,7 @@ TEST(LoadPriceListCommand, ImportsTheChosenFileAndRefreshesTheList)
 // The numbers of a product's columns must be ones the columns can hold: a
 // value that is not stops the import at that product, those before it stay.
 // Negative prices, discounts and stock are stored and listed.
-TEST(LoadPriceList, NumbersOutOfRangeStopAndNegativeOnesAreListed)
+TEST_P(LoadPriceListTest, NumbersOutOfRangeStopAndNegativeOnesAreListed)
 {
     auto supply = [](const QString& price, const QString& more, const QString& stock, const QString& pack) {
         return QStringLiteral("<SupplyDetail><Price><PriceTypeCode>05</PriceTypeCode>%1<PriceAmount>%2</PriceAmount>"
@@ -1019,7 +1029,7 @@ TEST(LoadPriceList, NumbersOutOfRangeStopAndNegativeOnesAreListed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Station s(false, 10);
+        Station s(engine(), false, 10);
         if (c.existing)
             s.add(article("V-2", 5));
         test::TempDir in;
@@ -1054,9 +1064,9 @@ TEST(LoadPriceList, NumbersOutOfRangeStopAndNegativeOnesAreListed)
 // Values longer than the catalogue keeps are measured against the
 // attribute's SIZE (0: the 255 of a value) and the row's columns. One
 // question for the run; Yes cuts each on a character boundary and lists it.
-TEST(LoadPriceList, LongValuesAreCutOnceTheUserAgrees)
+TEST_P(LoadPriceListTest, LongValuesAreCutOnceTheUserAgrees)
 {
-    Station s;
+    Station s(engine());
     s.exec("UPDATE ATTRIBUTES SET SIZE = 10 WHERE ATTR_ID = 'F205a'");
     s.exec("UPDATE ATTRIBUTES SET SIZE = 0 WHERE ATTR_ID = 'F200e'");
     // A character outside the basic plane is two UTF-16 units and one character.
@@ -1096,9 +1106,9 @@ TEST(LoadPriceList, LongValuesAreCutOnceTheUserAgrees)
 // A run killed between a product's commit and its pictures' renaming leaves
 // their copies; the next import puts a copy in place when its file is
 // missing and otherwise keeps the file that is there.
-TEST(LoadPriceList, CopiesLeftByAKilledRunAreSettled)
+TEST_P(LoadPriceListTest, CopiesLeftByAKilledRunAreSettled)
 {
-    Station s;
+    Station s(engine());
     const QDir pictures(s.dir.file("Pictures"));
     QDir().mkpath(pictures.path());
     auto write = [&](const QString& name, const QByteArray& data) {
@@ -1120,9 +1130,9 @@ TEST(LoadPriceList, CopiesLeftByAKilledRunAreSettled)
 
 // A picture that cannot be copied costs its row, not the product: the
 // product is stored with its other pictures and the failure is listed.
-TEST(LoadPriceList, APictureThatCannotBeCopiedIsListedAndLeftOut)
+TEST_P(LoadPriceListTest, APictureThatCannotBeCopiedIsListedAndLeftOut)
 {
-    Station s;
+    Station s(engine());
     const QDir pictures(s.dir.file("Pictures"));
     // Nothing can be written where the copy of bad.bmp goes.
     QDir().mkpath(pictures.filePath(".import-bad.bmp"));
@@ -1145,3 +1155,6 @@ TEST(LoadPriceList, APictureThatCannotBeCopiedIsListedAndLeftOut)
     EXPECT_EQ(imp.protocol.shownCount(), 1);
     EXPECT_EQ(pictures.entryList(QDir::Files), QStringList{"good.bmp"});
 }
+
+TOMAREL_ON_BOTH_ENGINES(LoadPriceListTest);
+TOMAREL_ON_BOTH_ENGINES(LoadPriceListCommandTest);

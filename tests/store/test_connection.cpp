@@ -14,6 +14,7 @@
 #include "store/schema/schema.h"
 #include "store/sqlite_handle.h"
 #include "store/tdm.h"
+#include "store/test_tdm_fixture.h"
 #include "store/test_sqlite_connection.h"
 
 #include <QCryptographicHash>
@@ -30,14 +31,6 @@
 using namespace tomarel;
 using namespace tomarel::store;
 using tomarel::test::TempDir;
-
-// Readable QString values in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 
@@ -276,17 +269,22 @@ TEST(OpenDatabase, RefusesAFileAnotherProgramIsWriting)
     EXPECT_EQ(fileHash(f.catalogue()), before);
 }
 
-TEST(OpenRecipient, FindsTheDistributorOrTheChosenBuyer)
+// The recipient is read from the catalogue, on either engine.
+class OpenRecipient : public test::EngineTest
+{
+};
+
+TEST_P(OpenRecipient, FindsTheDistributorOrTheChosenBuyer)
 {
     Folder f;
-    ASSERT_TRUE(CreateDeliveredCatalogue(f.catalogue()));
+    const auto server = test::layOutCatalogue(engine(), f.dir.path(), f.settings);
     TDM dm(f.dir.path(), f.settings, f.dialogs);
     ASSERT_TRUE(dm.OpenDatabase());
     EXPECT_EQ(dm.tbVarnel().value(QStringLiteral("INN")).toString(), kDistributorInn);
 
     QSqlQuery q(dm.database());
-    ASSERT_TRUE(
-        q.prepare(QStringLiteral("INSERT INTO CLIENTS (INN, CLIENT_NAME, DISCOUNT) VALUES (?, ?, ?)")));
+    ASSERT_TRUE(q.prepare(EngineSql(dm.database(),
+        QStringLiteral("INSERT INTO CLIENTS (INN, CLIENT_NAME, DISCOUNT) VALUES (?, ?, ?)"))));
     q.addBindValue(QStringLiteral("6312000014"));
     q.addBindValue(QStringLiteral("ООО \"Книжный двор\""));
     q.addBindValue(12.5);
@@ -303,25 +301,31 @@ TEST(OpenRecipient, FindsTheDistributorOrTheChosenBuyer)
     EXPECT_DOUBLE_EQ(dm.recipientDiscount(), 0.0);
 }
 
-TEST(OpenRecipient, MissingDistributorEndsTheStartWithItsMessage)
+TEST_P(OpenRecipient, MissingDistributorEndsTheStartWithItsMessage)
 {
     Folder f;
-    ASSERT_TRUE(CreateDeliveredCatalogue(f.catalogue()));
+    const auto server = test::layOutCatalogue(engine(), f.dir.path(), f.settings);
     {
-        QSqlDatabase db
-            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("recipient-test"));
-        db.setDatabaseName(f.catalogue());
-        ASSERT_TRUE(db.open());
-        QSqlQuery(db).exec(QStringLiteral("DELETE FROM CLIENTS"));
+        QSqlDatabase db;
+        if (server) {
+            db = server->open(QStringLiteral("recipient-test"));
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("recipient-test"));
+            db.setDatabaseName(f.catalogue());
+            ASSERT_TRUE(db.open());
+        }
+        EXPECT_TRUE(QSqlQuery(db).exec(EngineSql(db, QStringLiteral("DELETE FROM CLIENTS"))));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("recipient-test"));
     TDM dm(f.dir.path(), f.settings, f.dialogs);
     EXPECT_EQ(errorOf([&] { dm.OpenDatabase(); }),
         QStringLiteral("Не удалось прочитать параметры клиента-покупателя"));
-    // The upgrade ran before.
+    // The upgrade ran before (on the server the seat follows the catalogue's level).
     EXPECT_EQ(f.settings.ReadParamInt(platform::param::ModificNo, 0), 18);
 }
+
+TOMAREL_ON_BOTH_ENGINES(OpenRecipient);
 
 TEST(CheckDataAccessVersion, WarnsAboutAnOldLibraryAndGoesOn)
 {

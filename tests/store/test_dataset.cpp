@@ -1,13 +1,14 @@
-// Dataset (store/dataset.h) over a real SQLite file with one small table of
-// five items: navigation, edit, insert, post, cancel and delete with their
-// hooks, locate, filters, bookmarks, derived fields and held notifications;
-// then keys and loading modes: rowid and composite keys, a large set read
-// lazily by pages, posted rows kept past the cache, keyless sets read whole,
-// and rows handed in by the caller.
+// Dataset (store/dataset.h) over a real database of either engine with one
+// small table of five items: navigation, edit, insert, post, cancel and
+// delete with their hooks, locate, filters, bookmarks, derived fields and
+// held notifications; then keys and loading modes: rowid and composite keys,
+// a large set read lazily by pages, posted rows kept past the cache, keyless
+// sets read whole, and rows handed in by the caller.
 
 #include "common/test_support.h"
 #include "platform/error.h"
 #include "store/dataset/dataset.h"
+#include "store/test_tdm_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +18,29 @@
 #include <QSqlQuery>
 
 #include <functional>
+#include <optional>
 
 using tomarel::platform::TomarelError;
 using namespace tomarel::store;
 
 namespace {
 
-class DatasetTest : public ::testing::Test {
+class DatasetTest : public tomarel::test::EngineTest {
 protected:
     void SetUp() override
     {
-        static int counter = 0;
-        m_connection = QStringLiteral("dataset_test_%1").arg(++counter);
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        m_db.setDatabaseName(m_dir.file(QStringLiteral("t.db")));
-        ASSERT_TRUE(m_db.open());
-        exec("CREATE TABLE ITEMS (ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT, QTY INTEGER, PRICE REAL)");
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        tomarel::test::EngineDatabase::registerNames({QStringLiteral("ITEMS"), QStringLiteral("ID"),
+            QStringLiteral("NAME"), QStringLiteral("QTY"), QStringLiteral("PRICE"), QStringLiteral("LINES"),
+            QStringLiteral("ORDER_NO"), QStringLiteral("PAIRS"), QStringLiteral("A"), QStringLiteral("B"),
+            QStringLiteral("V")});
+        m_base.emplace(engine(), m_dir.path());
+        m_db = m_base->db();
+        m_base->create(QStringLiteral("CREATE TABLE ITEMS (ID INTEGER PRIMARY KEY AUTOINCREMENT, NAME TEXT, QTY INTEGER, PRICE REAL)"),
+            QStringLiteral("CREATE TABLE \"ITEMS\" (\"ID\" serial PRIMARY KEY, \"NAME\" text, \"QTY\" integer, "
+                           "\"PRICE\" double precision)"));
         // Mixed letter case on purpose: locate options are about it.
         const char* names[] = {"Альфа", "бета", "Гамма", "дельта", "Эпсилон"};
         int qty = 1;
@@ -41,26 +49,12 @@ protected:
     }
     void TearDown() override
     {
-        m_db.close();
         m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connection);
+        m_base.reset();
     }
 
-    void exec(const char* sql, const QVariantList& values = {})
-    {
-        QSqlQuery q(m_db);
-        ASSERT_TRUE(q.prepare(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-    }
-    QVariant scalar(const QString& sql)
-    {
-        QSqlQuery q(m_db);
-        if (!q.exec(sql) || !q.next())
-            return {};
-        return q.value(0);
-    }
+    void exec(const char* sql, const QVariantList& values = {}) { m_base->exec(QString::fromUtf8(sql), values); }
+    QVariant scalar(const QString& sql) { return m_base->scalar(sql); }
 
     // ITEMS in ID order, posted back by ID.
     std::unique_ptr<Dataset> items(const QString& sql = QStringLiteral("SELECT * FROM ITEMS ORDER BY ID"))
@@ -81,13 +75,13 @@ protected:
     }
 
     tomarel::test::TempDir m_dir;
-    QString m_connection;
+    std::optional<tomarel::test::EngineDatabase> m_base;
     QSqlDatabase m_db;
 };
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-TEST_F(DatasetTest, NavigatesInQueryOrderWithBofEof)
+TEST_P(DatasetTest, NavigatesInQueryOrderWithBofEof)
 {
     auto ds = items(QStringLiteral("SELECT * FROM ITEMS WHERE QTY >= :minQty ORDER BY QTY DESC"));
     ds->setParam(QStringLiteral("minQty"), 2);
@@ -119,7 +113,7 @@ TEST_F(DatasetTest, NavigatesInQueryOrderWithBofEof)
     EXPECT_THROW(ds->first(), TomarelError);
 }
 
-TEST_F(DatasetTest, PositionalParametersAndEmptyResult)
+TEST_P(DatasetTest, PositionalParametersAndEmptyResult)
 {
     auto ds = items(QStringLiteral("SELECT * FROM ITEMS WHERE QTY BETWEEN ? AND ? ORDER BY ID"));
     ds->setParams({2, 3});
@@ -143,7 +137,7 @@ TEST_F(DatasetTest, PositionalParametersAndEmptyResult)
     EXPECT_TRUE(ds->hasField(QStringLiteral("PRICE"))) << "fields are known on an empty result";
 }
 
-TEST_F(DatasetTest, BadQueryReportsAndStaysClosed)
+TEST_P(DatasetTest, BadQueryReportsAndStaysClosed)
 {
     auto ds = items(QStringLiteral("SELECT * FROM NO_SUCH_TABLE"));
     EXPECT_THROW(ds->open(), TomarelError);
@@ -154,7 +148,7 @@ TEST_F(DatasetTest, BadQueryReportsAndStaysClosed)
     EXPECT_FALSE(badKey->isOpen());
 }
 
-TEST_F(DatasetTest, EditPostWritesOnlyChangedFieldsAndCancelRestores)
+TEST_P(DatasetTest, EditPostWritesOnlyChangedFieldsAndCancelRestores)
 {
     auto ds = items();
     ds->open();
@@ -187,7 +181,7 @@ TEST_F(DatasetTest, EditPostWritesOnlyChangedFieldsAndCancelRestores)
               u("O'Brien \"x\"; DROP TABLE ITEMS"));
 }
 
-TEST_F(DatasetTest, MovingAwayPostsAChangedRowAndRefusedPostKeepsEditing)
+TEST_P(DatasetTest, MovingAwayPostsAChangedRowAndRefusedPostKeepsEditing)
 {
     auto ds = items();
     ds->open();
@@ -214,7 +208,7 @@ TEST_F(DatasetTest, MovingAwayPostsAChangedRowAndRefusedPostKeepsEditing)
     EXPECT_EQ(ds->value(QStringLiteral("QTY")).toInt(), 2);
 }
 
-TEST_F(DatasetTest, InsertAppendAndCancelOfInsert)
+TEST_P(DatasetTest, InsertAppendAndCancelOfInsert)
 {
     auto ds = items();
     ds->setNewRecord([](Dataset& d) { d.setValue(QStringLiteral("QTY"), 0); });
@@ -260,7 +254,7 @@ TEST_F(DatasetTest, InsertAppendAndCancelOfInsert)
     EXPECT_EQ(walk(*ds).last(), u("Новый")) << "after requery the new row takes its place in ID order";
 }
 
-TEST_F(DatasetTest, InsertIntoEmptySetAndEditOfEmptySetInserts)
+TEST_P(DatasetTest, InsertIntoEmptySetAndEditOfEmptySetInserts)
 {
     auto ds = items(QStringLiteral("SELECT * FROM ITEMS WHERE QTY > 100"));
     ds->open();
@@ -276,7 +270,7 @@ TEST_F(DatasetTest, InsertIntoEmptySetAndEditOfEmptySetInserts)
     EXPECT_TRUE(ds->isEmpty());
 }
 
-TEST_F(DatasetTest, DeleteKeepsPositionAndEndsAWalkAtTheLastRow)
+TEST_P(DatasetTest, DeleteKeepsPositionAndEndsAWalkAtTheLastRow)
 {
     auto ds = items();
     ds->open();
@@ -305,7 +299,7 @@ TEST_F(DatasetTest, DeleteKeepsPositionAndEndsAWalkAtTheLastRow)
             ds->next();
     }
     EXPECT_EQ(visits, 4);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(NAME || QTY) FROM ITEMS")).toString(), u("дельта0"));
+    EXPECT_EQ(m_base->joined(QStringLiteral("SELECT NAME || QTY FROM ITEMS ORDER BY ID")), u("дельта0"));
 
     ds->first();
     ds->deleteRecord();
@@ -314,7 +308,7 @@ TEST_F(DatasetTest, DeleteKeepsPositionAndEndsAWalkAtTheLastRow)
     EXPECT_THROW(ds->deleteRecord(), TomarelError);
 }
 
-TEST_F(DatasetTest, HooksFireInOrder)
+TEST_P(DatasetTest, HooksFireInOrder)
 {
     auto ds = items();
     QStringList log;
@@ -341,7 +335,7 @@ TEST_F(DatasetTest, HooksFireInOrder)
     EXPECT_EQ(log, (QStringList{QStringLiteral("scroll4"), QStringLiteral("scroll4")}));
 }
 
-TEST_F(DatasetTest, LocateByKeyTextAndOptions)
+TEST_P(DatasetTest, LocateByKeyTextAndOptions)
 {
     auto ds = items();
     ds->open();
@@ -374,7 +368,7 @@ TEST_F(DatasetTest, LocateByKeyTextAndOptions)
     EXPECT_THROW(ds->locate(QStringLiteral("NOPE"), 1), TomarelError);
 }
 
-TEST_F(DatasetTest, FilterHidesRowsFromNavigationAndCounts)
+TEST_P(DatasetTest, FilterHidesRowsFromNavigationAndCounts)
 {
     auto ds = items();
     ds->open();
@@ -390,7 +384,7 @@ TEST_F(DatasetTest, FilterHidesRowsFromNavigationAndCounts)
     EXPECT_EQ(ds->recordCount(), 5);
 }
 
-TEST_F(DatasetTest, FieldFilterDecidesOnItsFieldsAloneInEveryLoadingMode)
+TEST_P(DatasetTest, FieldFilterDecidesOnItsFieldsAloneInEveryLoadingMode)
 {
     // Keyed (keys and the field only), prefetched and keyless sets filter alike.
     for (int mode = 0; mode < 3; ++mode) {
@@ -416,7 +410,7 @@ TEST_F(DatasetTest, FieldFilterDecidesOnItsFieldsAloneInEveryLoadingMode)
     }
 }
 
-TEST_F(DatasetTest, BookmarksSurviveRequeryWhileTheRowExists)
+TEST_P(DatasetTest, BookmarksSurviveRequeryWhileTheRowExists)
 {
     auto ds = items(QStringLiteral("SELECT * FROM ITEMS ORDER BY NAME"));
     ds->open();
@@ -438,7 +432,7 @@ TEST_F(DatasetTest, BookmarksSurviveRequeryWhileTheRowExists)
     EXPECT_EQ(ds->currentRow(), 0);
 }
 
-TEST_F(DatasetTest, CalculatedAndLookupFieldsFollowTheRow)
+TEST_P(DatasetTest, CalculatedAndLookupFieldsFollowTheRow)
 {
     auto ds = items();
     const QHash<int, QString> sizes{{1, u("мало")}, {5, u("много")}};
@@ -471,7 +465,7 @@ TEST_F(DatasetTest, CalculatedAndLookupFieldsFollowTheRow)
     EXPECT_EQ(walk(*ds), (QStringList{u("Альфа"), u("дельта"), u("Эпсилон")}));
 }
 
-TEST_F(DatasetTest, DisabledControlsHoldHooksAndSignalsUntilTheLastEnable)
+TEST_P(DatasetTest, DisabledControlsHoldHooksAndSignalsUntilTheLastEnable)
 {
     auto ds = items();
     int scrolls = 0;
@@ -509,9 +503,10 @@ TEST_F(DatasetTest, DisabledControlsHoldHooksAndSignalsUntilTheLastEnable)
     EXPECT_EQ(scrolls, 1);
 }
 
-TEST_F(DatasetTest, RowidKeyEditsTheRightOneOfEqualRows)
+TEST_P(DatasetTest, RowidKeyEditsTheRightOneOfEqualRows)
 {
-    exec("CREATE TABLE LINES (ORDER_NO INTEGER, NAME TEXT)");
+    m_base->create(QStringLiteral("CREATE TABLE LINES (ORDER_NO INTEGER, NAME TEXT)"),
+        QStringLiteral("CREATE TABLE \"LINES\" (\"ORDER_NO\" integer, \"NAME\" text, rowid bigserial)"));
     for (int i = 0; i < 3; ++i)
         exec("INSERT INTO LINES VALUES (1, 'same')");
     Dataset ds(m_db);
@@ -530,14 +525,18 @@ TEST_F(DatasetTest, RowidKeyEditsTheRightOneOfEqualRows)
     ds.setValue(QStringLiteral("ORDER_NO"), 1);
     ds.setValue(QStringLiteral("NAME"), QStringLiteral("new"));
     ds.post();
-    EXPECT_EQ(ds.value(QStringLiteral("rowid")).toLongLong(), 3);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(rowid || NAME, ',') FROM LINES")).toString(),
-              QStringLiteral("1same,2second,3new"));
+    // The new row's number as the database gave it (SQLite reuses the deleted
+    // last number, the server's sequence does not).
+    const qlonglong added = ds.value(QStringLiteral("rowid")).toLongLong();
+    EXPECT_GE(added, 3);
+    EXPECT_EQ(m_base->joined(QStringLiteral("SELECT rowid || NAME FROM LINES ORDER BY rowid")),
+              QStringLiteral("1same,2second,%1new").arg(added));
 }
 
-TEST_F(DatasetTest, CompositeKeyPagesAndPosts)
+TEST_P(DatasetTest, CompositeKeyPagesAndPosts)
 {
-    exec("CREATE TABLE PAIRS (A INTEGER, B TEXT, V INTEGER, PRIMARY KEY (A, B))");
+    m_base->create(QStringLiteral("CREATE TABLE PAIRS (A INTEGER, B TEXT, V INTEGER, PRIMARY KEY (A, B))"),
+        QStringLiteral("CREATE TABLE \"PAIRS\" (\"A\" integer, \"B\" text, \"V\" integer, PRIMARY KEY (\"A\", \"B\"))"));
     exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
          "INSERT INTO PAIRS SELECT i % 7, 'k' || i, i FROM n");
     Dataset ds(m_db);
@@ -560,7 +559,7 @@ TEST_F(DatasetTest, CompositeKeyPagesAndPosts)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PAIRS WHERE V = -1")).toInt(), 1);
 }
 
-TEST_F(DatasetTest, LargeSetIsReadLazilyAndRequeryShowsOutsideChanges)
+TEST_P(DatasetTest, LargeSetIsReadLazilyAndRequeryShowsOutsideChanges)
 {
     exec("WITH RECURSIVE n(i) AS (SELECT 6 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
          "INSERT INTO ITEMS (ID, NAME, QTY, PRICE) SELECT i, 'item' || i, i, 1 FROM n");
@@ -612,7 +611,7 @@ TEST_F(DatasetTest, LargeSetIsReadLazilyAndRequeryShowsOutsideChanges)
     EXPECT_EQ(ds->value(QStringLiteral("ID")).toInt(), 5000);
 }
 
-TEST_F(DatasetTest, PostedRowsOutliveTheCacheAndARefresh)
+TEST_P(DatasetTest, PostedRowsOutliveTheCacheAndARefresh)
 {
     // More rows than the cache holds, so a walk evicts every row it read.
     exec("WITH RECURSIVE n(i) AS (SELECT 6 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
@@ -644,7 +643,7 @@ TEST_F(DatasetTest, PostedRowsOutliveTheCacheAndARefresh)
     EXPECT_EQ(ds->recordCount(), before - 1);
 }
 
-TEST_F(DatasetTest, SetWithoutKeyIsReadInWholeAndReadOnly)
+TEST_P(DatasetTest, SetWithoutKeyIsReadInWholeAndReadOnly)
 {
     Dataset ds(m_db);
     ds.setQuery(QStringLiteral("SELECT NAME, QTY * 2 AS DOUBLED FROM ITEMS ORDER BY QTY DESC"));
@@ -663,7 +662,7 @@ TEST_F(DatasetTest, SetWithoutKeyIsReadInWholeAndReadOnly)
 
 } // namespace
 
-TEST_F(DatasetTest, RowsGivenByTheCallerActLikeRowsRead)
+TEST_P(DatasetTest, RowsGivenByTheCallerActLikeRowsRead)
 {
     // A set opened with known rows, and re-read with them, ends where
     // open() and requery() would: same rows, position, hooks and signals.
@@ -679,8 +678,7 @@ TEST_F(DatasetTest, RowsGivenByTheCallerActLikeRowsRead)
                                 QStringLiteral("QTY")};
     auto known = [&](const QString& where) {
         std::vector<QVariantList> rows;
-        QSqlQuery q(m_db);
-        EXPECT_TRUE(q.exec(QStringLiteral("SELECT NAME, ID, PRICE, QTY FROM ITEMS %1 ORDER BY ID").arg(where)));
+        QSqlQuery q = m_base->exec(QStringLiteral("SELECT NAME, ID, PRICE, QTY FROM ITEMS %1 ORDER BY ID").arg(where));
         while (q.next())
             rows.push_back({q.value(0), q.value(1), q.value(2), q.value(3)});
         return rows;
@@ -740,3 +738,5 @@ TEST_F(DatasetTest, RowsGivenByTheCallerActLikeRowsRead)
     EXPECT_FALSE(given->loadKnownRows(fields, known({})));
     EXPECT_TRUE(given->isOpen());
 }
+
+TOMAREL_ON_BOTH_ENGINES(DatasetTest);

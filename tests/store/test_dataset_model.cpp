@@ -2,6 +2,7 @@
 #include "platform/error.h"
 #include "platform/locale.h"
 #include "store/dataset/dataset_model.h"
+#include "store/test_tdm_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +13,27 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <optional>
+
 using namespace tomarel::store;
 
 namespace {
 
-class DatasetModelTest : public ::testing::Test {
+class DatasetModelTest : public tomarel::test::EngineTest {
 protected:
     void SetUp() override
     {
-        static int counter = 0;
-        m_connection = QStringLiteral("dataset_model_test_%1").arg(++counter);
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        m_db.setDatabaseName(m_dir.file(QStringLiteral("t.db")));
-        ASSERT_TRUE(m_db.open());
-        exec("CREATE TABLE ITEMS (ID INTEGER PRIMARY KEY, NAME TEXT, QTY INTEGER)");
-        exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
-             "INSERT INTO ITEMS SELECT i, CASE WHEN i % 10 = 0 THEN NULL ELSE 'n' || i END, i % 3 FROM n");
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        tomarel::test::EngineDatabase::registerNames(
+            {QStringLiteral("ITEMS"), QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("QTY")});
+        m_base.emplace(engine(), m_dir.path());
+        m_db = m_base->db();
+        m_base->create(QStringLiteral("CREATE TABLE ITEMS (ID INTEGER PRIMARY KEY, NAME TEXT, QTY INTEGER)"),
+            QStringLiteral("CREATE TABLE \"ITEMS\" (\"ID\" integer PRIMARY KEY, \"NAME\" text, \"QTY\" integer)"));
+        m_base->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+             "INSERT INTO ITEMS SELECT i, CASE WHEN i % 10 = 0 THEN NULL ELSE 'n' || i END, i % 3 FROM n"));
         m_ds = std::make_unique<Dataset>(m_db);
         m_ds->setQuery(QStringLiteral("SELECT * FROM ITEMS ORDER BY ID"));
         m_ds->setKeyFields({QStringLiteral("ID")});
@@ -39,28 +45,18 @@ protected:
     void TearDown() override
     {
         m_ds.reset();
-        m_db.close();
         m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connection);
+        m_base.reset();
     }
-    void exec(const char* sql)
-    {
-        QSqlQuery q(m_db);
-        ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
-    }
-    QVariant scalar(const QString& sql)
-    {
-        QSqlQuery q(m_db);
-        return q.exec(sql) && q.next() ? q.value(0) : QVariant();
-    }
+    QVariant scalar(const QString& sql) { return m_base->scalar(sql); }
 
     tomarel::test::TempDir m_dir;
-    QString m_connection;
+    std::optional<tomarel::test::EngineDatabase> m_base;
     QSqlDatabase m_db;
     std::unique_ptr<Dataset> m_ds;
 };
 
-TEST_F(DatasetModelTest, ShowsColumnsRowsAndDataOfTheDataset)
+TEST_P(DatasetModelTest, ShowsColumnsRowsAndDataOfTheDataset)
 {
     DatasetModel model(m_ds.get());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -93,7 +89,7 @@ TEST_F(DatasetModelTest, ShowsColumnsRowsAndDataOfTheDataset)
     EXPECT_EQ(model.columnOfField(QStringLiteral("id")), 1);
 }
 
-TEST_F(DatasetModelTest, FractionsShowWithTheWorkstationMark)
+TEST_P(DatasetModelTest, FractionsShowWithTheWorkstationMark)
 {
     const tomarel::platform::WorkstationLocale saved = tomarel::platform::workstationLocale();
     m_ds->addCalculatedField(QStringLiteral("HALF"), QMetaType::fromType<double>(), [](const RowRef& r) {
@@ -111,7 +107,7 @@ TEST_F(DatasetModelTest, FractionsShowWithTheWorkstationMark)
     tomarel::platform::setWorkstationLocale(saved);
 }
 
-TEST_F(DatasetModelTest, CurrentRowFollowsBothWaysAndEditsPostOnLeavingTheRow)
+TEST_P(DatasetModelTest, CurrentRowFollowsBothWaysAndEditsPostOnLeavingTheRow)
 {
     m_ds->open();
     DatasetModel model(m_ds.get());
@@ -149,7 +145,7 @@ TEST_F(DatasetModelTest, CurrentRowFollowsBothWaysAndEditsPostOnLeavingTheRow)
     EXPECT_EQ(current.first().at(0).toInt(), 4);
 }
 
-TEST_F(DatasetModelTest, RowsInsertedRemovedAndOneResetAfterDisabledControls)
+TEST_P(DatasetModelTest, RowsInsertedRemovedAndOneResetAfterDisabledControls)
 {
     m_ds->open();
     DatasetModel model(m_ds.get());
@@ -179,7 +175,7 @@ TEST_F(DatasetModelTest, RowsInsertedRemovedAndOneResetAfterDisabledControls)
     EXPECT_EQ(model.rowCount(), 989);
 }
 
-TEST_F(DatasetModelTest, RoleHookColoursRowsByTheirValues)
+TEST_P(DatasetModelTest, RoleHookColoursRowsByTheirValues)
 {
     m_ds->open();
     DatasetModel model(m_ds.get());
@@ -199,3 +195,5 @@ TEST_F(DatasetModelTest, RoleHookColoursRowsByTheirValues)
 }
 
 } // namespace
+
+TOMAREL_ON_BOTH_ENGINES(DatasetModelTest);

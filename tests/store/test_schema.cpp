@@ -2,12 +2,14 @@
 // and keys written out here by hand, and against what the program relies on:
 // text widths, currency at four decimals, the reserved reference rows, the
 // distributor, the attributes the exchange uses, type bindings, dictionaries
-// and the trade classifier. One catalogue serves the whole file; the
-// CreateCatalogue cases make their own for refusals and legacy levels.
+// and the trade classifier; on SQLite and as the server lays it out. One
+// catalogue per engine serves the whole file; the CreateCatalogue cases make
+// their own files for refusals and legacy levels.
 
 #include "common/test_support.h"
 #include "store/schema/schema.h"
 #include "store/tdm.h"
+#include "store/test_tdm_fixture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,19 +21,13 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
 using namespace tomarel::store;
+using tomarel::test::Engine;
 using tomarel::test::TempDir;
-
-// Readable QString values in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 
@@ -313,50 +309,70 @@ const char* const kOnixAttributes[] = {
     "M036",
 };
 
-// Declared SQLite type of a catalogue column type.
-QString sqliteType(const QString& type)
+// The declared type of a catalogue column type: SQLite's, or the server's.
+QString declaredType(const QString& type, bool server)
 {
     if (type.startsWith(QLatin1String("text(")))
-        return QStringLiteral("TEXT") + type.mid(4);
-    static const QHash<QString, QString> map = {
-        { QStringLiteral("auto-number"), QStringLiteral("INTEGER") },
-        { QStringLiteral("memo"), QStringLiteral("TEXT") },
-        { QStringLiteral("integer"), QStringLiteral("INTEGER") },
-        { QStringLiteral("double"), QStringLiteral("DOUBLE") },
-        { QStringLiteral("currency"), kCurrencyType },
-        { QStringLiteral("date-time"), QStringLiteral("DATETIME") },
-        { QStringLiteral("boolean"), QStringLiteral("BOOLEAN") },
-        { QStringLiteral("blob"), QStringLiteral("BLOB") },
+        return (server ? QStringLiteral("character varying") : QStringLiteral("TEXT")) + type.mid(4);
+    static const QHash<QString, QPair<QString, QString>> map = {
+        { QStringLiteral("auto-number"), { QStringLiteral("INTEGER"), QStringLiteral("integer") } },
+        { QStringLiteral("memo"), { QStringLiteral("TEXT"), QStringLiteral("text") } },
+        { QStringLiteral("integer"), { QStringLiteral("INTEGER"), QStringLiteral("integer") } },
+        { QStringLiteral("double"), { QStringLiteral("DOUBLE"), QStringLiteral("double precision") } },
+        { QStringLiteral("currency"), { kCurrencyType, QStringLiteral("numeric(19,4)") } },
+        { QStringLiteral("date-time"), { QStringLiteral("DATETIME"), QStringLiteral("text") } },
+        { QStringLiteral("boolean"), { QStringLiteral("BOOLEAN"), QStringLiteral("smallint") } },
+        { QStringLiteral("blob"), { QStringLiteral("BLOB"), QStringLiteral("bytea") } },
     };
-    return map.value(type);
+    const auto names = map.value(type);
+    return server ? names.second : names.first;
 }
 
-// One delivered catalogue for the whole file; tests that change it use
-// their own copy.
-class DeliveredCatalogue : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
+// The delivered catalogue of one engine, opened.
+struct Catalogue {
+    explicit Catalogue(Engine engine)
+        : connection(QStringLiteral("schema-test-%1").arg(int(engine)))
     {
-        s_dir = std::make_unique<TempDir>();
-        s_path = s_dir->file(QStringLiteral("arm.db"));
+        if (engine == Engine::Server) {
+            server = std::make_unique<tomarel::test::ServerDatabase>();
+            QSqlDatabase db = server->open(connection);
+            EXPECT_NO_THROW(CreateServerCatalogue(db, server->name()));
+            return;
+        }
+        const QString path = dir.file(QStringLiteral("arm.db"));
         QString error;
-        ASSERT_TRUE(CreateDeliveredCatalogue(s_path, &error)) << error.toStdString();
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema-test"));
-        db.setDatabaseName(s_path);
-        ASSERT_TRUE(db.open());
+        EXPECT_TRUE(CreateDeliveredCatalogue(path, &error)) << error.toStdString();
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
     }
-    static void TearDownTestSuite()
+    ~Catalogue()
     {
-        QSqlDatabase::database(QStringLiteral("schema-test")).close();
-        QSqlDatabase::removeDatabase(QStringLiteral("schema-test"));
-        s_dir.reset();
+        QSqlDatabase::database(connection, false).close();
+        QSqlDatabase::removeDatabase(connection);
     }
-    static QSqlDatabase db() { return QSqlDatabase::database(QStringLiteral("schema-test")); }
+    TempDir dir;
+    std::unique_ptr<tomarel::test::ServerDatabase> server;
+    QString connection;
+};
 
-    static QList<QVariantList> rows(const QString& sql, const QVariantList& args = {})
+// One delivered catalogue per engine for the whole file; tests that change it
+// roll their changes back.
+class DeliveredCatalogue : public tomarel::test::EngineTest {
+protected:
+    static void TearDownTestSuite() { s_catalogues.clear(); }
+    QSqlDatabase db() const
+    {
+        auto it = s_catalogues.find(engine());
+        if (it == s_catalogues.end())
+            it = s_catalogues.emplace(engine(), std::make_unique<Catalogue>(engine())).first;
+        return QSqlDatabase::database(it->second->connection, false);
+    }
+
+    QList<QVariantList> rows(const QString& sql, const QVariantList& args = {}) const
     {
         QSqlQuery q(db());
-        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+        EXPECT_TRUE(q.prepare(EngineSql(db(), sql))) << q.lastError().text().toStdString();
         for (qsizetype i = 0; i < args.size(); ++i)
             q.bindValue(int(i), args.at(i));
         EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
@@ -369,52 +385,99 @@ protected:
         }
         return out;
     }
-    static QVariant scalar(const QString& sql, const QVariantList& args = {})
+    QVariant scalar(const QString& sql, const QVariantList& args = {}) const
     {
         const auto r = rows(sql, args);
         return r.isEmpty() ? QVariant() : r.first().value(0);
     }
-    static QStringList column(const QString& sql, const QVariantList& args = {})
+    QStringList column(const QString& sql, const QVariantList& args = {}) const
     {
         QStringList out;
         for (const auto& r : rows(sql, args))
             out << r.value(0).toString();
         return out;
     }
+    // Whether the catalogue takes the statement; a refused one is undone
+    // alone, so the transaction it ran in goes on (on the server too).
+    bool runs(const QString& sql, const QVariantList& args = {}) const
+    {
+        QSqlQuery q(db());
+        EXPECT_TRUE(q.exec(QStringLiteral("SAVEPOINT probe")));
+        bool ok = q.prepare(EngineSql(db(), sql));
+        for (qsizetype i = 0; ok && i < args.size(); ++i)
+            q.bindValue(int(i), args.at(i));
+        ok = ok && q.exec();
+        if (!ok) {
+            EXPECT_TRUE(QSqlQuery(db()).exec(QStringLiteral("ROLLBACK TO SAVEPOINT probe")));
+        }
+        EXPECT_TRUE(QSqlQuery(db()).exec(QStringLiteral("RELEASE SAVEPOINT probe")));
+        return ok;
+    }
+    // Name, declared type and place in the primary key (0: none) of each
+    // column of a table, in table order.
+    QList<QVariantList> tableInfo(const QString& table) const
+    {
+        if (!onServer())
+            return rows(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), { table });
+        QSqlQuery q(db());
+        // The key's place from indkey, which counts from 0.
+        EXPECT_TRUE(q.prepare(QStringLiteral(
+            "SELECT a.attname, format_type(a.atttypid, a.atttypmod), coalesce((SELECT array_position(i.indkey::int2[], "
+            "a.attnum) + 1 FROM pg_index i WHERE i.indrelid = a.attrelid AND i.indisprimary), 0) FROM pg_attribute a "
+            "WHERE a.attrelid = quote_ident(?)::regclass AND a.attnum > 0 AND NOT a.attisdropped "
+            "AND a.attname <> 'rowid' ORDER BY a.attnum")));
+        q.bindValue(0, table);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        QList<QVariantList> out;
+        while (q.next())
+            out << QVariantList { q.value(0), q.value(1), q.value(2) };
+        return out;
+    }
+    QStringList tables() const
+    {
+        QStringList out = onServer()
+            ? column(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' "
+                                    "AND table_type = 'BASE TABLE'"))
+            : column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+        out.sort();
+        return out;
+    }
+    // A stored amount as the catalogue gives it, at four decimals.
+    static QString fourDecimals(const QVariant& v) { return QString::number(v.toDouble(), 'f', 4); }
 
-    static std::unique_ptr<TempDir> s_dir;
-    static QString s_path;
+    static std::map<Engine, std::unique_ptr<Catalogue>> s_catalogues;
 };
-std::unique_ptr<TempDir> DeliveredCatalogue::s_dir;
-QString DeliveredCatalogue::s_path;
+std::map<Engine, std::unique_ptr<Catalogue>> DeliveredCatalogue::s_catalogues;
 
 } // namespace
 
-TEST_F(DeliveredCatalogue, HasEveryTableWithItsColumnsInOrder)
+TEST_P(DeliveredCatalogue, HasEveryTableWithItsColumnsInOrder)
 {
     QStringList expectedNames;
     for (const Table& t : kExpectedTables) {
         const QString table = QString::fromUtf8(t.name);
         expectedNames << table;
-        const auto info = rows(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), { table });
+        const auto info = tableInfo(table);
         ASSERT_EQ(info.size(), qsizetype(t.columns.size())) << t.name;
         for (size_t i = 0; i < t.columns.size(); ++i) {
             const QString expected = QString::fromUtf8(t.columns[i].name);
             const QString type = QString::fromUtf8(t.columns[i].type);
             EXPECT_EQ(info[qsizetype(i)][0].toString(), expected) << t.name << " column " << i;
-            EXPECT_EQ(info[qsizetype(i)][1].toString(), sqliteType(type))
+            EXPECT_EQ(info[qsizetype(i)][1].toString(), declaredType(type, onServer()))
                 << t.name << "." << t.columns[i].name;
             if (type == QLatin1String("auto-number")) {
                 EXPECT_EQ(info[qsizetype(i)][2].toInt(), 1) << t.name << "." << t.columns[i].name;
             }
         }
     }
-    QStringList actual = column(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    const QStringList actual = tables();
     expectedNames.sort();
-    // Beside them only the folded look-up keys the store keeps for itself.
+    // Beside them only the folded look-up keys the store keeps for itself,
+    // and on the server the catalogue's level and the pictures' bytes.
     QStringList withKeys = expectedNames;
     withKeys << QStringLiteral("PUBLICATION_KEYS");
+    if (onServer())
+        withKeys << QStringLiteral("SCHEMA_LEVEL") << QStringLiteral("MEDIA_BLOBS");
     withKeys.sort();
     EXPECT_EQ(actual, withKeys);
     QStringList delivered = DeliveredTableNames();
@@ -424,13 +487,16 @@ TEST_F(DeliveredCatalogue, HasEveryTableWithItsColumnsInOrder)
     EXPECT_TRUE(DeliveredTableSql(QStringLiteral("NO_SUCH_TABLE")).isEmpty());
 }
 
-TEST_F(DeliveredCatalogue, KeysAreTheCatalogueKeys)
+TEST_P(DeliveredCatalogue, KeysAreTheCatalogueKeys)
 {
-    auto pk = [](const QString& table) {
+    auto pk = [this](const QString& table) {
+        std::map<int, QString> byPlace;
+        for (const auto& r : tableInfo(table))
+            if (r.value(2).toInt() > 0)
+                byPlace[r.value(2).toInt()] = r.value(0).toString();
         QStringList cols;
-        for (const auto& r :
-            rows(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), { table }))
-            cols << r.value(0).toString();
+        for (const auto& [place, name] : byPlace)
+            cols << name;
         return cols;
     };
     EXPECT_EQ(pk(QStringLiteral("ATTR_VALUES")),
@@ -443,43 +509,36 @@ TEST_F(DeliveredCatalogue, KeysAreTheCatalogueKeys)
 
     QSqlDatabase d = db();
     d.transaction();
-    QSqlQuery q(d);
-    EXPECT_TRUE(q.exec(QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, "
-                                      "CURR_VALUE) VALUES (1, 'F200a', 0, 'A')")));
-    EXPECT_TRUE(q.exec(QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, "
-                                      "CURR_VALUE) VALUES (1, 'F200a', 1, 'B')")));
-    EXPECT_FALSE(q.exec(QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, "
-                                       "CURR_VALUE) VALUES (1, 'F200a', 1, 'C')")));
+    EXPECT_TRUE(runs(QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, "
+                                    "CURR_VALUE) VALUES (1, 'F200a', 0, 'A')")));
+    EXPECT_TRUE(runs(QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, "
+                                    "CURR_VALUE) VALUES (1, 'F200a', 1, 'B')")));
+    EXPECT_FALSE(runs(QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, "
+                                     "CURR_VALUE) VALUES (1, 'F200a', 1, 'C')")));
     // One binding per type and attribute.
-    EXPECT_FALSE(q.exec(QStringLiteral("INSERT INTO DESCR_ATTR_TYPE (TYPE_NO, ATTR_ID, SEQUENCE_NO, "
-                                       "OBLIGATION_TYPE_NO) VALUES (1, 'F200a', 99, 1)")));
+    EXPECT_FALSE(runs(QStringLiteral("INSERT INTO DESCR_ATTR_TYPE (TYPE_NO, ATTR_ID, SEQUENCE_NO, "
+                                     "OBLIGATION_TYPE_NO) VALUES (1, 'F200a', 99, 1)")));
     d.rollback();
 }
 
-TEST_F(DeliveredCatalogue, TextWidthsAreEnforcedInCharacters)
+TEST_P(DeliveredCatalogue, TextWidthsAreEnforcedInCharacters)
+{
+    QSqlDatabase d = db();
+    d.transaction();
+    const QString insert = QStringLiteral("INSERT INTO PPUBLICATION (RecordReference, F210c) VALUES (?, ?)");
+    // Cyrillic: the width counts characters, not bytes.
+    EXPECT_TRUE(runs(insert, { QString(36, QChar(0x0416)), QString(32, QLatin1Char('x')) }));
+    EXPECT_FALSE(runs(insert, { QString(37, QLatin1Char('x')), QString() }));
+    EXPECT_FALSE(runs(insert, { QStringLiteral("A1"), QString(33, QLatin1Char('x')) }));
+    d.rollback();
+}
+
+TEST_P(DeliveredCatalogue, CurrencyKeepsFourDecimals)
 {
     QSqlDatabase d = db();
     d.transaction();
     QSqlQuery q(d);
-    ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO PPUBLICATION (RecordReference, F210c) VALUES (?, ?)")));
-    q.bindValue(0, QString(36, QChar(0x0416))); // Cyrillic: the width counts characters, not bytes
-    q.bindValue(1, QString(32, QLatin1Char('x')));
-    EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-    q.bindValue(0, QString(37, QLatin1Char('x')));
-    q.bindValue(1, QString());
-    EXPECT_FALSE(q.exec());
-    q.bindValue(0, QStringLiteral("A1"));
-    q.bindValue(1, QString(33, QLatin1Char('x')));
-    EXPECT_FALSE(q.exec());
-    d.rollback();
-}
-
-TEST_F(DeliveredCatalogue, CurrencyKeepsFourDecimals)
-{
-    QSqlDatabase d = db();
-    d.transaction();
-    QSqlQuery q(d);
-    ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO PPUBLICATION (RecordReference, PRICE) VALUES (?, ?)")));
+    ASSERT_TRUE(q.prepare(EngineSql(d, QStringLiteral("INSERT INTO PPUBLICATION (RecordReference, PRICE) VALUES (?, ?)"))));
     q.bindValue(0, QStringLiteral("C1"));
     q.bindValue(1, 12.345678);
     ASSERT_TRUE(q.exec());
@@ -487,38 +546,30 @@ TEST_F(DeliveredCatalogue, CurrencyKeepsFourDecimals)
     EXPECT_DOUBLE_EQ(
         scalar(QStringLiteral("SELECT PRICE FROM PPUBLICATION WHERE PRODUCT_NO = ?"), { id }).toDouble(),
         12.3457);
-    ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE PPUBLICATION SET PRICE = ? WHERE PRODUCT_NO = ?")));
-    q.bindValue(0, QStringLiteral("0.10005"));
-    q.bindValue(1, id);
-    ASSERT_TRUE(q.exec());
-    EXPECT_EQ(
-        scalar(QStringLiteral("SELECT printf('%.4f', PRICE) FROM PPUBLICATION WHERE PRODUCT_NO = ?"), { id })
-            .toString(),
+    EXPECT_TRUE(runs(QStringLiteral("UPDATE PPUBLICATION SET PRICE = ? WHERE PRODUCT_NO = ?"),
+        { QStringLiteral("0.10005"), id }));
+    EXPECT_EQ(fourDecimals(scalar(QStringLiteral("SELECT PRICE FROM PPUBLICATION WHERE PRODUCT_NO = ?"), { id })),
         QStringLiteral("0.1001"));
     // A sum of many amounts stays on the fourth decimal.
     QSqlQuery ins(d);
-    ASSERT_TRUE(
-        ins.prepare(QStringLiteral("INSERT INTO ORDERS_ITEMS (ORDER_NO, PRICE, COST) VALUES (77, ?, ?)")));
+    ASSERT_TRUE(ins.prepare(
+        EngineSql(d, QStringLiteral("INSERT INTO ORDERS_ITEMS (ORDER_NO, PRICE, COST) VALUES (77, ?, ?)"))));
     for (int i = 0; i < 1000; ++i) {
         ins.bindValue(0, 0.1);
         ins.bindValue(1, QStringLiteral("123.4567"));
         ASSERT_TRUE(ins.exec());
     }
-    EXPECT_EQ(scalar(QStringLiteral("SELECT printf('%.4f', SUM(PRICE)) || ' ' || printf('%.4f', SUM(COST)) "
-                                    "FROM ORDERS_ITEMS WHERE ORDER_NO = 77"))
-                  .toString(),
+    const auto sums = rows(QStringLiteral("SELECT SUM(PRICE), SUM(COST) FROM ORDERS_ITEMS WHERE ORDER_NO = 77"));
+    ASSERT_EQ(sums.size(), 1);
+    EXPECT_EQ(fourDecimals(sums[0][0]) + QLatin1Char(' ') + fourDecimals(sums[0][1]),
         QStringLiteral("100.0000 123456.7000"));
     // Text that is not a number is refused, not stored as text.
-    ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE PPUBLICATION SET PRICE = ? WHERE PRODUCT_NO = ?")));
-    q.bindValue(0, QStringLiteral("12,50"));
-    q.bindValue(1, id);
-    EXPECT_FALSE(q.exec());
+    EXPECT_FALSE(runs(QStringLiteral("UPDATE PPUBLICATION SET PRICE = ? WHERE PRODUCT_NO = ?"),
+        { QStringLiteral("12,50"), id }));
     // Prices sort as numbers, not as text.
-    ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO PPUBLICATION (RecordReference, PRICE) VALUES (?, ?)")));
     for (const QString& price : { QStringLiteral("100"), QStringLiteral("20.5") }) {
-        q.bindValue(0, QString(QStringLiteral("S") + price));
-        q.bindValue(1, price);
-        ASSERT_TRUE(q.exec());
+        EXPECT_TRUE(runs(QStringLiteral("INSERT INTO PPUBLICATION (RecordReference, PRICE) VALUES (?, ?)"),
+            { QString(QStringLiteral("S") + price), price }));
     }
     EXPECT_EQ(
         column(QStringLiteral("SELECT RecordReference FROM PPUBLICATION WHERE RecordReference LIKE 'S%' "
@@ -527,7 +578,7 @@ TEST_F(DeliveredCatalogue, CurrencyKeepsFourDecimals)
     d.rollback();
 }
 
-TEST_F(DeliveredCatalogue, HoldsTheReservedReferenceRows)
+TEST_P(DeliveredCatalogue, HoldsTheReservedReferenceRows)
 {
     EXPECT_EQ(column(QStringLiteral("SELECT STATUS_ID FROM STATUS_TYPES ORDER BY STATUS_NO")),
         QStringList({ QStringLiteral("Не определено"), QStringLiteral("В плане"), QStringLiteral("В печати"),
@@ -566,7 +617,7 @@ TEST_F(DeliveredCatalogue, HoldsTheReservedReferenceRows)
         QStringList({ QStringLiteral("CE"), QStringLiteral("CA"), QString() }));
 }
 
-TEST_F(DeliveredCatalogue, DistributorRowHasAValidInnAndTemplates)
+TEST_P(DeliveredCatalogue, DistributorRowHasAValidInnAndTemplates)
 {
     const QString inn = kDistributorInn;
     ASSERT_EQ(inn.size(), 10);
@@ -585,7 +636,7 @@ TEST_F(DeliveredCatalogue, DistributorRowHasAValidInnAndTemplates)
     EXPECT_EQ(r[0][2].toString(), QStringLiteral("Шаблон счета-фактуры.xls"));
 }
 
-TEST_F(DeliveredCatalogue, HasEveryAttributeTheExchangeUses)
+TEST_P(DeliveredCatalogue, HasEveryAttributeTheExchangeUses)
 {
     const QStringList present = column(QStringLiteral("SELECT ATTR_ID FROM ATTRIBUTES WHERE ENABLE = 1"));
     const QSet<QString> ids(present.begin(), present.end());
@@ -626,7 +677,7 @@ TEST_F(DeliveredCatalogue, HasEveryAttributeTheExchangeUses)
     }
 }
 
-TEST_F(DeliveredCatalogue, TypeBindingsAreConsistent)
+TEST_P(DeliveredCatalogue, TypeBindingsAreConsistent)
 {
     EXPECT_EQ(column(QStringLiteral("SELECT b.ATTR_ID FROM DESCR_ATTR_TYPE b LEFT JOIN ATTRIBUTES a "
                                     "ON a.ATTR_ID = b.ATTR_ID WHERE a.ATTR_ID IS NULL")),
@@ -668,14 +719,14 @@ TEST_F(DeliveredCatalogue, TypeBindingsAreConsistent)
         EXPECT_TRUE(book.contains(QString::fromUtf8(id))) << id;
 }
 
-TEST_F(DeliveredCatalogue, HoldsTheDictionariesTheSystemReliesOn)
+TEST_P(DeliveredCatalogue, HoldsTheDictionariesTheSystemReliesOn)
 {
     EXPECT_EQ(
         column(QStringLiteral("SELECT ATTR_VALUE FROM ATTRIBUTES_REFERENCE WHERE ATTR_ID = ? ORDER BY rowid"),
             { QStringLiteral("ВК") }),
         QStringList({ QStringLiteral("0+"), QStringLiteral("6+"), QStringLiteral("12+"),
             QStringLiteral("16+"), QStringLiteral("18+") }));
-    auto code = [](const QString& attr, const QString& value) {
+    auto code = [this](const QString& attr, const QString& value) {
         return scalar(QStringLiteral("SELECT CODE_ATTR_VALUE FROM ATTRIBUTES_REFERENCE WHERE ATTR_ID = ? AND "
                                      "ATTR_VALUE = ?"),
             { attr, value })
@@ -699,7 +750,7 @@ TEST_F(DeliveredCatalogue, HoldsTheDictionariesTheSystemReliesOn)
         QStringList());
 }
 
-TEST_F(DeliveredCatalogue, HasATradeClassifierWithDottedGroups)
+TEST_P(DeliveredCatalogue, HasATradeClassifierWithDottedGroups)
 {
     EXPECT_GT(scalar(QStringLiteral("SELECT count(*) FROM CLASSIFIERS WHERE TYPE_NO = 2 AND GROUP_INDEX LIKE "
                                     "'%.%' AND ALLOW_ASSIGNMENT = 1"))
@@ -716,6 +767,9 @@ TEST_F(DeliveredCatalogue, HasATradeClassifierWithDottedGroups)
         QStringList());
 }
 
+TOMAREL_ON_BOTH_ENGINES(DeliveredCatalogue);
+
+// About the catalogue file itself: SQLite only.
 TEST(CreateCatalogue, RefusesAnExistingFileAndLeavesItAlone)
 {
     TempDir dir;

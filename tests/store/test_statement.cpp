@@ -1,8 +1,7 @@
 #include "common/test_support.h"
 #include "platform/error.h"
-#include "store/sqlite_handle.h"
 #include "store/statement.h"
-#include "store/test_sqlite_connection.h"
+#include "store/test_tdm_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,25 @@ using tomarel::test::TempDir;
 namespace
 {
 
-TEST(QuoteIdentifier, QuotesAndDoublesInnerQuotes)
+class StatementTest : public test::EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_base.emplace(engine(), m_dir.path());
+    }
+    void TearDown() override { m_base.reset(); }
+    // The same statement in both engines' words.
+    void create(const QString& sql) { m_base->create(sql, sql); }
+
+    TempDir m_dir;
+    std::optional<test::EngineDatabase> m_base;
+};
+
+TEST_P(StatementTest, QuoteIdentifierQuotesAndDoublesInnerQuotes)
 {
     EXPECT_EQ(QuoteIdentifier(QStringLiteral("ATTR_VALUES")), QStringLiteral("\"ATTR_VALUES\""));
     EXPECT_EQ(QuoteIdentifier(QStringLiteral("say \"hi\"")), QStringLiteral("\"say \"\"hi\"\"\""));
@@ -26,62 +43,68 @@ TEST(QuoteIdentifier, QuotesAndDoublesInnerQuotes)
         QStringLiteral("\"a\", \"Order\""));
 
     // What it makes names the column as written, reserved words and quotes included.
-    TempDir dir;
-    test::Connection c(dir.file(QStringLiteral("q.db")));
     const QString odd = QStringLiteral("Group \"x\"");
-    c.exec(QStringLiteral("CREATE TABLE t (%1 INTEGER)").arg(QuoteIdentifier(odd)));
-    EXPECT_EQ(c.columns(QStringLiteral("t")), QStringList { odd });
+    create(QStringLiteral("CREATE TABLE t (%1 INTEGER)").arg(QuoteIdentifier(odd)));
+    EXPECT_EQ(TableColumns(m_base->db(), QStringLiteral("t")), QStringList { odd });
 }
 
 // The box shows the database's own words after the lead-in, never the Qt
-// driver's English "Unable to fetch row" behind them.
-TEST(QueryErrors, ShowTheDatabasesWordsWithoutTheDriversTail)
+// driver's English "Unable to fetch row" or "Unable to create query" behind them.
+TEST_P(StatementTest, QueryErrorsShowTheDatabasesWordsWithoutTheDriversTail)
 {
-    TempDir dir;
-    test::Connection c(dir.file(QStringLiteral("e.db")));
-    c.exec(QStringLiteral("CREATE TABLE t (n INTEGER CHECK (n < 10))"));
+    create(QStringLiteral("CREATE TABLE t (n INTEGER CHECK (n < 10), m INTEGER NOT NULL DEFAULT 0)"));
     struct Case {
         QString sql;
         QVariant value;
-        QString words;
+        QString sqliteWords;
+        QString serverWords;
     };
     const QList<Case> cases {
-        { QStringLiteral("INSERT INTO t VALUES (?)"), 20, QStringLiteral("CHECK constraint failed: n < 10") },
-        { QStringLiteral("SELECT abs(?)"), std::numeric_limits<qlonglong>::min(), QStringLiteral("integer overflow") },
+        { QStringLiteral("INSERT INTO t (n) VALUES (?)"), 20, QStringLiteral("CHECK constraint failed: n < 10"),
+            QStringLiteral("ERROR:  new row for relation \"t\" violates check constraint \"t_n_check\"") },
+        { QStringLiteral("INSERT INTO t (m) VALUES (?)"), QVariant(), QStringLiteral("NOT NULL constraint failed: t.m"),
+            QStringLiteral("ERROR:  null value in column \"m\" of relation \"t\" violates not-null constraint") },
+        { QStringLiteral("SELECT abs(?)"), std::numeric_limits<qlonglong>::min(), QStringLiteral("integer overflow"),
+            QStringLiteral("ERROR:  bigint out of range") },
     };
-    for (const auto& [sql, value, words] : cases) {
+    for (const auto& [sql, value, sqliteWords, serverWords] : cases) {
+        const QString words = onServer() ? serverWords : sqliteWords;
         try {
-            QSqlQuery q = runStatement(c.db(), sql, { value });
+            QSqlQuery q = runStatement(m_base->db(), sql, { value });
             while (q.next()) { }
             ADD_FAILURE() << sql.toStdString();
         } catch (const platform::TomarelError& e) {
-            EXPECT_EQ(e.text(), QStringLiteral("Ошибка базы данных: ") + words);
+            // The server adds its DETAIL lines after the words.
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Ошибка базы данных: ") + words)) << e.text().toStdString();
+            if (!onServer()) {
+                EXPECT_EQ(e.text(), QStringLiteral("Ошибка базы данных: ") + words);
+            }
+            EXPECT_FALSE(e.text().contains(QLatin1String("Unable"))) << e.text().toStdString();
         }
     }
 }
 
-class StatementCacheTest : public ::testing::Test
+class StatementCacheTest : public StatementTest
 {
 protected:
     void SetUp() override
     {
-        m_conn.emplace(m_dir.file(QStringLiteral("s.db")));
-        m_conn->exec(QStringLiteral("CREATE TABLE t (n INTEGER)"));
-        m_conn->exec(QStringLiteral("INSERT INTO t VALUES (1), (2), (3)"));
-        m_db = sqliteHandle(m_conn->db());
-        ASSERT_NE(m_db, nullptr);
+        StatementTest::SetUp();
+        if (IsSkipped())
+            return;
+        create(QStringLiteral("CREATE TABLE t (n INTEGER)"));
+        m_base->exec(QStringLiteral("INSERT INTO t VALUES (1), (2), (3)"));
+        m_db = m_base->db();
     }
 
-    TempDir m_dir;
-    std::optional<test::Connection> m_conn;
-    sqlite3* m_db = nullptr;
+    QSqlDatabase m_db;
 };
 
 const QString kRows = QStringLiteral("SELECT n FROM t WHERE n >= ? ORDER BY n");
 
 // A read of the same text inside another (a derived field reading its own
 // set) must not reset the outer one under it.
-TEST_F(StatementCacheTest, NestedUseOfOneTextGetsItsOwnStatement)
+TEST_P(StatementCacheTest, NestedUseOfOneTextGetsItsOwnStatement)
 {
     StatementCache cache;
     QList<qlonglong> outer, inner;
@@ -103,7 +126,7 @@ TEST_F(StatementCacheTest, NestedUseOfOneTextGetsItsOwnStatement)
     EXPECT_EQ(inner, (QList<qlonglong> { 3, 3, 3 }));
 }
 
-TEST_F(StatementCacheTest, ALeaseLeftMidReadIsResetForTheNext)
+TEST_P(StatementCacheTest, ALeaseLeftMidReadIsResetForTheNext)
 {
     StatementCache cache;
     {
@@ -118,7 +141,7 @@ TEST_F(StatementCacheTest, ALeaseLeftMidReadIsResetForTheNext)
     EXPECT_FALSE(b->step());
 }
 
-TEST_F(StatementCacheTest, BeyondCapacityAndRefusedTexts)
+TEST_P(StatementCacheTest, BeyondCapacityAndRefusedTexts)
 {
     StatementCache cache(1);
     const StatementCache::Lease kept = cache.lease(m_db, kRows);
@@ -137,5 +160,8 @@ TEST_F(StatementCacheTest, BeyondCapacityAndRefusedTexts)
     EXPECT_TRUE(direct.errorText().contains(QStringLiteral("nowhere")));
     EXPECT_THROW(direct.prepare(m_db, QStringLiteral("SELEC")), platform::TomarelError);
 }
+
+TOMAREL_ON_BOTH_ENGINES(StatementTest);
+TOMAREL_ON_BOTH_ENGINES(StatementCacheTest);
 
 } // namespace

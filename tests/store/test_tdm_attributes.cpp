@@ -83,8 +83,7 @@ TEST_P(AttributesTest, BadValuesAreBoundOrRefusedNeverExecuted)
 
     const auto duplicate
         = errorOf([&] { dm->InsertAttrValue(product, QStringLiteral("F225a"), 0, u("ещё")); });
-    ASSERT_TRUE(duplicate.has_value());
-    EXPECT_TRUE(duplicate->contains(QStringLiteral("F225a"))) << duplicate->toStdString();
+    EXPECT_EQ(duplicate, u("Значение атрибута \"F225a\" с номером повтора 0 у товара %1 уже записано").arg(product));
     EXPECT_EQ(storedValues(product).size(), 1);
 
     const auto tooLong

@@ -1,8 +1,12 @@
 #pragma once
 
-// A workstation folder with the delivered catalogue, opened by a TDM: on
-// SQLite (arm.db), or, for TdmEngineTest, on either engine, the server's
-// catalogue in a database of its own on the test script's PostgreSQL.
+// Tests on either engine, the engine a parameter (TOMAREL_ON_BOTH_ENGINES):
+// the test script's PostgreSQL and a database of its own per test
+// (ServerDatabase); the delivered catalogue laid out on either engine
+// (layOutCatalogue); an empty database of either engine for the parts of the
+// store that work on any table (EngineDatabase); and a workstation folder
+// with the delivered catalogue opened by a TDM: on SQLite (arm.db), or, for
+// TdmEngineTest, on either engine.
 
 #include "common/test_support.h"
 #include "platform/error.h"
@@ -13,6 +17,7 @@
 #include "store/pg/server_schema.h"
 #include "store/pg/server_settings.h"
 #include "store/schema/schema.h"
+#include "store/statement.h"
 #include "store/tdm.h"
 
 #include <QDir>
@@ -115,6 +120,123 @@ private:
     QString m_name;
 };
 
+// Lays out the delivered catalogue for the workstation of `settings` in
+// `folder`: arm.db on SQLite; on the server a database of its own, which the
+// caller keeps for the length of the test (it is dropped with it), and the
+// settings name it.
+inline std::unique_ptr<ServerDatabase> layOutCatalogue(
+    Engine engine, const QString& folder, platform::SettingsStore& settings)
+{
+    std::unique_ptr<ServerDatabase> server;
+    if (engine == Engine::Server) {
+        server = std::make_unique<ServerDatabase>();
+        const QString name = QStringLiteral("init-") + server->name();
+        {
+            QSqlDatabase db = server->open(name);
+            EXPECT_NO_THROW(store::CreateServerCatalogue(db, server->name()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        EXPECT_TRUE(store::WriteServerSettings(settings, server->settings()));
+    } else {
+        QString error;
+        EXPECT_TRUE(store::CreateDeliveredCatalogue(QDir(folder).filePath(store::kCatalogueFileName), &error))
+            << error.toStdString();
+    }
+    return server;
+}
+
+// A suite whose tests run on either engine, the engine the parameter:
+// TEST_P(Suite, ...) and TOMAREL_ON_BOTH_ENGINES(Suite). The server's cases
+// skip without the test server.
+class EngineTest : public ::testing::TestWithParam<Engine>
+{
+protected:
+    void SetUp() override
+    {
+        if (engine() == Engine::Server && testServerHost().isEmpty())
+            GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
+    }
+    Engine engine() const { return GetParam(); }
+    bool onServer() const { return engine() == Engine::Server; }
+};
+
+// An empty database of its own on either engine, for the parts of the store
+// that work on any table: a SQLite file in `folder`, or a database on the
+// test server. Statements are written for SQLite and go through the store's
+// engine translation, as the store's own do.
+class EngineDatabase
+{
+public:
+    EngineDatabase(Engine engine, const QString& folder)
+        : m_connection(QStringLiteral("engine-") + QUuid::createUuid().toString(QUuid::Id128))
+    {
+        if (engine == Engine::Server) {
+            m_server = std::make_unique<ServerDatabase>();
+            m_db = m_server->open(m_connection);
+            return;
+        }
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        m_db.setDatabaseName(QDir(folder).filePath(QStringLiteral("t.db")));
+        EXPECT_TRUE(m_db.open()) << m_db.lastError().text().toStdString();
+    }
+    ~EngineDatabase()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+    EngineDatabase(const EngineDatabase&) = delete;
+    EngineDatabase& operator=(const EngineDatabase&) = delete;
+
+    QSqlDatabase db() const { return m_db; }
+    bool onServer() const { return m_server != nullptr; }
+
+    // The names of a test's own tables and columns, which the server's
+    // statements then spell as written here.
+    static void registerNames(const QStringList& names)
+    {
+        for (const QString& n : names)
+            store::pg::RegisterName(n);
+    }
+    // A table laid out in each engine's own words.
+    void create(const QString& sqlite, const QString& server)
+    {
+        QSqlQuery q(m_db);
+        const QString sql = onServer() ? server : sqlite;
+        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+    }
+    QSqlQuery exec(const QString& sqliteSql, const QVariantList& values = {})
+    {
+        const QString sql = store::EngineSql(m_db, sqliteSql);
+        QSqlQuery q(m_db);
+        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+        return q;
+    }
+    QVariant scalar(const QString& sql)
+    {
+        QSqlQuery q = exec(sql);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    // The first column of every row, joined by commas.
+    QString joined(const QString& sql)
+    {
+        QStringList out;
+        QSqlQuery q = exec(sql);
+        while (q.next())
+            out << q.value(0).toString();
+        return out.join(QLatin1Char(','));
+    }
+
+private:
+    QString m_connection;
+    std::unique_ptr<ServerDatabase> m_server;
+    QSqlDatabase m_db;
+};
+
 class TdmTest : public ::testing::Test
 {
 protected:
@@ -126,26 +248,11 @@ protected:
         ASSERT_TRUE(QDir().mkpath(folder()));
         settings
             = std::make_unique<platform::SettingsStore>(QDir(folder()).filePath(platform::kSettingsFileName));
-        if (onServer()) {
-            if (testServerHost().isEmpty())
-                GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
-            server = std::make_unique<ServerDatabase>();
-            {
-                const QString name = QStringLiteral("init-") + server->name();
-                {
-                    QSqlDatabase db = server->open(name);
-                    ASSERT_NO_THROW(store::CreateServerCatalogue(db, server->name()));
-                    db.close();
-                }
-                QSqlDatabase::removeDatabase(name);
-            }
-            ASSERT_TRUE(store::WriteServerSettings(*settings, server->settings()));
-        } else {
-            QString error;
-            ASSERT_TRUE(
-                store::CreateDeliveredCatalogue(QDir(folder()).filePath(store::kCatalogueFileName), &error))
-                << error.toStdString();
-        }
+        if (onServer() && testServerHost().isEmpty())
+            GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
+        server = layOutCatalogue(engine(), folder(), *settings);
+        if (HasFailure())
+            return;
         settings->WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
         openTdm();
     }

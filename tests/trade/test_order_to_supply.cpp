@@ -222,17 +222,21 @@ TEST_P(OrderToSupplyTest, TheBatchCardTakesEveryOpenLineAndSelectedLinesGoIntoTh
 // with the others placed, and a run that is left with none changes nothing.
 TEST_P(OrderToSupplyTest, LinesPlacedElsewhereWhileTheCardIsOpenAreNotShippedAgain)
 {
-    if (onServer())
-        GTEST_SKIP() << "the other program here is a second SQLite connection";
+    // The other program: a connection of its own to the same catalogue.
     const auto placeElsewhere = [this](const QString& where) {
         const QString name = QStringLiteral("elsewhere");
         {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            other.setDatabaseName(dm->databaseFile());
-            ASSERT_TRUE(other.open());
+            QSqlDatabase other;
+            if (server) {
+                other = server->open(name);
+            } else {
+                other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                other.setDatabaseName(dm->databaseFile());
+                ASSERT_TRUE(other.open());
+            }
             QSqlQuery q(other);
-            ASSERT_TRUE(
-                q.exec(QStringLiteral("UPDATE ORDERS_ITEMS SET RELATED_SUPPLY_NO = 999 WHERE ") + where))
+            ASSERT_TRUE(q.exec(
+                engineSql(QStringLiteral("UPDATE ORDERS_ITEMS SET RELATED_SUPPLY_NO = 999 WHERE ") + where)))
                 << q.lastError().text().toStdString();
         }
         QSqlDatabase::removeDatabase(name);
@@ -244,7 +248,7 @@ TEST_P(OrderToSupplyTest, LinesPlacedElsewhereWhileTheCardIsOpenAreNotShippedAga
         int status;
     } cases[] = {
         { "one of three", QStringLiteral("RecordReference = 'L01'"), { QStringLiteral("N:L02,L03") }, 4 },
-        { "all three", QStringLiteral("1"), {}, 1 },
+        { "all three", QStringLiteral("1 = 1"), {}, 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,7 +276,7 @@ TEST_P(OrderToSupplyTest, LinesPlacedElsewhereWhileTheCardIsOpenAreNotShippedAga
         EXPECT_EQ(orderStatus(order), c.status);
         EXPECT_EQ(
             scalar(QStringLiteral("SELECT COUNT(*) FROM ORDERS_ITEMS WHERE RELATED_SUPPLY_NO = 999")).toInt(),
-            c.placed == QStringLiteral("1") ? 3 : 1);
+            c.placed == QStringLiteral("1 = 1") ? 3 : 1);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <limits>
 
 namespace tomarel::store::pg {
 
@@ -59,6 +60,22 @@ QString serverText(pg_conn* conn, const PGresult* r)
     if (!text || !*text)
         text = PQerrorMessage(conn);
     return QString::fromUtf8(text).trimmed();
+}
+
+// A number as the server writes it: infinities and NaN are words there.
+double serverDouble(QByteArrayView v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (ok)
+        return d;
+    if (v == "Infinity")
+        return std::numeric_limits<double>::infinity();
+    if (v == "-Infinity")
+        return -std::numeric_limits<double>::infinity();
+    if (v == "NaN")
+        return std::numeric_limits<double>::quiet_NaN();
+    return d;
 }
 
 } // namespace
@@ -333,6 +350,7 @@ void PgStatement::bindUtf8(int index, QByteArray utf8)
 
 void PgStatement::execute()
 {
+    m_sqlState.clear();
     if (const quint64 session = sessionNumber(m_conn); session != m_session) {
         // The session that knew the statement is gone.
         m_name = statementName();
@@ -357,6 +375,8 @@ void PgStatement::execute()
     const ExecStatusType status = m_result ? PQresultStatus(m_result) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         m_errorText = serverText(m_conn, m_result);
+        const char* state = m_result ? PQresultErrorField(m_result, PG_DIAG_SQLSTATE) : nullptr;
+        m_sqlState = state ? QByteArray(state) : QByteArray();
         PQclear(m_result);
         m_result = nullptr;
         throwIfLost(m_conn, m_errorText);
@@ -464,7 +484,7 @@ double PgStatement::real(int column) const
         return 0.0;
     if (PQftype(m_result, column) == kBool)
         return double(integer(column));
-    return QByteArrayView(PQgetvalue(m_result, m_row, column), PQgetlength(m_result, m_row, column)).toDouble();
+    return serverDouble(QByteArrayView(PQgetvalue(m_result, m_row, column), PQgetlength(m_result, m_row, column)));
 }
 
 QByteArrayView PgStatement::utf8View(int column) const

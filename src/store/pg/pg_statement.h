@@ -113,6 +113,8 @@ public:
     double real(int column) const;
     QByteArrayView utf8View(int column) const;
     QString errorText() const { return m_errorText; }
+    // The SQLSTATE of the last failed run ("23505": a key already there).
+    QByteArray sqlState() const { return m_sqlState; }
     // Rows the last run changed.
     qlonglong changes() const { return m_changes; }
 
@@ -131,6 +133,7 @@ private:
     int m_rows = 0;
     qlonglong m_changes = 0;
     QString m_errorText;
+    QByteArray m_sqlState;
 };
 
 } // namespace tomarel::store::pg
