@@ -63,18 +63,7 @@ public:
     // Runs the statement with its "?" bound to `values`, in order.
     QSqlQuery query(const QString& sqliteSql, const QVariantList& values = {})
     {
-        const QString sql = m_server ? store::pg::ServerSql(sqliteSql) : sqliteSql;
-        QSqlQuery q(db());
-        if (values.isEmpty()) {
-            // The server's driver prepares no statement of the schema (CREATE, DROP).
-            EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
-            return q;
-        }
-        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString() << " in " << sql.toStdString();
-        return q;
+        return engineQuery(db(), m_server, sqliteSql, values);
     }
     void exec(const QString& sql, const QVariantList& values = {}) { query(sql, values); }
     // Every row of the statement, its columns joined by '|'.
@@ -116,19 +105,8 @@ public:
     {
         QDir().mkpath(folder);
         platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
-        if (onServer()) {
-            ServerDatabase& server = newDatabase();
-            const QString name = QStringLiteral("init-") + server.name();
-            {
-                QSqlDatabase db = server.open(name);
-                EXPECT_NO_THROW(store::CreateServerCatalogue(db, server.name()));
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-            EXPECT_TRUE(store::WriteServerSettings(settings, server.settings()));
-        } else {
-            EXPECT_TRUE(store::CreateDeliveredCatalogue(QDir(folder).filePath("arm.db")));
-        }
+        if (std::unique_ptr<ServerDatabase> server = layOutCatalogue(m_engine, folder, settings))
+            m_databases.push_back(std::move(server));
         settings.WriteParamInt(platform::param::ModificNo, store::kSchemaLevel);
         settings.WriteParamStr(platform::param::INN, owner);
         Catalogue(folder).exec("INSERT INTO CLIENTS (INN, CLIENT_NAME) VALUES (?, 'Издательство')", { owner });
@@ -169,17 +147,9 @@ private:
 // `class Suite : public OnEngines<> {};` (or OnEngines<OfficeTest>) and
 // TOMAREL_ON_BOTH_ENGINES(Suite). The server's run skips without the test server.
 template <typename Base = ::testing::Test>
-class OnEngines : public Base, public ::testing::WithParamInterface<Engine> {
+class OnEngines : public EngineTestOn<Base> {
 protected:
-    void SetUp() override
-    {
-        Base::SetUp();
-        if (GetParam() == Engine::Server && testServerHost().isEmpty())
-            GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
-    }
-    bool onServer() const { return GetParam() == Engine::Server; }
-
-    Stations stations { GetParam() };
+    Stations stations { this->GetParam() };
 };
 
 // A workstation folder on SQLite with the delivered catalogue at today's level and the owner.

@@ -147,19 +147,42 @@ inline std::unique_ptr<ServerDatabase> layOutCatalogue(
 }
 
 // A suite whose tests run on either engine, the engine the parameter:
-// TEST_P(Suite, ...) and TOMAREL_ON_BOTH_ENGINES(Suite). The server's cases
-// skip without the test server.
-class EngineTest : public ::testing::TestWithParam<Engine>
+// TEST_P(Suite, ...) over `class Suite : public EngineTest {};` (or
+// EngineTestOn<AnotherFixture>) and TOMAREL_ON_BOTH_ENGINES(Suite). The
+// server's cases skip without the test server.
+template <typename Base = ::testing::Test>
+class EngineTestOn : public Base, public ::testing::WithParamInterface<Engine>
 {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
         if (engine() == Engine::Server && testServerHost().isEmpty())
             GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
     }
-    Engine engine() const { return GetParam(); }
+    Engine engine() const { return this->GetParam(); }
     bool onServer() const { return engine() == Engine::Server; }
 };
+class EngineTest : public EngineTestOn<> {};
+
+// Runs a statement written for SQLite on `db`, in the server's words on the
+// server, its "?" bound to `values` in order; a failure fails the test.
+inline QSqlQuery engineQuery(const QSqlDatabase& db, bool server, const QString& sqliteSql,
+    const QVariantList& values = {})
+{
+    const QString sql = server ? store::pg::ServerSql(sqliteSql) : sqliteSql;
+    QSqlQuery q(db);
+    if (server && values.isEmpty()) {
+        // The server's driver prepares no statement of the schema (CREATE, DROP).
+        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+        return q;
+    }
+    EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+    return q;
+}
 
 // An empty database of its own on either engine, for the parts of the store
 // that work on any table: a SQLite file in `folder`, or a database on the
@@ -276,18 +299,7 @@ protected:
     QString engineSql(const QString& sql) const { return onServer() ? store::pg::ServerSql(sql) : sql; }
     QSqlQuery exec(const QString& sqliteSql, const QVariantList& values = {})
     {
-        const QString sql = engineSql(sqliteSql);
-        QSqlQuery q(dm->database());
-        if (onServer() && values.isEmpty()) {
-            // The server's driver prepares no statement of the schema (CREATE, DROP).
-            EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
-            return q;
-        }
-        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString() << " in " << sql.toStdString();
-        return q;
+        return engineQuery(dm->database(), onServer(), sqliteSql, values);
     }
     // From now on the catalogue refuses to store the value "boom" in ATTR_VALUES, until allowAllValues().
     void refuseBoom()
