@@ -5,10 +5,12 @@
 #include "app/cards/client_card.h"
 
 #include "app/dialogs/options_dialog.h"
+#include "app/desktop/lost_connection.h"
 #include "app/desktop/qt_dialogs.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/settings.h"
+#include "store/connection_lost.h"
 #include "store/dataset/dataset.h"
 #include "store/tdm.h"
 
@@ -252,9 +254,11 @@ void TfmClientCard::accept()
         if (m_set->isEditing())
             m_set->post();
     } catch (const platform::TomarelError& e) {
-        if (m_set->isEditing())
-            m_set->cancel();
-        m_dialogs.error(recipientUse() ? e.text() : cardmsg::OwnerPostFailed);
+        CancelAfterFailure(*m_set);
+        if (recipientUse() || dynamic_cast<const store::ConnectionLost*>(&e) || !m_dm.LostConnectionText().isEmpty())
+            TellCommandFailure(m_dm, m_dialogs, e);
+        else
+            m_dialogs.error(cardmsg::OwnerPostFailed);
         QDialog::reject();
         return;
     }
