@@ -9,6 +9,7 @@
 #include "app/cards/supply_card.h"
 #include "app/main/main_window.h"
 #include "store/pg/catalogue_copy.h"
+#include "trade/order_to_supply.h"
 #include "store/pg/server_connection.h"
 #include "store/pg/server_settings.h"
 #include "store/test_tdm_fixture.h"
@@ -16,6 +17,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTableView>
 
 using namespace tomarel;
@@ -184,6 +186,11 @@ TEST(ServerStart, ACardsOwnOkAfterALostConnectionTellsKeepsTheCardAndTheNextOkSt
     onServer(server, QStringLiteral("INSERT INTO \"SUPPLY\" (\"SUPPLY_NAME\", \"STATUS_NO\", \"SUPPLY_DATE\") "
                                     "VALUES ('77', 1, '2027-01-04 00:00:00')"));
     onServer(server, QStringLiteral("INSERT INTO \"CLIENTS\" (\"INN\", \"CLIENT_NAME\") VALUES ('7800000001', 'Дом')"));
+    onServer(server, QStringLiteral("INSERT INTO \"ORDERS\" (\"ORDER_NAME\", \"STATUS_NO\", \"INN\") "
+                                    "VALUES ('55', 1, '7701001005')"));
+    onServer(server, QStringLiteral("INSERT INTO \"ORDERS_ITEMS\" (\"ORDER_NO\", \"PRODUCT_NO\", \"RecordReference\", "
+                                    "\"QTY\", \"COST\", \"TAX\") SELECT \"ORDER_NO\", n, 'A-' || n, 1, 10, 10 "
+                                    "FROM \"ORDERS\", generate_series(1, 3) n"));
     fixture::Session s(ws);
     ASSERT_TRUE(s.start());
     store::TDM& dm = s.ws.dm();
@@ -209,7 +216,8 @@ TEST(ServerStart, ACardsOwnOkAfterALostConnectionTellsKeepsTheCardAndTheNextOkSt
     });
     app::TfmOrderCard order(dm, s.dialogs, &s.window());
     EXPECT_TRUE(order.EditOrder(true));
-    EXPECT_EQ(serverValue(server, QStringLiteral("SELECT string_agg(\"ORDER_NAME\", ',') FROM \"ORDERS\"")).toString(),
+    EXPECT_EQ(serverValue(server, QStringLiteral("SELECT string_agg(\"ORDER_NAME\", ',') FROM \"ORDERS\" "
+                                                 "WHERE \"ORDER_NAME\" <> '55'")).toString(),
               test::u("Р-7"));
 
     dm.OpenSupplies(false);
@@ -222,6 +230,25 @@ TEST(ServerStart, ACardsOwnOkAfterALostConnectionTellsKeepsTheCardAndTheNextOkSt
     app::TfmSupplyCard supply(dm, s.settings, &s.window());
     EXPECT_TRUE(supply.EditSupply());
     EXPECT_EQ(serverValue(server, QStringLiteral("SELECT \"NOTES\" FROM \"SUPPLY\"")).toString(), test::u("Склад 2"));
+
+    // The order-to-waybill card, whose waybills are made once it closes:
+    // the loss is found at its OK, so the lines the user unchecked stay so.
+    ASSERT_TRUE(dm.tbOrders().locate(QStringLiteral("ORDER_NAME"), QStringLiteral("55")));
+    ASSERT_EQ(dm.tbOrderItems().recordCount(), 3);
+    app::TfmSupplyCard waybills(dm, s.settings, &s.window());
+    int passes = 0;
+    waybills.beforeShow = [&](app::TfmSupplyCard& card) {
+        if (passes++ > 0)
+            card.reject(); // the pass offered for the line left
+        else
+            okTwice(&card, [&card] { card.lbPositions()->item(1)->setCheckState(Qt::Unchecked); });
+    };
+    EXPECT_EQ(trade::OrderToSupply(dm, waybills).size(), 1u);
+    EXPECT_EQ(serverValue(server, QStringLiteral("SELECT string_agg(i.\"RecordReference\", ',' ORDER BY i.\"RecordReference\") "
+                                                 "FROM \"SUPPLY_ITEMS\" i JOIN \"SUPPLY\" s USING (\"SUPPLY_NO\") "
+                                                 "WHERE s.\"SUPPLY_NAME\" = '55'"))
+                  .toString(),
+              QStringLiteral("A-1,A-3"));
 
     // The client list's own buttons: the choice refused and the recipient kept, then made.
     app::TfmClients clients(dm, s.settings, s.dialogs, &s.window());

@@ -202,6 +202,16 @@ void TfmSupplyCard::accept()
         return;
     if (m_editing && !postSupply())
         return;
+    if (!m_editing) {
+        // The waybills are made once the card has closed: a loss found then
+        // would take the user's checks with it.
+        try {
+            m_dm.CheckConnection();
+        } catch (const platform::TomarelError& e) {
+            TellCommandFailure(m_dm, m_dm.dialogs(), e);
+            return;
+        }
+    }
     QDialog::accept();
 }
 

@@ -31,10 +31,17 @@ void TellCommandFailure(store::TDM& dm, platform::Dialogs& dialogs, const platfo
 
 void CancelAfterFailure(store::Dataset& ds)
 {
+    // Held, so that no grid moves its row meanwhile and reads (and tells) too.
+    ds.disableControls();
     try {
         ds.cancel();
     } catch (const platform::TomarelError&) {
         // The edit has ended before its followers are read.
+    }
+    try {
+        ds.enableControls();
+    } catch (const platform::TomarelError&) {
+        // Its followers again.
     }
 }
 

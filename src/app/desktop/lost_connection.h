@@ -22,7 +22,7 @@ bool ReconnectBeforeCommand(store::TDM& dm, platform::Dialogs& dialogs);
 void TellCommandFailure(store::TDM& dm, platform::Dialogs& dialogs, const platform::TomarelError& e);
 // Leaves the edit of `ds` after its post failed. The sets that follow its
 // row may fail to read alike (the connection is lost): the reconnect reads
-// them again, so that failure is not told twice.
+// them again, so that failure is not told twice, by the card and a grid.
 void CancelAfterFailure(store::Dataset& ds);
 
 } // namespace tomarel::app
