@@ -12,8 +12,9 @@ namespace tomarel::store::pg {
 
 namespace {
 
-// A refusal that comes later than this is taken for no answer.
-constexpr int kProbeMilliseconds = 5000;
+// A server that refused the first start quickly refuses this one as
+// quickly; one that gave no answer is not waited for as long again.
+constexpr int kProbeMilliseconds = 3000;
 
 } // namespace
 
