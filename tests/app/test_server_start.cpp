@@ -4,6 +4,7 @@
 
 #include "test_main_window_fixture.h"
 
+#include "app/cards/client_card.h"
 #include "app/cards/clients_dialog.h"
 #include "app/cards/order_card.h"
 #include "app/cards/supply_card.h"
@@ -250,8 +251,21 @@ TEST(ServerStart, ACardsOwnOkAfterALostConnectionTellsKeepsTheCardAndTheNextOkSt
                   .toString(),
               QStringLiteral("A-1,A-3"));
 
-    // The client list's own buttons: the choice refused and the recipient kept, then made.
+    // The client list's own buttons: a new client's card keeps its row through
+    // the loss; the choice is refused and the recipient kept, then made.
     app::TfmClients clients(dm, s.settings, s.dialogs, &s.window());
+    fixture::onModal([&](QWidget* modal) {
+        auto* card = qobject_cast<app::TfmClientCard*>(modal);
+        ASSERT_NE(card, nullptr);
+        okTwice(card, [card] {
+            card->field(QStringLiteral("INN"))->setText(QStringLiteral("7900000002"));
+            card->field(QStringLiteral("CLIENT_NAME"))->setText(test::u("Новый клиент"));
+        });
+    });
+    clients.AddClient();
+    EXPECT_EQ(serverValue(server, QStringLiteral("SELECT \"CLIENT_NAME\" FROM \"CLIENTS\" WHERE \"INN\" = '7900000002'"))
+                  .toString(),
+              test::u("Новый клиент"));
     const QString recipient = s.settings.ReadParamStr(platform::param::BuyerINN, {});
     ASSERT_TRUE(dm.tbClients().locate(QStringLiteral("INN"), QStringLiteral("7800000001")));
     s.dialogs.clear();

@@ -215,6 +215,8 @@ bool TfmClientCard::run(Use use)
 
 void TfmClientCard::accept()
 {
+    if (!ReconnectBeforeCommand(m_dm, m_dialogs))
+        return;
     const QString inn = m_edits.value(QStringLiteral("INN"))->text().trimmed();
     if (inn.isEmpty()) {
         m_dialogs.error(cardmsg::NeedInn);
@@ -254,11 +256,13 @@ void TfmClientCard::accept()
         if (m_set->isEditing())
             m_set->post();
     } catch (const platform::TomarelError& e) {
-        CancelAfterFailure(*m_set);
-        if (recipientUse() || dynamic_cast<const store::ConnectionLost*>(&e) || !m_dm.LostConnectionText().isEmpty())
+        if (dynamic_cast<const store::ConnectionLost*>(&e) || !m_dm.LostConnectionText().isEmpty()) {
+            // The row stays in the card: the next OK reconnects and writes it.
             TellCommandFailure(m_dm, m_dialogs, e);
-        else
-            m_dialogs.error(cardmsg::OwnerPostFailed);
+            return;
+        }
+        CancelAfterFailure(*m_set);
+        m_dialogs.error(recipientUse() ? e.text() : cardmsg::OwnerPostFailed);
         QDialog::reject();
         return;
     }
