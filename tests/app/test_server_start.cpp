@@ -126,6 +126,41 @@ TEST(ServerStart, AConnectionLostBetweenCommandsFailsOneAndTheNextReconnects)
     EXPECT_EQ(s.list().recordCount(), listed + 1);
 }
 
+// The server refusing the seat's new session: each command says it cannot
+// connect, with the server's words, until the server takes it again.
+TEST(ServerStart, AServerStillAwayIsToldAsUnreachableUntilItTakesTheSeatAgain)
+{
+    if (test::testServerHost().isEmpty())
+        GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
+    test::TempDir dir;
+    test::ServerDatabase server;
+    const QString ws = fixture::makeWorkstation(dir);
+    ASSERT_NO_FATAL_FAILURE(serverSeat(ws, server));
+    fixture::Session s(ws);
+    ASSERT_TRUE(s.start());
+    QHeaderView* header = s.window().grPricelist()->horizontalHeader();
+    const int column = s.columnOf(QStringLiteral("F200a"));
+
+    killSeat(server);
+    test::ServerDatabase::admin(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(server.name()));
+    s.dialogs.clear();
+    Q_EMIT header->sectionClicked(column);
+    expectOneLostMessage(s.dialogs);
+    s.dialogs.clear();
+    Q_EMIT header->sectionClicked(column);
+    const QStringList errors = s.dialogs.texts(platform::ScriptedDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 1) << s.dialogs.allTexts().join('\n').toStdString();
+    EXPECT_TRUE(errors.first().startsWith(test::u("Не удается подключиться к серверу базы данных %1:5432: ")
+                                              .arg(test::testServerHost())))
+        << errors.first().toStdString();
+
+    test::ServerDatabase::admin(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(server.name()));
+    s.dialogs.clear();
+    Q_EMIT header->sectionClicked(column);
+    EXPECT_TRUE(s.dialogs.shown.isEmpty()) << s.dialogs.allTexts().join('\n').toStdString();
+    EXPECT_TRUE(s.ws.dm().LostConnectionText().isEmpty());
+}
+
 TEST(ServerStart, TheWindowShowsTheServersCatalogueAsItShowedTheFile)
 {
     if (test::testServerHost().isEmpty())

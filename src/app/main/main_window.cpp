@@ -298,9 +298,11 @@ BusyScope TfmTomarelMain::busyScope()
 
 void TfmTomarelMain::runCommand(const std::function<void()>& command)
 {
+    // A connection lost during the last command is opened again first; a
+    // server still away is told as such, with libpq's words.
+    if (!ReconnectBeforeCommand(m_dm, m_dialogs))
+        return;
     try {
-        // A connection lost during the last command is opened again first.
-        m_dm.ReconnectIfLost();
         command();
     } catch (const platform::TomarelError& e) {
         TellCommandFailure(m_dm, m_dialogs, e);
