@@ -31,7 +31,7 @@ struct References {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(EngineSql(db, sql))) {
-            pg::throwIfLost(pg::driverHandle(q.driver()), ErrorText(q.lastError()));
+            pg::throwIfLost(pg::driverHandle(q.driver()), q.lastError().nativeErrorCode());
             throw platform::TomarelError(QString::fromUtf8(kMsgReferenceError).arg(table, ErrorText(q.lastError())));
         }
         while (q.next())

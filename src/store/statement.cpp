@@ -53,7 +53,7 @@ void throwQueryError(const QSqlQuery& q)
             : nullptr;
         throwIfDamaged(db, code, error.databaseText());
     }
-    pg::throwIfLost(pg::driverHandle(q.driver()), ErrorText(error));
+    pg::throwIfLost(pg::driverHandle(q.driver()), error.nativeErrorCode());
     throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(ErrorText(error)));
 }
 
@@ -196,7 +196,7 @@ void DirectStatement::prepare(const QSqlDatabase& db, const QString& sql, bool p
         return;
     }
     if (!tryPrepare(db, sql, persistent)) {
-        pg::throwIfLost(pg::driverHandle(db.driver()), m_errorText);
+        pg::throwIfLost(pg::driverHandle(db.driver()), m_serverCode);
         throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(m_errorText));
     }
 }
@@ -209,6 +209,7 @@ bool DirectStatement::tryPrepare(const QSqlDatabase& db, const QString& sql, boo
     auto statement = std::make_unique<pg::PgStatement>();
     if (!statement->tryPrepare(pg::serverHandle(db), sql)) {
         m_errorText = statement->errorText();
+        m_serverCode = statement->errorCode();
         return false;
     }
     m_pg = std::move(statement);
@@ -219,8 +220,8 @@ int DirectStatement::errorCode() const
 {
     if (!m_pg)
         return m_error;
-    const QByteArray state = m_pg->sqlState();
-    if (state == "23505")
+    const QString state = m_pg->errorCode();
+    if (state == QLatin1String("23505"))
         return SQLITE_CONSTRAINT_UNIQUE;
     return state.isEmpty() ? 0 : SQLITE_ERROR;
 }

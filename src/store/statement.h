@@ -162,6 +162,7 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     int m_error = 0;
     QString m_errorText;
+    QString m_serverCode; // SQLSTATE of a failed prepare on the server
 };
 
 // Resets a statement on every way out of a read.

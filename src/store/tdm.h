@@ -112,6 +112,10 @@ public:
     // The message of a lost connection while the server connection is found
     // broken, else empty: for a command whose failure came in other words.
     QString LostConnectionText() const;
+    // Asks the server for nothing (one round trip) and throws ConnectionLost
+    // when the connection is found lost: for a dialog whose work only starts
+    // once it has closed. Nothing on SQLite.
+    void CheckConnection();
     // Where a server password is remembered (not owned; may stay unset).
     void setSecretStore(platform::SecretStore* secrets) { m_secrets = secrets; }
     // Warns through Dialogs when the linked SQLite is too old; always true.

@@ -698,11 +698,13 @@ TEST_P(LoadPriceListTest, EachProductIsStoredWhollyOrNotAtAll)
             imp.run(file, q);
             ADD_FAILURE() << "no error";
         } catch (const platform::TomarelError& e) {
-            // The database's own words: the server's begin with its "ERROR:".
-            const QString words = s.onServer() ? "ERROR:  " + refusal : refusal;
-            if (s.onServer() && f.expected.contains("%1"))
-                EXPECT_TRUE(e.text().startsWith(f.expected.arg(words))) << e.text().toStdString();
-            else
+            // The database's own words: the server puts its level word ("ERROR:",
+            // in its own language) before them and its CONTEXT after.
+            const QString words = refusal;
+            if (s.onServer() && f.expected.contains("%1")) {
+                EXPECT_TRUE(e.text().startsWith(f.expected.arg(QString()))) << e.text().toStdString();
+                EXPECT_TRUE(e.text().contains(words)) << e.text().toStdString();
+            } else
                 EXPECT_EQ(e.text(), f.expected.contains("%1") ? f.expected.arg(words) : f.expected);
         }
         EXPECT_EQ(imp.x->loadedCount(), 1);

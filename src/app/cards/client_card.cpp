@@ -5,10 +5,12 @@
 #include "app/cards/client_card.h"
 
 #include "app/dialogs/options_dialog.h"
+#include "app/desktop/lost_connection.h"
 #include "app/desktop/qt_dialogs.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/settings.h"
+#include "store/connection_lost.h"
 #include "store/dataset/dataset.h"
 #include "store/tdm.h"
 
@@ -213,6 +215,8 @@ bool TfmClientCard::run(Use use)
 
 void TfmClientCard::accept()
 {
+    if (!ReconnectBeforeCommand(m_dm, m_dialogs))
+        return;
     const QString inn = m_edits.value(QStringLiteral("INN"))->text().trimmed();
     if (inn.isEmpty()) {
         m_dialogs.error(cardmsg::NeedInn);
@@ -252,8 +256,12 @@ void TfmClientCard::accept()
         if (m_set->isEditing())
             m_set->post();
     } catch (const platform::TomarelError& e) {
-        if (m_set->isEditing())
-            m_set->cancel();
+        if (dynamic_cast<const store::ConnectionLost*>(&e) || !m_dm.LostConnectionText().isEmpty()) {
+            // The row stays in the card: the next OK reconnects and writes it.
+            TellCommandFailure(m_dm, m_dialogs, e);
+            return;
+        }
+        CancelAfterFailure(*m_set);
         m_dialogs.error(recipientUse() ? e.text() : cardmsg::OwnerPostFailed);
         QDialog::reject();
         return;

@@ -1,6 +1,7 @@
 #include "app/cards/clients_dialog.h"
 
 #include "app/cards/client_card.h"
+#include "app/desktop/lost_connection.h"
 #include "app/widgets/grid_utils.h"
 #include "app/widgets/layout.h"
 #include "platform/dialogs.h"
@@ -176,11 +177,16 @@ void TfmClients::Choose()
         m_grid->viewport()->update();
         return;
     }
+    if (!ReconnectBeforeCommand(m_dm, m_dialogs))
+        return;
+    const QString before = m_settings.ReadParamStr(platform::param::BuyerINN, {});
     m_settings.WriteParamStr(platform::param::BuyerINN, currentInn());
     try {
         m_dm.OpenRecipient();
     } catch (const platform::TomarelError& e) {
-        m_dialogs.error(e.text());
+        // Not chosen: the seat keeps the recipient it had.
+        m_settings.WriteParamStr(platform::param::BuyerINN, before);
+        TellCommandFailure(m_dm, m_dialogs, e);
         m_grid->viewport()->update();
         return;
     }
@@ -203,12 +209,16 @@ void TfmClients::EditClient()
         m_dialogs.error(clientsmsg::EditRecipientElsewhere);
         return;
     }
+    if (!ReconnectBeforeCommand(m_dm, m_dialogs))
+        return;
     TfmClientCard card(m_dm, m_settings, m_dialogs, this);
     card.EditRecipient();
 }
 
 void TfmClients::AddClient()
 {
+    if (!ReconnectBeforeCommand(m_dm, m_dialogs))
+        return;
     TfmClientCard card(m_dm, m_settings, m_dialogs, this);
     card.AddRecipient();
 }
@@ -226,8 +236,14 @@ void TfmClients::DeleteClient()
         return;
     }
     if (m_dialogs.ask(clientsmsg::AskDelete, platform::kCaptionDelete, platform::AskButtons::YesNoCancel,
-                      platform::Answer::No) == platform::Answer::Yes)
+                      platform::Answer::No) != platform::Answer::Yes
+        || !ReconnectBeforeCommand(m_dm, m_dialogs))
+        return;
+    try {
         m_dm.tbClients().deleteRecord();
+    } catch (const platform::TomarelError& e) {
+        TellCommandFailure(m_dm, m_dialogs, e);
+    }
 }
 
 } // namespace tomarel::app

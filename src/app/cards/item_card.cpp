@@ -12,6 +12,7 @@
 #include "app/widgets/layout.h"
 #include "app/main/main_window.h"
 #include "app/dialogs/options_dialog.h"
+#include "app/desktop/lost_connection.h"
 #include "app/desktop/qt_dialogs.h"
 #include "app/cards/select_dialogs.h"
 #include "catalogue/card_logic.h"
@@ -622,12 +623,8 @@ bool TfmItemCard::StorePending()
 void TfmItemCard::accept()
 {
     // A connection lost at the last OK is opened again, with the card's rows.
-    try {
-        m_dm.ReconnectIfLost();
-    } catch (const platform::TomarelError& e) {
-        m_dialogs.error(e.text());
+    if (!ReconnectBeforeCommand(m_dm, m_dialogs))
         return;
-    }
     // A cell still being typed in gives its text to the set first.
     if (QWidget* editor = focusWidget()) {
         for (QTableView* g : { m_grid1, m_grid2 }) {

@@ -1,5 +1,6 @@
 #include "app/cards/order_card.h"
 
+#include "app/desktop/lost_connection.h"
 #include "app/desktop/qt_dialogs.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -80,11 +81,20 @@ bool TfmOrderCard::EditOrder(bool isNew)
         m_status->setCurrentIndex(m_status->findData(orders.value(QStringLiteral("STATUS_NO")).toInt()));
         m_destination->setText(orders.value(QStringLiteral("DOCUMENT_REFERENCE")).toString());
     }
-    if (exec() != QDialog::Accepted)
-        return false;
-    // The row is written only now, so a cancel leaves nothing to undo.
+    m_isNew = isNew;
+    return exec() == QDialog::Accepted;
+}
+
+void TfmOrderCard::accept()
+{
+    // The row is written only at OK, so a cancel leaves nothing to undo; a
+    // write that fails keeps the card open with what was typed.
+    if (!ReconnectBeforeCommand(m_dm, m_dialogs))
+        return;
+    store::Dataset& buyer = m_dm.tbVarnel();
+    store::Dataset& orders = m_dm.tbOrders();
     try {
-        if (isNew) {
+        if (m_isNew) {
             orders.append();
             orders.setValue(QStringLiteral("DATE_INSERT"), QDateTime::currentDateTime().toString(kStamp));
             orders.setValue(QStringLiteral("INN"), buyer.value(QStringLiteral("INN")));
@@ -97,12 +107,11 @@ bool TfmOrderCard::EditOrder(bool isNew)
         orders.setValue(QStringLiteral("DOCUMENT_REFERENCE"), m_destination->text());
         orders.post();
     } catch (const platform::TomarelError& e) {
-        if (orders.isEditing())
-            orders.cancel();
-        m_dialogs.error(e.text());
-        return false;
+        CancelAfterFailure(orders);
+        TellCommandFailure(m_dm, m_dialogs, e);
+        return;
     }
-    return true;
+    QDialog::accept();
 }
 
 } // namespace tomarel::app

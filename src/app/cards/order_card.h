@@ -16,7 +16,8 @@ class TDM;
 namespace tomarel::app {
 
 // The order card "Карточка заказа": the header of a new or the current
-// order of tbOrders; OK posts it, anything else cancels it.
+// order of tbOrders; OK posts it, anything else cancels it. A post that
+// fails keeps the card open, so an OK after a lost connection reconnects.
 class TfmOrderCard : public QDialog {
     Q_OBJECT
 
@@ -30,6 +31,8 @@ public:
     QComboBox* cbxStatus() const { return m_status; }
     QLineEdit* edDestination() const { return m_destination; }
 
+    void accept() override;
+
 private:
     store::TDM& m_dm;
     platform::Dialogs& m_dialogs;
@@ -37,6 +40,7 @@ private:
     QDateEdit* m_date;
     QComboBox* m_status;
     QLineEdit* m_destination;
+    bool m_isNew = false;
 };
 
 } // namespace tomarel::app

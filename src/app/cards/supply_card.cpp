@@ -1,6 +1,8 @@
 #include "app/cards/supply_card.h"
 
+#include "app/desktop/lost_connection.h"
 #include "app/desktop/qt_dialogs.h"
+#include "platform/error.h"
 #include "platform/locale.h"
 #include "platform/settings.h"
 #include "store/dataset/dataset.h"
@@ -167,21 +169,50 @@ bool TfmSupplyCard::EditSupply()
     m_status->setCurrentIndex(m_status->findData(supplies.value(QStringLiteral("STATUS_NO")).toInt()));
     m_notes->setText(supplies.value(QStringLiteral("NOTES")).toString());
     m_reference->setText(supplies.value(QStringLiteral("DOCUMENT_REFERENCE")).toString());
-    if (show() != QDialog::Accepted)
-        return false;
-    supplies.edit();
-    supplies.setValue(QStringLiteral("SUPPLY_NAME"), m_name->text());
-    supplies.setValue(QStringLiteral("SUPPLY_DATE"), m_date->date().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
-    if (m_status->currentIndex() >= 0)
-        supplies.setValue(QStringLiteral("STATUS_NO"), m_status->currentData());
-    supplies.setValue(QStringLiteral("NOTES"), m_notes->text());
+    m_editing = true;
+    const bool posted = show() == QDialog::Accepted;
+    m_editing = false;
+    return posted;
+}
+
+bool TfmSupplyCard::postSupply()
+{
+    store::Dataset& supplies = m_dm.tbSupply();
     try {
+        supplies.edit();
+        supplies.setValue(QStringLiteral("SUPPLY_NAME"), m_name->text());
+        supplies.setValue(QStringLiteral("SUPPLY_DATE"), m_date->date().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+        if (m_status->currentIndex() >= 0)
+            supplies.setValue(QStringLiteral("STATUS_NO"), m_status->currentData());
+        supplies.setValue(QStringLiteral("NOTES"), m_notes->text());
         supplies.post();
-    } catch (...) {
-        supplies.cancel();
-        throw;
+    } catch (const platform::TomarelError& e) {
+        CancelAfterFailure(supplies);
+        TellCommandFailure(m_dm, m_dm.dialogs(), e);
+        return false;
     }
     return true;
+}
+
+void TfmSupplyCard::accept()
+{
+    // A failed write keeps the card open with what was typed; the next OK
+    // opens a lost connection again first.
+    if (!ReconnectBeforeCommand(m_dm, m_dm.dialogs()))
+        return;
+    if (m_editing && !postSupply())
+        return;
+    if (!m_editing) {
+        // The waybills are made once the card has closed: a loss found then
+        // would take the user's checks with it.
+        try {
+            m_dm.CheckConnection();
+        } catch (const platform::TomarelError& e) {
+            TellCommandFailure(m_dm, m_dm.dialogs(), e);
+            return;
+        }
+    }
+    QDialog::accept();
 }
 
 void TfmSupplyCard::fill(bool allEnabled)

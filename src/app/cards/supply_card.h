@@ -35,6 +35,7 @@ public:
     TfmSupplyCard(store::TDM& dm, platform::SettingsStore& settings, QWidget* parent = nullptr);
 
     // The current waybill's header; OK posts it, anything else leaves it.
+    // A post that fails keeps the card open.
     bool EditSupply();
     // Shows the current order's lines; the pass when OK is pressed.
     std::optional<trade::SupplyPass> PrepareSupplyFromOrder(const QString& orderName) override;
@@ -57,7 +58,10 @@ public:
     // Runs once the card is shown modally (tests drive it from here).
     std::function<void(TfmSupplyCard&)> beforeShow;
 
+    void accept() override;
+
 private:
+    bool postSupply();
     void fill(bool allEnabled);
     int show();
 
@@ -74,6 +78,7 @@ private:
     QListWidget* m_positions;
     QFormLayout* m_form = nullptr;
     bool m_cancelled = false;
+    bool m_editing = false; // EditSupply's OK posts
     QMenu* m_pmPositions;
 };
 

@@ -9,6 +9,7 @@
 #include "app/dialogs/server_dialog.h"
 #include "app/widgets/app_icons.h"
 #include "app/desktop/busy_scope.h"
+#include "app/desktop/lost_connection.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/layout.h"
 #include "app/dialogs/about_dialog.h"
@@ -20,7 +21,6 @@
 #include "platform/error.h"
 #include "platform/settings.h"
 #include "spreadsheet/office_session.h"
-#include "store/connection_lost.h"
 #include "store/dataset/dataset.h"
 #include "store/pg/server_settings.h"
 #include "store/tdm.h"
@@ -298,15 +298,14 @@ BusyScope TfmTomarelMain::busyScope()
 
 void TfmTomarelMain::runCommand(const std::function<void()>& command)
 {
+    // A connection lost during the last command is opened again first; a
+    // server still away is told as such, with libpq's words.
+    if (!ReconnectBeforeCommand(m_dm, m_dialogs))
+        return;
     try {
-        // A connection lost during the last command is opened again first.
-        m_dm.ReconnectIfLost();
         command();
-    } catch (const store::ConnectionLost& e) {
-        m_dialogs.error(e.text());
     } catch (const platform::TomarelError& e) {
-        const QString lost = m_dm.LostConnectionText();
-        m_dialogs.error(lost.isEmpty() ? e.text() : lost);
+        TellCommandFailure(m_dm, m_dialogs, e);
     } catch (const std::exception& e) {
         m_dialogs.error(QString::fromUtf8(e.what()));
     }

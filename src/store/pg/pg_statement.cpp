@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "store/pg/pg_sql.h"
 #include "store/pg/server_connection.h"
+#include "store/pg/server_faults.h"
 #include "store/statement.h"
 
 #include <QAtomicInteger>
@@ -95,16 +96,13 @@ pg_conn* serverHandle(const QSqlDatabase& db)
     return db.isOpen() ? driverHandle(db.driver()) : nullptr;
 }
 
-void throwIfLost(pg_conn* conn, const QString& detail)
+void throwIfLost(pg_conn* conn, const QString& sqlstate)
 {
     if (!conn)
         return;
     // libpq marks the handle bad once it has read the end of the socket;
     // the server's farewell may come first, in a result of its own.
-    const bool lost = PQstatus(conn) == CONNECTION_BAD || detail.contains(QLatin1String("terminating connection"))
-        || detail.contains(QLatin1String("server closed the connection unexpectedly"))
-        || detail.contains(QLatin1String("no connection to the server"));
-    if (!lost)
+    if (!connectionBroken(conn) && !endsSession(sqlstate))
         return;
     const QString server = QString::fromUtf8(PQhost(conn)) + QLatin1Char(':') + QString::fromUtf8(PQport(conn));
     throw ConnectionLost(QString::fromUtf8(servermsg::ConnectionLost).arg(server), server);
@@ -165,8 +163,9 @@ bool execServer(const QSqlDatabase& db, const QString& sql, QString* error)
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const QString text = serverText(conn, r);
+        const QString code = sqlState(r);
         PQclear(r);
-        throwIfLost(conn, text);
+        throwIfLost(conn, code);
         if (error)
             *error = QString::fromUtf8(kMsgDbError).arg(text);
         return true;
@@ -262,6 +261,7 @@ bool PgStatement::tryPrepare(pg_conn* conn, const QString& sql)
 {
     m_conn = conn;
     m_errorText.clear();
+    m_errorCode.clear();
     if (!conn) {
         m_errorText = QString::fromUtf8(kMsgNotConnected);
         return false;
@@ -271,8 +271,10 @@ bool PgStatement::tryPrepare(pg_conn* conn, const QString& sql)
     m_session = sessionNumber(conn);
     PGresult* r = PQprepare(conn, m_name.constData(), text.constData(), 0, nullptr);
     const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
-    if (!ok)
+    if (!ok) {
         m_errorText = serverText(conn, r);
+        m_errorCode = sqlState(r);
+    }
     PQclear(r);
     if (!ok) {
         m_name.clear();
@@ -350,16 +352,17 @@ void PgStatement::bindUtf8(int index, QByteArray utf8)
 
 void PgStatement::execute()
 {
-    m_sqlState.clear();
+    m_errorCode.clear();
     if (const quint64 session = sessionNumber(m_conn); session != m_session) {
         // The session that knew the statement is gone.
         m_name = statementName();
         PGresult* r = PQprepare(m_conn, m_name.constData(), m_text.constData(), 0, nullptr);
         const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
         m_errorText = ok ? QString() : serverText(m_conn, r);
+        m_errorCode = sqlState(r);
         PQclear(r);
         if (!ok) {
-            throwIfLost(m_conn, m_errorText);
+            throwIfLost(m_conn, m_errorCode);
             throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(m_errorText));
         }
         m_session = session;
@@ -375,11 +378,10 @@ void PgStatement::execute()
     const ExecStatusType status = m_result ? PQresultStatus(m_result) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         m_errorText = serverText(m_conn, m_result);
-        const char* state = m_result ? PQresultErrorField(m_result, PG_DIAG_SQLSTATE) : nullptr;
-        m_sqlState = state ? QByteArray(state) : QByteArray();
+        m_errorCode = sqlState(m_result);
         PQclear(m_result);
         m_result = nullptr;
-        throwIfLost(m_conn, m_errorText);
+        throwIfLost(m_conn, m_errorCode);
         throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(m_errorText));
     }
     m_rows = PQntuples(m_result);

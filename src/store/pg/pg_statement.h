@@ -27,8 +27,8 @@ pg_conn* serverHandle(const QSqlDatabase& db);
 // The libpq handle of a QPSQL driver; null for any other.
 pg_conn* driverHandle(const QSqlDriver* driver);
 // Throws ConnectionLost when the connection is found broken after a failed
-// statement (`detail`: the server's or libpq's words).
-void throwIfLost(pg_conn* conn, const QString& detail);
+// statement, or the failure's SQLSTATE (`sqlstate`) says the session ended.
+void throwIfLost(pg_conn* conn, const QString& sqlstate);
 // The settings the session was given on top of the server's (by the driver
 // at connect, by the store since), as statements that give them again.
 QByteArray sessionSettings(pg_conn* conn);
@@ -113,8 +113,8 @@ public:
     double real(int column) const;
     QByteArrayView utf8View(int column) const;
     QString errorText() const { return m_errorText; }
-    // The SQLSTATE of the last failed run ("23505": a key already there).
-    QByteArray sqlState() const { return m_sqlState; }
+    // The SQLSTATE of the last failure; empty for libpq's own.
+    QString errorCode() const { return m_errorCode; }
     // Rows the last run changed.
     qlonglong changes() const { return m_changes; }
 
@@ -133,7 +133,7 @@ private:
     int m_rows = 0;
     qlonglong m_changes = 0;
     QString m_errorText;
-    QByteArray m_sqlState;
+    QString m_errorCode;
 };
 
 } // namespace tomarel::store::pg

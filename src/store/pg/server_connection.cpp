@@ -1,6 +1,7 @@
 #include "store/pg/server_connection.h"
 
 #include "store/pg/pg_statement.h"
+#include "store/pg/server_faults.h"
 #include "store/statement.h"
 
 #include <QSqlError>
@@ -21,19 +22,31 @@ QString oneLine(const QString& text)
     return text.simplified();
 }
 
-ServerOpenResult classify(const ServerSettings& s, const QString& libpqText)
+// By the server's code and libpq's state, never by words: both may be in
+// any language. `libpqText` is only shown.
+ServerOpenResult classify(const ServerSettings& s, const std::optional<QString>& password, const QString& libpqText)
 {
     const QString server = s.shownServer();
+    const pg::StartRefusal why = pg::probeStart(s, password);
     ServerOpenResult r;
-    if (libpqText.contains(QLatin1String("password authentication failed"))) {
-        r.fault = ServerFault::WrongPassword;
-        r.message = QString::fromUtf8(servermsg::WrongPassword).arg(s.user, server);
-    } else if (libpqText.contains(QLatin1String("no password supplied"))) {
+    if (why.needsPassword) {
         r.fault = ServerFault::NoPassword;
         r.message = QString::fromUtf8(servermsg::NoPassword).arg(s.user, server);
-    } else if (libpqText.contains(QLatin1String("database \"")) && libpqText.contains(QLatin1String("does not exist"))) {
+    } else if (why.sqlstate == u"28P01") {
+        r.fault = ServerFault::WrongPassword;
+        r.message = QString::fromUtf8(servermsg::WrongPassword).arg(s.user, server);
+    } else if (why.sqlstate == u"3D000") {
         r.fault = ServerFault::MissingDatabase;
         r.message = QString::fromUtf8(servermsg::MissingDatabase).arg(s.name, server);
+    } else if (why.sqlstate == u"28000") {
+        r.fault = ServerFault::NotAllowed;
+        r.message = QString::fromUtf8(servermsg::NotAllowed).arg(s.user, server, s.name, oneLine(libpqText));
+    } else if (why.sqlstate == u"53300") {
+        r.fault = ServerFault::Busy;
+        r.message = QString::fromUtf8(servermsg::Busy).arg(server);
+    } else if (why.sqlstate == u"57P03") {
+        r.fault = ServerFault::NotReady;
+        r.message = QString::fromUtf8(servermsg::NotReady).arg(server);
     } else {
         r.fault = ServerFault::Unreachable;
         r.message = QString::fromUtf8(servermsg::Unreachable).arg(server, oneLine(libpqText));
@@ -65,7 +78,7 @@ ServerOpenResult OpenServerConnection(
         // Numeric columns read as numbers, as SQLite gives them.
         db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         if (!db.open()) {
-            result = classify(s, db.lastError().databaseText().isEmpty() ? db.lastError().text()
+            result = classify(s, password, db.lastError().databaseText().isEmpty() ? db.lastError().text()
                                                                          : db.lastError().databaseText());
         } else {
             const int version = PQserverVersion(pg::serverHandle(db));

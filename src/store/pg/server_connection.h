@@ -24,6 +24,13 @@ inline const char* const NoPassword = "Для подключения польз�
 // %1 database, %2 host:port.
 inline const char* const MissingDatabase = "База данных %1 на сервере %2 не найдена";
 inline const char* const NotACatalogue = "База данных %1 на сервере %2 не является каталогом";
+// %1 user, %2 host:port, %3 database, %4 the server's words.
+inline const char* const NotAllowed = "Пользователю %1 отказано в доступе к базе данных %3 на сервере %2: %4";
+// %1 host:port.
+inline const char* const Busy =
+    "Сервер базы данных %1 не принимает новых подключений: все разрешенные подключения заняты. Повторите попытку позже.";
+inline const char* const NotReady =
+    "Сервер базы данных %1 запускается или останавливается и пока не принимает подключений. Повторите попытку позже.";
 inline const char* const NotEmpty = "База данных %1 не пуста";
 // %1 host:port, %2 the server's version.
 inline const char* const TooOld = "Сервер базы данных %1 — PostgreSQL %2; нужна версия 13 или новее";
@@ -40,7 +47,9 @@ inline const char* const RememberPassword = "Запомнить пароль?";
 } // namespace servermsg
 
 // Why a connection failed.
-enum class ServerFault { None, Unreachable, WrongPassword, NoPassword, MissingDatabase, TooOld, Other };
+enum class ServerFault {
+    None, Unreachable, WrongPassword, NoPassword, MissingDatabase, NotAllowed, Busy, NotReady, TooOld, Other
+};
 
 struct ServerOpenResult {
     ServerFault fault = ServerFault::None;

@@ -112,6 +112,16 @@ QString TDM::LostConnectionText() const
     return {};
 }
 
+void TDM::CheckConnection()
+{
+    pg_conn* const conn = QSqlDatabase::contains(m_connectionName) ? pg::driverHandle(database().driver()) : nullptr;
+    if (!conn)
+        return;
+    QString error;
+    pg::execServer(database(), QStringLiteral("SELECT 1"), &error);
+    pg::throwIfLost(conn, {});
+}
+
 bool TDM::ReconnectIfLost()
 {
     if (!QSqlDatabase::contains(m_connectionName))
