@@ -98,22 +98,33 @@ void serverSeat(const QString& ws, const test::ServerDatabase& server)
 
 } // namespace
 
-TEST(ServerStart, AConnectionLostBetweenCommandsFailsOneAndTheNextReconnects)
-{
-    if (test::testServerHost().isEmpty())
-        GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
+// A workstation folder and a database of its own on the test server.
+class ServerStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (test::testServerHost().isEmpty())
+            GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
+        server = std::make_unique<test::ServerDatabase>();
+        ws = fixture::makeWorkstation(dir);
+    }
+
     test::TempDir dir;
-    test::ServerDatabase server;
-    const QString ws = fixture::makeWorkstation(dir);
-    ASSERT_NO_FATAL_FAILURE(serverSeat(ws, server));
+    std::unique_ptr<test::ServerDatabase> server;
+    QString ws;
+};
+
+TEST_F(ServerStart, AConnectionLostBetweenCommandsFailsOneAndTheNextReconnects)
+{
+    ASSERT_NO_FATAL_FAILURE(serverSeat(ws, *server));
     fixture::Session s(ws);
     ASSERT_TRUE(s.start());
     const int listed = s.list().recordCount();
     s.dialogs.clear();
 
-    onServer(server, QStringLiteral("INSERT INTO \"PPUBLICATION\" (\"STATUS_NO\", \"F200a\", \"DESCRIPTION_TYPE_NO\") "
+    onServer(*server, QStringLiteral("INSERT INTO \"PPUBLICATION\" (\"STATUS_NO\", \"F200a\", \"DESCRIPTION_TYPE_NO\") "
                                     "VALUES (3, 'Новая', 1)"));
-    killSeat(server);
+    killSeat(*server);
     QHeaderView* header = s.window().grPricelist()->horizontalHeader();
     const int column = s.columnOf(QStringLiteral("F200a"));
     Q_EMIT header->sectionClicked(column);
@@ -128,21 +139,16 @@ TEST(ServerStart, AConnectionLostBetweenCommandsFailsOneAndTheNextReconnects)
 
 // The server refusing the seat's new session: each command says it cannot
 // connect, with the server's words, until the server takes it again.
-TEST(ServerStart, AServerStillAwayIsToldAsUnreachableUntilItTakesTheSeatAgain)
+TEST_F(ServerStart, AServerStillAwayIsToldAsUnreachableUntilItTakesTheSeatAgain)
 {
-    if (test::testServerHost().isEmpty())
-        GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
-    test::TempDir dir;
-    test::ServerDatabase server;
-    const QString ws = fixture::makeWorkstation(dir);
-    ASSERT_NO_FATAL_FAILURE(serverSeat(ws, server));
+    ASSERT_NO_FATAL_FAILURE(serverSeat(ws, *server));
     fixture::Session s(ws);
     ASSERT_TRUE(s.start());
     QHeaderView* header = s.window().grPricelist()->horizontalHeader();
     const int column = s.columnOf(QStringLiteral("F200a"));
 
-    killSeat(server);
-    test::ServerDatabase::admin(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(server.name()));
+    killSeat(*server);
+    test::ServerDatabase::admin(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(server->name()));
     s.dialogs.clear();
     Q_EMIT header->sectionClicked(column);
     expectOneLostMessage(s.dialogs);
@@ -154,27 +160,22 @@ TEST(ServerStart, AServerStillAwayIsToldAsUnreachableUntilItTakesTheSeatAgain)
                                               .arg(test::testServerHost())))
         << errors.first().toStdString();
 
-    test::ServerDatabase::admin(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(server.name()));
+    test::ServerDatabase::admin(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(server->name()));
     s.dialogs.clear();
     Q_EMIT header->sectionClicked(column);
     EXPECT_TRUE(s.dialogs.shown.isEmpty()) << s.dialogs.allTexts().join('\n').toStdString();
     EXPECT_TRUE(s.ws.dm().LostConnectionText().isEmpty());
 }
 
-TEST(ServerStart, TheWindowShowsTheServersCatalogueAsItShowedTheFile)
+TEST_F(ServerStart, TheWindowShowsTheServersCatalogueAsItShowedTheFile)
 {
-    if (test::testServerHost().isEmpty())
-        GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
-    test::TempDir dir;
-    test::ServerDatabase server;
-    const QString ws = fixture::makeWorkstation(dir);
     QList<qlonglong> onFile;
     {
         fixture::Session s(ws);
         ASSERT_TRUE(s.start());
         onFile = s.listedProducts();
     }
-    ASSERT_NO_FATAL_FAILURE(serverSeat(ws, server));
+    ASSERT_NO_FATAL_FAILURE(serverSeat(ws, *server));
     fixture::Session s(ws);
     ASSERT_TRUE(s.start());
     EXPECT_TRUE(s.ws.dm().onServer());
@@ -182,16 +183,11 @@ TEST(ServerStart, TheWindowShowsTheServersCatalogueAsItShowedTheFile)
     EXPECT_FALSE(onFile.isEmpty());
 }
 
-TEST(ServerStart, AnUnreachableServerIsRetriedOrLeftNeverSwitchedForTheFile)
+TEST_F(ServerStart, AnUnreachableServerIsRetriedOrLeftNeverSwitchedForTheFile)
 {
-    if (test::testServerHost().isEmpty())
-        GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
-    test::TempDir dir;
-    test::ServerDatabase server;
-    const QString ws = fixture::makeWorkstation(dir);
     {
         platform::SettingsStore settings(app::SettingsFilePath(ws));
-        store::ServerSettings s = server.settings();
+        store::ServerSettings s = server->settings();
         s.port = 1;
         ASSERT_TRUE(store::WriteServerSettings(settings, s));
     }
@@ -211,20 +207,15 @@ TEST(ServerStart, AnUnreachableServerIsRetriedOrLeftNeverSwitchedForTheFile)
 // Lost while a trade card or the client list is open: its own OK (button)
 // fails with the message and keeps what was typed; the next OK reconnects
 // and stores it.
-TEST(ServerStart, ACardsOwnOkAfterALostConnectionTellsKeepsTheCardAndTheNextOkStores)
+TEST_F(ServerStart, ACardsOwnOkAfterALostConnectionTellsKeepsTheCardAndTheNextOkStores)
 {
-    if (test::testServerHost().isEmpty())
-        GTEST_SKIP() << "no test PostgreSQL (TOMAREL_TEST_PGHOST)";
-    test::TempDir dir;
-    test::ServerDatabase server;
-    const QString ws = fixture::makeWorkstation(dir);
-    ASSERT_NO_FATAL_FAILURE(serverSeat(ws, server));
-    onServer(server, QStringLiteral("INSERT INTO \"SUPPLY\" (\"SUPPLY_NAME\", \"STATUS_NO\", \"SUPPLY_DATE\") "
+    ASSERT_NO_FATAL_FAILURE(serverSeat(ws, *server));
+    onServer(*server, QStringLiteral("INSERT INTO \"SUPPLY\" (\"SUPPLY_NAME\", \"STATUS_NO\", \"SUPPLY_DATE\") "
                                     "VALUES ('77', 1, '2027-01-04 00:00:00')"));
-    onServer(server, QStringLiteral("INSERT INTO \"CLIENTS\" (\"INN\", \"CLIENT_NAME\") VALUES ('7800000001', 'Дом')"));
-    onServer(server, QStringLiteral("INSERT INTO \"ORDERS\" (\"ORDER_NAME\", \"STATUS_NO\", \"INN\") "
+    onServer(*server, QStringLiteral("INSERT INTO \"CLIENTS\" (\"INN\", \"CLIENT_NAME\") VALUES ('7800000001', 'Дом')"));
+    onServer(*server, QStringLiteral("INSERT INTO \"ORDERS\" (\"ORDER_NAME\", \"STATUS_NO\", \"INN\") "
                                     "VALUES ('55', 1, '7701001005')"));
-    onServer(server, QStringLiteral("INSERT INTO \"ORDERS_ITEMS\" (\"ORDER_NO\", \"PRODUCT_NO\", \"RecordReference\", "
+    onServer(*server, QStringLiteral("INSERT INTO \"ORDERS_ITEMS\" (\"ORDER_NO\", \"PRODUCT_NO\", \"RecordReference\", "
                                     "\"QTY\", \"COST\", \"TAX\") SELECT \"ORDER_NO\", n, 'A-' || n, 1, 10, 10 "
                                     "FROM \"ORDERS\", generate_series(1, 3) n"));
     fixture::Session s(ws);
@@ -233,7 +224,7 @@ TEST(ServerStart, ACardsOwnOkAfterALostConnectionTellsKeepsTheCardAndTheNextOkSt
     // OK pressed after the loss: one message, the card open with its text; OK again stores it.
     const auto okTwice = [&](QDialog* card, const std::function<void()>& type) {
         s.dialogs.clear();
-        killSeat(server);
+        killSeat(*server);
         type();
         card->accept();
         expectOneLostMessage(s.dialogs);
@@ -252,7 +243,7 @@ TEST(ServerStart, ACardsOwnOkAfterALostConnectionTellsKeepsTheCardAndTheNextOkSt
     });
     app::TfmOrderCard order(dm, s.dialogs, &s.window());
     EXPECT_TRUE(order.EditOrder(true));
-    EXPECT_EQ(serverValue(server, QStringLiteral("SELECT string_agg(\"ORDER_NAME\", ',') FROM \"ORDERS\" "
+    EXPECT_EQ(serverValue(*server, QStringLiteral("SELECT string_agg(\"ORDER_NAME\", ',') FROM \"ORDERS\" "
                                                  "WHERE \"ORDER_NAME\" <> '55'")).toString(),
               test::u("Р-7"));
 
@@ -265,7 +256,7 @@ TEST(ServerStart, ACardsOwnOkAfterALostConnectionTellsKeepsTheCardAndTheNextOkSt
     });
     app::TfmSupplyCard supply(dm, s.settings, &s.window());
     EXPECT_TRUE(supply.EditSupply());
-    EXPECT_EQ(serverValue(server, QStringLiteral("SELECT \"NOTES\" FROM \"SUPPLY\"")).toString(), test::u("Склад 2"));
+    EXPECT_EQ(serverValue(*server, QStringLiteral("SELECT \"NOTES\" FROM \"SUPPLY\"")).toString(), test::u("Склад 2"));
 
     // The order-to-waybill card, whose waybills are made once it closes:
     // the loss is found at its OK, so the lines the user unchecked stay so.
@@ -280,7 +271,7 @@ TEST(ServerStart, ACardsOwnOkAfterALostConnectionTellsKeepsTheCardAndTheNextOkSt
             okTwice(&card, [&card] { card.lbPositions()->item(1)->setCheckState(Qt::Unchecked); });
     };
     EXPECT_EQ(trade::OrderToSupply(dm, waybills).size(), 1u);
-    EXPECT_EQ(serverValue(server, QStringLiteral("SELECT string_agg(i.\"RecordReference\", ',' ORDER BY i.\"RecordReference\") "
+    EXPECT_EQ(serverValue(*server, QStringLiteral("SELECT string_agg(i.\"RecordReference\", ',' ORDER BY i.\"RecordReference\") "
                                                  "FROM \"SUPPLY_ITEMS\" i JOIN \"SUPPLY\" s USING (\"SUPPLY_NO\") "
                                                  "WHERE s.\"SUPPLY_NAME\" = '55'"))
                   .toString(),
@@ -298,13 +289,13 @@ TEST(ServerStart, ACardsOwnOkAfterALostConnectionTellsKeepsTheCardAndTheNextOkSt
         });
     });
     clients.AddClient();
-    EXPECT_EQ(serverValue(server, QStringLiteral("SELECT \"CLIENT_NAME\" FROM \"CLIENTS\" WHERE \"INN\" = '7900000002'"))
+    EXPECT_EQ(serverValue(*server, QStringLiteral("SELECT \"CLIENT_NAME\" FROM \"CLIENTS\" WHERE \"INN\" = '7900000002'"))
                   .toString(),
               test::u("Новый клиент"));
     const QString recipient = s.settings.ReadParamStr(platform::param::BuyerINN, {});
     ASSERT_TRUE(dm.tbClients().locate(QStringLiteral("INN"), QStringLiteral("7800000001")));
     s.dialogs.clear();
-    killSeat(server);
+    killSeat(*server);
     clients.Choose();
     expectOneLostMessage(s.dialogs);
     EXPECT_EQ(s.settings.ReadParamStr(platform::param::BuyerINN, {}), recipient);
