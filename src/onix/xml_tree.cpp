@@ -1,0 +1,247 @@
+#include "onix/xml_tree.h"
+
+#include "onix/xml_document.h"
+
+#include <QByteArray>
+
+#include <cstring>
+
+namespace tomarel::onix {
+
+bool IsAsciiXmlName(const QString& name)
+{
+    const qsizetype size = name.size();
+    if (size == 0)
+        return false;
+    const QChar* p = name.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = p[i].unicode();
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (!letter && !(i > 0 && other))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool validName(const QString& name)
+{
+    if (IsAsciiXmlName(name))
+        return true;
+    const QByteArray utf8 = name.toUtf8();
+    return !utf8.isEmpty() && xmlValidateNCName(BAD_CAST utf8.constData(), 0) == 0;
+}
+
+} // namespace
+
+char* SafeUtf8(const QChar* text, qsizetype size, char* out)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(text);
+    const char16_t* const end = p + size;
+    while (p < end) {
+        const char16_t c = *p;
+        if (c < 0x80) {
+            if (c >= 0x20 || c == 0x9 || c == 0xA || c == 0xD)
+                *out++ = char(c);
+            ++p;
+            continue;
+        }
+        if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+            ++p;
+            continue;
+        }
+        if (c < 0xD800 || (c >= 0xE000 && c <= 0xFFFD)) {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+            ++p;
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, p[1]);
+            *out++ = char(0xF0 | (u >> 18));
+            *out++ = char(0x80 | ((u >> 12) & 0x3F));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+            p += 2;
+            continue;
+        }
+        ++p; // a lone surrogate, U+FFFE or U+FFFF
+    }
+    return out;
+}
+
+int XmlTree::knownName(const QString& name) const
+{
+    if (const int* id = m_nameIds.find(name))
+        return *id;
+    for (size_t i = 0; i < m_names.size(); ++i) {
+        if (m_names[i].name == name)
+            return int(i);
+    }
+    return -1;
+}
+
+int XmlTree::nameId(const QString& name, bool add)
+{
+    if (const int* id = m_nameIds.find(name))
+        return *id;
+    int id = knownName(name);
+    if (id < 0) {
+        if (!add || !validName(name))
+            return -1;
+        Name n{name, {}, {}};
+        if (IsAsciiXmlName(name)) {
+            n.start = '<' + name.toLatin1() + '>';
+            n.end = "</" + name.toLatin1() + '>';
+        }
+        m_names.push_back(std::move(n));
+        id = int(m_names.size() - 1);
+    }
+    m_nameIds.insert(name, id);
+    return id;
+}
+
+int XmlTree::start(const QString& name)
+{
+    m_count = 0;
+    m_textSize = 0;
+    return add(0, name);
+}
+
+int XmlTree::add(int parent, const QString& name, const QString& text)
+{
+    if (parent == kNone || (m_count > 0 && parent >= m_count))
+        return kNone;
+    const int id = nameId(name, true);
+    if (id < 0)
+        return kNone;
+    // Each text ends with a NUL, so that it can be read in place.
+    const size_t room = size_t(text.size()) * 3 + 1;
+    if (m_text.size() < m_textSize + room)
+        m_text.resize(std::max(m_text.size() * 2, m_textSize + room + 4096));
+    char* const begin = m_text.data() + m_textSize;
+    char* const end = SafeUtf8(text.constData(), text.size(), begin);
+    *end = 0;
+
+    const int e = m_count++;
+    if (size_t(e) == m_elements.size())
+        m_elements.emplace_back();
+    Element& el = m_elements[size_t(e)];
+    el.name = id;
+    el.textAt = int(m_textSize);
+    el.textSize = int(end - begin);
+    el.first = el.last = el.next = kNone;
+    m_textSize += size_t(el.textSize) + 1;
+    if (e > 0) {
+        Element& p = m_elements[size_t(parent)];
+        if (p.last == kNone)
+            p.first = e;
+        else
+            m_elements[size_t(p.last)].next = e;
+        p.last = e;
+    }
+    return e;
+}
+
+int XmlTree::child(int parent, const QString& name) const
+{
+    const int id = knownName(name);
+    if (parent == kNone || id < 0)
+        return kNone;
+    for (int c = m_elements[size_t(parent)].first; c != kNone; c = m_elements[size_t(c)].next) {
+        if (m_elements[size_t(c)].name == id)
+            return c;
+    }
+    return kNone;
+}
+
+int XmlTree::count(int parent, const QString& name) const
+{
+    int n = 0;
+    const int id = knownName(name);
+    if (parent == kNone || id < 0)
+        return n;
+    for (int c = m_elements[size_t(parent)].first; c != kNone; c = m_elements[size_t(c)].next)
+        n += m_elements[size_t(c)].name == id;
+    return n;
+}
+
+QByteArray XmlTree::gathered(int e) const
+{
+    QByteArray out(text(e), element(e).textSize);
+    for (int c = element(e).first; c != kNone; c = element(c).next)
+        out += gathered(c);
+    return out;
+}
+
+int XmlTree::findWhere(int parent, const QString& name, const QString& keyChild, const QString& keyText) const
+{
+    if (parent == kNone)
+        return kNone;
+    const QByteArray key = keyText.toUtf8();
+    const int id = knownName(name);
+    for (int c = element(parent).first; c != kNone && id >= 0; c = element(c).next) {
+        if (element(c).name != id)
+            continue;
+        const int k = child(c, keyChild);
+        if ((k == kNone && key.isEmpty()) || (k != kNone && gathered(k) == key))
+            return c;
+    }
+    return kNone;
+}
+
+XmlNode XmlTree::appendTo(TXMLDocument& doc, XmlNode parent, int e) const
+{
+    const XmlNode node = doc.AddElement(parent, name(e).name, QString::fromUtf8(text(e), element(e).textSize));
+    appendChildrenTo(doc, node, e);
+    return node;
+}
+
+void XmlTree::appendChildrenTo(TXMLDocument& doc, XmlNode parent, int e) const
+{
+    for (int c = element(e).first; c != kNone; c = element(c).next)
+        appendTo(doc, parent, c);
+}
+
+void XmlTree::readFrom(XmlNode from)
+{
+    m_count = 0;
+    m_textSize = 0;
+    if (!from || from->type != XML_ELEMENT_NODE)
+        return;
+    const xmlNode* first = from->children;
+    const bool leadingText = first && first->type == XML_TEXT_NODE && first->content;
+    start(QString::fromUtf8(reinterpret_cast<const char*>(from->name)));
+    readChildren(from, 0);
+    if (leadingText) {
+        // start() gave the top element no text: the texts go in after it.
+        const QByteArray t(reinterpret_cast<const char*>(first->content));
+        const size_t at = m_textSize;
+        m_text.resize(std::max(m_text.size(), at + size_t(t.size()) + 1));
+        std::memcpy(m_text.data() + at, t.constData(), size_t(t.size()) + 1);
+        m_elements[0].textAt = int(at);
+        m_elements[0].textSize = int(t.size());
+        m_textSize += size_t(t.size()) + 1;
+    }
+}
+
+void XmlTree::readChildren(XmlNode from, int to)
+{
+    for (XmlNode c = from->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE)
+            continue;
+        const xmlNode* t = c->children;
+        const QString text = t && t->type == XML_TEXT_NODE && t->content
+                                 ? QString::fromUtf8(reinterpret_cast<const char*>(t->content))
+                                 : QString();
+        const int e = add(to, QString::fromUtf8(reinterpret_cast<const char*>(c->name)), text);
+        readChildren(c, e);
+    }
+}
+
+} // namespace tomarel::onix
