@@ -387,6 +387,8 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     store::ReadSnapshot snapshot(m_dm);
     if (!selected) {
         progressMax(pub.recordCount());
+        for (QSet<QString>* seen : {&run.articles, &run.barcodes, &run.isbns})
+            seen->reserve(pub.recordCount());
         // Only outside a transaction of the caller's: a second connection
         // would not see what it has not committed.
         if (snapshot.own()) {
