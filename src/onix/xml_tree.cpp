@@ -106,17 +106,20 @@ int XmlTree::nameId(const QString& name, bool add)
     return id;
 }
 
-int XmlTree::start(const QString& name)
+int XmlTree::start(const QString& name, const QString& text)
 {
     m_count = 0;
     m_textSize = 0;
-    return add(0, name);
+    return append(kNone, name, text);
 }
 
 int XmlTree::add(int parent, const QString& name, const QString& text)
 {
-    if (parent == kNone || (m_count > 0 && parent >= m_count))
-        return kNone;
+    return parent < 0 || parent >= m_count ? kNone : append(parent, name, text);
+}
+
+int XmlTree::append(int parent, const QString& name, const QString& text)
+{
     const int id = nameId(name, true);
     if (id < 0)
         return kNone;
@@ -137,7 +140,7 @@ int XmlTree::add(int parent, const QString& name, const QString& text)
     el.textSize = int(end - begin);
     el.first = el.last = el.next = kNone;
     m_textSize += size_t(el.textSize) + 1;
-    if (e > 0) {
+    if (parent != kNone) {
         Element& p = m_elements[size_t(parent)];
         if (p.last == kNone)
             p.first = e;
@@ -208,39 +211,33 @@ void XmlTree::appendChildrenTo(TXMLDocument& doc, XmlNode parent, int e) const
         appendTo(doc, parent, c);
 }
 
+namespace {
+
+// An element's own text: that of its first child when that is a text.
+QString leadingText(XmlNode element)
+{
+    const xmlNode* t = element->children;
+    return t && t->type == XML_TEXT_NODE && t->content ? QString::fromUtf8(reinterpret_cast<const char*>(t->content))
+                                                       : QString();
+}
+
+} // namespace
+
 void XmlTree::readFrom(XmlNode from)
 {
     m_count = 0;
     m_textSize = 0;
     if (!from || from->type != XML_ELEMENT_NODE)
         return;
-    const xmlNode* first = from->children;
-    const bool leadingText = first && first->type == XML_TEXT_NODE && first->content;
-    start(QString::fromUtf8(reinterpret_cast<const char*>(from->name)));
-    readChildren(from, 0);
-    if (leadingText) {
-        // start() gave the top element no text: the texts go in after it.
-        const QByteArray t(reinterpret_cast<const char*>(first->content));
-        const size_t at = m_textSize;
-        m_text.resize(std::max(m_text.size(), at + size_t(t.size()) + 1));
-        std::memcpy(m_text.data() + at, t.constData(), size_t(t.size()) + 1);
-        m_elements[0].textAt = int(at);
-        m_elements[0].textSize = int(t.size());
-        m_textSize += size_t(t.size()) + 1;
-    }
+    if (start(QString::fromUtf8(reinterpret_cast<const char*>(from->name)), leadingText(from)) != kNone)
+        readChildren(from, 0);
 }
 
 void XmlTree::readChildren(XmlNode from, int to)
 {
     for (XmlNode c = from->children; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE)
-            continue;
-        const xmlNode* t = c->children;
-        const QString text = t && t->type == XML_TEXT_NODE && t->content
-                                 ? QString::fromUtf8(reinterpret_cast<const char*>(t->content))
-                                 : QString();
-        const int e = add(to, QString::fromUtf8(reinterpret_cast<const char*>(c->name)), text);
-        readChildren(c, e);
+        if (c->type == XML_ELEMENT_NODE)
+            readChildren(c, add(to, QString::fromUtf8(reinterpret_cast<const char*>(c->name)), leadingText(c)));
     }
 }
 

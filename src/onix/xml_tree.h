@@ -41,7 +41,7 @@ public:
     };
 
     // Empties the tree and makes its top element (index 0).
-    int start(const QString& name);
+    int start(const QString& name, const QString& text = QString());
     bool isEmpty() const { return m_count == 0; }
 
     // Appends an element with its text; kNone (nothing added) for a kNone
@@ -76,6 +76,7 @@ private:
     // The name's index in m_names; -1 for an unknown name unless `add`, or
     // for one XML cannot carry.
     int nameId(const QString& name, bool add);
+    int append(int parent, const QString& name, const QString& text);
     int knownName(const QString& name) const;
     QByteArray gathered(int e) const;
     void readChildren(XmlNode from, int to);
