@@ -132,8 +132,12 @@ public:
     bool Open(const QString& fileName);
     // `node` must be a child of the root; it is written, unlinked and freed.
     bool WriteNode(XmlNode node);
-    // Writes the tree's top element as the root's next child.
+    // Writes the tree's top element as the root's next child. Its texts are
+    // UTF-8 or in the form treeTextForm() gives.
     bool WriteTree(const XmlTree& tree);
+    // The form in which trees' texts can be copied into this file as they
+    // are (once open); Utf8 when none can.
+    XmlTextForm treeTextForm() const;
     // Writes the end tag and commits the file.
     bool Close();
     // Gives up: the target file is left as it was.

@@ -135,7 +135,10 @@ public:
         else if (!tag("<", 1, reinterpret_cast<const xmlChar*>(name.name.toUtf8().constData()), ">", 1))
             return false;
         const size_t nameSize = m_out.size() - nameAt - 1;
-        if (el.textSize && !text(reinterpret_cast<const xmlChar*>(tree.text(e)), Escape::Text, "", 0))
+        // Texts in the file's form are copied as they are.
+        if (tree.textForm() != XmlTextForm::Utf8)
+            m_out.append(tree.text(e), size_t(el.textSize));
+        else if (el.textSize && !text(reinterpret_cast<const xmlChar*>(tree.text(e)), Escape::Text, "", 0))
             return false;
         for (int c = el.first; c != XmlTree::kNone; c = tree.element(c).next)
             if (!element(tree, c, depth + 1))
@@ -494,6 +497,8 @@ bool TXMLStreamWriter::WriteTree(const XmlTree& tree)
     if (!m_state || m_state->failed || tree.isEmpty())
         return false;
     State& s = *m_state;
+    if (tree.textForm() != XmlTextForm::Utf8 && tree.textForm() != treeTextForm())
+        return false;
     if (s.direct) {
         if (!beginChild())
             return false;
@@ -510,6 +515,13 @@ bool TXMLStreamWriter::WriteTree(const XmlTree& tree)
     }
     // Any other encoding: libxml2 writes it from nodes.
     return WriteNode(tree.appendTo(m_document, m_document.DocumentElement(), 0));
+}
+
+XmlTextForm TXMLStreamWriter::treeTextForm() const
+{
+    if (!m_state || !m_state->direct)
+        return XmlTextForm::Utf8;
+    return m_state->utf8 ? XmlTextForm::Utf8Escaped : XmlTextForm::Cp1251Escaped;
 }
 
 bool TXMLStreamWriter::Close()

@@ -1,9 +1,11 @@
 #include "onix/xml_tree.h"
 
 #include "onix/xml_document.h"
+#include "onix/xml_encoding.h"
 
 #include <QByteArray>
 
+#include <cstdio>
 #include <cstring>
 
 namespace tomarel::onix {
@@ -106,10 +108,77 @@ int XmlTree::nameId(const QString& name, bool add)
     return id;
 }
 
+namespace {
+
+// The text as the stream writer writes it (what XML cannot carry dropped as
+// by SafeUtf8): "<", ">", "&" and CR escaped; in windows-1251 (`table`) what
+// the code page lacks as a decimal reference, otherwise UTF-8.
+char* escapedText(const QChar* text, qsizetype size, const unsigned char* table, char* out)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(text);
+    const char16_t* const end = p + size;
+    auto put = [&out](const char* s, size_t n) {
+        std::memcpy(out, s, n);
+        out += n;
+    };
+    while (p < end) {
+        const char16_t c = *p;
+        if (c < 0x80) {
+            ++p;
+            switch (c) {
+            case '<': put("&lt;", 4); break;
+            case '>': put("&gt;", 4); break;
+            case '&': put("&amp;", 5); break;
+            case '\r': put("&#13;", 5); break;
+            default:
+                if (c >= 0x20 || c == 0x9 || c == 0xA)
+                    *out++ = char(c);
+                break;
+            }
+            continue;
+        }
+        char32_t u = c;
+        if (c >= 0xD800 && (c < 0xE000 || c > 0xFFFD)) {
+            if (!QChar::isHighSurrogate(c) || p + 1 == end || !QChar::isLowSurrogate(p[1])) {
+                ++p; // a lone surrogate, U+FFFE or U+FFFF
+                continue;
+            }
+            u = QChar::surrogateToUcs4(c, p[1]);
+            ++p;
+        }
+        ++p;
+        if (table) {
+            const unsigned char b = u < 0x10000 ? table[u] : 0;
+            if (b)
+                *out++ = char(b);
+            else
+                out += std::snprintf(out, 16, "&#%u;", unsigned(u));
+            continue;
+        }
+        const QChar units[2] = {QChar::requiresSurrogates(u) ? QChar::highSurrogate(u) : QChar(char16_t(u)),
+                                QChar::lowSurrogate(u)};
+        out = SafeUtf8(units, QChar::requiresSurrogates(u) ? 2 : 1, out);
+    }
+    return out;
+}
+
+} // namespace
+
+char* XmlTree::put(const QString& text, char* out) const
+{
+    switch (m_form) {
+    case XmlTextForm::Utf8: return SafeUtf8(text.constData(), text.size(), out);
+    case XmlTextForm::Cp1251Escaped: return escapedText(text.constData(), text.size(), cp1251().fromUnicode.data(), out);
+    case XmlTextForm::Utf8Escaped: return escapedText(text.constData(), text.size(), nullptr, out);
+    }
+    return out;
+}
+
 int XmlTree::start(const QString& name, const QString& text)
 {
     m_count = 0;
     m_textSize = 0;
+    m_form = m_nextForm;
     return append(kNone, name, text);
 }
 
@@ -124,11 +193,11 @@ int XmlTree::append(int parent, const QString& name, const QString& text)
     if (id < 0)
         return kNone;
     // Each text ends with a NUL, so that it can be read in place.
-    const size_t room = size_t(text.size()) * 3 + 1;
+    const size_t room = size_t(text.size()) * 8 + 1;
     if (m_text.size() < m_textSize + room)
         m_text.resize(std::max(m_text.size() * 2, m_textSize + room + 4096));
     char* const begin = m_text.data() + m_textSize;
-    char* const end = SafeUtf8(text.constData(), text.size(), begin);
+    char* const end = put(text, begin);
     *end = 0;
 
     const int e = m_count++;
@@ -186,7 +255,8 @@ int XmlTree::findWhere(int parent, const QString& name, const QString& keyChild,
 {
     if (parent == kNone)
         return kNone;
-    const QByteArray key = keyText.toUtf8();
+    QByteArray key(keyText.size() * 8 + 1, Qt::Uninitialized);
+    key.truncate(put(keyText, key.data()) - key.data());
     const int id = knownName(name);
     for (int c = element(parent).first; c != kNone && id >= 0; c = element(c).next) {
         if (element(c).name != id)
@@ -200,6 +270,8 @@ int XmlTree::findWhere(int parent, const QString& name, const QString& keyChild,
 
 XmlNode XmlTree::appendTo(TXMLDocument& doc, XmlNode parent, int e) const
 {
+    if (m_form != XmlTextForm::Utf8)
+        return nullptr;
     const XmlNode node = doc.AddElement(parent, name(e).name, QString::fromUtf8(text(e), element(e).textSize));
     appendChildrenTo(doc, node, e);
     return node;
@@ -227,6 +299,7 @@ void XmlTree::readFrom(XmlNode from)
 {
     m_count = 0;
     m_textSize = 0;
+    m_nextForm = XmlTextForm::Utf8;
     if (!from || from->type != XML_ELEMENT_NODE)
         return;
     if (start(QString::fromUtf8(reinterpret_cast<const char*>(from->name)), leadingText(from)) != kNone)

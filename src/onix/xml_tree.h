@@ -21,6 +21,11 @@ bool IsAsciiXmlName(const QString& name);
 // `out` needs room for 3 bytes per UTF-16 unit; returns the end written.
 char* SafeUtf8(const QChar* text, qsizetype size, char* out);
 
+// How a tree keeps its texts: as UTF-8, or already escaped and encoded as
+// the stream writer puts them in a windows-1251 or a UTF-8 file (then it
+// copies them as they are).
+enum class XmlTextForm { Utf8, Cp1251Escaped, Utf8Escaped };
+
 // One element of a message (a Product) being written: elements with one text
 // each, held in two reused arrays instead of libxml2 nodes, so that writing
 // a product allocates nothing once the first few are done. Each element's
@@ -42,6 +47,9 @@ public:
 
     // Empties the tree and makes its top element (index 0).
     int start(const QString& name, const QString& text = QString());
+    // For the texts added after the next start().
+    void setTextForm(XmlTextForm form) { m_nextForm = form; }
+    XmlTextForm textForm() const { return m_form; }
     bool isEmpty() const { return m_count == 0; }
 
     // Appends an element with its text; kNone (nothing added) for a kNone
@@ -65,7 +73,7 @@ public:
     const char* text(int e) const { return m_text.data() + m_elements[size_t(e)].textAt; }
 
     // The document form: the element's children are appended to `parent`
-    // (names, texts and order as they are here).
+    // (names, texts and order as they are here). Texts kept as UTF-8 only.
     void appendChildrenTo(TXMLDocument& doc, XmlNode parent, int e) const;
     XmlNode appendTo(TXMLDocument& doc, XmlNode parent, int e) const;
     // Makes the tree a copy of an element made by TXMLDocument::AddElement
@@ -79,6 +87,8 @@ private:
     int append(int parent, const QString& name, const QString& text);
     int knownName(const QString& name) const;
     QByteArray gathered(int e) const;
+    // The text in the tree's form into `out` (room for 8 bytes per unit).
+    char* put(const QString& text, char* out) const;
     void readChildren(XmlNode from, int to);
 
     std::vector<Element> m_elements; // the first m_count are in use
@@ -87,6 +97,8 @@ private:
     StringIdentityCache<int> m_nameIds; // the writers pass the same few constants
     std::vector<char> m_text;
     size_t m_textSize = 0;
+    XmlTextForm m_form = XmlTextForm::Utf8;
+    XmlTextForm m_nextForm = XmlTextForm::Utf8;
 };
 
 } // namespace tomarel::onix

@@ -358,6 +358,7 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     }
     if (!run.writer->Open(bodyName))
         throw platform::TomarelError(pricemsg::CannotWrite + m_dm.workstationFolder());
+    run.product.setTextForm(run.writer->treeTextForm());
 
     auto stop = [&] {
         run.ahead.reset();

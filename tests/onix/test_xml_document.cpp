@@ -829,9 +829,10 @@ void buildHostileTree(XmlTree& tree, int i)
 
 } // namespace
 
-// A product written from a tree comes out as the same elements made in the
-// document and saved whole, in windows-1251, UTF-8 and an encoding the
-// stream writer leaves to libxml2; in windows-1251 each text reads as listed.
+// A product written from a tree, its texts kept as UTF-8 or already in the
+// file's form, comes out as the same elements made in the document and saved
+// whole, in windows-1251, UTF-8 and an encoding the stream writer leaves to
+// libxml2; in windows-1251 each text reads as listed.
 TEST(XmlStreamWriter, TreesMatchAWholeDocumentSave)
 {
     for (const char* encoding : {"windows-1251", "UTF-8", "ISO-8859-5"}) {
@@ -844,6 +845,7 @@ TEST(XmlStreamWriter, TreesMatchAWholeDocumentSave)
             TXMLDocument doc;
             XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString(), encoding);
             addHeader(doc, root);
+            tree.setTextForm(XmlTextForm::Utf8);
             for (int i = 0; i < 3; ++i) {
                 buildHostileTree(tree, i);
                 tree.appendTo(doc, root, 0);
@@ -857,6 +859,8 @@ TEST(XmlStreamWriter, TreesMatchAWholeDocumentSave)
             TXMLStreamWriter writer(doc);
             ASSERT_TRUE(writer.Open(streamed));
             for (int i = 0; i < 3; ++i) {
+                // Texts kept as UTF-8, and in the file's own form.
+                tree.setTextForm(i == 1 ? writer.treeTextForm() : XmlTextForm::Utf8);
                 buildHostileTree(tree, i);
                 ASSERT_TRUE(writer.WriteTree(tree));
             }
