@@ -266,16 +266,12 @@ private:
             const unsigned char c = *p;
             if (c < 0x80) {
                 ++p;
-                switch (c) {
-                case '<': put("&lt;", 4); break;
-                case '>': put("&gt;", 4); break;
-                case '&': put("&amp;", 5); break;
-                case '\r': put("&#13;", 5); break;
-                case '\n': put("&#10;", 5); break;
-                case '\t': put("&#9;", 4); break;
-                case '"': put("&quot;", 6); break;
-                default: *o++ = char(c); break;
-                }
+                // Only what the escaping at hand does not copy comes here.
+                const AsciiEscape ref = asciiEscape(c);
+                if (ref.text)
+                    put(ref.text, int(ref.size));
+                else
+                    *o++ = char(c);
                 continue;
             }
             char32_t u = 0;

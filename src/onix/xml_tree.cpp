@@ -125,15 +125,11 @@ char* escapedText(const QChar* text, qsizetype size, const unsigned char* table,
         const char16_t c = *p;
         if (c < 0x80) {
             ++p;
-            switch (c) {
-            case '<': put("&lt;", 4); break;
-            case '>': put("&gt;", 4); break;
-            case '&': put("&amp;", 5); break;
-            case '\r': put("&#13;", 5); break;
-            default:
-                if (c >= 0x20 || c == 0x9 || c == 0xA)
-                    *out++ = char(c);
-                break;
+            if (c == '<' || c == '>' || c == '&' || c == '\r') {
+                const AsciiEscape ref = asciiEscape(c);
+                put(ref.text, ref.size);
+            } else if (c >= 0x20 || c == 0x9 || c == 0xA) {
+                *out++ = char(c);
             }
             continue;
         }
