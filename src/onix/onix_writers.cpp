@@ -19,64 +19,73 @@ namespace {
 
 using namespace detail;
 
-// ---- document access ----
+// ---- the product being written ----
+
+constexpr int kNone = XmlTree::kNone;
 
 // One product being written. The composites found or made are remembered so
 // that each is looked up once per product.
 struct Ctx {
-    TXMLDocument& doc;
-    XmlNode product;
+    XmlTree& t;
+    int product;
     const WriteContext& context;
     int v; // 0 = ONIX 2.1, 1 = ONIX 3.0
-    XmlNode dd{}, cd{}, pd{}, ps{}, sd{};
+    int dd = kNone, cd = kNone, pd = kNone, ps = kNone, sd = kNone;
     int contributors = -1; // Contributor children of DescriptiveDetail, when counted
 
-    Ctx(TXMLDocument& d, XmlNode p, const WriteContext& w)
-        : doc(d), product(p), context(w), v(w.dialect == 0 ? 0 : 1)
-    {
-    }
+    Ctx(XmlTree& tree, int p, const WriteContext& w) : t(tree), product(p), context(w), v(w.dialect == 0 ? 0 : 1) {}
 
-    XmlNode add(XmlNode parent, const QString& name, const QString& text = QString())
+    int add(int parent, const QString& name, const QString& text = QString()) { return t.add(parent, name, text); }
+    // The first child of that name, or a new one; a new 3.0 SupplyDetail
+    // gets its Supplier at once.
+    int getOrAdd(int parent, const QString& name)
     {
-        return doc.AddElement(parent, name, text);
+        if (parent == kNone)
+            return kNone;
+        const int found = t.child(parent, name);
+        if (found != kNone)
+            return found;
+        const int added = add(parent, name);
+        if (v != 0 && name == kSD)
+            add(add(added, QStringLiteral("Supplier")), QStringLiteral("SupplierRole"), QStringLiteral("00"));
+        return added;
     }
-    XmlNode getOrAdd(XmlNode parent, const QString& name) { return GetOrAddChild(doc, parent, name, v); }
     void report(const QString& message) const { context.report(message); }
 
-    XmlNode DD()
+    int DD()
     {
-        if (!dd)
+        if (dd == kNone)
             dd = getOrAdd(product, kDD);
         return dd;
     }
-    XmlNode CD()
+    int CD()
     {
-        if (!cd)
+        if (cd == kNone)
             cd = getOrAdd(product, kCD);
         return cd;
     }
-    XmlNode PD()
+    int PD()
     {
-        if (!pd)
+        if (pd == kNone)
             pd = getOrAdd(product, kPD);
         return pd;
     }
-    XmlNode PS()
+    int PS()
     {
-        if (!ps)
+        if (ps == kNone)
             ps = getOrAdd(product, kPS);
         return ps;
     }
-    XmlNode SD()
+    int SD()
     {
-        if (!sd)
+        if (sd == kNone)
             sd = getOrAdd(v == 0 ? product : PS(), kSD);
         return sd;
     }
-    XmlNode parent(At at)
+    int parent(At at)
     {
         switch (at) {
-        case At::None: return XmlNode{};
+        case At::None: return kNone;
         case At::Product: return product;
         case At::DD: return DD();
         case At::CD: return CD();
@@ -84,21 +93,21 @@ struct Ctx {
         case At::PS: return PS();
         case At::SD: return SD();
         }
-        return XmlNode{};
+        return kNone;
     }
     // DescriptiveDetail when the product has one, without making it.
-    XmlNode existingDD()
+    int existingDD()
     {
-        if (!dd)
-            dd = doc.SelectNode(product, kDD);
+        if (dd == kNone)
+            dd = t.child(product, kDD);
         return dd;
     }
 };
 
 void writeTarget(Ctx& c, const Target& t, const QString& value)
 {
-    XmlNode p = c.parent(t.at);
-    if (!p)
+    int p = c.parent(t.at);
+    if (p == kNone)
         return;
     if (!t.container.isEmpty())
         p = c.getOrAdd(p, t.container);
@@ -114,13 +123,13 @@ void writeContributor(Ctx& c, const QString& role, const QString& keyNames, cons
     const bool hasBefore = !namesBeforeKey.trimmed().isEmpty();
     if (!hasKey && !hasBefore)
         return;
-    XmlNode con;
+    int con = kNone;
     if (c.v == 0) {
         con = c.add(c.product, kContributor);
     } else {
-        XmlNode d = c.DD();
+        int d = c.DD();
         if (c.contributors < 0)
-            c.contributors = c.doc.CountNodes(d, kContributor);
+            c.contributors = c.t.count(d, kContributor);
         con = c.add(d, kContributor);
         ++c.contributors;
         c.add(con, QStringLiteral("SequenceNumber"), QString::number(c.contributors));
@@ -136,12 +145,12 @@ void writeTitle(Ctx& c, const QString& title, const QString& subtitle)
 {
     if (title.isEmpty() && subtitle.isEmpty())
         return;
-    XmlNode parent;
+    int parent = kNone;
     if (c.v == 0) {
         parent = c.add(c.product, QStringLiteral("Title"));
         c.add(parent, QStringLiteral("TitleType"), QStringLiteral("01"));
     } else {
-        XmlNode td = c.add(c.DD(), QStringLiteral("TitleDetail"));
+        int td = c.add(c.DD(), QStringLiteral("TitleDetail"));
         c.add(td, QStringLiteral("TitleType"), QStringLiteral("01"));
         parent = c.add(td, QStringLiteral("TitleElement"));
         c.add(parent, QStringLiteral("TitleElementLevel"), QStringLiteral("01"));
@@ -163,11 +172,11 @@ void writeAuthorList(Ctx& c, const QString& statement)
 }
 
 // The series collection of 3.0: the first of type "10", else a new one.
-XmlNode seriesCollection(Ctx& c)
+int seriesCollection(Ctx& c)
 {
-    XmlNode d = c.DD();
-    XmlNode coll = FindWhere(c.doc, d, kCollection, QStringLiteral("CollectionType"), QStringLiteral("10"));
-    if (!coll) {
+    int d = c.DD();
+    int coll = c.t.findWhere(d, kCollection, QStringLiteral("CollectionType"), QStringLiteral("10"));
+    if (coll == kNone) {
         coll = c.add(d, kCollection);
         c.add(coll, QStringLiteral("CollectionType"), QStringLiteral("10"));
     }
@@ -189,7 +198,7 @@ void writeIsbn(Ctx& c, const QString& raw)
         type = QStringLiteral("15");
     else
         return;
-    XmlNode id = c.add(c.product, QStringLiteral("ProductIdentifier"));
+    int id = c.add(c.product, QStringLiteral("ProductIdentifier"));
     c.add(id, QStringLiteral("ProductIDType"), type);
     c.add(id, QStringLiteral("IDValue"), isbn);
 }
@@ -206,22 +215,22 @@ void writePicture(Ctx& c, const Picture& pic)
     if (c.v == 0) {
         if (pic.mediaType != u"04" && pic.mediaType != u"07")
             return;
-        XmlNode mf = c.add(c.product, QStringLiteral("MediaFile"));
+        int mf = c.add(c.product, QStringLiteral("MediaFile"));
         c.add(mf, QStringLiteral("MediaFileTypeCode"), pic.mediaType);
         c.add(mf, QStringLiteral("MediaFileFormatCode"), QStringLiteral("03"));
         c.add(mf, QStringLiteral("MediaFileLinkTypeCode"), QStringLiteral("06"));
         c.add(mf, QStringLiteral("MediaFileLink"), name);
         return;
     }
-    XmlNode sr = c.add(c.CD(), QStringLiteral("SupportingResource"));
+    int sr = c.add(c.CD(), QStringLiteral("SupportingResource"));
     c.add(sr, QStringLiteral("ResourceContentType"), QStringLiteral("01"));
     c.add(sr, QStringLiteral("ResourceMode"), QStringLiteral("03"));
-    XmlNode rv = c.add(sr, QStringLiteral("ResourceVersion"));
+    int rv = c.add(sr, QStringLiteral("ResourceVersion"));
     c.add(rv, QStringLiteral("ResourceForm"), QStringLiteral("02"));
     const QString feature = QStringLiteral("ResourceVersionFeature");
     const QString featureType = QStringLiteral("ResourceVersionFeatureType");
     const QString featureValue = QStringLiteral("FeatureValue");
-    XmlNode f = c.add(rv, feature);
+    int f = c.add(rv, feature);
     c.add(f, featureType, QStringLiteral("02"));
     c.add(f, featureValue, QString::number(pic.height));
     f = c.add(rv, feature);
@@ -238,7 +247,7 @@ void writePrices(Ctx& c, double cost, int tax, double price, double d)
     if (c.v == 0) {
         const QString typeName = QStringLiteral("PriceTypeCode");
         if (cost != 0 || tax != 0) {
-            XmlNode p = c.add(c.SD(), priceName);
+            int p = c.add(c.SD(), priceName);
             c.add(p, typeName, QStringLiteral("01"));
             if (cost != 0)
                 c.add(p, amountName, FormatOnixNumber(cost, 0));
@@ -246,7 +255,7 @@ void writePrices(Ctx& c, double cost, int tax, double price, double d)
                 c.add(p, QStringLiteral("TaxRatePercent1"), QString::number(tax));
         }
         if (amount != 0 || d != 0) {
-            XmlNode p = c.add(c.SD(), priceName);
+            int p = c.add(c.SD(), priceName);
             c.add(p, typeName, QStringLiteral("05"));
             if (amount != 0)
                 c.add(p, amountName, FormatOnixNumber(amount, 0));
@@ -256,20 +265,20 @@ void writePrices(Ctx& c, double cost, int tax, double price, double d)
         return;
     }
     const QString typeName = QStringLiteral("PriceType");
-    auto taxComposite = [&c](XmlNode p, int rate) {
-        XmlNode t = c.add(p, QStringLiteral("Tax"));
+    auto taxComposite = [&c](int p, int rate) {
+        int t = c.add(p, QStringLiteral("Tax"));
         c.add(t, QStringLiteral("TaxType"), QStringLiteral("01"));
         c.add(t, QStringLiteral("TaxRatePercent"), QString::number(rate));
     };
     if (cost != 0 || tax != 0) {
-        XmlNode p = c.add(c.SD(), priceName);
+        int p = c.add(c.SD(), priceName);
         c.add(p, typeName, QStringLiteral("01"));
         c.add(p, amountName, FormatOnixNumber(cost, 1));
         if (tax != 0)
             taxComposite(p, tax);
     }
     if (amount != 0 || d != 0 || tax != 0 || price != 0) {
-        XmlNode p = c.add(c.SD(), priceName);
+        int p = c.add(c.SD(), priceName);
         c.add(p, typeName, QStringLiteral("01"));
         c.add(p, amountName, FormatOnixNumber(cost, 1));
         taxComposite(p, tax);
@@ -277,7 +286,7 @@ void writePrices(Ctx& c, double cost, int tax, double price, double d)
         c.add(p, typeName, QStringLiteral("05"));
         c.add(p, amountName, FormatOnixNumber(amount, 1));
         if (d != 0) {
-            XmlNode disc = c.add(p, QStringLiteral("Discount"));
+            int disc = c.add(p, QStringLiteral("Discount"));
             c.add(disc, QStringLiteral("DiscountPercent"), FormatOnixNumber(d, 1));
         }
     }
@@ -327,13 +336,13 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
         if (value.isEmpty())
             return;
         if (c.v == 0) {
-            XmlNode s = c.add(c.product, QStringLiteral("Series"));
+            int s = c.add(c.product, QStringLiteral("Series"));
             c.add(s, QStringLiteral("TitleOfSeries"), value);
             return;
         }
-        XmlNode td = c.add(seriesCollection(c), QStringLiteral("TitleDetail"));
+        int td = c.add(seriesCollection(c), QStringLiteral("TitleDetail"));
         c.add(td, QStringLiteral("TitleType"), QStringLiteral("01"));
-        XmlNode te = c.add(td, QStringLiteral("TitleElement"));
+        int te = c.add(td, QStringLiteral("TitleElement"));
         c.add(te, QStringLiteral("TitleElementLevel"), QStringLiteral("02"));
         c.add(te, QStringLiteral("TitleText"), value);
         return;
@@ -341,11 +350,11 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
     case Kind::SubscriptionIndex: {
         if (value.isEmpty())
             return;
-        XmlNode d = c.DD();
-        XmlNode coll = FindWhere(c.doc, d, kCollection, QStringLiteral("CollectionIdentifier"), QString());
-        if (!coll)
+        int d = c.DD();
+        int coll = c.t.findWhere(d, kCollection, QStringLiteral("CollectionIdentifier"), QString());
+        if (coll == kNone)
             coll = c.add(d, kCollection);
-        XmlNode id = c.add(coll, QStringLiteral("CollectionIdentifier"));
+        int id = c.add(coll, QStringLiteral("CollectionIdentifier"));
         c.add(id, QStringLiteral("CollectionIDType"), QStringLiteral("01"));
         c.add(id, QStringLiteral("IDTypeName"), QStringLiteral("SUBSCRIPTION INDEX"));
         c.add(id, QStringLiteral("IDValue"), value);
@@ -355,13 +364,13 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
         if (value.isEmpty())
             return;
         if (c.v == 0) {
-            XmlNode s = c.add(c.product, QStringLiteral("Series"));
-            XmlNode id = c.add(s, QStringLiteral("SeriesIdentifier"));
+            int s = c.add(c.product, QStringLiteral("Series"));
+            int id = c.add(s, QStringLiteral("SeriesIdentifier"));
             c.add(id, QStringLiteral("SeriesIDType"), QStringLiteral("02"));
             c.add(id, QStringLiteral("IDValue"), value);
             return;
         }
-        XmlNode id = c.add(seriesCollection(c), QStringLiteral("CollectionIdentifier"));
+        int id = c.add(seriesCollection(c), QStringLiteral("CollectionIdentifier"));
         c.add(id, QStringLiteral("CollectionIDType"), QStringLiteral("02"));
         c.add(id, QStringLiteral("IDValue"), value);
         return;
@@ -405,9 +414,9 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
         return;
     }
     case Kind::PublishingDetail: {
-        XmlNode pd = c.PD();
+        int pd = c.PD();
         if (!value.isEmpty()) {
-            XmlNode pub = c.add(pd, QStringLiteral("Publisher"));
+            int pub = c.add(pd, QStringLiteral("Publisher"));
             c.add(pub, QStringLiteral("PublishingRole"), QStringLiteral("19"));
             c.add(pub, QStringLiteral("PublisherName"), value);
         }
@@ -423,9 +432,9 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
     case Kind::OriginalTitle: {
         if (value.isEmpty())
             return;
-        XmlNode td = c.add(c.DD(), QStringLiteral("TitleDetail"));
+        int td = c.add(c.DD(), QStringLiteral("TitleDetail"));
         c.add(td, QStringLiteral("TitleType"), QStringLiteral("03"));
-        XmlNode te = c.add(td, QStringLiteral("TitleElement"));
+        int te = c.add(td, QStringLiteral("TitleElement"));
         c.add(te, QStringLiteral("TitleElementLevel"), QStringLiteral("01"));
         c.add(te, QStringLiteral("TitleText"), value);
         return;
@@ -444,7 +453,7 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
             writeTarget(c, row.t21, code);
             return;
         }
-        XmlNode pfd = c.getOrAdd(c.DD(), kProductFormDetail);
+        int pfd = c.getOrAdd(c.DD(), kProductFormDetail);
         c.add(pfd, values::IsDigitalFormatCode(code) ? QStringLiteral("DigitalFormat") : QStringLiteral("Other"), code);
         return;
     }
@@ -462,8 +471,8 @@ void writeRow(Ctx& c, const Row& row, const QString& value)
     case Kind::NamesBeforeKey: {
         if (value.isEmpty() || c.v == 0)
             return;
-        XmlNode con = FindWhere(c.doc, c.existingDD(), kContributor, kContributorRole, row.code);
-        if (con)
+        int con = c.t.findWhere(c.existingDD(), kContributor, kContributorRole, row.code);
+        if (con != kNone)
             c.add(con, QStringLiteral("NamesBeforeKey"), value);
         return;
     }
@@ -574,13 +583,43 @@ QString FormatOnixNumber(double value, int dialect)
     return s;
 }
 
-void WriteProductElements(TXMLDocument& doc, XmlNode product, const ProductSource& source,
-                          const WriteContext& context)
+namespace {
+
+// The document form: the product's elements so far are read into a tree,
+// written to there, and put back in place of the old ones.
+template <class F>
+void onDocument(TXMLDocument& doc, XmlNode product, const WriteContext& context, F&& write)
 {
     if (!product)
         return;
-    Ctx c(doc, product, context);
+    XmlTree tree;
+    tree.readFrom(product);
+    Ctx c(tree, 0, context);
+    write(c);
+    doc.ForgetPositions();
+    for (XmlNode ch = product->children; ch;) {
+        const XmlNode next = ch->next;
+        if (ch->type == XML_ELEMENT_NODE) {
+            xmlUnlinkNode(ch);
+            doc.ReleaseNode(ch);
+        }
+        ch = next;
+    }
+    tree.appendChildrenTo(doc, product, 0);
+}
+
+} // namespace
+
+void WriteProductTree(XmlTree& tree, const ProductSource& source, const WriteContext& context)
+{
+    Ctx c(tree, tree.start(kProduct), context);
     writeProduct(c, source);
+}
+
+void WriteProductElements(TXMLDocument& doc, XmlNode product, const ProductSource& source,
+                          const WriteContext& context)
+{
+    onDocument(doc, product, context, [&](Ctx& c) { writeProduct(c, source); });
 }
 
 XmlNode WriteProduct(TXMLDocument& doc, XmlNode parent, const ProductSource& source,
@@ -594,10 +633,9 @@ XmlNode WriteProduct(TXMLDocument& doc, XmlNode parent, const ProductSource& sou
 void WriteMappedValue(TXMLDocument& doc, XmlNode product, int row, const QString& value,
                       const WriteContext& context)
 {
-    if (!product || row < 1 || row > int(rows().size()))
+    if (row < 1 || row > int(rows().size()))
         return;
-    Ctx c(doc, product, context);
-    writeRow(c, rows()[size_t(row - 1)], value);
+    onDocument(doc, product, context, [&](Ctx& c) { writeRow(c, rows()[size_t(row - 1)], value); });
 }
 
 void WriteRecordReference(TXMLDocument& doc, XmlNode product, const QString& value,
@@ -625,19 +663,13 @@ void WriteIsbn(TXMLDocument& doc, XmlNode product, const QString& isbn, const Wr
 void WriteTitle(TXMLDocument& doc, XmlNode product, const QString& title, const QString& subtitle,
                 const WriteContext& context)
 {
-    if (!product)
-        return;
-    Ctx c(doc, product, context);
-    writeTitle(c, title, subtitle);
+    onDocument(doc, product, context, [&](Ctx& c) { writeTitle(c, title, subtitle); });
 }
 
 void WriteContributor(TXMLDocument& doc, XmlNode product, const QString& role, const QString& keyNames,
                       const QString& namesBeforeKey, const WriteContext& context)
 {
-    if (!product)
-        return;
-    Ctx c(doc, product, context);
-    writeContributor(c, role, keyNames, namesBeforeKey);
+    onDocument(doc, product, context, [&](Ctx& c) { writeContributor(c, role, keyNames, namesBeforeKey); });
 }
 
 void WriteAuthorList(TXMLDocument& doc, XmlNode product, const QString& statement,
@@ -659,10 +691,10 @@ void WriteProductForm(TXMLDocument& doc, XmlNode product, const QString& form, c
 void WriteLanguage(TXMLDocument& doc, XmlNode product, const QString& role, const QString& code,
                    const WriteContext& context)
 {
-    if (!product || code.isEmpty())
+    if (code.isEmpty())
         return;
-    Ctx c(doc, product, context);
-    writeTarget(c, language(c.v == 0 ? At::Product : At::DD, role), code);
+    onDocument(doc, product, context,
+               [&](Ctx& c) { writeTarget(c, language(c.v == 0 ? At::Product : At::DD, role), code); });
 }
 
 void WriteAvailability(TXMLDocument& doc, XmlNode product, const QString& status, const WriteContext& context)
@@ -673,34 +705,30 @@ void WriteAvailability(TXMLDocument& doc, XmlNode product, const QString& status
 void WritePrices(TXMLDocument& doc, XmlNode product, double cost, int tax, double price, double discount,
                  const WriteContext& context)
 {
-    if (!product)
-        return;
-    Ctx c(doc, product, context);
-    writePrices(c, cost, tax, price, discount);
+    onDocument(doc, product, context, [&](Ctx& c) { writePrices(c, cost, tax, price, discount); });
 }
 
 void WriteStock(TXMLDocument& doc, XmlNode product, double qty, const WriteContext& context)
 {
-    if (!product || qty == 0)
+    if (qty == 0)
         return;
-    Ctx c(doc, product, context);
-    c.add(c.add(c.SD(), QStringLiteral("Stock")), QStringLiteral("OnHand"), FormatOnixNumber(qty, c.v));
+    onDocument(doc, product, context, [&](Ctx& c) {
+        c.add(c.add(c.SD(), QStringLiteral("Stock")), QStringLiteral("OnHand"), FormatOnixNumber(qty, c.v));
+    });
 }
 
 void WritePackQuantity(TXMLDocument& doc, XmlNode product, double packQuantity, const WriteContext& context)
 {
-    if (!product || packQuantity == 0)
+    if (packQuantity == 0)
         return;
-    Ctx c(doc, product, context);
-    c.add(c.SD(), QStringLiteral("PackQuantity"), FormatOnixNumber(packQuantity, c.v));
+    onDocument(doc, product, context, [&](Ctx& c) {
+        c.add(c.SD(), QStringLiteral("PackQuantity"), FormatOnixNumber(packQuantity, c.v));
+    });
 }
 
 void WritePicture(TXMLDocument& doc, XmlNode product, const Picture& picture, const WriteContext& context)
 {
-    if (!product)
-        return;
-    Ctx c(doc, product, context);
-    writePicture(c, picture);
+    onDocument(doc, product, context, [&](Ctx& c) { writePicture(c, picture); });
 }
 
 } // namespace tomarel::onix

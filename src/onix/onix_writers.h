@@ -30,6 +30,9 @@ void WriteMessageNote(TXMLDocument& doc, XmlNode header, const QString& note, in
 // element) by calling every writer below in the order of the message.
 void WriteProductElements(TXMLDocument& doc, XmlNode product, const ProductSource& source,
                           const WriteContext& context);
+// Makes `tree` one `Product` with the product's elements (what the streaming
+// writer takes, TXMLStreamWriter::WriteTree).
+void WriteProductTree(XmlTree& tree, const ProductSource& source, const WriteContext& context);
 // Appends `Product` to `parent`, fills it and returns it.
 XmlNode WriteProduct(TXMLDocument& doc, XmlNode parent, const ProductSource& source, const WriteContext& context);
 

@@ -7,6 +7,7 @@
 
 #include "onix/xml_encoding.h"
 #include "onix/xml_read_guard.h"
+#include "onix/xml_tree.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -66,67 +67,25 @@ QString xmlSafeText(const QString& text)
     return clean;
 }
 
-// A name of ASCII letters, digits, "_", "-" and "." not starting with a
-// digit, "-" or ".": what xmlValidateNCName accepts among ASCII names.
-// Copied with its terminating zero; false sends the name the slow way.
+// IsAsciiXmlName, copied with its terminating zero; false sends the name
+// the slow way.
 bool asciiNCName(const QString& name, QVarLengthArray<char, 64>& out)
 {
-    const qsizetype size = name.size();
-    if (size == 0)
+    if (!IsAsciiXmlName(name))
         return false;
-    out.resize(size + 1);
+    out.resize(name.size() + 1);
     const QChar* p = name.constData();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = p[i].unicode();
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-        const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
-        if (!letter && !(i > 0 && other))
-            return false;
-        out[i] = char(c);
-    }
-    out[size] = 0;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        out[i] = char(p[i].unicode());
+    out[name.size()] = 0;
     return true;
 }
 
 // The text as UTF-8 without what XML cannot carry (as xmlSafeText drops it).
 void safeUtf8(const QString& text, QVarLengthArray<char, 256>& out)
 {
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
-    const char16_t* const end = p + text.size();
-    out.clear();
-    out.reserve(text.size() * 3 + 1);
-    while (p < end) {
-        const char16_t c = *p;
-        if (c < 0x80) {
-            if (c >= 0x20 || c == 0x9 || c == 0xA || c == 0xD)
-                out.append(char(c));
-            ++p;
-            continue;
-        }
-        if (c < 0x800) {
-            out.append(char(0xC0 | (c >> 6)));
-            out.append(char(0x80 | (c & 0x3F)));
-            ++p;
-            continue;
-        }
-        if (c < 0xD800 || (c >= 0xE000 && c <= 0xFFFD)) {
-            out.append(char(0xE0 | (c >> 12)));
-            out.append(char(0x80 | ((c >> 6) & 0x3F)));
-            out.append(char(0x80 | (c & 0x3F)));
-            ++p;
-            continue;
-        }
-        if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
-            const char32_t u = QChar::surrogateToUcs4(c, p[1]);
-            out.append(char(0xF0 | (u >> 18)));
-            out.append(char(0x80 | ((u >> 12) & 0x3F)));
-            out.append(char(0x80 | ((u >> 6) & 0x3F)));
-            out.append(char(0x80 | (u & 0x3F)));
-            p += 2;
-            continue;
-        }
-        ++p; // a lone surrogate, U+FFFE or U+FFFF
-    }
+    out.resize(text.size() * 3 + 1);
+    out.resize(SafeUtf8(text.constData(), text.size(), out.data()) - out.data());
 }
 
 bool isBlank(const xmlChar* s)

@@ -3,6 +3,7 @@
 #include "onix/string_identity_cache.h"
 #include "onix/xml_path.h"
 #include "onix/xml_read_guard.h"
+#include "onix/xml_tree.h"
 
 #include <QByteArray>
 #include <QString>
@@ -131,6 +132,12 @@ public:
     bool Open(const QString& fileName);
     // `node` must be a child of the root; it is written, unlinked and freed.
     bool WriteNode(XmlNode node);
+    // Writes the tree's top element as the root's next child. Its texts are
+    // UTF-8 or in the form treeTextForm() gives.
+    bool WriteTree(const XmlTree& tree);
+    // The form in which trees' texts can be copied into this file as they
+    // are (once open); Utf8 when none can.
+    XmlTextForm treeTextForm() const;
     // Writes the end tag and commits the file.
     bool Close();
     // Gives up: the target file is left as it was.
@@ -144,6 +151,7 @@ public:
 
 private:
     struct State;
+    bool beginChild();
     std::function<void(const char*, qint64)> m_copy;
     TXMLDocument& m_document;
     std::unique_ptr<State> m_state;

@@ -53,4 +53,25 @@ inline bool utf8Continue(const unsigned char* p, int len, char32_t& u)
     return ok;
 }
 
+// How an ASCII character is escaped where it must be: "<", ">", "&" and CR
+// in texts and attribute values, LF, tab and '"' in attribute values too.
+// Null for any other character.
+struct AsciiEscape {
+    const char* text;
+    size_t size;
+};
+inline AsciiEscape asciiEscape(unsigned c)
+{
+    switch (c) {
+    case '<': return {"&lt;", 4};
+    case '>': return {"&gt;", 4};
+    case '&': return {"&amp;", 5};
+    case '\r': return {"&#13;", 5};
+    case '\n': return {"&#10;", 5};
+    case '\t': return {"&#9;", 4};
+    case '"': return {"&quot;", 6};
+    default: return {nullptr, 0};
+    }
+}
+
 } // namespace tomarel::onix

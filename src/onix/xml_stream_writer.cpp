@@ -6,6 +6,7 @@
 #include "onix/xml_document.h"
 
 #include "onix/xml_encoding.h"
+#include "onix/xml_tree.h"
 
 #include <QByteArray>
 #include <QSaveFile>
@@ -116,17 +117,53 @@ public:
                 if (!node(c, depth + 1))
                     return false;
         }
+        endTag(nameAt, nameSize);
+        return true;
+    }
+
+    // The same for an element of a tree: its start tag, its text, its
+    // children, its end tag.
+    bool element(const XmlTree& tree, int e, int depth = 0)
+    {
+        const XmlTree::Element& el = tree.element(e);
+        const XmlTree::Name& name = tree.name(e);
+        if (depth > 256)
+            return false;
+        const size_t nameAt = m_out.size() + 1;
+        if (!name.start.isEmpty())
+            m_out.append(name.start.constData(), size_t(name.start.size()));
+        else if (!tag("<", 1, reinterpret_cast<const xmlChar*>(name.name.toUtf8().constData()), ">", 1))
+            return false;
+        const size_t nameSize = m_out.size() - nameAt - 1;
+        // Texts in the file's form are copied as they are.
+        if (tree.textForm() != XmlTextForm::Utf8)
+            m_out.append(tree.text(e), size_t(el.textSize));
+        else if (el.textSize && !text(reinterpret_cast<const xmlChar*>(tree.text(e)), Escape::Text, "", 0))
+            return false;
+        for (int c = el.first; c != XmlTree::kNone; c = tree.element(c).next)
+            if (!element(tree, c, depth + 1))
+                return false;
+        if (!name.end.isEmpty()) {
+            m_out.append(name.end.constData(), size_t(name.end.size()));
+            return true;
+        }
+        endTag(nameAt, nameSize);
+        return true;
+    }
+
+private:
+    enum class Escape { None, Text, Attribute };
+
+    // The end tag repeats the name as the start tag wrote it.
+    void endTag(size_t nameAt, size_t nameSize)
+    {
         char* o = m_out.reserve(nameSize + 3);
         o[0] = '<';
         o[1] = '/';
         std::memcpy(o + 2, m_out.data() + nameAt, nameSize);
         o[nameSize + 2] = '>';
         m_out.commit(o + nameSize + 3);
-        return true;
     }
-
-private:
-    enum class Escape { None, Text, Attribute };
 
     void noteText(const xmlNode* n)
     {
@@ -229,16 +266,12 @@ private:
             const unsigned char c = *p;
             if (c < 0x80) {
                 ++p;
-                switch (c) {
-                case '<': put("&lt;", 4); break;
-                case '>': put("&gt;", 4); break;
-                case '&': put("&amp;", 5); break;
-                case '\r': put("&#13;", 5); break;
-                case '\n': put("&#10;", 5); break;
-                case '\t': put("&#9;", 4); break;
-                case '"': put("&quot;", 6); break;
-                default: *o++ = char(c); break;
-                }
+                // Only what the escaping at hand does not copy comes here.
+                const AsciiEscape ref = asciiEscape(c);
+                if (ref.text)
+                    put(ref.text, int(ref.size));
+                else
+                    *o++ = char(c);
                 continue;
             }
             char32_t u = 0;
@@ -401,19 +434,8 @@ bool TXMLStreamWriter::WriteNode(XmlNode node)
     if (node->parent != root)
         return false;
     State& s = *m_state;
-    if (!s.childWritten) {
-        if (!s.put(s.startTag.constData(), s.startTag.size())) {
-            s.failed = true;
-            return false;
-        }
-        s.ctxt = xmlSaveToIO(&State::write, closeNothing, &s,
-                             encodingOf(m_document.handle()).constData(), XML_SAVE_AS_XML);
-        if (!s.ctxt) {
-            s.failed = true;
-            return false;
-        }
-        s.childWritten = true;
-    }
+    if (!beginChild())
+        return false;
     bool done = false;
     bool plain = false; // seen by the serialiser: the release need not walk the tree again
     if (s.direct) {
@@ -445,6 +467,57 @@ bool TXMLStreamWriter::WriteNode(XmlNode node)
         return false;
     }
     return true;
+}
+
+bool TXMLStreamWriter::beginChild()
+{
+    State& s = *m_state;
+    if (s.childWritten)
+        return true;
+    if (!s.put(s.startTag.constData(), s.startTag.size())) {
+        s.failed = true;
+        return false;
+    }
+    s.ctxt = xmlSaveToIO(&State::write, closeNothing, &s, encodingOf(m_document.handle()).constData(),
+                         XML_SAVE_AS_XML);
+    if (!s.ctxt) {
+        s.failed = true;
+        return false;
+    }
+    s.childWritten = true;
+    return true;
+}
+
+bool TXMLStreamWriter::WriteTree(const XmlTree& tree)
+{
+    if (!m_state || m_state->failed || tree.isEmpty())
+        return false;
+    State& s = *m_state;
+    if (tree.textForm() != XmlTextForm::Utf8 && tree.textForm() != treeTextForm())
+        return false;
+    if (s.direct) {
+        if (!beginChild())
+            return false;
+        const size_t mark = s.pending.size();
+        Cp1251Serializer serializer(s.pending, s.utf8);
+        if (serializer.element(tree, 0)) {
+            if (s.pending.size() >= size_t(kStreamChunk) && !s.flushPending()) {
+                s.failed = true;
+                return false;
+            }
+            return true;
+        }
+        s.pending.truncate(mark);
+    }
+    // Any other encoding: libxml2 writes it from nodes.
+    return WriteNode(tree.appendTo(m_document, m_document.DocumentElement(), 0));
+}
+
+XmlTextForm TXMLStreamWriter::treeTextForm() const
+{
+    if (!m_state || !m_state->direct)
+        return XmlTextForm::Utf8;
+    return m_state->utf8 ? XmlTextForm::Utf8Escaped : XmlTextForm::Cp1251Escaped;
 }
 
 bool TXMLStreamWriter::Close()

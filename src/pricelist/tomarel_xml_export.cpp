@@ -55,6 +55,7 @@ struct TTomarelXML::ExportRun {
     std::unique_ptr<ExportScratch> besideTarget;
     TXMLDocument doc;
     XmlNode root = nullptr;
+    XmlTree product; // the product being written, reused for the next
     // Before the writer, which hands it the file's bytes: it must outlive it.
     std::unique_ptr<transfer::BackgroundDeflate> deflate;
     std::unique_ptr<TXMLStreamWriter> writer;
@@ -271,12 +272,17 @@ bool TTomarelXML::WriteProduct(ExportRun& run)
         }
     }
     CatalogueSource source(*this, pub, *m_product, refs(), discount, std::move(pictures));
-    const XmlNode product = IsStandardForm(m_options.dialect)
-                                ? onix::WriteStandardProduct(run.doc, run.root, source, m_write, run.form, run.leftOut)
-                                : onix::WriteProduct(run.doc, run.root, source, m_write);
-    if (m_options.dialect == kStandardOnixShort)
-        RenameToShortTags(product);
-    if (!run.writer->WriteNode(product))
+    bool written = false;
+    if (IsStandardForm(m_options.dialect)) {
+        const XmlNode product = onix::WriteStandardProduct(run.doc, run.root, source, m_write, run.form, run.leftOut);
+        if (m_options.dialect == kStandardOnixShort)
+            RenameToShortTags(product);
+        written = run.writer->WriteNode(product);
+    } else {
+        onix::WriteProductTree(run.product, source, m_write);
+        written = run.writer->WriteTree(run.product);
+    }
+    if (!written)
         throw platform::TomarelError(pricemsg::CannotWrite + m_dm.workstationFolder());
     return true;
 }
@@ -352,6 +358,7 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     }
     if (!run.writer->Open(bodyName))
         throw platform::TomarelError(pricemsg::CannotWrite + m_dm.workstationFolder());
+    run.product.setTextForm(run.writer->treeTextForm());
 
     auto stop = [&] {
         run.ahead.reset();
@@ -381,6 +388,8 @@ bool TTomarelXML::saveRun(ExportRun& run, const std::optional<QList<store::Bookm
     store::ReadSnapshot snapshot(m_dm);
     if (!selected) {
         progressMax(pub.recordCount());
+        for (QSet<QString>* seen : {&run.articles, &run.barcodes, &run.isbns})
+            seen->reserve(pub.recordCount());
         // Only outside a transaction of the caller's: a second connection
         // would not see what it has not committed.
         if (snapshot.own()) {

@@ -169,14 +169,23 @@ void ValuesAhead::run()
         } catch (const platform::TomarelError&) {
             ok = false;
         }
+        // Room as the last product needed, so that the buffers of the next
+        // do not grow step by step.
+        size_t text = 0, values = 0, media = 0;
         for (size_t i = 0; ok && i < m_products.size(); ++i) {
             ProductRows p;
+            p.text.reserve(text + text / 2);
+            p.values.reserve(values + values / 2);
+            p.media.reserve(media);
             try {
                 reader->read(m_products[i], p);
             } catch (const platform::TomarelError&) {
                 ok = false;
             }
             p.failed = !ok;
+            text = p.text.size();
+            values = p.values.size();
+            media = p.media.size();
             if (!m_ready.push(std::move(p)))
                 break;
         }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -78,6 +79,22 @@ bool ParseLocalFloat(const QString& text, double& value)
     }
     if (i != n)
         return false;
+    // Most values are a few plain digits: read without Qt's general parser,
+    // which costs ten times more. Either gives the nearest double.
+    if (digits <= 15 && plain.size() < 24 && !plain.contains(QLatin1Char('e'))) {
+        char bytes[24];
+        int k = 0;
+        for (const QChar c : plain) {
+            if (c != QLatin1Char('+'))
+                bytes[k++] = char(c.unicode());
+        }
+        double v = 0;
+        const auto [end, error] = std::from_chars(bytes, bytes + k, v);
+        if (error == std::errc() && end == bytes + k) {
+            value = v;
+            return true;
+        }
+    }
     bool ok = false;
     const double v = plain.toDouble(&ok);
     if (!ok || !std::isfinite(v))

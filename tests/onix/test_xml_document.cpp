@@ -787,3 +787,93 @@ TEST(XmlStreamWriter, ReusedNodesWriteTheSameFile)
     }
     EXPECT_EQ(readRaw(streamed), readRaw(whole));
 }
+
+namespace {
+
+// Texts a product of the price list may hold, each as it must come out in
+// windows-1251: escaping, line ends, control characters (dropped), a lone
+// surrogate (dropped), characters the code page lacks (references), empty.
+struct HostileText {
+    QString text;
+    QByteArray cp1251;
+};
+
+std::vector<HostileText> hostileTexts()
+{
+    return {
+        {QStringLiteral("a<b>&c \"q\" 'a'"), "a&lt;b&gt;&amp;c \"q\" 'a'"},
+        {QStringLiteral("1\r\n2\t3"), "1&#13;\n2\t3"},
+        {QStringView(u"x\u0001\u0008\u001F\u0000y", 6).toString(), "xy"},
+        {QString::fromUtf16(u"\xD800z\uFFFE\uFFFF"), "z"},
+        {QStringLiteral("Ёжик «в» тумане №5 — €"), toCp1251(QStringLiteral("Ёжик «в» тумане №5 — €"))},
+        {QString::fromUcs4(U"日\U0001F600", 2), "&#26085;&#128512;"},
+        {QString(), ""},
+        {QStringLiteral("]]> &amp;"), "]]&gt; &amp;amp;"},
+    };
+}
+
+// One product of every hostile text, nested and flat, with elements of no
+// text and a name outside ASCII (a Cyrillic "с"), as a tree.
+void buildHostileTree(XmlTree& tree, int i)
+{
+    const int product = tree.start(QStringLiteral("Product"));
+    tree.add(product, QStringLiteral("RecordReference"), QStringLiteral("A-%1").arg(i));
+    const int dd = tree.add(product, QStringLiteral("DescriptiveDetail"));
+    for (const HostileText& h : hostileTexts()) {
+        const int group = tree.add(dd, QStringLiteral("Group"), h.text);
+        tree.add(tree.add(group, QStringLiteral("Inner")), QStringLiteral("SсreenType"), h.text);
+    }
+    tree.add(product, QStringLiteral("Empty"));
+    EXPECT_EQ(tree.add(product, QStringLiteral("1bad")), XmlTree::kNone);
+}
+
+} // namespace
+
+// A product written from a tree, its texts kept as UTF-8 or already in the
+// file's form, comes out as the same elements made in the document and saved
+// whole, in windows-1251, UTF-8 and an encoding the stream writer leaves to
+// libxml2; in windows-1251 each text reads as listed.
+TEST(XmlStreamWriter, TreesMatchAWholeDocumentSave)
+{
+    for (const char* encoding : {"windows-1251", "UTF-8", "ISO-8859-5"}) {
+        SCOPED_TRACE(encoding);
+        TempDir dir;
+        const QString whole = dir.file(QStringLiteral("whole.xml"));
+        const QString streamed = dir.file(QStringLiteral("streamed.xml"));
+        XmlTree tree;
+        {
+            TXMLDocument doc;
+            XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString(), encoding);
+            addHeader(doc, root);
+            tree.setTextForm(XmlTextForm::Utf8);
+            for (int i = 0; i < 3; ++i) {
+                buildHostileTree(tree, i);
+                tree.appendTo(doc, root, 0);
+            }
+            ASSERT_TRUE(doc.SaveToFile(whole));
+        }
+        {
+            TXMLDocument doc;
+            XmlNode root = doc.NewDocument(QStringLiteral("RUSONIXMessage"), QString(), encoding);
+            addHeader(doc, root);
+            TXMLStreamWriter writer(doc);
+            ASSERT_TRUE(writer.Open(streamed));
+            for (int i = 0; i < 3; ++i) {
+                // Texts kept as UTF-8, and in the file's own form.
+                tree.setTextForm(i == 1 ? writer.treeTextForm() : XmlTextForm::Utf8);
+                buildHostileTree(tree, i);
+                ASSERT_TRUE(writer.WriteTree(tree));
+            }
+            ASSERT_TRUE(writer.Close());
+        }
+        const QByteArray bytes = readRaw(whole);
+        EXPECT_EQ(readRaw(streamed), bytes);
+        if (QByteArray(encoding) != "windows-1251")
+            continue;
+        for (const HostileText& h : hostileTexts()) {
+            EXPECT_TRUE(bytes.contains(QByteArray("<Group>" + h.cp1251 + "<Inner>"))) << h.cp1251.toStdString();
+            EXPECT_TRUE(bytes.contains(QByteArray(">" + h.cp1251 + "</S" + toCp1251(QStringLiteral("с")) + "reenType>")));
+        }
+        EXPECT_TRUE(bytes.contains("<Empty></Empty></Product></RUSONIXMessage>"));
+    }
+}

@@ -7,6 +7,8 @@
 
 #include "platform/locale.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace tomarel::values;
@@ -144,6 +146,25 @@ TEST_F(LocaleState, NumbersUnderEitherSeparator)
         useSeparator(sep);
         for (const Case& c : cases)
             EXPECT_DOUBLE_EQ(ParseFloatLenient(s(c.text), def), c.expected) << c.text << " sep " << sep;
+    }
+
+    // Plain digits are read by a path of their own: the same double as Qt's
+    // parser, around its limits of fifteen digits, signs and bare separators.
+    useSeparator('.');
+    for (const char* text : {"0", "-0", "+7", "0.1", "0.30000000000000004", "123456789012345",
+                             "1234567890123456", "99999999999999.9", "0.000000000000001", "5.", ".5",
+                             "-.5", "007.50", "1e-5", "3.14159265358979", "2.718281828459045"}) {
+        double v = -1;
+        ASSERT_TRUE(ParseLocalFloat(s(text), v)) << text;
+        bool ok = false;
+        const double expected = s(text).toDouble(&ok);
+        ASSERT_TRUE(ok) << text;
+        EXPECT_EQ(std::signbit(v), std::signbit(expected)) << text;
+        EXPECT_EQ(v, expected) << text;
+    }
+    for (const char* refused : {"+", "-", ".", "1.2.3", "--1", "1e", "0x10", "1e999"}) {
+        double v = 0;
+        EXPECT_FALSE(ParseLocalFloat(s(refused), v)) << refused;
     }
 
     useSeparator(',');
