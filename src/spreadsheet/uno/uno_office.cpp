@@ -7,6 +7,9 @@
 // of the window freezing on an office that stopped answering.
 #include "spreadsheet/office.h"
 
+#include <csignal>
+#include <signal.h>
+
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
@@ -518,6 +521,12 @@ public:
     {
         try {
             if (!m_local.is()) {
+                // The bridge writes to the office's socket with plain send(): an
+                // office that went away must fail the call, not end this process
+                // (and the user's unsaved work) with SIGPIPE.
+                struct sigaction current {};
+                if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+                    ::signal(SIGPIPE, SIG_IGN);
                 // The bootstrap finds the UNO types and services through this variable only.
                 ::setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc", 0);
                 m_local = cppu::defaultBootstrap_InitialComponentContext();
