@@ -329,3 +329,38 @@ TEST_F(ServerCatalogue, ACatalogueLaidOutBeforeThePicturesTableGetsItAtTheNextOp
     StoreServerPicture(db(), QStringLiteral("x.jpg"), QByteArray("x"), QDateTime::currentDateTimeUtc());
     EXPECT_TRUE(RefreshCachedPicture(db(), dir.file(QStringLiteral("Pictures")), QStringLiteral("x.jpg")));
 }
+
+TEST_F(ServerCatalogue, AnInitialisedCatalogueBacksUpIntoAFileTheProgramOpensWithTheSameRows)
+{
+    // Laid out today, and as before, when such rows were numbered in a sequence of their own.
+    for (const bool numberedApart : { false, true }) {
+        SCOPED_TRACE(numberedApart ? "numbered apart" : "today's layout");
+        ServerDatabase database;
+        ServerSettings s = server->settings();
+        s.name = database.name();
+        ASSERT_EQ(connect(s).fault, ServerFault::None);
+        CreateServerCatalogue(db(), database.name());
+        if (numberedApart)
+            runStatement(db(), QStringLiteral("ALTER TABLE \"DESCRIPTION_TYPES\" DROP COLUMN rowid, "
+                                              "ADD COLUMN rowid bigserial UNIQUE"));
+        runStatement(db(), QStringLiteral("INSERT INTO PPUBLICATION (RecordReference, F200a, PRICE, DESCRIPTION_TYPE_NO) "
+                                          "VALUES (?, ?, ?, ?)"),
+            { QStringLiteral("B-1"), u("Книга"), 99.5, 1 });
+        runStatement(db(), QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) "
+                                          "VALUES (1, 'F700a', 0, ?)"),
+            { u("Автор") });
+
+        TempDir dir;
+        const QString folder = dir.file(QStringLiteral("ws"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(errorOf([&] { CopyCatalogueFromServer(db(), QDir(folder).filePath(kCatalogueFileName)); }), std::nullopt);
+        platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
+        settings.WriteParamInt(platform::param::ModificNo, kSchemaLevel);
+        platform::ScriptedDialogs dialogs;
+        TDM dm(folder, settings, dialogs);
+        ASSERT_TRUE(dm.OpenDatabase());
+        EXPECT_FALSE(dm.onServer());
+        EXPECT_EQ(dump(dm.database()), dump(db()));
+        db().close();
+    }
+}

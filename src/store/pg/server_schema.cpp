@@ -116,13 +116,28 @@ QString serverType(const QString& sqliteType)
     return QStringLiteral("text");
 }
 
+// The column SQLite keeps as the table's rowid: a primary key of one column
+// declared INTEGER.
+QString integerKeyOf(const QString& createSql)
+{
+    static const QRegularExpression columnKey(QStringLiteral("\"([^\"]+)\" INTEGER PRIMARY KEY"));
+    if (const auto m = columnKey.match(createSql); m.hasMatch())
+        return m.captured(1);
+    static const QRegularExpression tableKey(QStringLiteral("CONSTRAINT \\w+ PRIMARY KEY \\(\"([^\"]+)\"\\)"));
+    const auto k = tableKey.match(createSql);
+    if (!k.hasMatch())
+        return {};
+    const QRegularExpression declared(
+        QStringLiteral("^\\s*\"%1\" INTEGER,?$").arg(QRegularExpression::escape(k.captured(1))),
+        QRegularExpression::MultilineOption);
+    return declared.match(createSql).hasMatch() ? k.captured(1) : QString();
+}
+
 } // namespace
 
 QString ServerRowidSource(const QString& table)
 {
-    static const QRegularExpression autoNumber(QStringLiteral("\"([^\"]+)\" INTEGER PRIMARY KEY AUTOINCREMENT"));
-    const QRegularExpressionMatch m = autoNumber.match(DeliveredTableSql(table));
-    return m.hasMatch() ? m.captured(1) : QString();
+    return integerKeyOf(DeliveredTableSql(table));
 }
 
 QString ServerTableSql(const QString& sql)
@@ -132,7 +147,6 @@ QString ServerTableSql(const QString& sql)
     static const QRegularExpression constraint(QStringLiteral("^\\s*CONSTRAINT (\\w+) (.*?),?$"));
     const QString table = head.match(sql).captured(1);
     QStringList parts;
-    QString rowidSource;
     for (const QString& line : sql.split(QLatin1Char('\n')).mid(1)) {
         if (const auto m = constraint.match(line); m.hasMatch()) {
             // Constraint names are the schema's own on the server: the table's name goes first.
@@ -140,13 +154,13 @@ QString ServerTableSql(const QString& sql)
         } else if (const auto c = column.match(line); c.hasMatch()) {
             if (c.captured(3).contains(QLatin1String("PRIMARY KEY AUTOINCREMENT"))) {
                 parts << QuoteIdentifier(c.captured(1)) + QStringLiteral(" serial PRIMARY KEY");
-                rowidSource = c.captured(1);
             } else {
                 parts << QuoteIdentifier(c.captured(1)) + QLatin1Char(' ') + serverType(c.captured(2));
             }
         }
     }
     // SQLite's rowid, which the store orders and finds rows by.
+    const QString rowidSource = integerKeyOf(sql);
     parts << (rowidSource.isEmpty() ? QStringLiteral("rowid bigserial UNIQUE")
                                     : QStringLiteral("rowid bigint GENERATED ALWAYS AS (%1) STORED")
                                           .arg(QuoteIdentifier(rowidSource)));

@@ -4,7 +4,7 @@
 // the same names, column order and widths, quoted so the mixed case stays;
 // the few SQLite functions the shared statements call; the folded look-up
 // keys; a rowid on every table (the row's number as SQLite has it: the
-// auto-number where the table has one); and the one-row SCHEMA_LEVEL.
+// integer key where the table has one); and the one-row SCHEMA_LEVEL.
 
 #include <QSqlDatabase>
 #include <QString>
@@ -20,8 +20,8 @@ QStringList ServerSchemaStatements();
 // The server form of one delivered table's CREATE TABLE.
 QString ServerTableSql(const QString& sqliteCreateTable);
 
-// The column a table's rowid follows (its auto-number), or empty where the
-// rowid is a number of its own.
+// The column a table's rowid follows (its integer key, which SQLite keeps as
+// the rowid), or empty where the rowid is a number of its own.
 QString ServerRowidSource(const QString& table);
 
 // Lays out the delivered catalogue at today's level in the empty database of
