@@ -12,6 +12,10 @@
 
 #include <QFile>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace tomarel;
 using namespace tomarel::store;
 using namespace tomarel::test;
@@ -363,4 +367,67 @@ TEST_F(ServerCatalogue, AnInitialisedCatalogueBacksUpIntoAFileTheProgramOpensWit
         EXPECT_EQ(dump(dm.database()), dump(db()));
         db().close();
     }
+}
+
+namespace {
+
+// A seat of its own folder on the test database, opened on a thread of its
+// own: what it threw, or nothing.
+std::future<std::optional<QString>> startSeat(const QString& folder, const ServerSettings& server)
+{
+    QDir().mkpath(folder);
+    return std::async(std::launch::async, [folder, server] {
+        platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
+        WriteServerSettings(settings, server);
+        platform::ScriptedDialogs dialogs;
+        TDM dm(folder, settings, dialogs);
+        return errorOf([&] {
+            if (!dm.OpenDatabase())
+                throw platform::TomarelError(QStringLiteral("not opened"));
+        });
+    });
+}
+
+} // namespace
+
+TEST_F(ServerCatalogue, SeatsStartingTogetherUpgradeOnceAndAnUpToDateCatalogueWaitsForNoLock)
+{
+    ASSERT_EQ(connect(server->settings()).fault, ServerFault::None);
+    CreateServerCatalogue(db(), server->name());
+    TempDir dir;
+    // Another seat holds the upgrade's lock.
+    runStatement(db(), QStringLiteral("SELECT pg_advisory_lock(?)"), { kServerUpgradeLock });
+    auto unlock = [&] { runStatement(db(), QStringLiteral("SELECT pg_advisory_unlock(?)"), { kServerUpgradeLock }); };
+
+    auto upToDate = startSeat(dir.file(QStringLiteral("a")), server->settings());
+    if (upToDate.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        unlock();
+        FAIL() << "a catalogue at today's level waited for the upgrade's lock";
+    }
+    EXPECT_EQ(upToDate.get(), std::nullopt);
+
+    // An older catalogue: two seats wait for the lock, then one upgrades and
+    // the other finds nothing left to do.
+    WriteServerSchemaLevel(db(), kSchemaLevel - 1);
+    runStatement(db(), QStringLiteral("DROP TABLE \"MEDIA_BLOBS\""));
+    runStatement(db(), QStringLiteral("DROP INDEX \"PPUBLICATION_PRODUCT_NO_order\""));
+    auto first = startSeat(dir.file(QStringLiteral("b")), server->settings());
+    auto second = startSeat(dir.file(QStringLiteral("c")), server->settings());
+    int waiting = 0;
+    for (int i = 0; i < 200 && waiting < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        QSqlQuery q = runStatement(db(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted "
+                                                        "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())"));
+        waiting = q.next() ? q.value(0).toInt() : 0;
+    }
+    EXPECT_EQ(waiting, 2);
+    unlock();
+    EXPECT_EQ(first.get(), std::nullopt);
+    EXPECT_EQ(second.get(), std::nullopt);
+    EXPECT_EQ(ServerSchemaLevel(db()), kSchemaLevel);
+    QSqlQuery laidOut = runStatement(db(), QStringLiteral("SELECT to_regclass('\"MEDIA_BLOBS\"') IS NOT NULL, "
+                                                          "to_regclass('\"PPUBLICATION_PRODUCT_NO_order\"') IS NOT NULL"));
+    ASSERT_TRUE(laidOut.next());
+    EXPECT_TRUE(laidOut.value(0).toBool());
+    EXPECT_TRUE(laidOut.value(1).toBool());
 }

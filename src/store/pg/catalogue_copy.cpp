@@ -115,6 +115,10 @@ std::vector<CopiedTable> CopyCatalogueToServer(const QSqlDatabase& source, const
         if (pictures)
             *pictures = stored;
     });
+    // The server's statistics and visibility of the rows that came in at
+    // once: without them it plans the first reads blind and visits every row
+    // of an index it reads, until its own vacuum comes round.
+    runStatement(target, QStringLiteral("VACUUM (ANALYZE)"));
     return copied;
 }
 

@@ -1,6 +1,7 @@
 #include "store/pg/server_schema.h"
 
 #include "platform/error.h"
+#include "store/connection_lost.h"
 #include "store/pg/pg_sql.h"
 #include "store/pg/server_pictures.h"
 #include "store/pg/server_connection.h"
@@ -17,8 +18,40 @@ namespace tomarel::store {
 
 namespace {
 
-// Any number: the lock of the catalogue's upgrade, one per database.
-constexpr qlonglong kUpgradeLock = 0x746f6d6172656cLL; // "tomarel"
+// The price list reads its rows in product order, nulls first as SQLite
+// orders; the key's own index orders nulls last, and without this one the
+// server sorts every row at each open.
+const char* const kProductOrderIndex = "PPUBLICATION_PRODUCT_NO_order";
+
+QString productOrderIndexSql()
+{
+    return QStringLiteral("CREATE UNIQUE INDEX \"%1\" ON \"PPUBLICATION\" (\"PRODUCT_NO\" NULLS FIRST)")
+        .arg(QLatin1String(kProductOrderIndex));
+}
+
+// What catalogues laid out earlier lack, each with the statement that lays
+// it out: the upgrade adds what is missing.
+struct Addition {
+    QString relation;
+    QString sql;
+};
+
+std::vector<Addition> laterAdditions()
+{
+    return { { QStringLiteral("MEDIA_BLOBS"), ServerPicturesTableSql() },
+        { QString::fromLatin1(kProductOrderIndex), productOrderIndexSql() } };
+}
+
+// The level and how many additions are missing, in one statement.
+QString catalogueStateSql()
+{
+    QStringList names;
+    for (const Addition& a : laterAdditions())
+        names << QStringLiteral("'%1'").arg(QuoteIdentifier(a.relation));
+    return QStringLiteral("SELECT \"LEVEL\", (SELECT count(*) FROM unnest(ARRAY[%1]) AS r(name) "
+                          "WHERE to_regclass(r.name) IS NULL) FROM \"SCHEMA_LEVEL\"")
+        .arg(names.join(QStringLiteral(", ")));
+}
 
 // The SQLite functions of the shared statements, in the server's words.
 const char* const kFunctions[] = {
@@ -183,6 +216,7 @@ QStringList ServerSchemaStatements()
             continue;
         out << s;
     }
+    out << productOrderIndexSql();
     out << foldedKeyStatements();
     out << changeReportStatements();
     out << ServerPicturesTableSql();
@@ -250,7 +284,7 @@ int UpgradeServerCatalogue(const QSqlDatabase& db)
         throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(conn.lastError().text()));
     try {
         // A second seat starting meanwhile waits here, then finds the level reached.
-        runStatement(db, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), { kUpgradeLock });
+        runStatement(db, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), { kServerUpgradeLock });
         QSqlQuery q = runStatement(db, QStringLiteral("SELECT \"LEVEL\" FROM \"SCHEMA_LEVEL\" FOR UPDATE"));
         const int level = q.next() ? q.value(0).toInt() : 0;
         if (level > kSchemaLevel)
@@ -259,8 +293,11 @@ int UpgradeServerCatalogue(const QSqlDatabase& db)
         // level's modifications run here, once.
         if (level < kSchemaLevel)
             WriteServerSchemaLevel(db, kSchemaLevel);
-        // Catalogues laid out before the pictures moved onto the server.
-        EnsureServerPicturesTable(db);
+        for (const Addition& a : laterAdditions()) {
+            QSqlQuery exists = runStatement(db, QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), { QuoteIdentifier(a.relation) });
+            if (!exists.next() || !exists.value(0).toBool())
+                runStatement(db, a.sql);
+        }
         if (!conn.commit())
             throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(conn.lastError().text()));
         return std::max(level, kSchemaLevel);
@@ -268,6 +305,32 @@ int UpgradeServerCatalogue(const QSqlDatabase& db)
         conn.rollback();
         throw;
     }
+}
+
+std::optional<int> OpenServerCatalogue(const QSqlDatabase& db)
+{
+    int level = 0;
+    qlonglong missing = 0;
+    try {
+        QSqlQuery q = runStatement(db, catalogueStateSql());
+        if (!q.next())
+            return std::nullopt;
+        level = q.value(0).toInt();
+        missing = q.value(1).toLongLong();
+    } catch (const ConnectionLost&) {
+        throw;
+    } catch (const platform::TomarelError&) {
+        // No SCHEMA_LEVEL: no catalogue; anything else is the server's fault to tell.
+        if (!ServerSchemaLevel(db))
+            return std::nullopt;
+        throw;
+    }
+    if (level > kSchemaLevel)
+        throw platform::TomarelError(msg::SchemaTooNew);
+    // Nothing to do, as at nearly every start: no lock, no transaction.
+    if (level == kSchemaLevel && missing == 0)
+        return level;
+    return UpgradeServerCatalogue(db);
 }
 
 } // namespace tomarel::store

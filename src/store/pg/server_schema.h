@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace tomarel::store {
 
@@ -30,10 +31,19 @@ QString ServerRowidSource(const QString& table);
 // platform::TomarelError ("База данных ... не пуста" for a database with tables).
 void CreateServerCatalogue(const QSqlDatabase& db, const QString& shownName, const std::function<void()>& fill = {});
 
+// The advisory lock the upgrade holds for its transaction.
+constexpr qlonglong kServerUpgradeLock = 0x746f6d6172656cLL; // "tomarel"
+
 // Brings the server's catalogue to today's level once, whichever seat comes
-// first (an advisory lock held for the transaction); returns the level the
-// catalogue is at after it. Throws on a catalogue newer than this program.
+// first (kServerUpgradeLock), checking again under the lock; returns the
+// level the catalogue is at after it. Throws on a catalogue newer than this
+// program.
 int UpgradeServerCatalogue(const QSqlDatabase& db);
+
+// A seat's start: the level and what the upgrade would add read in one
+// statement, the upgrade run only when something is to be done. Nothing for
+// a database that holds no catalogue; throws on one newer than this program.
+std::optional<int> OpenServerCatalogue(const QSqlDatabase& db);
 
 // Sets each auto-number's and rowid's sequence past the highest number a
 // table holds, after rows came in with their numbers (reference rows, a copy).
