@@ -117,8 +117,12 @@ std::vector<CopiedTable> CopyCatalogueToServer(const QSqlDatabase& source, const
     });
     // The server's statistics and visibility of the rows that came in at
     // once: without them it plans the first reads blind and visits every row
-    // of an index it reads, until its own vacuum comes round.
-    runStatement(target, QStringLiteral("VACUUM (ANALYZE)"));
+    // of an index it reads, until its own vacuum comes round. The copy is
+    // committed and checked by now; a vacuum refused changes nothing of it.
+    try {
+        runStatement(target, QStringLiteral("VACUUM (ANALYZE)"));
+    } catch (const platform::TomarelError&) {
+    }
     return copied;
 }
 
