@@ -1,3 +1,9 @@
+// The catalogue's layout on the server (see server_schema.h): the delivered
+// tables in the server's types, the functions and triggers the shared
+// statements rely on, the level row, and the start of a seat: the level read
+// with what later layouts added, the upgrade run once under a lock when
+// something is missing.
+
 #include "store/pg/server_schema.h"
 
 #include "platform/error.h"
