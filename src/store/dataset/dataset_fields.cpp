@@ -12,10 +12,10 @@
 #include "store/schema/schema.h"
 
 #include <QSqlField>
-
-#include <algorithm>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <algorithm>
 
 namespace tomarel::store
 {
