@@ -9,7 +9,8 @@
 //   card     one product's card: its working rows loaded and saved
 //   order    an order of 2,000 lines loaded and made into waybills
 //
-//   bench_engines [large] [small] [runs]    default: 100000 20000 3
+//   bench_engines [large] [small] [runs] [open]    default: 100000 20000 3
+//   ("open": that step alone)
 // The server: TOMAREL_BENCH_PGHOST (else TOMAREL_TEST_PGHOST), a socket
 // folder or host where user "tomarel" (or $PGUSER) may create databases;
 // scripts/pg-test-server.sh bench/bench_engines runs one of its own.
@@ -275,6 +276,7 @@ int run(int argc, char** argv)
     const int large = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int small = argc > 2 ? std::atoi(argv[2]) : 20000;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
+    const bool openOnly = argc > 4 && QLatin1String(argv[4]) == QLatin1String("open");
     if (serverHost().isEmpty())
         fail(QStringLiteral("no server: set TOMAREL_BENCH_PGHOST or run under scripts/pg-test-server.sh"));
     QTemporaryDir root;
@@ -287,6 +289,8 @@ int run(int argc, char** argv)
     for (const bool server : { false, true }) {
         auto put = [&](size_t i, double v) { (server ? rows[i].server : rows[i].sqlite) = v; };
         put(0, openSeat(server ? big.server : big.file, runs));
+        if (openOnly)
+            continue;
         Seat s(server ? few.server : few.file);
         const QString named = QDir(root.path()).filePath(server ? QStringLiteral("server.xml") : QStringLiteral("sqlite.xml"));
         QString saved;
@@ -334,7 +338,8 @@ int run(int argc, char** argv)
     std::printf("%d products (open), %d (export, import, card, order), median of %d runs, ms\n", large, small, runs);
     std::printf("%-8s %10s %10s %7s   %s\n", "step", "SQLite", "server", "ratio", "target");
     for (const Row& r : rows)
-        std::printf("%-8s %10.1f %10.1f %7.2f   %s\n", r.name, r.sqlite, r.server, r.server / r.sqlite, r.limit);
+        if (!openOnly || &r == &rows.front())
+            std::printf("%-8s %10.1f %10.1f %7.2f   %s\n", r.name, r.sqlite, r.server, r.server / r.sqlite, r.limit);
     for (const Seats* s : { &big, &few })
         admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(s->database));
     return 0;

@@ -73,7 +73,7 @@ void TDM::OpenPriceList(bool allStatuses, bool usePeriod, int statusNo, const QS
     Dataset& pub = tbPublication();
     pub.close();
     pub.clearParams();
-    QString text = kPublicationBaseText;
+    QString where;
     // The stored moments may carry a "T" or fractions; datetime() compares them
     // at whole seconds, both bounds inclusive.
     const QString period = QStringLiteral("datetime(DATE_UPDATE) BETWEEN :periodFrom AND :periodTo");
@@ -82,15 +82,16 @@ void TDM::OpenPriceList(bool allStatuses, bool usePeriod, int statusNo, const QS
         pub.setParam(QStringLiteral("periodTo"), periodBound(periodTo));
     }
     if (!usePeriod && !allStatuses) {
-        text += QStringLiteral("WHERE STATUS_NO = :statusNo");
+        where = QStringLiteral("WHERE STATUS_NO = :statusNo");
         pub.setParam(QStringLiteral("statusNo"), statusNo);
     } else if (usePeriod && allStatuses) {
-        text += QStringLiteral("WHERE ") + period;
+        where = QStringLiteral("WHERE ") + period;
     } else if (usePeriod) {
-        text += QStringLiteral("WHERE (STATUS_NO = :statusNo) AND (") + period + QLatin1Char(')');
+        where = QStringLiteral("WHERE (STATUS_NO = :statusNo) AND (") + period + QLatin1Char(')');
         pub.setParam(QStringLiteral("statusNo"), statusNo);
     }
-    pub.setQuery(text + order);
+    pub.setQuery(kPublicationBaseText + where + order);
+    pub.setKeyQuery(QStringLiteral("SELECT p.PRODUCT_NO FROM PPUBLICATION AS p ") + where + order);
     pub.open();
 }
 

@@ -12,6 +12,10 @@
 
 #include <QFile>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace tomarel;
 using namespace tomarel::store;
 using namespace tomarel::test;
@@ -328,4 +332,102 @@ TEST_F(ServerCatalogue, ACatalogueLaidOutBeforeThePicturesTableGetsItAtTheNextOp
     EXPECT_EQ(UpgradeServerCatalogue(db()), kSchemaLevel);
     StoreServerPicture(db(), QStringLiteral("x.jpg"), QByteArray("x"), QDateTime::currentDateTimeUtc());
     EXPECT_TRUE(RefreshCachedPicture(db(), dir.file(QStringLiteral("Pictures")), QStringLiteral("x.jpg")));
+}
+
+TEST_F(ServerCatalogue, AnInitialisedCatalogueBacksUpIntoAFileTheProgramOpensWithTheSameRows)
+{
+    // Laid out today, and as before, when such rows were numbered in a sequence of their own.
+    for (const bool numberedApart : { false, true }) {
+        SCOPED_TRACE(numberedApart ? "numbered apart" : "today's layout");
+        ServerDatabase database;
+        ServerSettings s = server->settings();
+        s.name = database.name();
+        ASSERT_EQ(connect(s).fault, ServerFault::None);
+        CreateServerCatalogue(db(), database.name());
+        if (numberedApart)
+            runStatement(db(), QStringLiteral("ALTER TABLE \"DESCRIPTION_TYPES\" DROP COLUMN rowid, "
+                                              "ADD COLUMN rowid bigserial UNIQUE"));
+        runStatement(db(), QStringLiteral("INSERT INTO PPUBLICATION (RecordReference, F200a, PRICE, DESCRIPTION_TYPE_NO) "
+                                          "VALUES (?, ?, ?, ?)"),
+            { QStringLiteral("B-1"), u("Книга"), 99.5, 1 });
+        runStatement(db(), QStringLiteral("INSERT INTO ATTR_VALUES (PRODUCT_NO, ATTR_ID, SEQUENCE_NO, CURR_VALUE) "
+                                          "VALUES (1, 'F700a', 0, ?)"),
+            { u("Автор") });
+
+        TempDir dir;
+        const QString folder = dir.file(QStringLiteral("ws"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(errorOf([&] { CopyCatalogueFromServer(db(), QDir(folder).filePath(kCatalogueFileName)); }), std::nullopt);
+        platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
+        settings.WriteParamInt(platform::param::ModificNo, kSchemaLevel);
+        platform::ScriptedDialogs dialogs;
+        TDM dm(folder, settings, dialogs);
+        ASSERT_TRUE(dm.OpenDatabase());
+        EXPECT_FALSE(dm.onServer());
+        EXPECT_EQ(dump(dm.database()), dump(db()));
+        db().close();
+    }
+}
+
+namespace {
+
+// A seat of its own folder on the test database, opened on a thread of its
+// own: what it threw, or nothing.
+std::future<std::optional<QString>> startSeat(const QString& folder, const ServerSettings& server)
+{
+    QDir().mkpath(folder);
+    return std::async(std::launch::async, [folder, server] {
+        platform::SettingsStore settings(QDir(folder).filePath(platform::kSettingsFileName));
+        WriteServerSettings(settings, server);
+        platform::ScriptedDialogs dialogs;
+        TDM dm(folder, settings, dialogs);
+        return errorOf([&] {
+            if (!dm.OpenDatabase())
+                throw platform::TomarelError(QStringLiteral("not opened"));
+        });
+    });
+}
+
+} // namespace
+
+TEST_F(ServerCatalogue, SeatsStartingTogetherUpgradeOnceAndAnUpToDateCatalogueWaitsForNoLock)
+{
+    ASSERT_EQ(connect(server->settings()).fault, ServerFault::None);
+    CreateServerCatalogue(db(), server->name());
+    TempDir dir;
+    // Another seat holds the upgrade's lock.
+    runStatement(db(), QStringLiteral("SELECT pg_advisory_lock(?)"), { kServerUpgradeLock });
+    auto unlock = [&] { runStatement(db(), QStringLiteral("SELECT pg_advisory_unlock(?)"), { kServerUpgradeLock }); };
+
+    auto upToDate = startSeat(dir.file(QStringLiteral("a")), server->settings());
+    if (upToDate.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        unlock();
+        FAIL() << "a catalogue at today's level waited for the upgrade's lock";
+    }
+    EXPECT_EQ(upToDate.get(), std::nullopt);
+
+    // An older catalogue: two seats wait for the lock, then one upgrades and
+    // the other finds nothing left to do.
+    WriteServerSchemaLevel(db(), kSchemaLevel - 1);
+    runStatement(db(), QStringLiteral("DROP TABLE \"MEDIA_BLOBS\""));
+    runStatement(db(), QStringLiteral("DROP INDEX \"PPUBLICATION_PRODUCT_NO_order\""));
+    auto first = startSeat(dir.file(QStringLiteral("b")), server->settings());
+    auto second = startSeat(dir.file(QStringLiteral("c")), server->settings());
+    int waiting = 0;
+    for (int i = 0; i < 200 && waiting < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        QSqlQuery q = runStatement(db(), QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted "
+                                                        "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())"));
+        waiting = q.next() ? q.value(0).toInt() : 0;
+    }
+    EXPECT_EQ(waiting, 2);
+    unlock();
+    EXPECT_EQ(first.get(), std::nullopt);
+    EXPECT_EQ(second.get(), std::nullopt);
+    EXPECT_EQ(ServerSchemaLevel(db()), kSchemaLevel);
+    QSqlQuery laidOut = runStatement(db(), QStringLiteral("SELECT to_regclass('\"MEDIA_BLOBS\"') IS NOT NULL, "
+                                                          "to_regclass('\"PPUBLICATION_PRODUCT_NO_order\"') IS NOT NULL"));
+    ASSERT_TRUE(laidOut.next());
+    EXPECT_TRUE(laidOut.value(0).toBool());
+    EXPECT_TRUE(laidOut.value(1).toBool());
 }

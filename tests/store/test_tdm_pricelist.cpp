@@ -61,9 +61,10 @@ TEST_P(PriceListTest, SortFieldMustBeAColumnAndIsNeverSpliced)
 {
     addProduct(3, u("Вторая"));
     addProduct(3, u("Первая"));
+    addProduct(3, u("Альфа"));
     dm->OpenPriceList(true, false, 0, QStringLiteral("f200A"), {}, {});
-    EXPECT_EQ(
-        fieldOf(dm->tbPublication(), QStringLiteral("F200a")), (QStringList { u("Вторая"), u("Первая") }));
+    EXPECT_EQ(fieldOf(dm->tbPublication(), QStringLiteral("F200a")),
+        (QStringList { u("Альфа"), u("Вторая"), u("Первая") }));
 
     for (const QString& bad : { QStringLiteral("F200a; DROP TABLE PPUBLICATION"),
              QStringLiteral("StatusName"), QStringLiteral("1) OR (1=1") }) {
@@ -72,9 +73,9 @@ TEST_P(PriceListTest, SortFieldMustBeAColumnAndIsNeverSpliced)
         EXPECT_TRUE(error->contains(bad)) << error->toStdString();
         // The list stays as it was.
         EXPECT_TRUE(dm->tbPublication().isOpen());
-        EXPECT_EQ(dm->tbPublication().recordCount(), 2);
+        EXPECT_EQ(dm->tbPublication().recordCount(), 3);
     }
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PPUBLICATION")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM PPUBLICATION")).toInt(), 3);
 }
 
 TEST_P(PriceListTest, ApplyFilterReturnsToTheProductAndRefreshSeesNewRows)

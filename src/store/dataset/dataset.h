@@ -111,6 +111,8 @@ public:
     // --- definition (the text and parameters may change between opens) ---
     void setQuery(const QString& selectText);
     QString query() const { return m_source.query(); }
+    // After setQuery: the keys of its rows in its order (see RowSource).
+    void setKeyQuery(const QString& selectText) { m_source.setKeyQuery(selectText); }
     // Named parameters (":productNo" or "productNo") ...
     void setParam(const QString& name, const QVariant& value);
     QVariant param(const QString& name) const;

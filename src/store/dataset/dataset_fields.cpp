@@ -8,10 +8,14 @@
 #include "store/dataset/dataset_messages.h"
 
 #include "platform/error.h"
+#include "store/pg/pg_sql.h"
+#include "store/schema/schema.h"
 
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <algorithm>
 
 namespace tomarel::store
 {
@@ -21,6 +25,23 @@ namespace
 
 using namespace dataset_messages;
 using platform::TomarelError;
+
+// The update table's columns as the catalogue spells them. A server
+// catalogue is laid out from the delivered tables, so their columns are
+// known without asking it (Qt asks once per set it opens).
+QStringList tableColumns(const QSqlDatabase& db, const QString& table)
+{
+    if (pg::isServer(db)) {
+        const QStringList delivered = DeliveredTableColumns(table);
+        if (!delivered.isEmpty())
+            return delivered;
+    }
+    const QSqlRecord rec = db.record(table);
+    QStringList out;
+    for (int i = 0; i < rec.count(); ++i)
+        out << rec.fieldName(i);
+    return out;
+}
 
 } // namespace
 
@@ -84,15 +105,16 @@ void RowSource::buildFields(QSqlQuery& metaQuery)
         m_keyIndexes.push_back(i);
     }
     if (!m_table.isEmpty()) {
-        const QSqlRecord tableRec = m_db.record(m_table);
-        if (tableRec.isEmpty())
+        const QStringList columns = tableColumns(m_db, m_table);
+        if (columns.isEmpty())
             throw TomarelError(msg(kMsgNoTable).arg(m_table));
         for (Field& f : m_fields) {
             if (f.kind != FieldKind::Data)
                 continue;
-            const int c = tableRec.indexOf(f.name);
-            if (c >= 0)
-                f.tableColumn = tableRec.fieldName(c);
+            const auto c = std::find_if(columns.cbegin(), columns.cend(),
+                [&](const QString& column) { return column.compare(f.name, Qt::CaseInsensitive) == 0; });
+            if (c != columns.cend())
+                f.tableColumn = *c;
             else if (f.name.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0)
                 f.tableColumn = QStringLiteral("rowid");
         }

@@ -364,7 +364,10 @@ void RowSource::load(bool withFields, RowCache& rows)
         if (m_fieldFilter)
             for (const QString& f : std::as_const(m_filterFields))
                 cols << QuoteIdentifier(f);
-        prepareAndBind(q, wrappedSql(cols.join(QLatin1Char(',')), {}));
+        const QString keySql = m_fieldFilter || m_keySql.isEmpty() ? wrappedSql(cols.join(QLatin1Char(',')), {}) : m_keySql;
+        if (!m_fieldFilter && loadKeysDirect(keySql, rows))
+            return;
+        prepareAndBind(q, keySql);
         execOrThrow(q);
         QVariantList filterValues;
         while (q.next()) {
@@ -397,6 +400,28 @@ void RowSource::load(bool withFields, RowCache& rows)
         else
             rows.appendKey(row->key);
     }
+}
+
+bool RowSource::loadKeysDirect(const QString& sql, RowCache& rows)
+{
+    // A large list's keys: Qt's fetch would build a record and a variant per
+    // row, and the server would be asked three times (prepare, run, free).
+    const StatementCache::Lease s = directLease(sql);
+    if (!s)
+        return false;
+    bindParams(*s);
+    const int keyCount = int(m_keyIndexes.size());
+    while (s->step()) {
+        if (keyCount == 1) {
+            rows.appendKey(s->value(0));
+            continue;
+        }
+        QVariantList parts;
+        for (int c = 0; c < keyCount; ++c)
+            parts << s->value(c);
+        rows.appendKey(parts);
+    }
+    return true;
 }
 
 void RowSource::loadPrefetched(bool withFields, RowCache& rows)

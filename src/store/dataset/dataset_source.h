@@ -67,8 +67,15 @@ public:
     const QSqlDatabase& database() const { return m_db; }
 
     // --- definition ---
-    void setQuery(const QString& selectText) { m_sql = selectText; }
+    void setQuery(const QString& selectText)
+    {
+        m_sql = selectText;
+        m_keySql.clear();
+    }
     const QString& query() const { return m_sql; }
+    // The keys of the query's rows in its order, by a statement of their own
+    // (the same parameters): a list's key read then builds no wide rows.
+    void setKeyQuery(const QString& selectText) { m_keySql = selectText; }
     void setParam(const QString& name, const QVariant& value);
     QVariant param(const QString& name) const;
     void setParams(const QVariantList& values);
@@ -144,6 +151,7 @@ private:
     void buildFields(QSqlQuery& metaQuery);
     bool restoreFields(const QString& sql);
     bool loadDirect(const QString& sql, RowCache& rows);
+    bool loadKeysDirect(const QString& sql, RowCache& rows);
     void loadPrefetched(bool withFields, RowCache& rows);
     bool fetchDirect(const QString& sql, const QVariantList& keys, int pageRows,
         std::vector<std::shared_ptr<RowData>>& result) const;
@@ -155,6 +163,7 @@ private:
     QSqlDatabase m_db;
     const Dataset* m_owner;
     QString m_sql;
+    QString m_keySql;
     QVariantMap m_named;
     QVariantList m_positional;
     bool m_usePositional = false;

@@ -29,10 +29,13 @@ struct Totals {
     qlonglong rowidSum = 0;
 };
 
+// Summed over the integer key where SQLite keeps that as the rowid: a
+// server catalogue may number such rows in a sequence of their own.
 Totals totalsOf(const QSqlDatabase& db, const QString& table)
 {
-    QSqlQuery q = runStatement(db,
-        QStringLiteral("SELECT count(*), COALESCE(sum(rowid), 0) FROM %1").arg(QuoteIdentifier(table)));
+    const QString key = ServerRowidSource(table);
+    QSqlQuery q = runStatement(db, QStringLiteral("SELECT count(*), COALESCE(sum(%1), 0) FROM %2")
+                                       .arg(key.isEmpty() ? QStringLiteral("rowid") : QuoteIdentifier(key), QuoteIdentifier(table)));
     Totals t;
     if (q.next()) {
         t.rows = q.value(0).toLongLong();
@@ -41,9 +44,11 @@ Totals totalsOf(const QSqlDatabase& db, const QString& table)
     return t;
 }
 
-// Copies one table's rows with their rowids; the columns both sides have.
-qlonglong copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const QString& table, bool rowidColumn)
+// Copies one table's rows with their rowids (through the integer key where
+// the rowid follows it); the columns both sides have.
+qlonglong copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const QString& table)
 {
+    const bool rowidColumn = ServerRowidSource(table).isEmpty();
     const QStringList target = TableColumns(to, table);
     QStringList columns;
     for (const QString& c : TableColumns(from, table))
@@ -54,7 +59,6 @@ qlonglong copyRows(const QSqlDatabase& from, const QSqlDatabase& to, const QStri
     QStringList marks(columns.size() + 1, QStringLiteral("?"));
     DirectStatement read;
     read.prepare(from, QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(QuoteIdentifiers(columns), QuoteIdentifier(table)));
-    // A table whose rowid is its auto-number gets it through that column.
     const QString rowidTarget = rowidColumn ? QStringLiteral("rowid") : QString();
     DirectStatement write;
     if (rowidTarget.isEmpty())
@@ -102,7 +106,7 @@ std::vector<CopiedTable> CopyCatalogueToServer(const QSqlDatabase& source, const
     CreateServerCatalogue(target, shownName, [&] {
         for (const QString& table : copiedTables()) {
             // Rows already laid out by the schema (none) or by a trigger are not doubled.
-            copied.push_back({ table, copyRows(source, target, table, ServerRowidSource(table).isEmpty()) });
+            copied.push_back({ table, copyRows(source, target, table) });
         }
         AlignServerSequences(target);
         for (const QString& table : copiedTables())
@@ -111,6 +115,14 @@ std::vector<CopiedTable> CopyCatalogueToServer(const QSqlDatabase& source, const
         if (pictures)
             *pictures = stored;
     });
+    // The server's statistics and visibility of the rows that came in at
+    // once: without them it plans the first reads blind and visits every row
+    // of an index it reads, until its own vacuum comes round. The copy is
+    // committed and checked by now; a vacuum refused changes nothing of it.
+    try {
+        runStatement(target, QStringLiteral("VACUUM (ANALYZE)"));
+    } catch (const platform::TomarelError&) {
+    }
     return copied;
 }
 
@@ -133,7 +145,7 @@ std::vector<CopiedTable> CopyCatalogueFromServer(const QSqlDatabase& source, con
             try {
                 for (const QString& table : copiedTables()) {
                     runStatement(db, QStringLiteral("DELETE FROM %1").arg(QuoteIdentifier(table)));
-                    copied.push_back({ table, copyRows(source, db, table, true) });
+                    copied.push_back({ table, copyRows(source, db, table) });
                 }
                 for (const QString& table : copiedTables())
                     verify(source, db, table);

@@ -55,13 +55,6 @@ bool picturesTableExists(const QSqlDatabase& db)
 
 } // namespace
 
-void EnsureServerPicturesTable(const QSqlDatabase& db)
-{
-    // Asked first: the server would report an existing table on every open.
-    if (!picturesTableExists(db))
-        runStatement(db, ServerPicturesTableSql());
-}
-
 void KeepPictureBytes(const QSqlDatabase& db, const QString& link, const QString& file)
 {
     if (!pg::isServer(db))

@@ -31,10 +31,9 @@ void KeepPictureBytes(const QSqlDatabase& db, const QString& link, const QString
 // the picture; otherwise (and always on SQLite) `localPath`.
 QString PictureFileToRead(const QSqlDatabase& db, const QString& picturesFolder, const QString& link, const QString& localPath);
 
-// The table's layout (a new catalogue's schema).
+// The table's layout (a new catalogue's schema; the upgrade lays it out
+// where it is missing).
 QString ServerPicturesTableSql();
-// Lays the table out where it is missing (catalogues laid out before it existed).
-void EnsureServerPicturesTable(const QSqlDatabase& db);
 
 // The name a picture is kept under: the file name of its link, or empty for
 // a link that names no file.

@@ -1,6 +1,13 @@
+// The catalogue's layout on the server (see server_schema.h): the delivered
+// tables in the server's types, the functions and triggers the shared
+// statements rely on, the level row, and the start of a seat: the level read
+// with what later layouts added, the upgrade run once under a lock when
+// something is missing.
+
 #include "store/pg/server_schema.h"
 
 #include "platform/error.h"
+#include "store/connection_lost.h"
 #include "store/pg/pg_sql.h"
 #include "store/pg/server_pictures.h"
 #include "store/pg/server_connection.h"
@@ -17,8 +24,40 @@ namespace tomarel::store {
 
 namespace {
 
-// Any number: the lock of the catalogue's upgrade, one per database.
-constexpr qlonglong kUpgradeLock = 0x746f6d6172656cLL; // "tomarel"
+// The price list reads its rows in product order, nulls first as SQLite
+// orders; the key's own index orders nulls last, and without this one the
+// server sorts every row at each open.
+const char* const kProductOrderIndex = "PPUBLICATION_PRODUCT_NO_order";
+
+QString productOrderIndexSql()
+{
+    return QStringLiteral("CREATE UNIQUE INDEX \"%1\" ON \"PPUBLICATION\" (\"PRODUCT_NO\" NULLS FIRST)")
+        .arg(QLatin1String(kProductOrderIndex));
+}
+
+// What catalogues laid out earlier lack, each with the statement that lays
+// it out: the upgrade adds what is missing.
+struct Addition {
+    QString relation;
+    QString sql;
+};
+
+std::vector<Addition> laterAdditions()
+{
+    return { { QStringLiteral("MEDIA_BLOBS"), ServerPicturesTableSql() },
+        { QString::fromLatin1(kProductOrderIndex), productOrderIndexSql() } };
+}
+
+// The level and how many additions are missing, in one statement.
+QString catalogueStateSql()
+{
+    QStringList names;
+    for (const Addition& a : laterAdditions())
+        names << QStringLiteral("'%1'").arg(QuoteIdentifier(a.relation));
+    return QStringLiteral("SELECT \"LEVEL\", (SELECT count(*) FROM unnest(ARRAY[%1]) AS r(name) "
+                          "WHERE to_regclass(r.name) IS NULL) FROM \"SCHEMA_LEVEL\"")
+        .arg(names.join(QStringLiteral(", ")));
+}
 
 // The SQLite functions of the shared statements, in the server's words.
 const char* const kFunctions[] = {
@@ -116,13 +155,28 @@ QString serverType(const QString& sqliteType)
     return QStringLiteral("text");
 }
 
+// The column SQLite keeps as the table's rowid: a primary key of one column
+// declared INTEGER.
+QString integerKeyOf(const QString& createSql)
+{
+    static const QRegularExpression columnKey(QStringLiteral("\"([^\"]+)\" INTEGER PRIMARY KEY"));
+    if (const auto m = columnKey.match(createSql); m.hasMatch())
+        return m.captured(1);
+    static const QRegularExpression tableKey(QStringLiteral("CONSTRAINT \\w+ PRIMARY KEY \\(\"([^\"]+)\"\\)"));
+    const auto k = tableKey.match(createSql);
+    if (!k.hasMatch())
+        return {};
+    const QRegularExpression declared(
+        QStringLiteral("^\\s*\"%1\" INTEGER,?$").arg(QRegularExpression::escape(k.captured(1))),
+        QRegularExpression::MultilineOption);
+    return declared.match(createSql).hasMatch() ? k.captured(1) : QString();
+}
+
 } // namespace
 
 QString ServerRowidSource(const QString& table)
 {
-    static const QRegularExpression autoNumber(QStringLiteral("\"([^\"]+)\" INTEGER PRIMARY KEY AUTOINCREMENT"));
-    const QRegularExpressionMatch m = autoNumber.match(DeliveredTableSql(table));
-    return m.hasMatch() ? m.captured(1) : QString();
+    return integerKeyOf(DeliveredTableSql(table));
 }
 
 QString ServerTableSql(const QString& sql)
@@ -132,7 +186,6 @@ QString ServerTableSql(const QString& sql)
     static const QRegularExpression constraint(QStringLiteral("^\\s*CONSTRAINT (\\w+) (.*?),?$"));
     const QString table = head.match(sql).captured(1);
     QStringList parts;
-    QString rowidSource;
     for (const QString& line : sql.split(QLatin1Char('\n')).mid(1)) {
         if (const auto m = constraint.match(line); m.hasMatch()) {
             // Constraint names are the schema's own on the server: the table's name goes first.
@@ -140,13 +193,13 @@ QString ServerTableSql(const QString& sql)
         } else if (const auto c = column.match(line); c.hasMatch()) {
             if (c.captured(3).contains(QLatin1String("PRIMARY KEY AUTOINCREMENT"))) {
                 parts << QuoteIdentifier(c.captured(1)) + QStringLiteral(" serial PRIMARY KEY");
-                rowidSource = c.captured(1);
             } else {
                 parts << QuoteIdentifier(c.captured(1)) + QLatin1Char(' ') + serverType(c.captured(2));
             }
         }
     }
     // SQLite's rowid, which the store orders and finds rows by.
+    const QString rowidSource = integerKeyOf(sql);
     parts << (rowidSource.isEmpty() ? QStringLiteral("rowid bigserial UNIQUE")
                                     : QStringLiteral("rowid bigint GENERATED ALWAYS AS (%1) STORED")
                                           .arg(QuoteIdentifier(rowidSource)));
@@ -169,6 +222,7 @@ QStringList ServerSchemaStatements()
             continue;
         out << s;
     }
+    out << productOrderIndexSql();
     out << foldedKeyStatements();
     out << changeReportStatements();
     out << ServerPicturesTableSql();
@@ -236,7 +290,7 @@ int UpgradeServerCatalogue(const QSqlDatabase& db)
         throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(conn.lastError().text()));
     try {
         // A second seat starting meanwhile waits here, then finds the level reached.
-        runStatement(db, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), { kUpgradeLock });
+        runStatement(db, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), { kServerUpgradeLock });
         QSqlQuery q = runStatement(db, QStringLiteral("SELECT \"LEVEL\" FROM \"SCHEMA_LEVEL\" FOR UPDATE"));
         const int level = q.next() ? q.value(0).toInt() : 0;
         if (level > kSchemaLevel)
@@ -245,8 +299,11 @@ int UpgradeServerCatalogue(const QSqlDatabase& db)
         // level's modifications run here, once.
         if (level < kSchemaLevel)
             WriteServerSchemaLevel(db, kSchemaLevel);
-        // Catalogues laid out before the pictures moved onto the server.
-        EnsureServerPicturesTable(db);
+        for (const Addition& a : laterAdditions()) {
+            QSqlQuery exists = runStatement(db, QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), { QuoteIdentifier(a.relation) });
+            if (!exists.next() || !exists.value(0).toBool())
+                runStatement(db, a.sql);
+        }
         if (!conn.commit())
             throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(conn.lastError().text()));
         return std::max(level, kSchemaLevel);
@@ -254,6 +311,32 @@ int UpgradeServerCatalogue(const QSqlDatabase& db)
         conn.rollback();
         throw;
     }
+}
+
+std::optional<int> OpenServerCatalogue(const QSqlDatabase& db)
+{
+    int level = 0;
+    qlonglong missing = 0;
+    try {
+        QSqlQuery q = runStatement(db, catalogueStateSql());
+        if (!q.next())
+            return std::nullopt;
+        level = q.value(0).toInt();
+        missing = q.value(1).toLongLong();
+    } catch (const ConnectionLost&) {
+        throw;
+    } catch (const platform::TomarelError&) {
+        // No SCHEMA_LEVEL: no catalogue; anything else is the server's fault to tell.
+        if (!ServerSchemaLevel(db))
+            return std::nullopt;
+        throw;
+    }
+    if (level > kSchemaLevel)
+        throw platform::TomarelError(msg::SchemaTooNew);
+    // Nothing to do, as at nearly every start: no lock, no transaction.
+    if (level == kSchemaLevel && missing == 0)
+        return level;
+    return UpgradeServerCatalogue(db);
 }
 
 } // namespace tomarel::store

@@ -72,12 +72,12 @@ bool TDM::OpenServerDatabase()
     if (r.fault != ServerFault::None)
         throw platform::TomarelError(r.message);
     try {
-        if (!ServerSchemaLevel(database()))
+        const std::optional<int> level = OpenServerCatalogue(database());
+        if (!level)
             throw platform::TomarelError(
                 QString::fromUtf8(servermsg::NotACatalogue).arg(server.name, server.shownServer()));
-        const int level = UpgradeServerCatalogue(database());
-        if (m_settings.ReadParamInt(platform::param::ModificNo, platform::param::DefaultModificNo) != level)
-            m_settings.WriteParamInt(platform::param::ModificNo, level);
+        if (m_settings.ReadParamInt(platform::param::ModificNo, platform::param::DefaultModificNo) != *level)
+            m_settings.WriteParamInt(platform::param::ModificNo, *level);
         m_sessionSettings = pg::sessionSettings(pg::serverHandle(database()));
         prepareServerSession();
         m_databaseFile = server.shownServer() + QLatin1Char('/') + server.name;
