@@ -172,6 +172,13 @@ struct ProductImport::Statements {
             marks += QStringLiteral(", ?");
             pipeline = std::make_unique<pg::PgPipeline>(pg::serverHandle(db));
             prepare(reserve, QStringLiteral("SELECT nextval(pg_get_serial_sequence('\"PPUBLICATION\"', 'PRODUCT_NO'))"));
+            // A session that tracks its changes hears of each statement on
+            // ATTR_VALUES, a notice each: within a batch one stands for all,
+            // and the tracking counts the batch's end again.
+            QSqlQuery tracked = runStatement(db, QStringLiteral("SELECT current_setting('tomarel.track', true) = 'on'"));
+            if (tracked.next() && tracked.value(0).toBool())
+                prepare(untracked, QStringLiteral("DO $$ BEGIN RAISE NOTICE 'tomarel:values-changed'; "
+                                                  "PERFORM set_config('tomarel.track', 'off', true); END $$"));
         }
         prepare(insertProduct, QStringLiteral("INSERT INTO PPUBLICATION (") + columns + QStringLiteral(") VALUES (")
                                   + marks + QLatin1Char(')'));
@@ -288,7 +295,7 @@ struct ProductImport::Statements {
     std::vector<std::pair<DirectStatement*, Write>> sent; // to it, not yet answered
     qlonglong reservedNo = 0; // the server's number for the next product
     DirectStatement find, insertProduct, insertMedia, deleteProduct, deleteMedia, deleteValues, begin, commit,
-        savepoint, release, rollbackTo, reserve;
+        savepoint, release, rollbackTo, reserve, untracked;
     bool inBatch = false;
     int pending = 0; // products stored in the open batch
     QHash<QString, int> mirrorAt; // place among the mirrored columns
@@ -302,7 +309,9 @@ struct ProductImport::Statements {
     // and a copy writes each page once however often it was rewritten since
     // the last one.
     // A product's savepoint keeps the pages it changes in a journal of its
-    // own; in memory, not in a temporary file written page by page.
+    // own; in memory, not in a temporary file written page by page. The
+    // setting drops the connection's temporary triggers that tell the caches
+    // of changes: ~ProductImport has them made again.
     ScopedPragma sync, checkpoint, savepointJournal;
 };
 
@@ -330,6 +339,8 @@ ProductImport::~ProductImport()
     } catch (const platform::TomarelError&) {
         // The batch is rolled back with the connection's transaction.
     }
+    m_st.reset(); // the connection's settings put back
+    m_dm.trackChangesAgain();
 }
 
 int ProductImport::pending() const
@@ -357,6 +368,8 @@ public:
         if (!m_st.inBatch || m_st.transactionEnded()) {
             m_st.pending = 0;
             m_st.write(m_st.begin);
+            if (m_st.untracked.isPrepared())
+                m_st.write(m_st.untracked);
             m_st.inBatch = true;
         }
         m_st.write(m_st.savepoint);

@@ -149,3 +149,29 @@ TEST_P(ProductImportTest, PicturesAreStoredWithTheirProduct)
 }
 
 TOMAREL_ON_BOTH_ENGINES(ProductImportTest);
+
+// Values a card read before the import are read again after it, and the
+// caches still hear of changes after it.
+TEST_P(ProductImportTest, ValuesReadBeforeTheImportAreReadAgainAfterIt)
+{
+    const qlonglong old = addProduct(3, u("Старая"));
+    exec(QStringLiteral("UPDATE PPUBLICATION SET RecordReference = 'B-1' WHERE PRODUCT_NO = ?"), { old });
+    addValue(old, QStringLiteral("F700a"), 0, u("Старый автор"));
+    dm->LoadAttrValues(old);
+    ASSERT_EQ(dm->tbAttrValues().recordCount(), 1);
+    {
+        ProductImport st(*dm);
+        st.store(product(QStringLiteral("B-1"), { { QStringLiteral("F700a"), 0, u("Новый автор") } }), old);
+        st.store(product(QStringLiteral("B-2"), { { QStringLiteral("F700a"), 0, u("Другой") } }));
+    }
+    dm->LoadWorkAttributes(old, 1);
+    EXPECT_EQ(dm->tbAttrValues().recordCount(), 0) << "the replaced product's values are gone";
+
+    // And a change after the import is heard as before it.
+    const qlonglong other = productOf(QStringLiteral("B-2"));
+    dm->LoadAttrValues(other);
+    ASSERT_EQ(dm->tbAttrValues().recordCount(), 1);
+    addValue(other, QStringLiteral("F700a"), 1, u("Ещё"));
+    dm->LoadWorkAttributes(other, 1);
+    EXPECT_EQ(dm->tbAttrValues().recordCount(), 2);
+}
