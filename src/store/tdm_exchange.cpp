@@ -171,7 +171,11 @@ struct ProductImport::Statements {
             columns += QStringLiteral(", PRODUCT_NO");
             marks += QStringLiteral(", ?");
             pipeline = std::make_unique<pg::PgPipeline>(pg::serverHandle(db));
-            prepare(reserve, QStringLiteral("SELECT nextval(pg_get_serial_sequence('\"PPUBLICATION\"', 'PRODUCT_NO'))"));
+            // The sequence found once: by name it is looked up at every call.
+            QSqlQuery sequence = runStatement(db, QStringLiteral(
+                "SELECT pg_get_serial_sequence('\"PPUBLICATION\"', 'PRODUCT_NO')::regclass::oid"));
+            const qlonglong sequenceOid = sequence.next() ? sequence.value(0).toLongLong() : 0;
+            prepare(reserve, QStringLiteral("SELECT nextval(%1::oid::regclass)").arg(sequenceOid));
             // A session that tracks its changes hears of each statement on
             // ATTR_VALUES, a notice each: within a batch one stands for all,
             // and the tracking counts the batch's end again.
