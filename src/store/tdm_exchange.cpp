@@ -2,7 +2,8 @@
 // reads once per command, the CLIENTS row of an INN and the import's bulk
 // writes. The import binds its texts as UTF-8 from one buffer and writes a
 // product's values several rows to a statement: each statement costs its own
-// start-up, more than the row itself.
+// start-up, more than the row itself. On the server a product's writes are
+// sent together and answered in one round trip.
 #include "store/exchange.h"
 
 #include "platform/error.h"

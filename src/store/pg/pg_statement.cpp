@@ -1,3 +1,7 @@
+// The server's side of the statement layer (see pg_statement.h): the libpq
+// handle Qt's driver opened, its session kept across a reconnect, the
+// notices that tell the caches of changes, one prepared statement, and
+// several statements sent in one round trip (PgPipeline).
 #include "store/pg/pg_statement.h"
 
 #include "platform/error.h"
@@ -588,12 +592,12 @@ PGresult* nextAnswer(pg_conn* conn)
 
 int PgPipeline::finish()
 {
-    int failed = m_failed;
+    int failed = -1;
     if (m_open) {
         m_open = false;
         const bool synced = PQpipelineSync(m_conn) == 1;
         // Only what reached the server is answered.
-        const int answered = synced ? (failed >= 0 ? failed : int(m_sent.size())) : 0;
+        const int answered = synced ? (m_failed >= 0 ? m_failed : int(m_sent.size())) : 0;
         size_t prepare = 0;
         auto failure = [&](int i, const PGresult* r) {
             if (failed >= 0)
@@ -642,6 +646,8 @@ int PgPipeline::finish()
         }
         PQexitPipelineMode(m_conn);
     }
+    if (failed < 0)
+        failed = m_failed; // a send libpq refused, after all that went before it ran
     const QString code = failed >= 0 ? m_sent[size_t(failed)]->m_errorCode : QString();
     m_sent.clear();
     m_prepares.clear();
