@@ -547,12 +547,12 @@ void PgPipeline::fail(const QString& text)
 
 void PgPipeline::send(PgStatement& s)
 {
+    if (m_failed < 0 && !m_open)
+        s.prepareForSession(); // before the batch: a statement of an ended session, on its own
     m_sent.push_back(&s);
     if (m_failed >= 0)
         return; // the server would skip it anyway
     if (!m_open) {
-        // Before the batch: a statement of an ended session is prepared on its own.
-        s.prepareForSession();
         if (!PQenterPipelineMode(m_conn)) {
             fail(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
             return;
