@@ -155,6 +155,9 @@ public:
     int errorCode() const;
     QString errorText() const;
     bool isPrepared() const { return m_stmt != nullptr || m_pg != nullptr; }
+    // The server's statement, for sending several in one round trip
+    // (pg::PgPipeline); null on SQLite.
+    pg::PgStatement* serverStatement() const { return m_pg.get(); }
 
 private:
     std::unique_ptr<pg::PgStatement> m_pg;

@@ -429,6 +429,10 @@ private:
     bool m_showProcessedOrders = false;
     bool m_showProcessedSupplies = false;
     RefCache& refs();
+    // What the caches keep is read again, and the connection's reports of
+    // changes are made anew (SQLite drops them with its temporary objects).
+    friend class ProductImport;
+    void trackChangesAgain();
     int typeOfProductForm(const QString& code);
     Statements& statements();
     void publicationScrolled();

@@ -2,7 +2,8 @@
 // reads once per command, the CLIENTS row of an INN and the import's bulk
 // writes. The import binds its texts as UTF-8 from one buffer and writes a
 // product's values several rows to a statement: each statement costs its own
-// start-up, more than the row itself.
+// start-up, more than the row itself. On the server a product's writes are
+// sent together and answered in one round trip.
 #include "store/exchange.h"
 
 #include "platform/error.h"
@@ -136,6 +137,18 @@ const char* const kRowColumns[] = {"DESCRIPTION_TYPE_NO", "STATUS_NO", "AVAILABI
                                    "COST", "PRICE", "DISCOUNT_DIF", "PACK_QUANTITY", "QTY", "TAX"};
 constexpr int kRowColumnCount = int(std::size(kRowColumns));
 
+// A write of a product's, as it is told when the database refuses it.
+struct Write {
+    enum Kind { Plain, Row, Values, Picture } kind = Plain;
+    qsizetype from = 0, rows = 0; // the product's values it writes
+};
+
+// The database refused a write (`detail`: its words).
+struct Refused {
+    Write write;
+    QString detail;
+};
+
 } // namespace
 
 struct ProductImport::Statements {
@@ -153,9 +166,27 @@ struct ProductImport::Statements {
             columns += QStringLiteral(", \"") + mirrors[k] + QLatin1Char('"');
             marks += QStringLiteral(", ?");
         }
-        // The server tells the new number with the row; SQLite keeps it on the connection.
+        if (!this->db) {
+            // The server's number is taken before the row, so that the
+            // product's values go with it in one round trip.
+            columns += QStringLiteral(", PRODUCT_NO");
+            marks += QStringLiteral(", ?");
+            pipeline = std::make_unique<pg::PgPipeline>(pg::serverHandle(db));
+            // The sequence found once: by name it is looked up at every call.
+            QSqlQuery sequence = runStatement(db, QStringLiteral(
+                "SELECT pg_get_serial_sequence('\"PPUBLICATION\"', 'PRODUCT_NO')::regclass::oid"));
+            const qlonglong sequenceOid = sequence.next() ? sequence.value(0).toLongLong() : 0;
+            prepare(reserve, QStringLiteral("SELECT nextval(%1::oid::regclass)").arg(sequenceOid));
+            // A session that tracks its changes hears of each statement on
+            // ATTR_VALUES, a notice each: within a batch one stands for all,
+            // and the tracking counts the batch's end again.
+            QSqlQuery tracked = runStatement(db, QStringLiteral("SELECT current_setting('tomarel.track', true) = 'on'"));
+            if (tracked.next() && tracked.value(0).toBool())
+                prepare(untracked, QStringLiteral("DO $$ BEGIN RAISE NOTICE 'tomarel:values-changed'; "
+                                                  "PERFORM set_config('tomarel.track', 'off', true); END $$"));
+        }
         prepare(insertProduct, QStringLiteral("INSERT INTO PPUBLICATION (") + columns + QStringLiteral(") VALUES (")
-                                  + marks + QLatin1Char(')') + (this->db ? QString() : QStringLiteral(" RETURNING PRODUCT_NO")));
+                                  + marks + QLatin1Char(')'));
         // Letter case aside, as TDM::FindProductByArticle.
         prepare(find, QStringLiteral("SELECT PRODUCT_NO FROM PUBLICATION_KEYS WHERE ARTICLE_KEY = ? "
                                      "ORDER BY PRODUCT_NO LIMIT 1"));
@@ -164,6 +195,7 @@ struct ProductImport::Statements {
                                                      "MEDIA_FILE_LINK) VALUES (?, ?, '03', '06', ?)"));
         prepare(deleteProduct, QStringLiteral("DELETE FROM PPUBLICATION WHERE PRODUCT_NO = ?"));
         prepare(deleteMedia, QStringLiteral("DELETE FROM MEDIA_FILES WHERE PRODUCT_NO = ?"));
+        prepare(deleteValues, QStringLiteral("DELETE FROM ATTR_VALUES WHERE PRODUCT_NO = ?"));
         prepare(begin, QStringLiteral("BEGIN"));
         prepare(commit, QStringLiteral("COMMIT"));
         prepare(savepoint, QStringLiteral("SAVEPOINT product"));
@@ -209,6 +241,54 @@ struct ProductImport::Statements {
         return *q;
     }
 
+    // A write of the product's. On the server it is only sent, with the
+    // product's others, and answered in flush(); a refused one throws Refused.
+    void write(DirectStatement& q, Write w = {})
+    {
+        if (pipeline) {
+            pipeline->send(*q.serverStatement());
+            sent.push_back({&q, w});
+            return;
+        }
+        if (w.kind == Write::Plain) {
+            q.run();
+            return;
+        }
+        try {
+            q.step();
+        } catch (const ConnectionLost&) {
+            throw;
+        } catch (const platform::TomarelError&) {
+            throw Refused{w, q.errorText()};
+        }
+    }
+    // Waits for the writes sent (on the server: one round trip for them all).
+    void flush()
+    {
+        if (!pipeline || pipeline->empty())
+            return;
+        const int failed = pipeline->finish();
+        const std::vector<std::pair<DirectStatement*, Write>> done = std::exchange(sent, {});
+        if (failed >= 0)
+            throw Refused{done[size_t(failed)].second, done[size_t(failed)].first->errorText()};
+    }
+    // The server's number for the next product: taken with the product
+    // before it, or now.
+    qlonglong takeNumber()
+    {
+        if (!reservedNo) {
+            reserve.reset(); // what a failed batch left
+            StatementUse use(reserve);
+            reservedNo = reserve.step() ? reserve.integer(0) : 0;
+        }
+        return std::exchange(reservedNo, 0);
+    }
+    void keepReservedNumber()
+    {
+        StatementUse use(reserve);
+        reservedNo = reserve.step() ? reserve.integer(0) : 0;
+    }
+
     // The batch's transaction has ended (a failure the database could not
     // undo alone rolled it back); a failed statement on the server leaves it
     // open until a rollback to the product's savepoint.
@@ -216,9 +296,11 @@ struct ProductImport::Statements {
 
     sqlite3* db; // null on the server
     QSqlDatabase conn;
-    qlonglong insertedNo = 0; // the server's number of the product just inserted
-    DirectStatement find, insertProduct, insertMedia, deleteProduct, deleteMedia, begin, commit, savepoint, release,
-        rollbackTo;
+    std::unique_ptr<pg::PgPipeline> pipeline; // the server's
+    std::vector<std::pair<DirectStatement*, Write>> sent; // to it, not yet answered
+    qlonglong reservedNo = 0; // the server's number for the next product
+    DirectStatement find, insertProduct, insertMedia, deleteProduct, deleteMedia, deleteValues, begin, commit,
+        savepoint, release, rollbackTo, reserve, untracked;
     bool inBatch = false;
     int pending = 0; // products stored in the open batch
     QHash<QString, int> mirrorAt; // place among the mirrored columns
@@ -232,7 +314,9 @@ struct ProductImport::Statements {
     // and a copy writes each page once however often it was rewritten since
     // the last one.
     // A product's savepoint keeps the pages it changes in a journal of its
-    // own; in memory, not in a temporary file written page by page.
+    // own; in memory, not in a temporary file written page by page. The
+    // setting drops the connection's temporary triggers that tell the caches
+    // of changes: ~ProductImport has them made again.
     ScopedPragma sync, checkpoint, savepointJournal;
 };
 
@@ -260,6 +344,8 @@ ProductImport::~ProductImport()
     } catch (const platform::TomarelError&) {
         // The batch is rolled back with the connection's transaction.
     }
+    m_st.reset(); // the connection's settings put back
+    m_dm.trackChangesAgain();
 }
 
 int ProductImport::pending() const
@@ -286,15 +372,24 @@ public:
     {
         if (!m_st.inBatch || m_st.transactionEnded()) {
             m_st.pending = 0;
-            m_st.begin.run();
+            m_st.write(m_st.begin);
+            if (m_st.untracked.isPrepared())
+                m_st.write(m_st.untracked);
             m_st.inBatch = true;
         }
-        m_st.savepoint.run();
+        m_st.write(m_st.savepoint);
     }
     ~Step()
     {
         if (m_done)
             return;
+        try {
+            m_st.flush();
+        } catch (const Refused&) {
+            // Undone below.
+        } catch (const platform::TomarelError&) {
+            // Nothing is left to undo when the connection broke.
+        }
         try {
             if (m_st.transactionEnded()) {
                 m_st.inBatch = false;
@@ -307,9 +402,11 @@ public:
             // Nothing is left to undo when the failure ended the transaction.
         }
     }
+    // Throws Refused.
     void done()
     {
-        m_st.release.run();
+        m_st.write(m_st.release);
+        m_st.flush();
         ++m_st.pending;
         m_done = true;
     }
@@ -343,89 +440,106 @@ qlonglong ProductImport::store(const ImportedProduct& p, qlonglong replaced)
         }
     }
 
+    const qlonglong reserved = st.db ? 0 : st.takeNumber();
+    // The server takes the product's writes together and nothing between
+    // them: every statement is prepared first.
+    if (st.pipeline)
+        for (qsizetype from = 0; from < p.values.size(); from += kValuesPerStatement)
+            st.values(int(std::min<qsizetype>(kValuesPerStatement, p.values.size() - from)));
     Step step(st);
-    if (replaced) {
-        for (DirectStatement* q : {&st.deleteProduct, &st.deleteMedia}) {
-            q->bind(1, replaced);
-            q->run();
+    qlonglong productNo = reserved;
+    try {
+        if (replaced) {
+            for (DirectStatement* q : {&st.deleteProduct, &st.deleteMedia, &st.deleteValues}) {
+                StatementUse use(*q);
+                q->bind(1, replaced);
+                st.write(*q);
+            }
         }
-        m_dm.DeleteAttrValues(replaced);
-    }
 
-    DirectStatement& row = st.insertProduct;
-    {
-        qsizetype units = p.availability.size() + p.inn.size() + 2 * p.stamp.size() + p.article.size()
-                          + p.barcode.size() + p.annotation.size();
-        for (const QString* m : st.mirrorValues)
-            units += m ? m->size() : 0;
-        st.texts.reserve(units, kRowColumnCount + mirrors.size());
-        StatementUse use(row);
-        row.bind(1, qlonglong(p.descriptionType));
-        row.bind(2, qlonglong(p.status));
-        int at = 3;
-        for (const QString* text : {&p.availability, &p.inn, &p.stamp, &p.stamp, &p.article, &p.barcode,
-                                    &p.annotation})
-            st.texts.bindOrNull(row, at++, *text);
-        row.bind(at++, p.cost);
-        row.bind(at++, p.price ? QVariant(*p.price) : QVariant());
-        for (const int number : {p.discountDif, p.pack, p.qty, p.tax})
-            row.bind(at++, qlonglong(number));
-        for (const QString* m : st.mirrorValues)
-            st.texts.bindOrNull(row, at++, m ? *m : QString());
-        try {
-            if (row.step() && !st.db)
-                st.insertedNo = row.integer(0);
-        } catch (const ConnectionLost&) {
-            throw;
-        } catch (const platform::TomarelError&) {
-            throw ProductRefused(refusedColumn(row.errorText()), row.errorText());
+        DirectStatement& row = st.insertProduct;
+        {
+            qsizetype units = p.availability.size() + p.inn.size() + 2 * p.stamp.size() + p.article.size()
+                              + p.barcode.size() + p.annotation.size();
+            for (const QString* m : st.mirrorValues)
+                units += m ? m->size() : 0;
+            st.texts.reserve(units, kRowColumnCount + mirrors.size());
+            StatementUse use(row);
+            row.bind(1, qlonglong(p.descriptionType));
+            row.bind(2, qlonglong(p.status));
+            int at = 3;
+            for (const QString* text : {&p.availability, &p.inn, &p.stamp, &p.stamp, &p.article, &p.barcode,
+                                        &p.annotation})
+                st.texts.bindOrNull(row, at++, *text);
+            row.bind(at++, p.cost);
+            row.bind(at++, p.price ? QVariant(*p.price) : QVariant());
+            for (const int number : {p.discountDif, p.pack, p.qty, p.tax})
+                row.bind(at++, qlonglong(number));
+            for (const QString* m : st.mirrorValues)
+                st.texts.bindOrNull(row, at++, m ? *m : QString());
+            if (reserved)
+                row.bind(at++, reserved);
+            st.write(row, {Write::Row});
         }
-    }
-    const qlonglong productNo = st.db ? sqlite3_last_insert_rowid(st.db) : st.insertedNo;
+        if (st.db)
+            productNo = sqlite3_last_insert_rowid(st.db);
 
-    for (qsizetype from = 0; from < p.values.size(); from += kValuesPerStatement) {
-        const int rows = int(std::min<qsizetype>(kValuesPerStatement, p.values.size() - from));
-        DirectStatement& q = st.values(rows);
-        qsizetype units = 0;
-        for (int k = 0; k < rows; ++k)
-            units += p.values[from + k].id.size() + p.values[from + k].value.size();
-        st.texts.reserve(units, 2 * rows);
-        StatementUse use(q);
-        for (int k = 0; k < rows; ++k) {
-            const ExchangeValue& v = p.values[from + k];
-            q.bind(4 * k + 1, productNo);
-            st.texts.bind(q, 4 * k + 2, v.id);
-            q.bind(4 * k + 3, qlonglong(v.seq));
-            st.texts.bind(q, 4 * k + 4, v.value);
+        for (qsizetype from = 0; from < p.values.size(); from += kValuesPerStatement) {
+            const int rows = int(std::min<qsizetype>(kValuesPerStatement, p.values.size() - from));
+            DirectStatement& q = st.values(rows);
+            qsizetype units = 0;
+            for (int k = 0; k < rows; ++k)
+                units += p.values[from + k].id.size() + p.values[from + k].value.size();
+            st.texts.reserve(units, 2 * rows);
+            StatementUse use(q);
+            for (int k = 0; k < rows; ++k) {
+                const ExchangeValue& v = p.values[from + k];
+                q.bind(4 * k + 1, productNo);
+                st.texts.bind(q, 4 * k + 2, v.id);
+                q.bind(4 * k + 3, qlonglong(v.seq));
+                st.texts.bind(q, 4 * k + 4, v.value);
+            }
+            st.write(q, {Write::Values, from, rows});
         }
-        try {
-            q.step();
-        } catch (const ConnectionLost&) {
-            throw;
-        } catch (const platform::TomarelError&) {
-            throw ProductRefused(refusedValue(p.values.mid(from, rows), productNo), q.errorText());
-        }
-    }
 
-    for (const ImportedProduct::Picture& picture : p.pictures) {
-        DirectStatement& q = st.insertMedia;
-        q.bind(1, productNo);
-        q.bind(2, picture.typeCode);
-        q.bind(3, picture.link);
-        try {
-            q.run();
-        } catch (const ConnectionLost&) {
-            throw;
-        } catch (const platform::TomarelError&) {
-            throw ProductRefused(QStringLiteral("MEDIA_FILE_LINK"), q.errorText());
+        for (const ImportedProduct::Picture& picture : p.pictures) {
+            DirectStatement& q = st.insertMedia;
+            StatementUse use(q);
+            q.bind(1, productNo);
+            q.bind(2, picture.typeCode);
+            q.bind(3, picture.link);
+            st.write(q, {Write::Picture});
         }
-        try {
-            KeepPictureBytes(st.conn, picture.link, picture.source);
-        } catch (const platform::TomarelError& e) {
-            throw ProductRefused(QStringLiteral("MEDIA_FILE_LINK"), e.text());
+        if (!p.pictures.isEmpty() && st.pipeline) {
+            st.flush();
+            for (const ImportedProduct::Picture& picture : p.pictures) {
+                try {
+                    KeepPictureBytes(st.conn, picture.link, picture.source);
+                } catch (const ConnectionLost&) {
+                    throw;
+                } catch (const platform::TomarelError& e) {
+                    throw ProductRefused(QStringLiteral("MEDIA_FILE_LINK"), e.text());
+                }
+            }
         }
+        if (st.pipeline)
+            st.write(st.reserve);
+        step.done();
+    } catch (const Refused& r) {
+        switch (r.write.kind) {
+        case Write::Row:
+            throw ProductRefused(refusedColumn(r.detail), r.detail);
+        case Write::Values:
+            throw ProductRefused(refusedValue(p.values.mid(r.write.from, r.write.rows), productNo), r.detail);
+        case Write::Picture:
+            throw ProductRefused(QStringLiteral("MEDIA_FILE_LINK"), r.detail);
+        case Write::Plain:
+            break;
+        }
+        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(r.detail));
     }
-    step.done();
+    if (st.pipeline)
+        st.keepReservedNumber();
     return productNo;
 }
 
@@ -475,8 +589,12 @@ void ProductImport::update(qlonglong productNo, const TradeUpdate& u)
     if (u.price)
         q.bind(at++, *u.price);
     q.bind(at, productNo);
-    q.run();
-    step.done();
+    try {
+        st.write(q);
+        step.done();
+    } catch (const Refused& r) {
+        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(r.detail));
+    }
 }
 
 } // namespace tomarel::store

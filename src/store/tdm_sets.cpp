@@ -313,6 +313,18 @@ void TDM::releaseSets()
     m_refs.reset();
 }
 
+void TDM::trackChangesAgain()
+{
+    if (!m_refs)
+        return;
+    ++m_refs->generation;
+    ++m_refs->valuesGeneration;
+    if (!isOpen() || pg::isServer(database()))
+        return;
+    m_refs->trackingTried = false;
+    m_refs->tracking = false;
+}
+
 TDM::RefCache& TDM::refs()
 {
     if (!m_refs)

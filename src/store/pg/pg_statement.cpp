@@ -1,3 +1,7 @@
+// The server's side of the statement layer (see pg_statement.h): the libpq
+// handle Qt's driver opened, its session kept across a reconnect, the
+// notices that tell the caches of changes, one prepared statement, and
+// several statements sent in one round trip (PgPipeline).
 #include "store/pg/pg_statement.h"
 
 #include "platform/error.h"
@@ -305,6 +309,7 @@ void PgStatement::bind(int index, const QVariant& v)
 {
     if (index < 1 || index > int(m_params.size()))
         return;
+    dropResult(); // a new run, as on SQLite
     const size_t i = size_t(index - 1);
     m_formats[i] = 0;
     if (isNullValue(v)) {
@@ -346,34 +351,65 @@ void PgStatement::bindUtf8(int index, QByteArray utf8)
 {
     if (index < 1 || index > int(m_params.size()))
         return;
+    dropResult();
     m_formats[size_t(index - 1)] = 0;
     m_params[size_t(index - 1)] = std::move(utf8);
+}
+
+PgStatement::Parameters PgStatement::parameters() const
+{
+    Parameters p;
+    p.values.resize(m_params.size());
+    p.lengths.resize(m_params.size());
+    for (size_t i = 0; i < m_params.size(); ++i) {
+        p.values[i] = m_params[i] ? m_params[i]->constData() : nullptr;
+        p.lengths[i] = m_params[i] ? int(m_params[i]->size()) : 0;
+    }
+    return p;
+}
+
+void PgStatement::prepareForSession()
+{
+    const quint64 session = sessionNumber(m_conn);
+    if (session == m_session)
+        return;
+    // The session that knew the statement is gone.
+    m_name = statementName();
+    PGresult* r = PQprepare(m_conn, m_name.constData(), m_text.constData(), 0, nullptr);
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    m_errorText = ok ? QString() : serverText(m_conn, r);
+    m_errorCode = sqlState(r);
+    PQclear(r);
+    if (!ok) {
+        throwIfLost(m_conn, m_errorCode);
+        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(m_errorText));
+    }
+    m_session = session;
+}
+
+void PgStatement::takeResult(pg_result* result)
+{
+    dropResult();
+    m_result = result;
+    m_rows = PQntuples(m_result);
+    m_changes = QByteArray(PQcmdTuples(m_result)).toLongLong();
+}
+
+void PgStatement::dropResult()
+{
+    if (m_result)
+        PQclear(m_result);
+    m_result = nullptr;
+    m_row = -1;
+    m_rows = 0;
 }
 
 void PgStatement::execute()
 {
     m_errorCode.clear();
-    if (const quint64 session = sessionNumber(m_conn); session != m_session) {
-        // The session that knew the statement is gone.
-        m_name = statementName();
-        PGresult* r = PQprepare(m_conn, m_name.constData(), m_text.constData(), 0, nullptr);
-        const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
-        m_errorText = ok ? QString() : serverText(m_conn, r);
-        m_errorCode = sqlState(r);
-        PQclear(r);
-        if (!ok) {
-            throwIfLost(m_conn, m_errorCode);
-            throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(m_errorText));
-        }
-        m_session = session;
-    }
-    std::vector<const char*> values(m_params.size());
-    std::vector<int> lengths(m_params.size());
-    for (size_t i = 0; i < m_params.size(); ++i) {
-        values[i] = m_params[i] ? m_params[i]->constData() : nullptr;
-        lengths[i] = m_params[i] ? int(m_params[i]->size()) : 0;
-    }
-    m_result = PQexecPrepared(m_conn, m_name.constData(), int(values.size()), values.data(), lengths.data(),
+    prepareForSession();
+    const Parameters p = parameters();
+    m_result = PQexecPrepared(m_conn, m_name.constData(), int(p.values.size()), p.values.data(), p.lengths.data(),
         m_formats.data(), 0);
     const ExecStatusType status = m_result ? PQresultStatus(m_result) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
@@ -403,11 +439,7 @@ bool PgStatement::step()
 
 void PgStatement::reset()
 {
-    if (m_result)
-        PQclear(m_result);
-    m_result = nullptr;
-    m_row = -1;
-    m_rows = 0;
+    dropResult();
     for (auto& p : m_params)
         p.reset();
 }
@@ -494,6 +526,134 @@ QByteArrayView PgStatement::utf8View(int column) const
     if (isNull(column))
         return {};
     return QByteArrayView(PQgetvalue(m_result, m_row, column), PQgetlength(m_result, m_row, column));
+}
+
+PgPipeline::~PgPipeline()
+{
+    try {
+        finish();
+    } catch (const platform::TomarelError&) {
+        // Left unfinished by a failure that is being told already.
+    }
+}
+
+void PgPipeline::fail(const QString& text)
+{
+    if (m_failed >= 0)
+        return;
+    m_failed = int(m_sent.size()) - 1;
+    m_sent.back()->m_errorText = text;
+}
+
+void PgPipeline::send(PgStatement& s)
+{
+    if (m_failed < 0 && !m_open)
+        s.prepareForSession(); // before the batch: a statement of an ended session, on its own
+    m_sent.push_back(&s);
+    if (m_failed >= 0)
+        return; // the server would skip it anyway
+    if (!m_open) {
+        if (!PQenterPipelineMode(m_conn)) {
+            fail(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+            return;
+        }
+        m_open = true;
+    } else if (s.m_session != sessionNumber(m_conn)) {
+        s.m_name = statementName();
+        s.m_session = sessionNumber(m_conn);
+        if (!PQsendPrepare(m_conn, s.m_name.constData(), s.m_text.constData(), 0, nullptr)) {
+            fail(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+            return;
+        }
+        m_prepares.push_back(int(m_sent.size()) - 1);
+    }
+    s.dropResult();
+    s.m_errorCode.clear();
+    const PgStatement::Parameters p = s.parameters();
+    if (!PQsendQueryPrepared(m_conn, s.m_name.constData(), int(p.values.size()), p.values.data(), p.lengths.data(),
+            s.m_formats.data(), 0))
+        fail(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+}
+
+namespace {
+
+// The answer to one statement of a pipeline; null when the connection broke.
+// Each statement's answer ends with a null of its own.
+PGresult* nextAnswer(pg_conn* conn)
+{
+    PGresult* r = PQgetResult(conn);
+    if (r)
+        while (PGresult* rest = PQgetResult(conn))
+            PQclear(rest);
+    return r;
+}
+
+} // namespace
+
+int PgPipeline::finish()
+{
+    int failed = -1;
+    if (m_open) {
+        m_open = false;
+        const bool synced = PQpipelineSync(m_conn) == 1;
+        // Only what reached the server is answered.
+        const int answered = synced ? (m_failed >= 0 ? m_failed : int(m_sent.size())) : 0;
+        size_t prepare = 0;
+        auto failure = [&](int i, const PGresult* r) {
+            if (failed >= 0)
+                return;
+            failed = i;
+            PgStatement& s = *m_sent[size_t(i)];
+            s.m_errorText = r ? serverText(m_conn, r) : QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+            s.m_errorCode = sqlState(r);
+        };
+        for (int i = 0; i < answered; ++i) {
+            if (prepare < m_prepares.size() && m_prepares[prepare] == i) {
+                ++prepare;
+                PGresult* r = nextAnswer(m_conn);
+                const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+                if (status != PGRES_COMMAND_OK && status != PGRES_PIPELINE_ABORTED)
+                    failure(i, r);
+                PQclear(r);
+                if (!r)
+                    break;
+            }
+            PGresult* r = nextAnswer(m_conn);
+            const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+            if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+                m_sent[size_t(i)]->takeResult(r);
+                continue;
+            }
+            if (status != PGRES_PIPELINE_ABORTED)
+                failure(i, r);
+            PQclear(r);
+            if (!r)
+                break; // the connection broke: nothing more comes
+        }
+        // Up to the end of the batch. An answer ends with one null: two in a
+        // row say nothing more is coming.
+        for (int nulls = 0; synced && nulls < 2;) {
+            PGresult* r = PQgetResult(m_conn);
+            if (!r) {
+                ++nulls;
+                continue;
+            }
+            nulls = 0;
+            const bool end = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (end)
+                break;
+        }
+        PQexitPipelineMode(m_conn);
+    }
+    if (failed < 0)
+        failed = m_failed; // a send libpq refused, after all that went before it ran
+    const QString code = failed >= 0 ? m_sent[size_t(failed)]->m_errorCode : QString();
+    m_sent.clear();
+    m_prepares.clear();
+    m_failed = -1;
+    throwIfLost(m_conn, code);
+    return failed;
 }
 
 } // namespace tomarel::store::pg

@@ -119,6 +119,18 @@ public:
     qlonglong changes() const { return m_changes; }
 
 private:
+    friend class PgPipeline;
+    // The parameters as libpq takes them.
+    struct Parameters {
+        std::vector<const char*> values;
+        std::vector<int> lengths;
+    };
+    Parameters parameters() const;
+    // Prepared again when the session that knew it is gone; throws.
+    void prepareForSession();
+    // A result of a pipeline's, held as a run's own.
+    void takeResult(pg_result* result);
+    void dropResult();
     void execute();
 
     pg_conn* m_conn = nullptr;
@@ -134,6 +146,43 @@ private:
     qlonglong m_changes = 0;
     QString m_errorText;
     QString m_errorCode;
+};
+
+// Statements sent to the server together and answered in one round trip
+// (libpq's pipeline mode), each run as it would run alone, in the order sent.
+// The first that fails stops the rest (the server skips them up to the end of
+// the batch). The connection takes nothing else until finish(); the
+// destructor finishes a batch left unfinished.
+class PgPipeline
+{
+public:
+    explicit PgPipeline(pg_conn* conn)
+        : m_conn(conn)
+    {
+    }
+    ~PgPipeline();
+    PgPipeline(const PgPipeline&) = delete;
+    PgPipeline& operator=(const PgPipeline&) = delete;
+
+    // Sends the statement with its values as bound now: they may be bound
+    // anew at once, for another send of the same statement.
+    void send(PgStatement& statement);
+    bool empty() const { return m_sent.empty(); }
+    // Waits for every answer. Statements with rows read them as after a run
+    // of their own (the last send's, for one sent twice). The place in send
+    // order of the statement that failed, with the server's text in its
+    // errorText(); -1 when all ran. Throws ConnectionLost when the
+    // connection broke.
+    int finish();
+
+private:
+    void fail(const QString& text);
+
+    pg_conn* m_conn;
+    bool m_open = false;
+    std::vector<PgStatement*> m_sent;
+    std::vector<int> m_prepares; // places of sends prepared anew first
+    int m_failed = -1; // a send libpq refused
 };
 
 } // namespace tomarel::store::pg
