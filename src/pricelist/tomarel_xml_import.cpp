@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -247,6 +248,15 @@ public:
     // reader's failure comes out here, after the products before it.
     bool next(ProductRecord& out) { return m_ready.pop(out); }
 
+    // A record the user is done with, freed on the reading thread: its
+    // texts were allocated there, and freeing them here would take the
+    // allocator's lock that thread is working under at every text.
+    void giveBack(ProductRecord&& used)
+    {
+        const std::lock_guard lock(m_spentMutex);
+        m_spent.push_back(std::move(used));
+    }
+
     // After next() gave false before the last product: where and why the
     // file stopped being readable, and how many products were stored.
     QString brokeOffText(const QString& shownName, int stored) const
@@ -304,6 +314,13 @@ private:
     // Reads and frees the product; false when reading is to stop.
     bool deliver(xmlNode* product)
     {
+        {
+            std::vector<ProductRecord> spent;
+            {
+                const std::lock_guard lock(m_spentMutex);
+                spent.swap(m_spent);
+            }
+        }
         ProductRecord record;
         std::exception_ptr error;
         try {
@@ -328,6 +345,8 @@ private:
     int m_position = 0;
     QString m_brokenArticle;
     platform::ReadAheadQueue<ProductRecord> m_ready{32};
+    std::mutex m_spentMutex;
+    std::vector<ProductRecord> m_spent; // given back, to be freed here
     std::thread m_worker; // last: started when everything above exists
 };
 
@@ -479,6 +498,12 @@ bool TTomarelXML::loadPriceListFile(const QString& chosenFile, bool relativeLink
         ProductRecord pr;
         if (!feed.next(pr))
             throw platform::TomarelError(feed.brokeOffText(source.shownName(), m_loaded));
+        // Given back once all built from it below has gone.
+        struct GiveBack {
+            ProductFeed& feed;
+            ProductRecord& record;
+            ~GiveBack() { feed.giveBack(std::move(record)); }
+        } giveBack{feed, pr};
         ImportPlace place{i + 1, pr.article};
         longValues.fit(pr.article, articleWidth, QStringLiteral("RecordReference"), place);
         const QString& article = pr.article;

@@ -21,6 +21,8 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
+void ConfigureSqliteLibrary() { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); }
+
 ScopedPragma::ScopedPragma(const QSqlDatabase& db, const char* name, int value, int onlyAbove)
     : m_db(sqliteHandle(db))
     , m_name(name)

@@ -26,6 +26,7 @@
 #include "pricelist/tomarel_xml.h"
 #include "store/legacy/mdb_migration.h"
 #include "store/schema/schema.h"
+#include "store/sqlite_handle.h"
 #include "store/tdm.h"
 #include "store/tdm_update.h"
 
@@ -705,6 +706,7 @@ QString UsageText()
 
 int RunTomarel(int argc, char** argv)
 {
+    store::ConfigureSqliteLibrary();
     platform::adoptProgramLocale(QLocale::system());
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
