@@ -12,6 +12,7 @@
 #include "onix/onix_functions.h"
 #include "onix/onix_readers.h"
 #include "onix/onix_schema_check.h"
+#include "onix/xml_memory.h"
 #include "platform/read_ahead_queue.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -233,6 +234,7 @@ public:
     ProductFeed(QString fileName, bool standard) : m_file(std::move(fileName)), m_standard(standard)
     {
         xmlInitParser(); // before libxml2 is used from a second thread
+        KeepXmlBlocksPerThread(); // each product's tree is made and freed on that thread
         m_worker = std::thread([this] { readFile(); });
     }
     ~ProductFeed()

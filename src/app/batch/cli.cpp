@@ -18,6 +18,7 @@
 #include "app/start/start_up.h"
 #include "app/desktop/qt_dialogs.h"
 #include "app/start/workstation.h"
+#include "onix/xml_memory.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/locale.h"
@@ -707,6 +708,7 @@ QString UsageText()
 int RunTomarel(int argc, char** argv)
 {
     store::ConfigureSqliteLibrary();
+    onix::KeepXmlBlocksPerThread();
     platform::adoptProgramLocale(QLocale::system());
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
