@@ -597,17 +597,16 @@ bool TTomarelXML::loadPriceListFile(const QString& chosenFile, bool relativeLink
 
         QList<AttrValue>& values = row.values;
         values.reserve(pr.values.size() + 1);
-        QHash<std::pair<QString, int>, int> at; // (id, seq) -> position in values
-        at.reserve(pr.values.size() + 1);
         auto put = [&](const QString& id, const QString& value, int seq = 0) {
             if (value.isEmpty())
                 return;
-            const std::pair<QString, int> key{id, seq};
-            if (const auto it = at.constFind(key); it != at.constEnd()) {
-                values[*it].value = value; // the later place of the same value wins
-                return;
-            }
-            at.insert(key, int(values.size()));
+            // A product has a few dozen values: looking through them costs
+            // less than hashing each key.
+            for (AttrValue& v : values)
+                if (v.seq == seq && v.id == id) {
+                    v.value = value; // the later place of the same value wins
+                    return;
+                }
             values.append({id, seq, value});
         };
 
