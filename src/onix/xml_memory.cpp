@@ -1,12 +1,8 @@
 #include "onix/xml_memory.h"
 
-#include <array>
-#include <cstdlib>
-#include <cstring>
-#include <new>
-#include <vector>
+#include "platform/block_stock.h"
 
-#include <malloc.h>
+#include <cstring>
 
 #include <libxml/xmlmemory.h>
 
@@ -14,80 +10,10 @@ namespace tomarel::onix {
 
 namespace {
 
-// Blocks by the C library's size classes of 16 bytes: a block whose usable
-// size is u serves any request n with 16 * classOf(u) >= n + 8, so it is
-// never smaller than asked for, whatever the allocator rounds to.
-constexpr std::size_t kClasses = kXmlKeptBlockSize / 16 + 2;
-
-std::size_t classOfRequest(std::size_t n) { return n + 8 <= 32 ? 2 : (n + 8 + 15) / 16; }
-std::size_t classOfBlock(std::size_t usable) { return (usable + 8) / 16; }
-
-// The thread's stock, while it lives; libxml2 still frees its per-thread
-// state after the thread's C++ objects are destroyed, and those blocks go
-// straight back to the C library.
-struct Stock;
-thread_local Stock* t_stock = nullptr;
-thread_local bool t_stockGone = false;
-
-struct Stock {
-    std::array<std::vector<void*>, kClasses> blocks;
-    std::size_t bytes = 0;
-    Stock() { t_stock = this; }
-    ~Stock()
-    {
-        t_stock = nullptr;
-        t_stockGone = true;
-        for (auto& list : blocks)
-            for (void* p : list)
-                std::free(p);
-    }
-};
-
-// Made by the thread's first allocation.
-Stock* stock()
-{
-    if (t_stockGone)
-        return nullptr;
-    thread_local Stock s;
-    return &s;
-}
-
-void* allocate(std::size_t n)
-{
-    const std::size_t c = classOfRequest(n);
-    if (Stock* s = c < kClasses ? stock() : nullptr; s && !s->blocks[c].empty()) {
-        void* p = s->blocks[c].back();
-        s->blocks[c].pop_back();
-        s->bytes -= malloc_usable_size(p);
-        return p;
-    }
-    return std::malloc(n);
-}
-
-void release(void* p)
-{
-    if (!p)
-        return;
-    const std::size_t usable = malloc_usable_size(p);
-    const std::size_t c = classOfBlock(usable);
-    if (Stock* s = t_stock; s && c >= 2 && c < kClasses && s->bytes + usable <= kXmlKeptBytesPerThread) {
-        try {
-            s->blocks[c].push_back(p);
-            s->bytes += usable;
-            return;
-        } catch (const std::bad_alloc&) {
-            // No room to keep it: it goes back at once.
-        }
-    }
-    std::free(p);
-}
-
-void* reallocate(void* p, std::size_t n) { return std::realloc(p, n); }
-
 char* duplicate(const char* text)
 {
     const std::size_t n = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(allocate(n));
+    char* copy = static_cast<char*>(platform::StockAllocate(n));
     if (copy)
         std::memcpy(copy, text, n);
     return copy;
@@ -97,7 +23,10 @@ char* duplicate(const char* text)
 
 void KeepXmlBlocksPerThread()
 {
-    static const bool done = [] { return xmlMemSetup(release, allocate, reallocate, duplicate) == 0; }();
+    static const bool done = [] {
+        return xmlMemSetup(platform::StockRelease, platform::StockAllocate, platform::StockReallocate, duplicate)
+               == 0;
+    }();
     (void)done;
 }
 
