@@ -597,38 +597,41 @@ bool TTomarelXML::loadPriceListFile(const QString& chosenFile, bool relativeLink
 
         QList<AttrValue>& values = row.values;
         values.reserve(pr.values.size() + 1);
-        auto put = [&](const QString& id, const QString& value, int seq = 0) {
-            if (value.isEmpty())
+        // The record's values are moved, not shared: a shared text's count
+        // lies in memory the reading thread wrote, and raising it here costs
+        // a transfer between the cores for every value.
+        auto put = [&](AttrValue value) {
+            if (value.value.isEmpty())
                 return;
             // A product has a few dozen values: looking through them costs
             // less than hashing each key.
             for (AttrValue& v : values)
-                if (v.seq == seq && v.id == id) {
-                    v.value = value; // the later place of the same value wins
+                if (v.seq == value.seq && v.id == value.id) {
+                    v.value = std::move(value.value); // the later place of the same value wins
                     return;
                 }
-            values.append({id, seq, value});
+            values.append(std::move(value));
         };
 
         // Binding or carrier text.
         const QString& formDescription = pr.formDescription;
         if (values::IsInFamily(values::TypeFamily::BooksOnImport, type)) {
             const QString cover = r.CoverText(form);
-            put(QStringLiteral("F010b"), cover.isEmpty() ? formDescription : cover);
+            put({QStringLiteral("F010b"), 0, cover.isEmpty() ? formDescription : cover});
         } else if (values::IsInFamily(values::TypeFamily::CarriersOnImport, type)) {
             if (!formDescription.isEmpty())
-                put(QStringLiteral("M036"), formDescription);
+                put({QStringLiteral("M036"), 0, formDescription});
             else if (!form.isEmpty())
-                put(QStringLiteral("M036"), r.CoverText(form));
+                put({QStringLiteral("M036"), 0, r.CoverText(form)});
             else
-                put(QStringLiteral("M036"), r.CoverText(r.typeForm.value(type)));
+                put({QStringLiteral("M036"), 0, r.CoverText(r.typeForm.value(type))});
         }
-        for (const AttrValue& v : pr.values)
-            put(v.id, v.value, v.seq);
+        for (AttrValue& v : pr.values)
+            put(std::move(v));
         const QSet<QString> typeCarries = carried.value(type);
-        for (const AttrValue& v : pr.classValues)
+        for (AttrValue& v : pr.classValues)
             if (typeCarries.contains(v.id))
-                put(v.id, v.value, v.seq);
+                put(std::move(v));
 
         // Stored as the dictionary's text when given as one of its codes.
         for (AttrValue& v : values) {
@@ -659,6 +662,7 @@ bool TTomarelXML::loadPriceListFile(const QString& chosenFile, bool relativeLink
             row.pictures.append({mediaType, stored, source});
         }
         storeChecked(place, [&] { st.store(row, existing); });
+        pr.values = std::move(row.values); // freed with the record, where they were made
         batch.stored(place, std::move(copies));
         for (const QString& problem : pr.problems)
             m_protocol.AppendLog(pricemsg::NotRead.arg(i + 1).arg(article, problem), false);
