@@ -58,7 +58,7 @@ void* StockAllocate(std::size_t n)
     if (Stock* s = c < kClasses ? stock() : nullptr; s && !s->blocks[c].empty()) {
         void* p = s->blocks[c].back();
         s->blocks[c].pop_back();
-        s->bytes -= malloc_usable_size(p);
+        s->bytes -= 16 * c; // as counted when kept
         return p;
     }
     return std::malloc(n);
@@ -70,10 +70,10 @@ void StockRelease(void* p)
         return;
     const std::size_t usable = malloc_usable_size(p);
     const std::size_t c = classOfBlock(usable);
-    if (Stock* s = t_stock; s && c >= 2 && c < kClasses && s->bytes + usable <= kKeptBytesPerThread) {
+    if (Stock* s = t_stock; s && c >= 2 && c < kClasses && s->bytes + 16 * c <= kKeptBytesPerThread) {
         try {
             s->blocks[c].push_back(p);
-            s->bytes += usable;
+            s->bytes += 16 * c;
             return;
         } catch (const std::bad_alloc&) {
             // No room to keep it: it goes back at once.
