@@ -662,7 +662,13 @@ bool TTomarelXML::loadPriceListFile(const QString& chosenFile, bool relativeLink
             row.pictures.append({mediaType, stored, source});
         }
         storeChecked(place, [&] { st.store(row, existing); });
-        pr.values = std::move(row.values); // freed with the record, where they were made
+        // Back into the record's own list, to be freed with it where they
+        // were made (a list made here and freed there would take this
+        // thread's allocator lock from there).
+        if (const qsizetype n = row.values.size(); n <= pr.values.capacity()) {
+            pr.values.resize(n);
+            std::move(row.values.begin(), row.values.end(), pr.values.begin());
+        }
         batch.stored(place, std::move(copies));
         for (const QString& problem : pr.problems)
             m_protocol.AppendLog(pricemsg::NotRead.arg(i + 1).arg(article, problem), false);
