@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <unistd.h>
 
@@ -124,7 +125,9 @@ bool named(const xmlChar* name, const char* what)
 }
 
 // The document loader's options: no network, blank text dropped, CDATA as
-// text, no messages; entities as XmlReadGuard allows them.
+// text, no messages; entities as XmlReadGuard allows them. Short texts are
+// kept inside their nodes (no allocation of their own): the passes only
+// read the trees they are handed.
 bool FilePass::run(const QString& fileName)
 {
     fault = {};
@@ -154,13 +157,17 @@ bool FilePass::run(const QString& fileName)
         fault.kind = XmlFault::Kind::Unreadable;
         return false;
     }
+    // The parser asks for a few kilobytes at a time: read ahead in large
+    // blocks, or each of its requests is a system call of its own.
+    std::vector<char> readAhead(size_t(1) << 20); // outlives the file, closed with the parser
+    std::setvbuf(file, readAhead.data(), _IOFBF, readAhead.size());
     // On failure the input, and with it the file, is closed already.
     ctxt = xmlCreateIOParserCtxt(&sax, nullptr, readFromFile, closeFile, file, XML_CHAR_ENCODING_NONE);
     if (!ctxt) {
         fault.kind = XmlFault::Kind::Unreadable;
         return false;
     }
-    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA);
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARSE_COMPACT);
     ctxt->vctxt.error = silentError;
     ctxt->vctxt.warning = silentError;
     ctxt->_private = static_cast<XmlReadGuard*>(this);

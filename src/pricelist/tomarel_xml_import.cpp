@@ -12,6 +12,7 @@
 #include "onix/onix_functions.h"
 #include "onix/onix_readers.h"
 #include "onix/onix_schema_check.h"
+#include "onix/xml_memory.h"
 #include "platform/read_ahead_queue.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -232,6 +234,7 @@ public:
     ProductFeed(QString fileName, bool standard) : m_file(std::move(fileName)), m_standard(standard)
     {
         xmlInitParser(); // before libxml2 is used from a second thread
+        KeepXmlBlocksPerThread(); // each product's tree is made and freed on that thread
         m_worker = std::thread([this] { readFile(); });
     }
     ~ProductFeed()
@@ -246,6 +249,15 @@ public:
     // where it stopped being readable (brokeOffText then says why). A
     // reader's failure comes out here, after the products before it.
     bool next(ProductRecord& out) { return m_ready.pop(out); }
+
+    // A record the user is done with, freed on the reading thread: its
+    // texts were allocated there, and freeing them here would take the
+    // allocator's lock that thread is working under at every text.
+    void giveBack(ProductRecord&& used)
+    {
+        const std::lock_guard lock(m_spentMutex);
+        m_spent.push_back(std::move(used));
+    }
 
     // After next() gave false before the last product: where and why the
     // file stopped being readable, and how many products were stored.
@@ -304,6 +316,13 @@ private:
     // Reads and frees the product; false when reading is to stop.
     bool deliver(xmlNode* product)
     {
+        {
+            std::vector<ProductRecord> spent;
+            {
+                const std::lock_guard lock(m_spentMutex);
+                spent.swap(m_spent);
+            }
+        }
         ProductRecord record;
         std::exception_ptr error;
         try {
@@ -328,6 +347,8 @@ private:
     int m_position = 0;
     QString m_brokenArticle;
     platform::ReadAheadQueue<ProductRecord> m_ready{32};
+    std::mutex m_spentMutex;
+    std::vector<ProductRecord> m_spent; // given back, to be freed here
     std::thread m_worker; // last: started when everything above exists
 };
 
@@ -479,6 +500,12 @@ bool TTomarelXML::loadPriceListFile(const QString& chosenFile, bool relativeLink
         ProductRecord pr;
         if (!feed.next(pr))
             throw platform::TomarelError(feed.brokeOffText(source.shownName(), m_loaded));
+        // Given back once all built from it below has gone.
+        struct GiveBack {
+            ProductFeed& feed;
+            ProductRecord& record;
+            ~GiveBack() { feed.giveBack(std::move(record)); }
+        } giveBack{feed, pr};
         ImportPlace place{i + 1, pr.article};
         longValues.fit(pr.article, articleWidth, QStringLiteral("RecordReference"), place);
         const QString& article = pr.article;
@@ -570,39 +597,41 @@ bool TTomarelXML::loadPriceListFile(const QString& chosenFile, bool relativeLink
 
         QList<AttrValue>& values = row.values;
         values.reserve(pr.values.size() + 1);
-        QHash<std::pair<QString, int>, int> at; // (id, seq) -> position in values
-        at.reserve(pr.values.size() + 1);
-        auto put = [&](const QString& id, const QString& value, int seq = 0) {
-            if (value.isEmpty())
+        // The record's values are moved, not shared: a shared text's count
+        // lies in memory the reading thread wrote, and raising it here costs
+        // a transfer between the cores for every value.
+        auto put = [&](AttrValue value) {
+            if (value.value.isEmpty())
                 return;
-            const std::pair<QString, int> key{id, seq};
-            if (const auto it = at.constFind(key); it != at.constEnd()) {
-                values[*it].value = value; // the later place of the same value wins
-                return;
-            }
-            at.insert(key, int(values.size()));
-            values.append({id, seq, value});
+            // A product has a few dozen values: looking through them costs
+            // less than hashing each key.
+            for (AttrValue& v : values)
+                if (v.seq == value.seq && v.id == value.id) {
+                    v.value = std::move(value.value); // the later place of the same value wins
+                    return;
+                }
+            values.append(std::move(value));
         };
 
         // Binding or carrier text.
         const QString& formDescription = pr.formDescription;
         if (values::IsInFamily(values::TypeFamily::BooksOnImport, type)) {
             const QString cover = r.CoverText(form);
-            put(QStringLiteral("F010b"), cover.isEmpty() ? formDescription : cover);
+            put({QStringLiteral("F010b"), 0, cover.isEmpty() ? formDescription : cover});
         } else if (values::IsInFamily(values::TypeFamily::CarriersOnImport, type)) {
             if (!formDescription.isEmpty())
-                put(QStringLiteral("M036"), formDescription);
+                put({QStringLiteral("M036"), 0, formDescription});
             else if (!form.isEmpty())
-                put(QStringLiteral("M036"), r.CoverText(form));
+                put({QStringLiteral("M036"), 0, r.CoverText(form)});
             else
-                put(QStringLiteral("M036"), r.CoverText(r.typeForm.value(type)));
+                put({QStringLiteral("M036"), 0, r.CoverText(r.typeForm.value(type))});
         }
-        for (const AttrValue& v : pr.values)
-            put(v.id, v.value, v.seq);
+        for (AttrValue& v : pr.values)
+            put(std::move(v));
         const QSet<QString> typeCarries = carried.value(type);
-        for (const AttrValue& v : pr.classValues)
+        for (AttrValue& v : pr.classValues)
             if (typeCarries.contains(v.id))
-                put(v.id, v.value, v.seq);
+                put(std::move(v));
 
         // Stored as the dictionary's text when given as one of its codes.
         for (AttrValue& v : values) {
@@ -633,6 +662,13 @@ bool TTomarelXML::loadPriceListFile(const QString& chosenFile, bool relativeLink
             row.pictures.append({mediaType, stored, source});
         }
         storeChecked(place, [&] { st.store(row, existing); });
+        // Back into the record's own list, to be freed with it where they
+        // were made (a list made here and freed there would take this
+        // thread's allocator lock from there).
+        if (const qsizetype n = row.values.size(); n <= pr.values.capacity()) {
+            pr.values.resize(n);
+            std::move(row.values.begin(), row.values.end(), pr.values.begin());
+        }
         batch.stored(place, std::move(copies));
         for (const QString& problem : pr.problems)
             m_protocol.AppendLog(pricemsg::NotRead.arg(i + 1).arg(article, problem), false);

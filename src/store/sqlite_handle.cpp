@@ -1,5 +1,6 @@
 #include "store/sqlite_handle.h"
 
+#include "platform/block_stock.h"
 #include "platform/error.h"
 #include "store/statement.h"
 
@@ -19,6 +20,28 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(v.constData());
+}
+
+namespace {
+
+// SQLite's allocations through the per-thread stock of small blocks: a
+// product's statements allocate and free some two hundred of them.
+void* sqliteAllocate(int n) { return platform::StockAllocate(std::size_t(n)); }
+void sqliteRelease(void* p) { platform::StockRelease(p); }
+void* sqliteReallocate(void* p, int n) { return platform::StockReallocate(p, std::size_t(n)); }
+int sqliteBlockSize(void* p) { return int(platform::StockBlockSize(p)); }
+int sqliteRoundUp(int n) { return (n + 7) & ~7; }
+int sqliteInit(void*) { return SQLITE_OK; }
+void sqliteShutdown(void*) {}
+
+} // namespace
+
+void ConfigureSqliteLibrary()
+{
+    static const sqlite3_mem_methods blocks{sqliteAllocate, sqliteRelease, sqliteReallocate, sqliteBlockSize,
+                                            sqliteRoundUp,  sqliteInit,    sqliteShutdown,   nullptr};
+    sqlite3_config(SQLITE_CONFIG_MALLOC, &blocks);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
 ScopedPragma::ScopedPragma(const QSqlDatabase& db, const char* name, int value, int onlyAbove)

@@ -11,6 +11,13 @@ namespace tomarel::store {
 // themselves; null when the connection is closed or its driver is not SQLite.
 sqlite3* sqliteHandle(const QSqlDatabase& db);
 
+// Settings of the SQLite library for the whole process; to be called before
+// any database is opened (later it changes nothing). Its small blocks go
+// through the per-thread stock (platform/block_stock.h), and its count of the
+// memory it holds is turned off: nothing reads it, and keeping it takes a
+// process-wide lock at every allocation.
+void ConfigureSqliteLibrary();
+
 // An integer pragma of the connection set for a scope and put back after it.
 // `onlyAbove`: left alone when it stands at that value or lower already.
 class ScopedPragma

@@ -475,8 +475,9 @@ qlonglong ProductImport::store(const ImportedProduct& p, qlonglong replaced)
             row.bind(at++, p.price ? QVariant(*p.price) : QVariant());
             for (const int number : {p.discountDif, p.pack, p.qty, p.tax})
                 row.bind(at++, qlonglong(number));
-            for (const QString* m : st.mirrorValues)
-                st.texts.bindOrNull(row, at++, m ? *m : QString());
+            static const QString none;
+            for (const QString* m : st.mirrorValues) // bound as they are: a copy would touch each text's count
+                st.texts.bindOrNull(row, at++, m ? *m : none);
             if (reserved)
                 row.bind(at++, reserved);
             st.write(row, {Write::Row});

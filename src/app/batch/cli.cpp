@@ -18,6 +18,7 @@
 #include "app/start/start_up.h"
 #include "app/desktop/qt_dialogs.h"
 #include "app/start/workstation.h"
+#include "onix/xml_memory.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/locale.h"
@@ -26,6 +27,7 @@
 #include "pricelist/tomarel_xml.h"
 #include "store/legacy/mdb_migration.h"
 #include "store/schema/schema.h"
+#include "store/sqlite_handle.h"
 #include "store/tdm.h"
 #include "store/tdm_update.h"
 
@@ -705,6 +707,8 @@ QString UsageText()
 
 int RunTomarel(int argc, char** argv)
 {
+    store::ConfigureSqliteLibrary();
+    onix::KeepXmlBlocksPerThread();
     platform::adoptProgramLocale(QLocale::system());
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
