@@ -267,7 +267,8 @@ TEST_F(ServerCatalogue, PicturesGoOntoTheServerAndEachSeatsCopyFollowsTheStoredO
     const QString file = QDir(seatA).filePath(QStringLiteral("arm.db"));
     ASSERT_TRUE(QDir().mkpath(seatA));
     ASSERT_TRUE(CreateDeliveredCatalogue(file));
-    const QByteArray cover("\xff\xd8 cover \x00\x01 bytes", 19);
+    static const char coverBytes[] = "\xff\xd8 cover \x00\x01 bytes";
+    const QByteArray cover(coverBytes, sizeof coverBytes - 1);
     writeBytes(QDir(seatA).filePath(QStringLiteral("Pictures/cover.jpg")), cover);
     {
         Connection local(file);
@@ -298,7 +299,8 @@ TEST_F(ServerCatalogue, PicturesGoOntoTheServerAndEachSeatsCopyFollowsTheStoredO
     EXPECT_EQ(QFileInfo(copyB).lastModified(), stamped);
 
     // A picture stored again with a new time replaces every seat's copy, even one of the same size.
-    const QByteArray changed("\xff\xd8 COVER \x00\x02 BYTES", 19);
+    static const char changedBytes[] = "\xff\xd8 COVER \x00\x02 BYTES";
+    const QByteArray changed(changedBytes, sizeof changedBytes - 1);
     StoreServerPicture(db(), QStringLiteral("cover.jpg"), changed, QDateTime::currentDateTimeUtc().addSecs(60));
     EXPECT_EQ(PictureFileToRead(db(), picturesB, QStringLiteral("C:\\Books\\cover.jpg"), elsewhere), copyB);
     EXPECT_EQ(fileBytes(copyB), changed);
