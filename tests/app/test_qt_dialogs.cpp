@@ -253,7 +253,7 @@ TEST(QtDialogs, AFileDialogOnTheWorkstationKeepsTheCataloguesLocks)
         EXPECT_TRUE(chosen.isEmpty());
         EXPECT_TRUE(listed);
         // The window's own reads may hold a lock for a moment; a dropped lock never comes back.
-        QTest::qWaitFor([&] { return catalogueLocks(catalogue) == before; }, 2000);
+        (void)QTest::qWaitFor([&] { return catalogueLocks(catalogue) == before; }, 2000);
         EXPECT_EQ(catalogueLocks(catalogue), before);
     }
 
