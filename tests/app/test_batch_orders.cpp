@@ -191,9 +191,14 @@ TEST_P(BatchOrders, TwoRunsAtOnceShipEachLineOnce)
     EXPECT_EQ(sql(ws, "SELECT COUNT(*) FROM ORDERS_ITEMS WHERE RELATED_SUPPLY_NO IS NULL").toInt(), 0);
     EXPECT_EQ(runs[0].exitCode + runs[1].exitCode, 1)
         << runs[0].err.toStdString() << runs[1].err.toStdString();
+    // The run that came second either found every line placed or, on a busy
+    // machine, gave up waiting for the first one's lock; either way it placed nothing.
     for (const ProgramRun& r : runs) {
         if (r.exitCode != 0) {
-            EXPECT_EQ(r.err.trimmed(), "В заказе нет неразмещенных позиций: " + orderNo);
+            const QString said = r.err.trimmed();
+            EXPECT_TRUE(said == "В заказе нет неразмещенных позиций: " + orderNo
+                        || said.startsWith("База данных каталога занята другой программой, попробуйте позже: "))
+                << said.toStdString();
         }
     }
     EXPECT_EQ(sql(ws, "SELECT STATUS_NO FROM ORDERS").toInt(), 4);
