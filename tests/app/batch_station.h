@@ -24,6 +24,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -161,6 +163,20 @@ inline void WriteFile(const QString& file, const QByteArray& bytes)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << file.toStdString();
     f.write(bytes);
+}
+
+// Ages the scratch folders named `pattern` in `parent` by two minutes: a kill
+// before its run locked such a folder leaves it empty and unlocked, and the
+// next run takes it for one about to be locked until it is a minute old.
+inline void AgeScratchFolders(const QString& parent, const QString& pattern)
+{
+    for (const QString& left : QDir(parent).entryList({ pattern }, QDir::Dirs | QDir::Hidden)) {
+        std::error_code ec;
+        const std::filesystem::path folder = QFile::encodeName(QDir(parent).filePath(left)).toStdString();
+        const auto made = std::filesystem::last_write_time(folder, ec);
+        if (!ec)
+            std::filesystem::last_write_time(folder, made - std::chrono::minutes(2), ec);
+    }
 }
 
 inline QByteArray ReadFile(const QString& file)

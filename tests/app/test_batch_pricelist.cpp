@@ -197,6 +197,8 @@ TEST_P(BatchPriceList, AKilledExportLeavesTheEarlierResultWhole)
         EXPECT_TRUE(wholeArchive());
     }
 
+    for (const QString& folder : {ws, out})
+        test::AgeScratchFolders(folder, ".tomarel-export-*");
     const ProgramRun last = runTomarel(args);
     ASSERT_EQ(last.exitCode, 0) << last.err.toStdString();
     EXPECT_TRUE(wholeArchive());

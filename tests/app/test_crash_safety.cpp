@@ -13,9 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -400,15 +397,7 @@ TEST(CrashSafety, AKilledCheckOrImportOfAnArchiveLeavesNoUnpackedFiles)
         }
         std::cout << command << " of " << whole << " ms: folders the kills left " << QDir(tmp).count() - 2
                   << std::endl;
-        // A kill before the run locked its folder leaves it empty and unlocked; the
-        // next run takes such a folder for one about to be locked until it is a minute old.
-        for (const QString& left : QDir(tmp).entryList({"tomarel-unpack-*"}, QDir::Dirs | QDir::Hidden)) {
-            std::error_code ec;
-            const std::filesystem::path folder = QFile::encodeName(QDir(tmp).filePath(left)).toStdString();
-            const auto made = std::filesystem::last_write_time(folder, ec);
-            if (!ec)
-                std::filesystem::last_write_time(folder, made - std::chrono::minutes(2), ec);
-        }
+        test::AgeScratchFolders(tmp, "tomarel-unpack-*");
         const ProgramRun next = runTomarel({"--workdir", ws, "--upgrade"}, {{"TMPDIR", tmp}});
         EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
         EXPECT_EQ(listing(tmp), QStringList());
