@@ -35,8 +35,6 @@ namespace {
 // relies on.
 const QVersionNumber kMinimumSqlite(3, 25);
 
-// How long a statement waits for another program's lock before it fails.
-constexpr int kBusyTimeoutMs = 2000;
 
 // SQLite result codes (primary) that QSqlError::nativeErrorCode carries.
 constexpr int kSqliteBusy = 5;

@@ -167,10 +167,14 @@ QString refusedColumn(const QString& detail);
 void reopenSet(Dataset& ds, std::initializer_list<std::pair<const char*, QVariant>> params);
 
 // A transaction that holds the write lock from its first statement, so that
-// what it reads stays true until it ends: begun (BEGIN IMMEDIATE) only when
-// none is open on the connection; true when begun. Throws
+// what it reads stays true until it ends: begun (SQLite: BEGIN IMMEDIATE;
+// the server: BEGIN and the advisory lock every writing pass takes) only
+// when none is open on the connection; true when begun. Throws
 // platform::TomarelError when the lock is not had in time.
 bool BeginWriting(const QSqlDatabase& db);
+// How long a statement, or a pass that begins writing, waits for another
+// program's lock before it fails.
+constexpr int kBusyTimeoutMs = 2000;
 // Commits or rolls back what BeginWriting began.
 void EndWriting(const QSqlDatabase& db, bool commit);
 

@@ -9,10 +9,14 @@
 #include "platform/error.h"
 #include "store/pg/pg_sql.h"
 #include "store/pg/pg_statement.h"
+#include "store/pg/server_schema.h"
+#include "store/tdm.h"
 #include "store/publication_sets.h"
 #include "store/statement.h"
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
+#include <QThread>
 #include <QSqlError>
 
 #include <sqlite3.h>
@@ -64,10 +68,40 @@ bool execDirect(const QSqlDatabase& db, const QString& sql, QString* error)
     return true;
 }
 
+// A pass that re-reads what it will change once it is the only writer: the
+// other seat's pass has committed by then, and reads see it. Waits as long as
+// SQLite's busy timeout would, then refuses as SQLite does.
+bool beginWritingOnServer(const QSqlDatabase& db)
+{
+    if (pg::serverInTransaction(db))
+        return false;
+    QString error;
+    execDirect(db, QStringLiteral("BEGIN"), &error);
+    if (!error.isEmpty())
+        throw platform::TomarelError(QString::fromUtf8(kMsgDbError).arg(error));
+    try {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            QSqlQuery q = runStatement(db, QStringLiteral("SELECT pg_try_advisory_xact_lock(?)"), { kServerWritingLock });
+            if (q.next() && q.value(0).toBool())
+                return true;
+            if (waited.elapsed() >= kBusyTimeoutMs)
+                throw platform::TomarelError(msg::LockedDatabase + db.databaseName());
+            QThread::msleep(20);
+        }
+    } catch (...) {
+        execDirect(db, QStringLiteral("ROLLBACK"), nullptr);
+        throw;
+    }
+}
+
 } // namespace
 
 bool BeginWriting(const QSqlDatabase& db)
 {
+    if (pg::isServer(db))
+        return beginWritingOnServer(db);
     sqlite3* h = sqliteHandle(db);
     if (!h || !sqlite3_get_autocommit(h))
         return false;

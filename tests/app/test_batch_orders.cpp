@@ -163,8 +163,6 @@ TEST_P(BatchOrders, FailuresAndMistakesEndWithTheirStatus)
 // transaction, so each line goes out once and the later run finds none.
 TEST_P(BatchOrders, TwoRunsAtOnceShipEachLineOnce)
 {
-    if (onServer())
-        GTEST_SKIP() << "on the server the claim of the lines is not guarded yet (several seats at once)";
     test::TempDir d;
     const QString ws = station(d.file("ws"));
     constexpr int kLines = 600;

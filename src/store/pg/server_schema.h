@@ -33,6 +33,9 @@ void CreateServerCatalogue(const QSqlDatabase& db, const QString& shownName, con
 
 // The advisory lock the upgrade holds for its transaction.
 constexpr qlonglong kServerUpgradeLock = 0x746f6d6172656cLL; // "tomarel"
+// The advisory lock a writing pass holds for its transaction: one at a time,
+// as a SQLite writer is.
+constexpr qlonglong kServerWritingLock = 0x746f6d6172656c77LL; // "tomarelw"
 
 // Brings the server's catalogue to today's level once, whichever seat comes
 // first (kServerUpgradeLock), checking again under the lock; returns the
