@@ -278,8 +278,7 @@ struct ProductImport::Statements {
     {
         if (!reservedNo) {
             reserve.reset(); // what a failed batch left
-            StatementUse use(reserve);
-            reservedNo = reserve.step() ? reserve.integer(0) : 0;
+            keepReservedNumber();
         }
         return std::exchange(reservedNo, 0);
     }
